@@ -1,0 +1,53 @@
+# Shared compile settings and the helpers that turn folders into targets.
+
+add_library(vyr_options INTERFACE)
+target_include_directories(vyr_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include
+                                                 ${PROJECT_SOURCE_DIR})
+target_compile_options(vyr_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(WIN32)
+  # C99 printf rules for the log's formatting on the Windows C runtime.
+  target_compile_definitions(vyr_options INTERFACE __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX
+                                                   _WIN32_WINNT=0x0601)
+  target_link_options(vyr_options INTERFACE -static-libgcc -static-libstdc++ -static)
+else()
+  target_link_libraries(vyr_options INTERFACE ${CMAKE_DL_LIBS} pthread)
+endif()
+if(VYR_SANITIZE)
+  target_compile_options(vyr_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                               -fno-sanitize-recover=undefined)
+  target_link_options(vyr_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VYR_TSAN)
+  target_compile_options(vyr_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(vyr_options INTERFACE -fsanitize=thread)
+endif()
+
+# The static library of one folder under src/: every .cpp in it. A folder
+# without sources yet gives an interface library, so its users link as usual.
+function(vyr_add_folder_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  set(target vyr_${folder})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_link_libraries(${target} PUBLIC vyr_options ${ARG_DEPENDS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE vyr_options ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# A run-time library: runtime/<name>/*.cpp built as <name>.dll or
+# lib<name>.so, with nothing beside it but the platform layer.
+function(vyr_add_runtime_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} SHARED ${sources})
+  target_link_libraries(${name} PRIVATE vyr_platform vyr_options)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+  endif()
+endfunction()

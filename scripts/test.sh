@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The one test command: installs what a fresh Debian machine lacks, builds
+# the native (sanitizer) and the Windows (mingw-w64) presets and runs both
+# test suites, the Windows one under Wine in a throw-away prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+log() { printf '== %s\n' "$*"; }
+
+missing=()
+need_cmd() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_file() { [ -e "$1" ] || missing+=("$2"); }
+need_cmd cmake cmake
+need_cmd ninja ninja-build
+need_cmd g++ g++
+need_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+need_cmd wine wine
+need_file /usr/lib/wine/wine64 wine64
+need_file /usr/include/gtest/gtest.h libgtest-dev
+need_file /usr/include/gmock/gmock.h libgmock-dev
+need_file /usr/src/googletest/CMakeLists.txt googletest
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc)
+status=0
+
+log "configure"
+cmake --preset native >/dev/null
+cmake --preset windows >/dev/null
+
+log "build native and windows"
+cmake --build --preset native -j "$jobs" &
+native_pid=$!
+cmake --build --preset windows -j "$jobs" &
+windows_pid=$!
+wait $native_pid || status=1
+wait $windows_pid || status=1
+if [ $status -ne 0 ]; then
+  log "build failed"
+  exit 1
+fi
+
+# A throw-away Wine prefix, made while the native tests run.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+(wineboot --init >/dev/null 2>&1; wineserver -w) &
+wineboot_pid=$!
+
+log "native tests"
+ctest --preset native -j "$jobs" || status=1
+
+wait $wineboot_pid || true
+log "windows tests (wine)"
+ctest --preset windows -j "$jobs" || status=1
+
+if [ $status -ne 0 ]; then
+  log "tests failed"
+fi
+exit $status

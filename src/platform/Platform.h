@@ -1,0 +1,168 @@
+// The one place that knows the operating system.
+//
+// Everything above this layer is portable C++20. The layer speaks the Win32
+// vocabulary (registry result codes, module handles, last-error values) on
+// both platforms, so the callers' logic is the same on Windows and POSIX:
+// a Win32 implementation (PlatformWin32.cpp) forwards to the system, and a
+// POSIX implementation (PlatformPosix.cpp) emulates what the system needs
+// (a file-backed registry, dlopen-based modules, a thread-local last error).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vyr::platform {
+
+// ---------------------------------------------------------------- errors
+// Win32 error codes, used as results on both platforms.
+constexpr int32_t kErrorSuccess = 0;
+constexpr int32_t kErrorFileNotFound = 2;
+constexpr int32_t kErrorAccessDenied = 5;
+constexpr int32_t kErrorInvalidHandle = 6;
+constexpr int32_t kErrorNotEnoughMemory = 8;
+constexpr int32_t kErrorInvalidParameter = 87;
+constexpr int32_t kErrorInsufficientBuffer = 122;
+constexpr int32_t kErrorModNotFound = 126;
+constexpr int32_t kErrorProcNotFound = 127;
+constexpr int32_t kErrorAlreadyExists = 183;
+constexpr int32_t kErrorMoreData = 234;
+constexpr int32_t kErrorNoMoreItems = 259;
+
+// The calling thread's last-error value (GetLastError / SetLastError).
+uint32_t GetLastErrorValue();
+void SetLastErrorValue(uint32_t value);
+
+// ---------------------------------------------------------------- paths
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+constexpr size_t kMaxPath = 260;
+
+// True for every character that separates folders on this platform
+// ('\\' and '/' on Windows, '/' on POSIX).
+bool IsPathSeparator(char c);
+bool ContainsPathSeparator(const char* path);
+// The file part of a path ("C:\\a\\b.c.dll" -> "b.c.dll").
+std::string FileTitle(const std::string& path);
+// The folder part of a path with its trailing separator ("" when none).
+std::string FolderOf(const std::string& path);
+// folder + separator + name, adding the separator only when missing.
+std::string JoinPath(const std::string& folder, const std::string& name);
+bool FileExists(const std::string& path);
+bool RemoveFile(const std::string& path);
+bool CreateFolders(const std::string& path);
+
+// ---------------------------------------------------------------- registry
+using RegKey = struct RegKeyImpl*;
+
+RegKey HiveCurrentUser();
+RegKey HiveLocalMachine();
+RegKey HiveClassesRoot();
+
+enum RegType : uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegMultiSz = 7,
+  kRegQword = 11,
+};
+
+// Open the sub-key, creating it (and its parents) when missing. `created`
+// (optional) tells whether the key did not exist before.
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created = nullptr);
+// Open an existing sub-key; kErrorFileNotFound when it is missing.
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result);
+int32_t RegCloseKey(RegKey key);
+// Reads a value. With data == nullptr only type and size are answered.
+// When the buffer is too small: kErrorMoreData and *size = the size needed.
+// Value names are case-insensitive; nullptr or "" names the default value.
+int32_t RegQueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size);
+int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size);
+int32_t RegDeleteValue(RegKey key, const char* name);
+// Name of the sub-key at `index` (sorted); kErrorNoMoreItems past the end.
+int32_t RegEnumKey(RegKey key, uint32_t index, char* name, uint32_t nameSize);
+// Deletes a sub-key that has no sub-keys of its own.
+int32_t RegDeleteKey(RegKey parent, const char* subKey);
+
+// ---------------------------------------------------------------- modules
+using ModuleHandle = void*;
+
+// The module (DLL / shared object / executable) that contains this code.
+ModuleHandle ThisModule();
+// Full path of a module; 0 on failure, else the length written (a result of
+// `size` or more means the buffer was too small and the text was cut).
+uint32_t GetModuleFileName(ModuleHandle module, char* buffer, uint32_t size);
+// Loads a library by path, or by bare name through the system's search
+// order. A ".dll" name is mapped to "lib<title>.so" on POSIX.
+ModuleHandle LoadLibraryPath(const char* path);
+// Loads a bare name through the system's search order with the safe search
+// flags (no current directory) where the platform has them.
+ModuleHandle LoadLibrarySafeSearch(const char* name);
+// The module of that file name when it is already loaded (no reference
+// is taken), else null.
+ModuleHandle FindLoadedModule(const char* name);
+void* GetProcAddress(ModuleHandle module, const char* name);
+bool FreeLibrary(ModuleHandle module);
+// The file name the system uses on disk for a library named as on Windows
+// ("vyrjournal.dll" -> "libvyrjournal.so" on POSIX, unchanged on Windows).
+std::string NativeLibraryName(const std::string& name);
+
+// ---------------------------------------------------------------- folders
+enum class SpecialFolder { ProgramFiles, CommonFiles, AppData, Temp };
+// Program files, common files and application data come from the
+// environment on POSIX (VYRVS_PROGRAM_FILES, VYRVS_COMMON_FILES,
+// VYRVS_APPDATA, with folders under the home directory as fallback).
+bool GetSpecialFolder(SpecialFolder folder, std::string& path);
+// The shell's special-folder lookup, only when the shell library is already
+// loaded in the process (never on POSIX). `csidl` is the shell's folder id.
+bool ShellFolderLookupAvailable();
+bool ShellGetSpecialFolder(int csidl, std::string& path);
+// The temporary folder, with its trailing separator.
+std::string TempFolder();
+// Creates a new empty file with a unique name in `folder` and answers its
+// path (GetTempFileName rules: prefix of at most three characters).
+bool CreateTempFileName(const std::string& folder, const char* prefix, std::string& path);
+
+// ---------------------------------------------------------------- memory
+// Large blocks straight from the system's virtual memory (zero-filled).
+void* VirtualAllocate(size_t size);
+void VirtualRelease(void* address, size_t size);
+
+// ---------------------------------------------------------------- process
+uint32_t CurrentProcessId();
+uint32_t CurrentThreadId();
+// A process-wide named guard for one-time start-up. True when this call
+// created it; false when a guard of that name already existed.
+bool CreateNamedOnceGuard(const char* name);
+
+// One machine-wide mutual exclusion of a name: a named kernel mutex on
+// Windows, a lock file held with flock on POSIX. Locks taken by threads of
+// one process on one name exclude each other as well.
+class MachineMutex {
+ public:
+  explicit MachineMutex(const std::string& name);
+  ~MachineMutex();
+  MachineMutex(const MachineMutex&) = delete;
+  MachineMutex& operator=(const MachineMutex&) = delete;
+
+  // Waits at most `timeoutMs` (0xFFFFFFFF: no limit); true once held.
+  bool Acquire(uint32_t timeoutMs);
+  void Release();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// Reads an environment variable; empty when unset.
+std::string GetEnvironment(const char* name);
+// Sets a variable of this process; a null value removes it.
+bool SetEnvironment(const char* name, const char* value);
+
+}  // namespace vyr::platform

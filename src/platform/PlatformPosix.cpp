@@ -1,0 +1,588 @@
+// POSIX implementation of the platform layer.
+//
+// The registry is a file-backed store: one text file per hive in a folder
+// chosen by VYRVS_REGISTRY_DIR (falling back to the user's configuration
+// folder), in the line format of a registry export. Every change rewrites
+// the file atomically (temporary file, then rename) under an exclusive
+// flock, and readers take a shared flock, so two processes can use one
+// store. A parsed copy is kept per file and re-read only when the file's
+// identity (inode, size, modification time) changes.
+#ifndef _WIN32
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/RegistryStore.h"
+
+namespace vyr::platform {
+
+// ---------------------------------------------------------------- errors
+namespace {
+thread_local uint32_t t_lastError = 0;
+}
+
+uint32_t GetLastErrorValue() { return t_lastError; }
+void SetLastErrorValue(uint32_t value) { t_lastError = value; }
+
+// ---------------------------------------------------------------- paths
+bool IsPathSeparator(char c) { return c == '/'; }
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool CreateFolders(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return !ec && std::filesystem::is_directory(path, ec);
+}
+
+std::string GetEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+bool SetEnvironment(const char* name, const char* value) {
+  return value ? ::setenv(name, value, 1) == 0 : ::unsetenv(name) == 0;
+}
+
+// ---------------------------------------------------------------- registry
+namespace {
+
+std::string RegistryFolder() {
+  std::string folder = GetEnvironment("VYRVS_REGISTRY_DIR");
+  if (!folder.empty()) return folder;
+  std::string config = GetEnvironment("XDG_CONFIG_HOME");
+  if (config.empty()) {
+    std::string home = GetEnvironment("HOME");
+    config = (home.empty() ? std::string("/tmp") : home) + "/.config";
+  }
+  return config + "/vyrvs/registry";
+}
+
+// An exclusive or shared flock on the hive's lock file for one operation.
+class HiveFileLock {
+ public:
+  HiveFileLock(const std::string& lockPath, bool exclusive) {
+    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+      while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~HiveFileLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+  }
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+struct FileIdentity {
+  ino_t inode = 0;
+  off_t size = -1;
+  int64_t mtimeNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool ReadIdentity(const std::string& path, FileIdentity& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+struct CachedHive {
+  FileIdentity identity;
+  bool present = false;
+  RegistryStore store;
+};
+
+std::mutex g_registryMutex;
+std::map<std::string, CachedHive> g_hiveCache;  // by file path
+
+const char* const kHiveNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT"};
+
+}  // namespace
+
+struct RegKeyImpl {
+  int hive;
+  std::string path;  // "" for the hive itself
+};
+
+namespace {
+RegKeyImpl g_hives[3] = {{0, ""}, {1, ""}, {2, ""}};
+
+bool IsHive(RegKey key) { return key >= &g_hives[0] && key <= &g_hives[2]; }
+
+struct HivePaths {
+  std::string folder;
+  std::string file;
+  std::string lock;
+};
+
+HivePaths PathsOf(int hive) {
+  HivePaths paths;
+  paths.folder = RegistryFolder();
+  paths.file = paths.folder + "/" + kHiveNames[hive] + ".reg";
+  paths.lock = paths.folder + "/" + kHiveNames[hive] + ".lock";
+  return paths;
+}
+
+// The current content of a hive; the caller holds g_registryMutex and the
+// hive's file lock.
+RegistryStore& LoadHive(const HivePaths& paths) {
+  CachedHive& cached = g_hiveCache[paths.file];
+  FileIdentity identity;
+  bool present = ReadIdentity(paths.file, identity);
+  if (present != cached.present || (present && !(identity == cached.identity))) {
+    cached.store = RegistryStore();
+    if (present) {
+      std::ifstream in(paths.file, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      cached.store.Parse(text.str());
+    }
+    cached.present = present;
+    cached.identity = identity;
+  }
+  return cached.store;
+}
+
+int32_t SaveHive(const HivePaths& paths, const RegistryStore& store) {
+  std::string temp = paths.file + ".tmp." + std::to_string(::getpid()) + "." +
+                     std::to_string(static_cast<unsigned long>(::syscall(SYS_gettid)));
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return kErrorAccessDenied;
+    out << store.Serialize();
+    out.flush();
+    if (!out) {
+      ::unlink(temp.c_str());
+      return kErrorAccessDenied;
+    }
+  }
+  if (::rename(temp.c_str(), paths.file.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return kErrorAccessDenied;
+  }
+  CachedHive& cached = g_hiveCache[paths.file];
+  cached.present = ReadIdentity(paths.file, cached.identity);
+  cached.store = store;
+  return kErrorSuccess;
+}
+
+// Runs `op` on the hive of `key` under the locks; `write` rewrites the file
+// when `op` answers success and says it changed something.
+template <typename Op>
+int32_t WithHive(RegKey key, bool write, Op op) {
+  if (key == nullptr) return kErrorInvalidHandle;
+  HivePaths paths = PathsOf(key->hive);
+  std::lock_guard<std::mutex> guard(g_registryMutex);
+  if (write && !CreateFolders(paths.folder)) return kErrorAccessDenied;
+  if (!write && !FileExists(paths.file)) {
+    RegistryStore empty;
+    bool changed = false;
+    return op(empty, changed);
+  }
+  HiveFileLock lock(paths.lock, write);
+  if (!lock.Held()) return kErrorAccessDenied;
+  RegistryStore& store = LoadHive(paths);
+  if (!write) {
+    bool changed = false;
+    return op(store, changed);
+  }
+  RegistryStore copy = store;
+  bool changed = false;
+  int32_t result = op(copy, changed);
+  if (result != kErrorSuccess || !changed) return result;
+  return SaveHive(paths, copy);
+}
+
+std::string ChildPath(RegKey parent, const char* subKey) {
+  std::string sub = subKey ? subKey : "";
+  return RegistryStore::JoinKeyPath(parent->path, sub);
+}
+
+}  // namespace
+
+RegKey HiveCurrentUser() { return &g_hives[0]; }
+RegKey HiveLocalMachine() { return &g_hives[1]; }
+RegKey HiveClassesRoot() { return &g_hives[2]; }
+
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created) {
+  if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
+  std::string path = ChildPath(parent, subKey);
+  bool wasCreated = false;
+  int32_t code = WithHive(parent, true, [&](RegistryStore& store, bool& changed) {
+    if (!parent->path.empty() && !store.HasKey(parent->path)) return kErrorInvalidHandle;
+    if (!store.HasKey(path)) {
+      store.CreateKey(path);
+      wasCreated = true;
+      changed = true;
+    }
+    return kErrorSuccess;
+  });
+  if (code != kErrorSuccess) return code;
+  *result = new RegKeyImpl{parent->hive, path};
+  if (created) *created = wasCreated;
+  return kErrorSuccess;
+}
+
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result) {
+  if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
+  std::string path = ChildPath(parent, subKey);
+  int32_t code = WithHive(parent, false, [&](RegistryStore& store, bool&) {
+    return (path.empty() || store.HasKey(path)) ? kErrorSuccess : kErrorFileNotFound;
+  });
+  if (code != kErrorSuccess) return code;
+  *result = new RegKeyImpl{parent->hive, path};
+  return kErrorSuccess;
+}
+
+int32_t RegCloseKey(RegKey key) {
+  if (key == nullptr) return kErrorInvalidHandle;
+  if (!IsHive(key)) delete key;
+  return kErrorSuccess;
+}
+
+int32_t RegQueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
+  return WithHive(key, false, [&](RegistryStore& store, bool&) {
+    const RegistryStore::Value* value = nullptr;
+    int32_t code = store.FindValue(key->path, name ? name : "", value);
+    if (code != kErrorSuccess) return code;
+    if (type) *type = value->type;
+    uint32_t needed = static_cast<uint32_t>(value->bytes.size());
+    if (size == nullptr) return data ? kErrorInvalidParameter : kErrorSuccess;
+    if (data == nullptr) {
+      *size = needed;
+      return kErrorSuccess;
+    }
+    if (*size < needed) {
+      *size = needed;
+      return kErrorMoreData;
+    }
+    if (needed) std::memcpy(data, value->bytes.data(), needed);
+    *size = needed;
+    return kErrorSuccess;
+  });
+}
+
+int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
+  if (data == nullptr && size != 0) return kErrorInvalidParameter;
+  return WithHive(key, true, [&](RegistryStore& store, bool& changed) {
+    if (!store.HasKey(key->path)) return key->path.empty() ? kErrorAccessDenied : kErrorInvalidHandle;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    store.SetValue(key->path, name ? name : "", type, std::vector<uint8_t>(bytes, bytes + size));
+    changed = true;
+    return kErrorSuccess;
+  });
+}
+
+int32_t RegDeleteValue(RegKey key, const char* name) {
+  return WithHive(key, true, [&](RegistryStore& store, bool& changed) {
+    int32_t code = store.DeleteValue(key->path, name ? name : "");
+    changed = code == kErrorSuccess;
+    return code;
+  });
+}
+
+int32_t RegEnumKey(RegKey key, uint32_t index, char* name, uint32_t nameSize) {
+  if (name == nullptr || nameSize == 0) return kErrorInvalidParameter;
+  return WithHive(key, false, [&](RegistryStore& store, bool&) {
+    if (!key->path.empty() && !store.HasKey(key->path)) return kErrorInvalidHandle;
+    std::vector<std::string> children = store.SubKeys(key->path);
+    if (index >= children.size()) return kErrorNoMoreItems;
+    const std::string& child = children[index];
+    if (child.size() + 1 > nameSize) return kErrorMoreData;
+    std::memcpy(name, child.c_str(), child.size() + 1);
+    return kErrorSuccess;
+  });
+}
+
+int32_t RegDeleteKey(RegKey parent, const char* subKey) {
+  if (subKey == nullptr || *subKey == '\0') return kErrorInvalidParameter;
+  std::string path = ChildPath(parent, subKey);
+  return WithHive(parent, true, [&](RegistryStore& store, bool& changed) {
+    if (!store.HasKey(path)) return kErrorFileNotFound;
+    if (!store.SubKeys(path).empty()) return kErrorAccessDenied;
+    store.DeleteKey(path);
+    changed = true;
+    return kErrorSuccess;
+  });
+}
+
+// ---------------------------------------------------------------- modules
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(),
+                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+}
+
+std::string SelfExecutablePath() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return {};
+  buffer[n] = '\0';
+  return buffer;
+}
+
+void SetDlError(int32_t code) { SetLastErrorValue(static_cast<uint32_t>(code)); }
+
+}  // namespace
+
+std::string NativeLibraryName(const std::string& name) {
+  if (!EndsWithNoCase(name, ".dll")) return name;
+  std::string folder = FolderOf(name);
+  std::string title = FileTitle(name);
+  std::string stem = title.substr(0, title.size() - 4);
+  return folder + "lib" + stem + ".so";
+}
+
+ModuleHandle ThisModule() {
+  static ModuleHandle self = [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ThisModule), &info) == 0 || info.dli_fname == nullptr) {
+      return ::dlopen(nullptr, RTLD_LAZY);
+    }
+    void* handle = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) handle = ::dlopen(nullptr, RTLD_LAZY);  // the main program
+    return handle;
+  }();
+  return self;
+}
+
+uint32_t GetModuleFileName(ModuleHandle module, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) {
+    SetDlError(kErrorInsufficientBuffer);
+    return 0;
+  }
+  std::string path;
+  if (module == nullptr) {
+    path = SelfExecutablePath();
+  } else {
+    struct link_map* map = nullptr;
+    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+      SetDlError(kErrorModNotFound);
+      return 0;
+    }
+    path = (map->l_name && *map->l_name) ? std::string(map->l_name) : SelfExecutablePath();
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) path = canonical.string();
+  }
+  if (path.empty()) {
+    SetDlError(kErrorModNotFound);
+    return 0;
+  }
+  // Win32 rules: a text cut to fit answers the buffer size.
+  if (path.size() + 1 > size) {
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetDlError(kErrorInsufficientBuffer);
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<uint32_t>(path.size());
+}
+
+ModuleHandle LoadLibraryPath(const char* path) {
+  if (path == nullptr || *path == '\0') {
+    SetDlError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  std::string native = NativeLibraryName(path);
+  void* handle = ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) SetDlError(kErrorModNotFound);
+  return handle;
+}
+
+// dlopen never searches the current directory for a bare name, so the
+// ordinary search is already the safe one.
+ModuleHandle LoadLibrarySafeSearch(const char* name) { return LoadLibraryPath(name); }
+
+ModuleHandle FindLoadedModule(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  std::string native = NativeLibraryName(name);
+  void* handle = ::dlopen(native.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) ::dlclose(handle);  // no reference is kept
+  return handle;
+}
+
+void* GetProcAddress(ModuleHandle module, const char* name) {
+  if (module == nullptr || name == nullptr) {
+    SetDlError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  void* address = ::dlsym(module, name);
+  if (address == nullptr) SetDlError(kErrorProcNotFound);
+  return address;
+}
+
+bool FreeLibrary(ModuleHandle module) { return module != nullptr && ::dlclose(module) == 0; }
+
+// ---------------------------------------------------------------- folders
+namespace {
+std::string HomeFolder() {
+  std::string home = GetEnvironment("HOME");
+  return home.empty() ? std::string("/tmp") : home;
+}
+}  // namespace
+
+bool GetSpecialFolder(SpecialFolder folder, std::string& path) {
+  switch (folder) {
+    case SpecialFolder::ProgramFiles:
+      path = GetEnvironment("VYRVS_PROGRAM_FILES");
+      if (path.empty()) path = "/opt";
+      return true;
+    case SpecialFolder::CommonFiles:
+      path = GetEnvironment("VYRVS_COMMON_FILES");
+      if (path.empty()) path = "/usr/local/lib";
+      return true;
+    case SpecialFolder::AppData:
+      path = GetEnvironment("VYRVS_APPDATA");
+      if (path.empty()) path = GetEnvironment("XDG_DATA_HOME");
+      if (path.empty()) path = HomeFolder() + "/.local/share";
+      return true;
+    case SpecialFolder::Temp: {
+      path = TempFolder();
+      if (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
+      return true;
+    }
+  }
+  return false;
+}
+
+// There is no shell library on POSIX, so the lookup is never available.
+bool ShellFolderLookupAvailable() { return false; }
+bool ShellGetSpecialFolder(int, std::string&) { return false; }
+
+std::string TempFolder() {
+  std::string folder = GetEnvironment("TMPDIR");
+  if (folder.empty()) folder = "/tmp";
+  if (!IsPathSeparator(folder.back())) folder += '/';
+  return folder;
+}
+
+bool CreateTempFileName(const std::string& folder, const char* prefix, std::string& path) {
+  std::string base = folder.empty() ? TempFolder() : folder;
+  if (!IsPathSeparator(base.back())) base += '/';
+  std::string pattern = base + std::string(prefix ? prefix : "").substr(0, 3) + "XXXXXX.tmp";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = ::mkstemps(buffer.data(), 4);
+  if (fd < 0) {
+    SetLastErrorValue(kErrorAccessDenied);
+    return false;
+  }
+  ::close(fd);
+  path.assign(buffer.data());
+  return true;
+}
+
+// ---------------------------------------------------------------- memory
+void* VirtualAllocate(size_t size) {
+  if (size == 0) return nullptr;
+  void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (address == MAP_FAILED) {
+    SetLastErrorValue(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  return address;
+}
+
+void VirtualRelease(void* address, size_t size) {
+  if (address != nullptr) ::munmap(address, size);
+}
+
+// ---------------------------------------------------------------- process
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+bool CreateNamedOnceGuard(const char* name) {
+  static std::mutex mutex;
+  static std::set<std::string> names;
+  std::lock_guard<std::mutex> guard(mutex);
+  return names.insert(name ? name : "").second;
+}
+
+struct MachineMutex::Impl {
+  std::string path;
+  int fd = -1;
+};
+
+MachineMutex::MachineMutex(const std::string& name) : m_impl(std::make_unique<Impl>()) {
+  std::string safe;
+  for (char c : name) safe += std::isalnum(uint8_t(c)) ? c : '_';
+  m_impl->path = TempFolder() + "vyrvs-mutex-" + safe + ".lock";
+}
+
+MachineMutex::~MachineMutex() { Release(); }
+
+bool MachineMutex::Acquire(uint32_t timeoutMs) {
+  if (m_impl->fd >= 0) return true;
+  int fd = ::open(m_impl->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (timeoutMs == 0xFFFFFFFFu) {
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      ::close(fd);
+      return false;
+    }
+  } else {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  m_impl->fd = fd;
+  return true;
+}
+
+void MachineMutex::Release() {
+  if (m_impl && m_impl->fd >= 0) {
+    ::flock(m_impl->fd, LOCK_UN);
+    ::close(m_impl->fd);
+    m_impl->fd = -1;
+  }
+}
+
+}  // namespace vyr::platform
+
+#endif  // !_WIN32

@@ -1,0 +1,269 @@
+// Win32 implementation of the platform layer: thin forwards to the system.
+#ifdef _WIN32
+
+#include <windows.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+// The layer's own names match some of the system's A/W macros; the layer
+// calls the A functions by their full names.
+#undef RegCreateKey
+#undef RegOpenKey
+#undef RegQueryValue
+#undef RegSetValue
+#undef RegDeleteValue
+#undef RegEnumKey
+#undef RegDeleteKey
+#undef GetModuleFileName
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/Platform.h"
+
+namespace vyr::platform {
+
+uint32_t GetLastErrorValue() { return ::GetLastError(); }
+void SetLastErrorValue(uint32_t value) { ::SetLastError(value); }
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+
+bool CreateFolders(const std::string& path) {
+  if (path.empty()) return false;
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  std::string parent = FolderOf(path);
+  while (!parent.empty() && IsPathSeparator(parent.back())) parent.pop_back();
+  if (!parent.empty() && parent.back() != ':' && parent != path) CreateFolders(parent);
+  return ::CreateDirectoryA(path.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::string GetEnvironment(const char* name) {
+  char buffer[32768];
+  DWORD n = ::GetEnvironmentVariableA(name, buffer, sizeof(buffer));
+  if (n == 0 || n >= sizeof(buffer)) return {};
+  return std::string(buffer, n);
+}
+
+bool SetEnvironment(const char* name, const char* value) {
+  // Both the process block (GetEnvironmentVariable) and the C runtime's copy.
+  bool ok = ::SetEnvironmentVariableA(name, value) != 0;
+  ok = (_putenv_s(name, value ? value : "") == 0) && ok;
+  return ok;
+}
+
+// ---------------------------------------------------------------- registry
+RegKey HiveCurrentUser() { return reinterpret_cast<RegKey>(HKEY_CURRENT_USER); }
+RegKey HiveLocalMachine() { return reinterpret_cast<RegKey>(HKEY_LOCAL_MACHINE); }
+RegKey HiveClassesRoot() { return reinterpret_cast<RegKey>(HKEY_CLASSES_ROOT); }
+
+namespace {
+HKEY H(RegKey key) { return reinterpret_cast<HKEY>(key); }
+}  // namespace
+
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_ALL_ACCESS, nullptr, &key, &disposition);
+  if (code != ERROR_SUCCESS) return code;
+  *result = reinterpret_cast<RegKey>(key);
+  if (created) *created = disposition == REG_CREATED_NEW_KEY;
+  return ERROR_SUCCESS;
+}
+
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  HKEY key = nullptr;
+  LONG code = ::RegOpenKeyExA(H(parent), subKey ? subKey : "", 0, KEY_ALL_ACCESS, &key);
+  if (code != ERROR_SUCCESS) return code;
+  *result = reinterpret_cast<RegKey>(key);
+  return ERROR_SUCCESS;
+}
+
+int32_t RegCloseKey(RegKey key) {
+  if (key == nullptr) return ERROR_INVALID_HANDLE;
+  return ::RegCloseKey(H(key));
+}
+
+int32_t RegQueryValue(RegKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {
+  DWORD t = 0;
+  DWORD n = size ? *size : 0;
+  LONG code = ::RegQueryValueExA(H(key), name, nullptr, &t, static_cast<BYTE*>(data), size ? &n : nullptr);
+  if (type) *type = t;
+  if (size) *size = n;
+  return code;
+}
+
+int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
+  return ::RegSetValueExA(H(key), name, 0, type, static_cast<const BYTE*>(data), size);
+}
+
+int32_t RegDeleteValue(RegKey key, const char* name) { return ::RegDeleteValueA(H(key), name); }
+
+int32_t RegEnumKey(RegKey key, uint32_t index, char* name, uint32_t nameSize) {
+  DWORD n = nameSize;
+  return ::RegEnumKeyExA(H(key), index, name, &n, nullptr, nullptr, nullptr, nullptr);
+}
+
+int32_t RegDeleteKey(RegKey parent, const char* subKey) { return ::RegDeleteKeyA(H(parent), subKey); }
+
+// ---------------------------------------------------------------- modules
+std::string NativeLibraryName(const std::string& name) { return name; }
+
+ModuleHandle ThisModule() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
+  return module;
+}
+
+uint32_t GetModuleFileName(ModuleHandle module, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  DWORD n = ::GetModuleFileNameA(static_cast<HMODULE>(module), buffer, size);
+  if (n >= size) buffer[size - 1] = '\0';  // older systems leave a cut text unterminated
+  return n;
+}
+
+ModuleHandle LoadLibraryPath(const char* path) { return ::LoadLibraryA(path); }
+
+ModuleHandle LoadLibrarySafeSearch(const char* name) {
+  // The application folder and the system folders, never the current one.
+  HMODULE module = ::LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (module == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+    // Systems without the safe-search flags: the process-wide safe search
+    // mode still keeps the current folder out of the early places.
+    module = ::LoadLibraryA(name);
+  }
+  return module;
+}
+
+ModuleHandle FindLoadedModule(const char* name) { return ::GetModuleHandleA(name); }
+
+void* GetProcAddress(ModuleHandle module, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+bool FreeLibrary(ModuleHandle module) { return module && ::FreeLibrary(static_cast<HMODULE>(module)) != 0; }
+
+// ---------------------------------------------------------------- folders
+namespace {
+using ShellFolderProc = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+
+ShellFolderProc ShellLookup() {
+  HMODULE shell = ::GetModuleHandleA("Shell32.dll");
+  if (shell == nullptr) return nullptr;
+  return reinterpret_cast<ShellFolderProc>(
+      reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathA")));
+}
+}  // namespace
+
+bool ShellFolderLookupAvailable() { return ShellLookup() != nullptr; }
+
+bool ShellGetSpecialFolder(int csidl, std::string& path) {
+  ShellFolderProc lookup = ShellLookup();
+  if (lookup == nullptr) return false;
+  char buffer[MAX_PATH + 1] = {};
+  if (!lookup(nullptr, buffer, csidl, FALSE)) return false;
+  path = buffer;
+  return true;
+}
+
+bool GetSpecialFolder(SpecialFolder folder, std::string& path) {
+  const char* variable = nullptr;
+  switch (folder) {
+    case SpecialFolder::ProgramFiles: variable = "ProgramFiles"; break;
+    case SpecialFolder::CommonFiles: variable = "CommonProgramFiles"; break;
+    case SpecialFolder::AppData: variable = "APPDATA"; break;
+    case SpecialFolder::Temp:
+      path = TempFolder();
+      if (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
+      return !path.empty();
+  }
+  path = GetEnvironment(variable);
+  return !path.empty();
+}
+
+std::string TempFolder() {
+  char buffer[MAX_PATH + 2] = {};
+  DWORD n = ::GetTempPathA(sizeof(buffer), buffer);
+  if (n == 0 || n >= sizeof(buffer)) return "C:\\Windows\\Temp\\";
+  return std::string(buffer, n);
+}
+
+bool CreateTempFileName(const std::string& folder, const char* prefix, std::string& path) {
+  char buffer[MAX_PATH] = {};
+  std::string base = folder.empty() ? TempFolder() : folder;
+  if (::GetTempFileNameA(base.c_str(), prefix ? prefix : "", 0, buffer) == 0) return false;
+  path = buffer;
+  return true;
+}
+
+// ---------------------------------------------------------------- memory
+void* VirtualAllocate(size_t size) {
+  if (size == 0) return nullptr;
+  return ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void VirtualRelease(void* address, size_t) {
+  if (address) ::VirtualFree(address, 0, MEM_RELEASE);
+}
+
+// ---------------------------------------------------------------- process
+uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
+
+bool CreateNamedOnceGuard(const char* name) {
+  // The handle is kept for the life of the process: the guard is the mutex.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name);
+  if (mutex == nullptr) return false;
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return false;
+  }
+  return true;
+}
+
+struct MachineMutex::Impl {
+  HANDLE mutex = nullptr;
+  bool held = false;
+};
+
+MachineMutex::MachineMutex(const std::string& name) : m_impl(std::make_unique<Impl>()) {
+  std::string objectName = "Global\\VyrVS_mutex_" + name;
+  m_impl->mutex = ::CreateMutexA(nullptr, FALSE, objectName.c_str());
+  if (m_impl->mutex == nullptr) {
+    objectName = "Local\\VyrVS_mutex_" + name;  // no right to the global namespace
+    m_impl->mutex = ::CreateMutexA(nullptr, FALSE, objectName.c_str());
+  }
+}
+
+MachineMutex::~MachineMutex() {
+  Release();
+  if (m_impl->mutex) ::CloseHandle(m_impl->mutex);
+}
+
+bool MachineMutex::Acquire(uint32_t timeoutMs) {
+  if (m_impl->mutex == nullptr) return false;
+  if (m_impl->held) return true;
+  DWORD result = ::WaitForSingleObject(m_impl->mutex, timeoutMs == 0xFFFFFFFFu ? INFINITE : timeoutMs);
+  m_impl->held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+  return m_impl->held;
+}
+
+void MachineMutex::Release() {
+  if (m_impl && m_impl->held) {
+    ::ReleaseMutex(m_impl->mutex);
+    m_impl->held = false;
+  }
+}
+
+}  // namespace vyr::platform
+
+#endif  // _WIN32

@@ -1,0 +1,179 @@
+// The platform layer as its callers use it, on both platforms.
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "common/TestSupport.h"
+
+namespace platform = vyr::platform;
+
+namespace {
+
+constexpr const char* kTestKey = "Software\\Quorvel\\VyrVSPlatformTest";
+
+class PlatformRegistry : public ::testing::Test {
+ protected:
+  vyrtest::RegistrySandbox m_sandbox{{std::string("HKCU\\") + kTestKey}};
+};
+
+TEST_F(PlatformRegistry, CreateQuerySetEnumerateAndDelete) {
+  platform::RegKey key = nullptr;
+  bool created = false;
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &key, &created), 0);
+  EXPECT_TRUE(created);
+  uint32_t value = 0x12345678;
+  ASSERT_EQ(platform::RegSetValue(key, "Number", platform::kRegDword, &value, 4), 0);
+
+  uint32_t type = 0, size = 2, read = 0;
+  EXPECT_EQ(platform::RegQueryValue(key, "number", &type, &read, &size), platform::kErrorMoreData);
+  EXPECT_EQ(size, 4u);
+  size = 4;
+  ASSERT_EQ(platform::RegQueryValue(key, "NUMBER", &type, &read, &size), 0);
+  EXPECT_EQ(type, platform::kRegDword);
+  EXPECT_EQ(read, value);
+  EXPECT_EQ(platform::RegQueryValue(key, "Missing", &type, &read, &size), platform::kErrorFileNotFound);
+
+  platform::RegKey child = nullptr;
+  ASSERT_EQ(platform::RegCreateKey(key, "Child\\Grandchild", &child), 0);
+  platform::RegCloseKey(child);
+  char name[64];
+  ASSERT_EQ(platform::RegEnumKey(key, 0, name, sizeof(name)), 0);
+  EXPECT_STREQ(name, "Child");
+  EXPECT_EQ(platform::RegEnumKey(key, 1, name, sizeof(name)), platform::kErrorNoMoreItems);
+  EXPECT_NE(platform::RegDeleteKey(key, "Child"), 0) << "a key with sub-keys is not deleted";
+  EXPECT_EQ(platform::RegDeleteKey(key, "Child\\Grandchild"), 0);
+  EXPECT_EQ(platform::RegDeleteKey(key, "Child"), 0);
+  EXPECT_EQ(platform::RegOpenKey(key, "Child", &child), platform::kErrorFileNotFound);
+  platform::RegCloseKey(key);
+}
+
+TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
+  constexpr int kThreads = 4, kValues = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      platform::RegKey key = nullptr;
+      ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
+      for (int i = 0; i < kValues; ++i) {
+        std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+        uint32_t v = uint32_t(t * 1000 + i);
+        EXPECT_EQ(platform::RegSetValue(key, name.c_str(), platform::kRegDword, &v, 4), 0);
+      }
+      platform::RegCloseKey(key);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  platform::RegKey key = nullptr;
+  ASSERT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kValues; ++i) {
+      std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+      uint32_t v = 0, size = 4, type = 0;
+      ASSERT_EQ(platform::RegQueryValue(key, name.c_str(), &type, &v, &size), 0) << name;
+      EXPECT_EQ(v, uint32_t(t * 1000 + i));
+    }
+  }
+  platform::RegCloseKey(key);
+}
+
+TEST(PlatformPaths, TitlesFoldersAndJoins) {
+  std::string sep(1, platform::kPathSeparator);
+  std::string path = sep + "a" + sep + "b.c.dll";
+  EXPECT_EQ(platform::FileTitle(path), "b.c.dll");
+  EXPECT_EQ(platform::FolderOf(path), sep + "a" + sep);
+  EXPECT_EQ(platform::JoinPath(sep + "a", "x"), sep + "a" + sep + "x");
+  EXPECT_EQ(platform::JoinPath(sep + "a" + sep, "x"), sep + "a" + sep + "x");
+  EXPECT_EQ(platform::FileTitle("plain"), "plain");
+  EXPECT_TRUE(platform::ContainsPathSeparator(path.c_str()));
+  EXPECT_FALSE(platform::ContainsPathSeparator("vyrjournal.dll"));
+}
+
+TEST(PlatformModules, ThisModuleHasAFileNameAndLoadsRefuseMissingLibraries) {
+  char buffer[platform::kMaxPath];
+  uint32_t n = platform::GetModuleFileName(platform::ThisModule(), buffer, sizeof(buffer));
+  ASSERT_GT(n, 0u);
+  ASSERT_LT(n, sizeof(buffer));
+  EXPECT_NE(std::string(buffer).find("platform_tests"), std::string::npos) << buffer;
+  EXPECT_EQ(platform::LoadLibraryPath("no-such-library-anywhere.dll"), nullptr);
+  EXPECT_NE(platform::GetLastErrorValue(), 0u);
+  EXPECT_EQ(platform::FindLoadedModule("no-such-library-anywhere.dll"), nullptr);
+}
+
+TEST(PlatformModules, ModuleFileNameCutToASmallBufferStaysTerminated) {
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof(buffer));
+  uint32_t n = platform::GetModuleFileName(platform::ThisModule(), buffer, sizeof(buffer));
+  EXPECT_EQ(n, sizeof(buffer));
+  EXPECT_EQ(buffer[sizeof(buffer) - 1], '\0');
+}
+
+TEST(PlatformProcess, OnceGuardAnswersTrueOnlyForTheFirstCall) {
+  std::string name = "VyrVS_test_guard_" + std::to_string(platform::CurrentProcessId());
+  EXPECT_TRUE(platform::CreateNamedOnceGuard(name.c_str()));
+  EXPECT_FALSE(platform::CreateNamedOnceGuard(name.c_str()));
+}
+
+TEST(PlatformProcess, LastErrorIsPerThread) {
+  std::atomic<int> step{0};
+  uint32_t seenByOther = 0;
+  std::thread other([&] {
+    platform::SetLastErrorValue(99);
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    seenByOther = platform::GetLastErrorValue();
+    step = 3;
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  platform::SetLastErrorValue(1234);
+  step = 2;
+  while (step.load() != 3) std::this_thread::yield();
+  EXPECT_EQ(platform::GetLastErrorValue(), 1234u);
+  other.join();
+  EXPECT_EQ(seenByOther, 99u);
+}
+
+TEST(PlatformProcess, TempFileNamesAreUniqueAndCreated) {
+  vyrtest::TempFolder folder;
+  std::string first, second;
+  ASSERT_TRUE(platform::CreateTempFileName(folder.Path(), "VYR", first));
+  ASSERT_TRUE(platform::CreateTempFileName(folder.Path(), "VYR", second));
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(platform::FileExists(first));
+  EXPECT_NE(platform::FileTitle(first).find("VYR"), std::string::npos);
+}
+
+TEST(PlatformProcess, MachineMutexExcludesASecondHolder) {
+  std::string name = "test_" + std::to_string(platform::CurrentProcessId());
+  platform::MachineMutex first(name);
+  ASSERT_TRUE(first.Acquire(0xFFFFFFFFu));
+  std::atomic<bool> secondGot{true};
+  std::thread([&] {
+    platform::MachineMutex second(name);
+    secondGot = second.Acquire(50);
+  }).join();
+  EXPECT_FALSE(secondGot.load());
+  first.Release();
+  std::thread([&] {
+    platform::MachineMutex second(name);
+    secondGot = second.Acquire(1000);
+    second.Release();
+  }).join();
+  EXPECT_TRUE(secondGot.load());
+}
+
+TEST(PlatformMemory, VirtualBlocksAreZeroedAndWritable) {
+  constexpr size_t kSize = 1 << 20;
+  auto* block = static_cast<uint8_t*>(platform::VirtualAllocate(kSize));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[0], 0);
+  EXPECT_EQ(block[kSize - 1], 0);
+  block[kSize - 1] = 7;
+  platform::VirtualRelease(block, kSize);
+  EXPECT_EQ(platform::VirtualAllocate(0), nullptr);
+}
+
+}  // namespace
