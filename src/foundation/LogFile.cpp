@@ -1,72 +1,43 @@
 // The process-wide log object and the binding of the log library.
-//
-// The library is bound once per process: the first operation that needs it
-// loads vyrjournal and resolves its seven entry points. When the library is
-// missing or incomplete the answer is remembered, so a process without it
-// does not repeat the whole library search (registry reads included) on
-// every line of every thread.
 #include "foundation/LogFile.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
+#include "foundation/LogBinding.h"
 #include "foundation/RegistryKey.h"
 #include "foundation/VyrLibrary.h"
-#include "platform/Platform.h"
-#include "runtime/vyrjournal/VyrJournalApi.h"
 
 namespace platform = vyr::platform;
 
-namespace {
+// ---------------------------------------------------------------- binding
 
-// Binds the log library at run time and holds what it handed out.
-class CTrace {
+// The real library: vyrjournal, found by the log-library loader.
+class CTrace::ModuleSource : public CTrace::EntryPointSource {
  public:
-  CTrace() = default;
-  virtual ~CTrace();
-
-  // True when bound. The binding is attempted once per process.
-  bool Init();
-  bool IsBound() const { return m_hInfo.load(std::memory_order_acquire) != nullptr; }
-  void* Handle() const { return m_hInfo.load(std::memory_order_acquire); }
-
-  PFN_VyrInfoCreateInfoHandle m_pfnCreateInfoHandle = nullptr;
-  PFN_VyrInfoReleaseInfoHandle m_pfnReleaseInfoHandle = nullptr;
-  PFN_VyrInfoWriteLogA m_pfnWriteLog = nullptr;
-  PFN_VyrInfoGetLogPathA m_pfnGetLogPath = nullptr;
-  PFN_VyrInfoSetThreadNameA m_pfnSetThreadName = nullptr;
-  PFN_VyrInfoGetThreadNameA m_pfnGetThreadName = nullptr;
-  PFN_VyrInfoRemoveThreadName m_pfnRemoveThreadName = nullptr;
+  ~ModuleSource() override {
+    if (m_hModule) platform::FreeLibrary(m_hModule);
+  }
+  bool Load() override {
+    m_hModule = LoadJournalLibrary();
+    return m_hModule != nullptr;
+  }
+  void* Resolve(const char* name) override { return platform::GetProcAddress(m_hModule, name); }
 
  private:
-  void Bind();
-  template <typename T>
-  bool Resolve(T& slot, const char* name) {
-    slot = reinterpret_cast<T>(platform::GetProcAddress(m_hModule, name));
-    return slot != nullptr;
-  }
-
-  std::once_flag m_once;
   platform::ModuleHandle m_hModule = nullptr;
-  std::atomic<void*> m_hInfo{nullptr};
 };
 
-CTrace g_trace;
-std::atomic<CLogFile*> g_instance{nullptr};
-std::mutex g_instanceMutex;
-
-struct TestSink {
-  std::atomic<CLogFile::LineSink> sink{nullptr};
-  std::atomic<void*> context{nullptr};
-} g_testSink;
+CTrace::CTrace() : m_source(new ModuleSource), m_ownedSource(m_source) {}
+CTrace::CTrace(EntryPointSource* source) : m_source(source) {}
 
 CTrace::~CTrace() {
   void* handle = m_hInfo.exchange(nullptr);
   if (handle && m_pfnReleaseInfoHandle) m_pfnReleaseInfoHandle(handle);
-  if (m_hModule) platform::FreeLibrary(m_hModule);
+  delete m_ownedSource;
 }
 
 bool CTrace::Init() {
@@ -75,9 +46,8 @@ bool CTrace::Init() {
 }
 
 void CTrace::Bind() {
-  m_hModule = LoadJournalLibrary();
-  if (m_hModule == nullptr) return;
-  // The ones resolved before a missing one stay set.
+  if (!m_source->Load()) return;
+  // Stops at the first missing entry point; the ones before stay set.
   if (!Resolve(m_pfnCreateInfoHandle, "VyrInfoCreateInfoHandle") ||
       !Resolve(m_pfnReleaseInfoHandle, "VyrInfoReleaseInfoHandle") ||
       !Resolve(m_pfnRemoveThreadName, "VyrInfoRemoveThreadName") || !Resolve(m_pfnWriteLog, "VyrInfoWriteLogA") ||
@@ -90,24 +60,78 @@ void CTrace::Bind() {
   m_hInfo.store(m_pfnCreateInfoHandle(self), std::memory_order_release);
 }
 
-// Answers whether a level is recorded without binding: true while nothing
-// is bound, so the first line of a process is always formatted.
-bool AskLevel(uint32_t level) {
-  if (g_testSink.sink.load()) return true;
-  if (!g_trace.IsBound() || g_trace.m_pfnWriteLog == nullptr) return true;
-  return g_trace.m_pfnWriteLog(g_trace.Handle(), nullptr, level | kVyrJournalLevelQuery) != 0;
+bool CTrace::IsLevelEnabled(uint32_t level) {
+  CLastErrorGuard keepLastError;
+  if (!IsBound() || m_pfnWriteLog == nullptr) return true;
+  return m_pfnWriteLog(m_hInfo.load(std::memory_order_acquire), nullptr, level | kVyrJournalLevelQuery) != 0;
 }
 
-// Hands one finished line to the library (or the test sink).
-bool Deliver(uint32_t level, const char* text) {
-  if (CLogFile::LineSink sink = g_testSink.sink.load()) {
-    sink(g_testSink.context.load(), level, text);
-    return true;
-  }
-  if (!g_trace.Init()) return false;
-  void* handle = g_trace.Handle();
-  if (g_trace.m_pfnGetThreadName(handle, nullptr, 0, 0) == 0) g_trace.m_pfnSetThreadName(handle, "Driver", 0);
-  return g_trace.m_pfnWriteLog(handle, text, level) == 0;
+bool CTrace::Deliver(uint32_t level, const char* text) {
+  if (!Init()) return false;
+  void* handle = m_hInfo.load(std::memory_order_acquire);
+  if (m_pfnGetThreadName(handle, nullptr, 0, 0) == 0) m_pfnSetThreadName(handle, "Driver", 0);
+  return m_pfnWriteLog(handle, text, level) == 0;
+}
+
+bool CTrace::VWriteLine(uint32_t level, const char* format, va_list args) {
+  CLastErrorGuard keepLastError;
+  if (!IsLevelEnabled(level)) return false;
+  char line[CLogFile::kLineBufferSize];
+  // A longer text is cut at the end of the buffer.
+  if (std::vsnprintf(line, sizeof(line), format, args) < 0) return false;
+  return Deliver(level, line);
+}
+
+bool CTrace::WriteText(uint32_t level, const char* text) {
+  CLastErrorGuard keepLastError;
+  if (text == nullptr || !IsLevelEnabled(level)) return false;
+  return Deliver(level, text);
+}
+
+bool CTrace::SetThreadName(const char* name) {
+  CLastErrorGuard keepLastError;
+  if (!Init()) return true;
+  return m_pfnSetThreadName(m_hInfo.load(std::memory_order_acquire), name, 0) != 0;
+}
+
+bool CTrace::RemoveThreadName() {
+  CLastErrorGuard keepLastError;
+  if (!Init()) return true;
+  m_pfnRemoveThreadName(m_hInfo.load(std::memory_order_acquire), 0);
+  return true;
+}
+
+bool CTrace::GetLogFolder(char* buffer, uint32_t size) {
+  CLastErrorGuard keepLastError;
+  Init();
+  if (m_pfnGetLogPath == nullptr || buffer == nullptr || size == 0) return false;
+  if (m_pfnGetLogPath(buffer, size) == 0) return false;
+  buffer[size - 1] = '\0';
+  return true;
+}
+
+// ---------------------------------------------------------------- log object
+namespace {
+
+CTrace& GlobalTrace() {
+  static CTrace trace;
+  return trace;
+}
+
+std::atomic<CLogFile*> g_instance{nullptr};
+std::mutex g_instanceMutex;
+
+struct TestSink {
+  std::atomic<CLogFile::LineSink> sink{nullptr};
+  std::atomic<void*> context{nullptr};
+} g_testSink;
+
+bool SinkLine(uint32_t level, const char* format, va_list args) {
+  CLastErrorGuard keepLastError;
+  char line[CLogFile::kLineBufferSize];
+  if (std::vsnprintf(line, sizeof(line), format, args) < 0) return false;
+  g_testSink.sink.load()(g_testSink.context.load(), level, line);
+  return true;
 }
 
 }  // namespace
@@ -135,13 +159,8 @@ void CLogFile::DeleteInstance() {
 }
 
 bool CLogFile::VPrintfLevel(uint32_t level, const char* format, va_list args) {
-  CLastErrorGuard keepLastError;
-  if (!AskLevel(level)) return false;
-  char line[kLineBufferSize];
-  // A longer text is cut at the buffer's end.
-  int n = std::vsnprintf(line, sizeof(line), format, args);
-  if (n < 0) return false;
-  return Deliver(level, line);
+  if (g_testSink.sink.load()) return SinkLine(level, format, args);
+  return GlobalTrace().VWriteLine(level, format, args);
 }
 
 bool CLogFile::Printf(const char* format, ...) {
@@ -155,38 +174,27 @@ bool CLogFile::Printf(const char* format, ...) {
 bool CLogFile::VPrintfError(const char* format, va_list args) { return VPrintfLevel(kLevelError, format, args); }
 
 bool CLogFile::WriteText(uint32_t level, const char* text) {
-  CLastErrorGuard keepLastError;
-  if (text == nullptr || !AskLevel(level)) return false;
-  return Deliver(level, text);
+  if (LineSink sink = g_testSink.sink.load()) {
+    if (text) sink(g_testSink.context.load(), level, text);
+    return text != nullptr;
+  }
+  return GlobalTrace().WriteText(level, text);
 }
 
 bool CLogFile::IsLevelEnabled(uint32_t level) {
-  CLastErrorGuard keepLastError;
-  return AskLevel(level);
+  if (g_testSink.sink.load()) return true;
+  return GlobalTrace().IsLevelEnabled(level);
 }
 bool CLogFile::IsInfoEnabled() { return IsLevelEnabled(kLevelInfo); }
 bool CLogFile::IsErrorEnabled() { return IsLevelEnabled(kLevelError); }
 
-bool CLogFile::SetThreadName(const char* name) {
-  CLastErrorGuard keepLastError;
-  if (!g_trace.Init()) return true;
-  return g_trace.m_pfnSetThreadName(g_trace.Handle(), name, 0) != 0;
-}
-
-bool CLogFile::RemoveThreadName() {
-  CLastErrorGuard keepLastError;
-  if (!g_trace.Init()) return true;
-  g_trace.m_pfnRemoveThreadName(g_trace.Handle(), 0);
-  return true;
-}
+bool CLogFile::SetThreadName(const char* name) { return GlobalTrace().SetThreadName(name); }
+bool CLogFile::RemoveThreadName() { return GlobalTrace().RemoveThreadName(); }
 
 bool CLogFile::SetLogPath(const char* fileName) {
   CLastErrorGuard keepLastError;
-  g_trace.Init();
-  if (g_trace.m_pfnGetLogPath == nullptr || fileName == nullptr) return false;
   char folder[kVyrJournalPathSize] = {};
-  if (g_trace.m_pfnGetLogPath(folder, sizeof(folder)) == 0) return false;
-  folder[sizeof(folder) - 1] = '\0';
+  if (fileName == nullptr || !GlobalTrace().GetLogFolder(folder, sizeof(folder))) return false;
   std::string path = platform::JoinPath(folder, fileName);
   if (path.size() >= sizeof(m_szLogPath)) return false;  // refuse a path that does not fit
   std::memcpy(m_szLogPath, path.c_str(), path.size() + 1);

@@ -161,6 +161,13 @@ platform::ModuleHandle GetInstanceHandle() { return g_instanceHandle.load(); }
 
 void InitRegistryKeyFormat() { g_keyFormatSet.store(true); }
 
+std::string ModuleTitleOf(const std::string& path) {
+  std::string title = platform::FileTitle(path);
+  size_t dot = title.rfind('.');
+  if (dot != std::string::npos) title.resize(dot);
+  return title;
+}
+
 char* GetModuleTitle(char* buffer) {
   buffer[0] = '\0';
   char path[kBufferChars + 1] = {};
@@ -168,9 +175,7 @@ char* GetModuleTitle(char* buffer) {
   if (module == nullptr) module = platform::ThisModule();
   uint32_t length = platform::GetModuleFileName(module, path, kBufferChars);
   if (length == 0 || length >= kBufferChars) return buffer;
-  std::string title = platform::FileTitle(path);
-  size_t dot = title.rfind('.');
-  if (dot != std::string::npos) title.resize(dot);
+  std::string title = ModuleTitleOf(path);
   if (title.size() >= kBufferChars) title.resize(kBufferChars - 1);
   std::memcpy(buffer, title.c_str(), title.size() + 1);
   return buffer;

@@ -77,6 +77,8 @@ vyr::platform::ModuleHandle GetInstanceHandle();
 
 // Sets the program key format "Software\Quorvel\VyrVScan\%s".
 void InitRegistryKeyFormat();
+// The file title of a path without its last extension ("a.b.dll" -> "a.b").
+std::string ModuleTitleOf(const std::string& path);
 // This library's file title without its last extension, copied into
 // `buffer` (at least 260 characters); `buffer` is returned.
 char* GetModuleTitle(char* buffer);
