@@ -26,8 +26,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 namespace {
 
-// POSIX has no thread-detach notification: a thread-local object made on
-// a thread's first log line stands in for it (see the start-up).
+// POSIX has no thread-detach notification: a worker thread's log name stays
+// with the log library until the process unloads the module.
 __attribute__((constructor)) void OnLoad() { VyrModuleProcessAttach(vyr::platform::ThisModule()); }
 
 __attribute__((destructor)) void OnUnload() {
