@@ -49,5 +49,8 @@ function(vyr_add_runtime_library name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
     set_target_properties(${name} PROPERTIES PREFIX "")
+  else()
+    # Export the entry points alone, not the platform layer linked into it.
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   endif()
 endfunction()
