@@ -168,11 +168,11 @@ TEST_F(LogBinding, NoCallChangesTheCallersLastError) {
 TEST_F(LogBinding, AMissingLibraryWritesNothingAndIsSearchedForOnce) {
   m_source.present = false;
   CTrace trace(&m_source);
-  platform::SetLastErrorValue(77);
-  EXPECT_FALSE(Line(trace, 1, "lost"));
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) threads.emplace_back([&] { EXPECT_FALSE(Line(trace, 3, "lost too")); });
   for (auto& t : threads) t.join();
+  platform::SetLastErrorValue(77);  // after the joins, which may change it on Windows
+  EXPECT_FALSE(Line(trace, 1, "lost"));
   EXPECT_EQ(platform::GetLastErrorValue(), 77u);
   EXPECT_EQ(m_source.loads, 1);
   EXPECT_TRUE(m_journal.events.empty());
