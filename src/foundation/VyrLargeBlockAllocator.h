@@ -1,0 +1,72 @@
+// Array storage of the vector buffer.
+//
+// Arrays above 102400 bytes come straight from the system's virtual memory,
+// so that whole pages (tens of MB) are taken and given back without
+// fragmenting the heap; smaller arrays use the heap. The allocator remembers
+// the large blocks it handed out, so Release knows where an address goes.
+// Process-wide counters let tests prove which path an array took.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace rst {
+
+// The out-of-memory error of the buffers, with the same text on every
+// platform so that logged failures read alike.
+class CVyrBadAlloc : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "bad allocation"; }
+};
+
+class CVyrLargeBlockAllocator {
+ public:
+  static constexpr uint64_t kVirtualMemoryThreshold = 102400;
+
+  struct Counters {
+    uint64_t nVirtualAllocations;
+    uint64_t nVirtualReleases;
+    uint64_t nHeapAllocations;
+    uint64_t nHeapReleases;
+  };
+
+  CVyrLargeBlockAllocator() = default;
+  // Gives back any large block still listed (a buffer normally releases its
+  // array before; this keeps a forgotten one from leaking).
+  ~CVyrLargeBlockAllocator();
+  CVyrLargeBlockAllocator(const CVyrLargeBlockAllocator&) = delete;
+  CVyrLargeBlockAllocator& operator=(const CVyrLargeBlockAllocator&) = delete;
+  CVyrLargeBlockAllocator(CVyrLargeBlockAllocator&& other) noexcept;
+  CVyrLargeBlockAllocator& operator=(CVyrLargeBlockAllocator&& other) noexcept;
+
+  // n bytes (a negative request counts as 0, which gives null). Throws
+  // CVyrBadAlloc when the memory cannot be had. pZeroed (optional) tells
+  // whether the bytes are known to be zero already (fresh virtual memory).
+  uint8_t* Allocate(int64_t n, bool* pZeroed = nullptr);
+  // Gives an address from Allocate back to where it came from; null is
+  // ignored.
+  void Release(void* p) noexcept;
+
+  bool IsVirtualBlock(const void* p) const noexcept;
+  size_t GetVirtualBlockCount() const noexcept { return m_blocks.size(); }
+
+  // Totals of the whole process since start.
+  static Counters GetCounters() noexcept;
+
+  // Lets tests reach the out-of-memory paths: after nAllowed more successful
+  // allocations every further one fails, until called with a negative value.
+  static void FailAllocationsForTesting(int64_t nAllowed) noexcept;
+
+ private:
+  struct LargeBlock {
+    void* pBase;
+    size_t nSize;
+  };
+  void ReleaseAll() noexcept;
+
+  std::vector<LargeBlock> m_blocks;
+};
+
+}  // namespace rst
