@@ -59,4 +59,8 @@ class CVyrBufferBase {
 // other id, or a failed allocation, gives null. The caller owns the result.
 CVyrBufferBase* CreateBufferOfType(uint32_t nTypeID);
 
+// The offset a seek starts from: 0, the position or the size, by SEEK_SET,
+// SEEK_CUR or SEEK_END; false for any other origin.
+bool SeekOrigin(int32_t origin, uint32_t nPosition, uint32_t nSize, int64_t& nBase);
+
 }  // namespace rst

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <new>
 
 #include "foundation/VyrBufferBase.h"
@@ -18,6 +19,22 @@ CVyrBufferBase* CreateBufferOfType(uint32_t nTypeID) {
       return new (std::nothrow) CVyrFileBuffer();
     default:
       return nullptr;
+  }
+}
+
+bool SeekOrigin(int32_t origin, uint32_t nPosition, uint32_t nSize, int64_t& nBase) {
+  switch (origin) {
+    case SEEK_SET:
+      nBase = 0;
+      return true;
+    case SEEK_CUR:
+      nBase = nPosition;
+      return true;
+    case SEEK_END:
+      nBase = nSize;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -41,6 +41,16 @@ struct CVyrFieldDescriptor {
 };
 static_assert(sizeof(CVyrFieldDescriptor) == 8, "descriptor tables are 8 bytes per entry");
 
+// Descriptor makers for the field tables of the block classes.
+namespace vyrfield {
+constexpr CVyrFieldDescriptor Byte(uint8_t offset) { return {kVyrFieldByte, offset, 0}; }
+constexpr CVyrFieldDescriptor Bits(uint8_t offset, uint8_t mask) { return {kVyrFieldBits, offset, mask}; }
+constexpr CVyrFieldDescriptor BE16(uint8_t offset) { return {kVyrFieldBE16, offset, 0}; }
+constexpr CVyrFieldDescriptor BE24(uint8_t offset) { return {kVyrFieldBE24, offset, 0}; }
+constexpr CVyrFieldDescriptor BE32(uint8_t offset) { return {kVyrFieldBE32, offset, 0}; }
+constexpr CVyrFieldDescriptor Array(uint8_t offset) { return {kVyrFieldArray, offset, 0}; }
+}  // namespace vyrfield
+
 // Number of bytes a field of this kind occupies (0 for arrays and unknown kinds).
 uint32_t VyrFieldWidth(uint32_t kind);
 

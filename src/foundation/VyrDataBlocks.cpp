@@ -6,13 +6,8 @@
 namespace {
 
 using Field = CVyrFieldDescriptor;
+using namespace vyrfield;
 
-constexpr Field Byte(uint8_t offset) { return {kVyrFieldByte, offset, 0}; }
-constexpr Field Bits(uint8_t offset, uint8_t mask) { return {kVyrFieldBits, offset, mask}; }
-constexpr Field BE16(uint8_t offset) { return {kVyrFieldBE16, offset, 0}; }
-constexpr Field BE24(uint8_t offset) { return {kVyrFieldBE24, offset, 0}; }
-constexpr Field BE32(uint8_t offset) { return {kVyrFieldBE32, offset, 0}; }
-constexpr Field Array(uint8_t offset) { return {kVyrFieldArray, offset, 0}; }
 
 constexpr Field kReadTable[] = {
     BE32(0),       Byte(60),      Byte(62),                                // 0-2 service data

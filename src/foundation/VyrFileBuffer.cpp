@@ -66,19 +66,7 @@ bool CVyrFileBuffer::SetFilePointerToPosition(uint32_t nMovedForward) {
 bool CVyrFileBuffer::Seek(int32_t offset, int32_t origin, uint32_t* pMoved) {
   if (m_nSize == 0 || !m_file.IsOpen()) return false;
   int64_t nBase = 0;
-  switch (origin) {
-    case SEEK_SET:
-      nBase = 0;
-      break;
-    case SEEK_CUR:
-      nBase = m_nPosition;
-      break;
-    case SEEK_END:
-      nBase = m_nSize;
-      break;
-    default:
-      return false;
-  }
+  if (!SeekOrigin(origin, m_nPosition, m_nSize, nBase)) return false;
   const int64_t nTarget = nBase + offset;
   const uint32_t nOldPosition = m_nPosition;
   int64_t nMoved = 0;

@@ -136,19 +136,7 @@ uint32_t CVyrVectorBuffer::Write(const void* pSrc, uint32_t n) {
 bool CVyrVectorBuffer::Seek(int32_t offset, int32_t origin, uint32_t* pMoved) {
   if (m_nSize == 0) return false;
   int64_t nBase = 0;
-  switch (origin) {
-    case SEEK_SET:
-      nBase = 0;
-      break;
-    case SEEK_CUR:
-      nBase = m_nPosition;
-      break;
-    case SEEK_END:
-      nBase = m_nSize;
-      break;
-    default:
-      return false;
-  }
+  if (!SeekOrigin(origin, m_nPosition, m_nSize, nBase)) return false;
   const int64_t nTarget = nBase + offset;
   int64_t nMoved = 0;
   if (nTarget < 0) {

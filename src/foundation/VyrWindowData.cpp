@@ -7,11 +7,8 @@
 namespace {
 
 using Field = CVyrFieldDescriptor;
+using namespace vyrfield;
 
-constexpr Field Byte(uint8_t offset) { return {kVyrFieldByte, offset, 0}; }
-constexpr Field Bits(uint8_t offset, uint8_t mask) { return {kVyrFieldBits, offset, mask}; }
-constexpr Field BE16(uint8_t offset) { return {kVyrFieldBE16, offset, 0}; }
-constexpr Field BE32(uint8_t offset) { return {kVyrFieldBE32, offset, 0}; }
 
 constexpr Field kWindowTable[] = {
     Byte(8),         // WindowIdentifier
