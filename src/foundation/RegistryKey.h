@@ -8,15 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/VyrRect.h"
 #include "platform/Platform.h"
 
-struct VYRRECT {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
-static_assert(sizeof(VYRRECT) == 16);
 
 class CRegistryKey {
  public:
