@@ -124,7 +124,9 @@ int32_t CRegistryKey::SetKeyValue(const char* subKey, const char* text, const ch
   return SetKeyValue(m_hKey, subKey, text, name);
 }
 
-int32_t CRegistryKey::SetScanPanelRect(const VYRRECT& rect) { return SetBinaryValue(&rect, sizeof(rect), "ScanPanelRect"); }
+int32_t CRegistryKey::SetScanPanelRect(const VYRRECT& rect) {
+  return SetBinaryValue(&rect, sizeof(rect), "ScanPanelRect");
+}
 
 int32_t CRegistryKey::RecurseDeleteKey(const char* subKey) {
   if (m_hKey == nullptr) return platform::kErrorInvalidHandle;

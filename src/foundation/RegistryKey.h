@@ -11,7 +11,6 @@
 #include "foundation/VyrRect.h"
 #include "platform/Platform.h"
 
-
 class CRegistryKey {
  public:
   using HKEY = vyr::platform::RegKey;

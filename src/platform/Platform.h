@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vyr::platform {
 
@@ -159,6 +160,11 @@ class MachineMutex {
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+// Starts a program with the given arguments (no command interpreter in
+// between) and waits for it to end: its exit code, or -1 when it could not
+// be started.
+int RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments);
 
 // Reads an environment variable; empty when unset.
 std::string GetEnvironment(const char* name);

@@ -1,9 +1,9 @@
 // Win32 implementation of the platform layer: thin forwards to the system.
 #ifdef _WIN32
 
-#include <windows.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 // The layer's own names match some of the system's A/W macros; the layer
 // calls the A functions by their full names.
@@ -50,6 +50,46 @@ std::string GetEnvironment(const char* name) {
   return std::string(buffer, n);
 }
 
+namespace {
+// One argument quoted by the rules the C runtime uses to split a command
+// line: backslashes are doubled only where they come before a quote.
+std::string QuoteArgument(const std::string& argument) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+}  // namespace
+
+int RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string line = QuoteArgument(program);
+  for (const std::string& argument : arguments) line += " " + QuoteArgument(argument);
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    return -1;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  bool known = ::GetExitCodeProcess(process.hProcess, &code) != 0;
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return known ? static_cast<int>(code) : -1;
+}
+
 bool SetEnvironment(const char* name, const char* value) {
   // Both the process block (GetEnvironmentVariable) and the C runtime's copy.
   bool ok = ::SetEnvironmentVariableA(name, value) != 0;
@@ -70,8 +110,8 @@ int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* cr
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   HKEY key = nullptr;
   DWORD disposition = 0;
-  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_ALL_ACCESS, nullptr, &key, &disposition);
+  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, &key, &disposition);
   if (code != ERROR_SUCCESS) return code;
   *result = reinterpret_cast<RegKey>(key);
   if (created) *created = disposition == REG_CREATED_NEW_KEY;
@@ -159,8 +199,7 @@ using ShellFolderProc = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
 ShellFolderProc ShellLookup() {
   HMODULE shell = ::GetModuleHandleA("Shell32.dll");
   if (shell == nullptr) return nullptr;
-  return reinterpret_cast<ShellFolderProc>(
-      reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathA")));
+  return reinterpret_cast<ShellFolderProc>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathA")));
 }
 }  // namespace
 
@@ -178,9 +217,15 @@ bool ShellGetSpecialFolder(int csidl, std::string& path) {
 bool GetSpecialFolder(SpecialFolder folder, std::string& path) {
   const char* variable = nullptr;
   switch (folder) {
-    case SpecialFolder::ProgramFiles: variable = "ProgramFiles"; break;
-    case SpecialFolder::CommonFiles: variable = "CommonProgramFiles"; break;
-    case SpecialFolder::AppData: variable = "APPDATA"; break;
+    case SpecialFolder::ProgramFiles:
+      variable = "ProgramFiles";
+      break;
+    case SpecialFolder::CommonFiles:
+      variable = "CommonProgramFiles";
+      break;
+    case SpecialFolder::AppData:
+      variable = "APPDATA";
+      break;
     case SpecialFolder::Temp:
       path = TempFolder();
       if (!path.empty() && IsPathSeparator(path.back())) path.pop_back();

@@ -47,8 +47,8 @@ class RegistryStore {
 
  private:
   struct Key {
-    std::string path;                    // as created
-    std::map<std::string, Value> values; // by lower-case name
+    std::string path;                     // as created
+    std::map<std::string, Value> values;  // by lower-case name
   };
   static std::string Fold(const std::string& text);
 

@@ -82,23 +82,8 @@ inline std::string ReadFile(const std::string& path) {
 
 // Runs a program with arguments and waits for it to end.
 inline void RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-#ifdef _WIN32
-  // The command interpreter keeps a quoted program name only when the whole
-  // line is quoted once more.
-  std::string line = "\"\"" + program + "\"";
-  for (const std::string& argument : arguments) line += " \"" + argument + "\"";
-  line += "\"";
-#else
-  const auto quote = [](const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-  };
-  std::string line = quote(program);
-  for (const std::string& argument : arguments) line += " " + quote(argument);
-#endif
   std::fflush(nullptr);
-  [[maybe_unused]] const int status = std::system(line.c_str());
+  vyr::platform::RunProcessAndWait(program, arguments);
 }
 
 // The program file of a helper program built beside the tests.

@@ -177,3 +177,18 @@ TEST(PlatformMemory, VirtualBlocksAreZeroedAndWritable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlatformProcess, RunsAProgramWithArgumentsAndAnswersItsExitCode) {
+  char self[platform::kMaxPath];
+  ASSERT_GT(platform::GetModuleFileName(platform::ThisModule(), self, sizeof(self)), 0u);
+  vyrtest::TempFolder folder;
+  std::string output = folder.File("listed with spaces.xml");
+  // The child writes its test list to a path with blanks: it arrives whole.
+  EXPECT_EQ(platform::RunProcessAndWait(self, {"--gtest_filter=PlatformPaths.*", "--gtest_output=xml:" + output}), 0);
+  EXPECT_TRUE(platform::FileExists(output));
+  EXPECT_EQ(platform::RunProcessAndWait(folder.File("no-such-program"), {}), -1);
+}
+
+}  // namespace
