@@ -35,14 +35,8 @@ CRegistryKey::HKEY CRegistryKey::Detach() {
 }
 
 uint32_t CRegistryKey::QueryDWORDValue(const char* name, uint32_t defaultValue) const {
-  if (m_hKey == nullptr) return defaultValue;
-  // Whatever the stored type: at most four bytes, the rest stays zero. A
-  // longer value does not fit and counts as a failure.
-  uint8_t bytes[4] = {};
-  uint32_t size = sizeof(bytes);
-  uint32_t type = 0;
-  if (platform::RegQueryValue(m_hKey, name, &type, bytes, &size) != platform::kErrorSuccess) return defaultValue;
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+  uint32_t value = 0;
+  return QueryValue(value, name) == platform::kErrorSuccess ? value : defaultValue;
 }
 
 int32_t CRegistryKey::QueryValue(void* buffer, const char* name, uint32_t* size) const {
@@ -51,6 +45,8 @@ int32_t CRegistryKey::QueryValue(void* buffer, const char* name, uint32_t* size)
   return platform::RegQueryValue(m_hKey, name, &type, buffer, size);
 }
 
+// Whatever the stored type: at most four bytes, the bytes not read stay
+// zero. A longer value does not fit and counts as a failure.
 int32_t CRegistryKey::QueryValue(uint32_t& value, const char* name) const {
   uint8_t bytes[4] = {};
   uint32_t size = sizeof(bytes);

@@ -59,8 +59,10 @@ class CVyrBufferBase {
 // other id, or a failed allocation, gives null. The caller owns the result.
 CVyrBufferBase* CreateBufferOfType(uint32_t nTypeID);
 
-// The offset a seek starts from: 0, the position or the size, by SEEK_SET,
-// SEEK_CUR or SEEK_END; false for any other origin.
-bool SeekOrigin(int32_t origin, uint32_t nPosition, uint32_t nSize, int64_t& nBase);
+// Where a seek in a contiguous stream of nSize bytes lands: from 0, the
+// position or the size (SEEK_SET, SEEK_CUR, SEEK_END), clamped to the bytes.
+// nMoved is how far the position moved. False for any other origin.
+bool ResolveSeek(int32_t offset, int32_t origin, uint32_t nPosition, uint32_t nSize, uint32_t& nNewPosition,
+                 uint32_t& nMoved);
 
 }  // namespace rst

@@ -135,21 +135,9 @@ uint32_t CVyrVectorBuffer::Write(const void* pSrc, uint32_t n) {
 
 bool CVyrVectorBuffer::Seek(int32_t offset, int32_t origin, uint32_t* pMoved) {
   if (m_nSize == 0) return false;
-  int64_t nBase = 0;
-  if (!SeekOrigin(origin, m_nPosition, m_nSize, nBase)) return false;
-  const int64_t nTarget = nBase + offset;
-  int64_t nMoved = 0;
-  if (nTarget < 0) {
-    m_nPosition = 0;
-    nMoved = nBase;
-  } else if (nTarget > m_nSize) {
-    m_nPosition = m_nSize;
-    nMoved = m_nSize - nBase;
-  } else {
-    m_nPosition = static_cast<uint32_t>(nTarget);
-    nMoved = offset < 0 ? -static_cast<int64_t>(offset) : offset;
-  }
-  if (pMoved != nullptr) *pMoved = static_cast<uint32_t>(nMoved);
+  uint32_t nMoved = 0;
+  if (!ResolveSeek(offset, origin, m_nPosition, m_nSize, m_nPosition, nMoved)) return false;
+  if (pMoved != nullptr) *pMoved = nMoved;
   return true;
 }
 

@@ -4,6 +4,7 @@
 // windows of one side, a few records), so it follows every change of the
 // window counts and filter settings at once and needs no invalidation.
 // The process-wide block is the only state here; it sits behind a lock.
+#include "settings/VyrWindowWalk.h"
 #include "settings/VyrDetectionWindows.h"
 
 #include "foundation/LogFile.h"
@@ -113,22 +114,14 @@ bool AsksTextOrientation(const CVyrSetting& settings, uint32_t side, uint32_t wi
   return f != nullptr && (f->dwFlags8 & kFlag8TextOrientationRecognition) != 0;
 }
 
-template <class Predicate>
-bool AnyWindowOfSide(const CVyrSetting& settings, uint32_t side, Predicate asks) {
-  const uint32_t count = settings.GetWindowCount(kDriver, side);
-  for (uint32_t window = 0; window < count; ++window) {
-    if (asks(settings, side, window)) return true;
-  }
-  return false;
-}
 
 // Whether the specified image serves a detection that some window asks.
 bool NeedsSpecifiedImageRecord(const CVyrSetting& settings, uint32_t examinedSide,
                                const DETECTIONBYSPECIFIEDIMAGE& block) {
-  return (block.bUseForBarcodeDetection != 0 && AnyWindowOfSide(settings, examinedSide, AsksBarcode)) ||
-         (block.bUseForBlankPageDetection != 0 && AnyWindowOfSide(settings, examinedSide, AsksBlankPage)) ||
-         (block.bUseForPatchcodeDetection != 0 && AnyWindowOfSide(settings, examinedSide, AsksPatchcode)) ||
-         (block.bUseForTextOrientationDetection != 0 && AnyWindowOfSide(settings, examinedSide, AsksTextOrientation));
+  return (block.bUseForBarcodeDetection != 0 && AnyDriverWindowOfSide(settings, examinedSide, AsksBarcode)) ||
+         (block.bUseForBlankPageDetection != 0 && AnyDriverWindowOfSide(settings, examinedSide, AsksBlankPage)) ||
+         (block.bUseForPatchcodeDetection != 0 && AnyDriverWindowOfSide(settings, examinedSide, AsksPatchcode)) ||
+         (block.bUseForTextOrientationDetection != 0 && AnyDriverWindowOfSide(settings, examinedSide, AsksTextOrientation));
 }
 
 // A window whose binary output is made from a halftone or an automatic

@@ -4,6 +4,7 @@
 // questions, from the facts the image records; nothing is kept between
 // calls. The margin band is computed in double precision and truncated, as
 // the scan-length computation and the cut-out setup expect the same value.
+#include "settings/VyrWindowWalk.h"
 #include "settings/VyrImageSetting.h"
 
 #include <algorithm>
@@ -23,16 +24,6 @@ constexpr uint32_t VYR_PROCESS_NOTSELECTED = 2;
 
 const char* SideName(uint32_t side) { return side == CVyrSetting::FRONT ? "Front" : "Back"; }
 
-template <class Visit>
-bool AnyWindowOfScan(const CVyrSetting& s, Visit visit) {
-  for (uint32_t side : {static_cast<uint32_t>(CVyrSetting::FRONT), static_cast<uint32_t>(CVyrSetting::BACK)}) {
-    const uint32_t count = s.GetWindowCount(kDriver, side);
-    for (uint32_t window = 0; window < count; ++window) {
-      if (visit(side, window)) return true;
-    }
-  }
-  return false;
-}
 
 bool HasFlag8(const CVyrSetting& s, uint32_t side, uint32_t window, uint32_t flag) {
   const SCANFILTERSETTINGS* f = s.GetDriverFilterFieldsV1(side, window);
@@ -65,7 +56,7 @@ bool CVyrImageSetting::IsFolioMode(uint32_t feedingType) const {
 
 bool CVyrImageSetting::IsHoleRemovalSelected(uint32_t feedingType) const {
   if (m_pSetting == nullptr || feedingType == kFlatbed) return false;
-  return AnyWindowOfScan(*m_pSetting, [this](uint32_t side, uint32_t window) {
+  return AnyDriverWindow(*m_pSetting, [this](uint32_t side, uint32_t window) {
     return HasFlag8(*m_pSetting, side, window, kFlag8HoleRemoval);
   });
 }
@@ -264,7 +255,7 @@ bool CVyrImageSetting::IsVSAddingMarginNeeded() const {
       m_pSetting->IsFourPointDetectionNeeded(CVyrSetting::BACK) || m_pSetting->DoDeskewInVS()) {
     return true;
   }
-  return AnyWindowOfScan(*m_pSetting, [this](uint32_t side, uint32_t window) {
+  return AnyDriverWindow(*m_pSetting, [this](uint32_t side, uint32_t window) {
     const SCANFILTERSETTINGS* f = m_pSetting->GetDriverFilterFieldsV1(side, window);
     return f != nullptr && (f->dwFlags16 & kFlag16RemoveShadow) != 0;
   });

@@ -7,12 +7,8 @@
 #include "settings/VyrSetting.h"
 
 uint32_t CVyrSetting::GetRegistrySwitch(const char* name) const {
-  if (!m_GeneralKey.IsOpen() || name == nullptr) return 0;
-  uint8_t buffer[4] = {};
-  uint32_t size = sizeof(buffer);
-  if (m_GeneralKey.QueryValue(buffer, name, &size) != vyr::platform::kErrorSuccess) return 0;
-  const uint32_t value =
-      uint32_t{buffer[0]} | uint32_t{buffer[1]} << 8 | uint32_t{buffer[2]} << 16 | uint32_t{buffer[3]} << 24;
+  if (name == nullptr) return 0;
+  const uint32_t value = m_GeneralKey.QueryDWORDValue(name, 0);
   // The model treats a value of all ones as unset.
   return value == 0xFFFFFFFFu ? 0 : value;
 }

@@ -6,6 +6,7 @@
 // reads its registry switch anew (a switch changed in the middle of a scan
 // takes effect at the next question); nothing is cached, since a scan has
 // few windows.
+#include "settings/VyrWindowWalk.h"
 #include "settings/VyrSetting.h"
 
 namespace {
@@ -43,23 +44,6 @@ bool HasAutoSize(const CVyrSetting& s, uint32_t side, uint32_t window) {
   return page != nullptr && page->GetValueOr(CVyrDefineScanModeData::AutoSize, 0) != 0;
 }
 
-template <class Predicate>
-bool AnyWindow(const CVyrSetting& s, uint32_t side, Predicate asks) {
-  const uint32_t count = s.GetWindowCount(kDriver, side);
-  for (uint32_t window = 0; window < count; ++window) {
-    if (asks(s, side, window)) return true;
-  }
-  return false;
-}
-
-template <class Predicate>
-bool EveryWindow(const CVyrSetting& s, uint32_t side, Predicate asks) {
-  const uint32_t count = s.GetWindowCount(kDriver, side);
-  for (uint32_t window = 0; window < count; ++window) {
-    if (!asks(s, side, window)) return false;
-  }
-  return true;
-}
 
 // The windows of a side agree when each has window 0's value (a side with
 // one window, or none, agrees).
@@ -107,27 +91,27 @@ bool CVyrSetting::DoDeskewInScanner(uint32_t side) const {
   if (!IsValidSide(side)) return false;
   if (GetRegistrySwitch(kDeskewSwitch) != 1) return false;
   if (!WindowsAgree(*this, side, AsksDeskew)) return false;
-  if (AnyWindow(*this, FRONT, AsksSoftwareOnlyDeskew) || AnyWindow(*this, BACK, AsksSoftwareOnlyDeskew)) {
+  if (AnyDriverWindowOfSide(*this, FRONT, AsksSoftwareOnlyDeskew) || AnyDriverWindowOfSide(*this, BACK, AsksSoftwareOnlyDeskew)) {
     return false;
   }
   // The scanner has one Deskew bit for both sides and turns it on only when
   // every window of both sides asks deskew. A side whose windows all ask it
   // while the other side's do not would be deskewed by nobody, so that side
   // is left to the software.
-  if (AnyWindow(*this, side, AsksDeskew) && !EveryWindow(*this, OtherSide(side), AsksDeskew)) return false;
+  if (AnyDriverWindowOfSide(*this, side, AsksDeskew) && !EveryDriverWindowOfSide(*this, OtherSide(side), AsksDeskew)) return false;
   return true;
 }
 
 bool CVyrSetting::DoDeskewInVS(uint32_t side) const {
-  return AnyWindow(*this, side, AsksDeskew) && !DoDeskewInScanner(side);
+  return AnyDriverWindowOfSide(*this, side, AsksDeskew) && !DoDeskewInScanner(side);
 }
 
 bool CVyrSetting::DoDeskewInVS() const { return DoDeskewInVS(FRONT) || DoDeskewInVS(BACK); }
 
 bool CVyrSetting::IsScannerDeskewOn() const {
   if (GetRegistrySwitch(kDeskewSwitch) != 1) return false;
-  if (!AnyWindow(*this, FRONT, AsksDeskew) && !AnyWindow(*this, BACK, AsksDeskew)) return false;
-  return EveryWindow(*this, FRONT, AsksDeskew) && EveryWindow(*this, BACK, AsksDeskew) && DoDeskewInScanner(FRONT) &&
+  if (!AnyDriverWindowOfSide(*this, FRONT, AsksDeskew) && !AnyDriverWindowOfSide(*this, BACK, AsksDeskew)) return false;
+  return EveryDriverWindowOfSide(*this, FRONT, AsksDeskew) && EveryDriverWindowOfSide(*this, BACK, AsksDeskew) && DoDeskewInScanner(FRONT) &&
          DoDeskewInScanner(BACK);
 }
 
@@ -140,17 +124,17 @@ bool CVyrSetting::DoAutosizeCutInVS(uint32_t side) const {
     if (GetWindowCount(DRIVER, side) < 2) return false;
     if (WindowsAgree(*this, side, HasAutoSize)) return false;
   }
-  return AnyWindow(*this, side, HasAutoSize);
+  return AnyDriverWindowOfSide(*this, side, HasAutoSize);
 }
 
 // ------------------------------------------------- four-point detection
 
 bool CVyrSetting::IsFourPointDetectionNeeded(uint32_t side) const {
   if (!IsValidSide(side)) return false;
-  if (AnyWindow(*this, side, AsksDeskew) && !DoDeskewInScanner(side)) return true;
+  if (AnyDriverWindowOfSide(*this, side, AsksDeskew) && !DoDeskewInScanner(side)) return true;
   if (DoAutosizeCutInVS(side)) return true;
-  if (AnyWindow(*this, side, AsksColorSaturation)) return true;
-  return AnyWindow(*this, side, AsksMicr);
+  if (AnyDriverWindowOfSide(*this, side, AsksColorSaturation)) return true;
+  return AnyDriverWindowOfSide(*this, side, AsksMicr);
 }
 
 bool CVyrSetting::IsFourPointDetectionNeededInWindow(uint32_t side, uint32_t window) const {

@@ -2,6 +2,7 @@
 // window ask auto size, double-feed detection or warp correction, and is
 // every output binary. The walk goes front then back, windows in order,
 // and stops at the first window that decides the answer.
+#include "settings/VyrWindowWalk.h"
 #include "settings/VyrSetting.h"
 
 namespace {
@@ -9,17 +10,6 @@ namespace {
 uint32_t FieldOf(const CVyrCdbData* block, uint32_t id) { return block != nullptr ? block->GetValueOr(id, 0) : 0; }
 
 }  // namespace
-
-// True at the first DRIVER window for which `passes` holds.
-template <class Predicate>
-static bool AnyDriverWindow(const CVyrSetting& model, Predicate passes) {
-  for (uint32_t side = CVyrSetting::FRONT; side <= CVyrSetting::BACK; ++side) {
-    for (uint32_t w = 0; w < model.m_WindowCount[CVyrSetting::DRIVER][side]; ++w) {
-      if (passes(side, w)) return true;
-    }
-  }
-  return false;
-}
 
 bool CVyrSetting::IsAutoSizeInAnyWindow() const {
   return AnyDriverWindow(*this, [this](uint32_t side, uint32_t w) { return IsAutoSize(DRIVER, side, w); });

@@ -8,6 +8,7 @@
 // windows differ in their processing (they are all made from one gray
 // image); otherwise halftone or binary straight from the scanner. Every call
 // walks the windows again and re-reads the switches; nothing is cached.
+#include "settings/VyrWindowWalk.h"
 #include "settings/VyrSetting.h"
 
 namespace {
@@ -39,18 +40,6 @@ bool WindowNeedsColor(const CVyrSetting& s, uint32_t side, uint32_t window) {
          (s.GetDriverAutoColor(side, window) & kAutoColorColor) != 0 || s.IsColorNeededForWindow(side, window);
 }
 
-// Calls `visit(side, window)` for every DRIVER window, front first, and
-// stops at the first true answer.
-template <class Visit>
-bool AnyWindowOfScan(const CVyrSetting& s, Visit visit) {
-  for (uint32_t side : {static_cast<uint32_t>(CVyrSetting::FRONT), static_cast<uint32_t>(CVyrSetting::BACK)}) {
-    const uint32_t count = s.GetWindowCount(kDriver, side);
-    for (uint32_t window = 0; window < count; ++window) {
-      if (visit(side, window)) return true;
-    }
-  }
-  return false;
-}
 
 // The scanner performs a side's KOV2 or ABC itself only when its switch is
 // set and every window of the side (at least two) agrees on the enhancement;
@@ -96,7 +85,7 @@ bool CVyrSetting::IsColorNeededForWindow(uint32_t side, uint32_t window) const {
 }
 
 bool CVyrSetting::IsColorReadRequired() const {
-  return AnyWindowOfScan(*this,
+  return AnyDriverWindow(*this,
                          [this](uint32_t side, uint32_t window) { return WindowNeedsColor(*this, side, window); });
 }
 
@@ -124,11 +113,11 @@ bool CVyrSetting::DoABCInVS(uint32_t side, uint32_t window) const {
 }
 
 bool CVyrSetting::DoKOV2InVS() const {
-  return AnyWindowOfScan(*this, [this](uint32_t side, uint32_t window) { return DoKOV2InVS(side, window); });
+  return AnyDriverWindow(*this, [this](uint32_t side, uint32_t window) { return DoKOV2InVS(side, window); });
 }
 
 bool CVyrSetting::DoABCInVS() const {
-  return AnyWindowOfScan(*this, [this](uint32_t side, uint32_t window) { return DoABCInVS(side, window); });
+  return AnyDriverWindow(*this, [this](uint32_t side, uint32_t window) { return DoABCInVS(side, window); });
 }
 
 bool CVyrSetting::IsGrayNeededForWindow(uint32_t side, uint32_t window) const {
@@ -156,7 +145,7 @@ bool CVyrSetting::IsWindowProcessingDifferent() const {
 
 bool CVyrSetting::IsGrayNeededByAnyWindow() const {
   if (IsColorReadRequired()) return false;
-  const bool someWindowNeedsGray = AnyWindowOfScan(*this, [this](uint32_t side, uint32_t window) {
+  const bool someWindowNeedsGray = AnyDriverWindow(*this, [this](uint32_t side, uint32_t window) {
     return Composition(*this, side, window) == CVyrWindowData::kCompositionGray ||
            (GetDriverAutoColor(side, window) & kAutoColorGray) != 0 || DoBinarizeInVSForWindow(side, window);
   });
@@ -166,7 +155,7 @@ bool CVyrSetting::IsGrayNeededByAnyWindow() const {
 bool CVyrSetting::IsGrayReadRequired() const {
   if (IsGrayNeededByAnyWindow()) return true;
   auto hasEnhancement = [this](uint32_t enhancement) {
-    return AnyWindowOfScan(*this, [this, enhancement](uint32_t side, uint32_t window) {
+    return AnyDriverWindow(*this, [this, enhancement](uint32_t side, uint32_t window) {
       return GetDriverTextEnhancement(side, window) == enhancement;
     });
   };
@@ -183,12 +172,12 @@ bool CVyrSetting::IsHalftoneNeededForWindow(uint32_t side, uint32_t window) cons
 
 bool CVyrSetting::IsHalftoneReadRequired() const {
   if (IsColorReadRequired() || IsGrayReadRequired()) return false;
-  return AnyWindowOfScan(*this,
+  return AnyDriverWindow(*this,
                          [this](uint32_t side, uint32_t window) { return IsHalftoneNeededForWindow(side, window); });
 }
 
 bool CVyrSetting::DoBinarizeInVS() const {
-  const bool someWindow = AnyWindowOfScan(*this, [this](uint32_t side, uint32_t window) {
+  const bool someWindow = AnyDriverWindow(*this, [this](uint32_t side, uint32_t window) {
     const uint32_t textEnhancement = GetDriverTextEnhancement(side, window);
     return DoBinarizeInVSForWindow(side, window) || textEnhancement == kTextKov1 || DoKOV2InVS(side, window) ||
            textEnhancement == kTextFtf || DoABCInVS(side, window);
