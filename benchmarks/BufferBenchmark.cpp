@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/VyrListBuffer.h"
-#include "foundation/VyrVectorBuffer.h"
+#include "foundation/buffers/VyrListBuffer.h"
+#include "foundation/buffers/VyrVectorBuffer.h"
 #include "platform/Platform.h"
 
 namespace {

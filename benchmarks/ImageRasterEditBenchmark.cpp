@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/VyrImageRaster.h"
+#include "foundation/image/VyrImageRaster.h"
 
 namespace {
 

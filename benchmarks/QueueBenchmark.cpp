@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "foundation/VyrMsgQueue.h"
+#include "foundation/messages/VyrMsgQueue.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -22,11 +22,14 @@ if(VYR_TSAN)
   target_link_options(vyr_options INTERFACE -fsanitize=thread)
 endif()
 
-# The static library of one folder under src/: every .cpp in it. A folder
-# without sources yet gives an interface library, so its users link as usual.
+# The static library of one folder under src/: every .cpp in it and in its
+# topic sub-folders. The module entry point (platform/entry/) is left out: it
+# is compiled into the product alone. A folder without sources yet gives an
+# interface library, so its users link as usual.
 function(vyr_add_folder_library folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/platform/entry/")
   set(target vyr_${folder})
   if(sources)
     add_library(${target} STATIC ${sources})

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/LogFile.h"
-#include "foundation/RegistryKey.h"
+#include "foundation/log/LogFile.h"
+#include "foundation/system/RegistryKey.h"
 #include "platform/ModuleEntry.h"
 
 namespace platform = vyr::platform;

@@ -7,7 +7,7 @@
 #include "settings/VyrWindowWalk.h"
 #include "settings/VyrDetectionWindows.h"
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The facts that the per-image questions read of an image. Kept apart from
 // the questions so that the image types and the settings model need not
 // meet in one translation unit.
-#include "foundation/VyrImageRasterAndInformation.h"
+#include "foundation/results/VyrImageRasterAndInformation.h"
 #include "settings/VyrImageSetting.h"
 
 VyrImageFacts CVyrImageSetting::FactsOf(const CVyrImageRasterAndInformation& image, const VyrImageStepIds& steps) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/RegistryKey.h"
-#include "foundation/VyrDataBlocks.h"
-#include "foundation/VyrWindowData.h"
+#include "foundation/system/RegistryKey.h"
+#include "foundation/blocks/VyrDataBlocks.h"
+#include "foundation/blocks/VyrWindowData.h"
 #include "settings/HostRecords.h"
 #include "settings/VyrFilterSettingsElement.h"
 #include "settings/VyrSettingArrays.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
 namespace {

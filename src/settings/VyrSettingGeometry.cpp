@@ -9,7 +9,7 @@
 // block too short to hold them read as 0.
 #include <algorithm>
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
 namespace {

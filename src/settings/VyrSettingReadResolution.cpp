@@ -7,7 +7,7 @@
 // band filters later convert to what the host asked. A question costs a
 // registry read, a feed-settings copy and a walk over a table of at most 14
 // rows.
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
 namespace {

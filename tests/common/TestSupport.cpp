@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "foundation/RegistryKey.h"
+#include "foundation/system/RegistryKey.h"
 #include "platform/Platform.h"
 
 namespace platform = vyr::platform;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/TestSupport.h"
-#include "foundation/LogFile.h"
-#include "foundation/RegistryKey.h"
+#include "foundation/log/LogFile.h"
+#include "foundation/system/RegistryKey.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/TestSupport.h"
-#include "foundation/RegistryKey.h"
+#include "foundation/system/RegistryKey.h"
 #include "settings/VyrSetting.h"
 
 namespace vyrtest {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 #include "settings/VyrToneCurves.h"
 

@@ -2,7 +2,7 @@
 // absent, format and the four step states.
 #include <gtest/gtest.h>
 
-#include "foundation/VyrImageRasterAndInformation.h"
+#include "foundation/results/VyrImageRasterAndInformation.h"
 #include "settings/VyrImageSetting.h"
 
 namespace {

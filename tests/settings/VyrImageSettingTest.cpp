@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/LogFile.h"
+#include "foundation/log/LogFile.h"
 #include "settings/VyrDecisionsTestModel.h"
 
 namespace {

@@ -1,0 +1,249 @@
+#include "foundation/image/VyrImageFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/log/LogFile.h"
+#include "foundation/results/VyrImageRasterAndInformation.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr uint32_t kJpeg = 128;
+
+void PutU16(unsigned char* at, uint32_t value) {
+  at[0] = static_cast<unsigned char>(value & 0xFF);
+  at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void PutU32(unsigned char* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+// Closes the file when the writer leaves, whatever the outcome.
+class CFileCloser {
+ public:
+  explicit CFileCloser(std::FILE* file) : m_file(file) {}
+  ~CFileCloser() {
+    if (m_file != nullptr) {
+      std::fclose(m_file);
+    }
+  }
+  CFileCloser(const CFileCloser&) = delete;
+  CFileCloser& operator=(const CFileCloser&) = delete;
+  std::FILE* Get() const { return m_file; }
+
+ private:
+  std::FILE* m_file;
+};
+
+struct BitmapLayout {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bitsPerPixel = 0;
+  uint32_t paletteEntries = 0;
+  uint64_t rowStride = 0;
+  uint64_t imageSize = 0;
+  uint64_t dataOffset = 0;
+  bool supportedDepth = false;
+};
+
+BitmapLayout LayoutOf(CVyrImageRaster& image) {
+  BitmapLayout layout;
+  layout.width = image.GetWidth();
+  layout.height = image.GetHeight();
+  layout.bitsPerPixel = image.GetSpp() * image.GetBps();
+  layout.supportedDepth = layout.bitsPerPixel == 1 || layout.bitsPerPixel == 8 || layout.bitsPerPixel == 24;
+  layout.paletteEntries = layout.bitsPerPixel == 1 ? 2 : layout.bitsPerPixel == 8 ? 256 : 0;
+  layout.rowStride = CVyrImageFile::RowStride(layout.width, layout.bitsPerPixel);
+  layout.imageSize = layout.rowStride * layout.height;
+  layout.dataOffset = CVyrImageFile::kFileHeaderSize + CVyrImageFile::kInfoHeaderSize + 4ull * layout.paletteEntries;
+  return layout;
+}
+
+// True when every line the writer reads lies inside the image's bytes, and
+// the bitmap's sizes fit the format's 32-bit fields.
+bool FitsBitmap(CVyrImageRaster& image, const BitmapLayout& layout) {
+  if (layout.dataOffset + layout.imageSize > UINT32_MAX) {
+    LogError("CVyrImageFile::SaveToFile, image too large for a bitmap (%u x %u)", layout.width, layout.height);
+    return false;
+  }
+  const uint64_t sync = image.GetSync();
+  const uint64_t lineBytes = image.GetLineSize64();
+  const bool lineOrder = layout.bitsPerPixel == 24 && image.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER);
+  // The pixels of one line (one plane line for line-order colour) that the
+  // writer takes must lie within that line.
+  uint64_t pixelBytesPerLine = 0;
+  if (layout.bitsPerPixel == 24) {
+    pixelBytesPerLine = lineOrder ? layout.width : 3ull * layout.width;
+  }
+  if (pixelBytesPerLine > sync || lineBytes * layout.height > image.GetSize() || image.GetPtr() == nullptr) {
+    LogError("CVyrImageFile::SaveToFile, buffer does not hold the image (size=%u, lines=%u, line bytes=%llu)",
+             image.GetSize(), layout.height, static_cast<unsigned long long>(lineBytes));
+    return false;
+  }
+  return true;
+}
+
+std::vector<unsigned char> HeadersOf(CVyrImageRaster& image, const BitmapLayout& layout) {
+  std::vector<unsigned char> headers(static_cast<size_t>(layout.dataOffset), 0);
+  unsigned char* file = headers.data();
+  PutU16(file + 0, 0x4D42);  // "BM"
+  PutU32(file + 2, static_cast<uint32_t>(layout.dataOffset + layout.imageSize));
+  PutU32(file + 10, static_cast<uint32_t>(layout.dataOffset));
+  unsigned char* info = file + CVyrImageFile::kFileHeaderSize;
+  PutU32(info + 0, CVyrImageFile::kInfoHeaderSize);
+  PutU32(info + 4, layout.width);
+  PutU32(info + 8, layout.height);  // positive: rows are stored bottom-up
+  PutU16(info + 12, 1);
+  PutU16(info + 14, layout.bitsPerPixel);
+  PutU32(info + 16, 0);
+  PutU32(info + 20, static_cast<uint32_t>(layout.imageSize));
+  PutU32(info + 24, static_cast<uint32_t>(uint64_t{image.GetXResolution()} * 10000 / 254));
+  PutU32(info + 28, static_cast<uint32_t>(uint64_t{image.GetYResolution()} * 10000 / 254));
+  PutU32(info + 32, layout.paletteEntries);
+  PutU32(info + 36, layout.paletteEntries);
+  unsigned char* palette = info + CVyrImageFile::kInfoHeaderSize;
+  if (layout.paletteEntries == 2) {
+    // Entry 0 white, entry 1 black, whatever the image's pixel flavour.
+    palette[0] = palette[1] = palette[2] = 0xFF;
+  } else {
+    for (uint32_t i = 0; i < layout.paletteEntries; ++i) {
+      palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<unsigned char>(i);
+    }
+  }
+  return headers;
+}
+
+// Builds row `row` of the file (0 is the image's last line) into `out`.
+void BuildRow(CVyrImageRaster& image, const BitmapLayout& layout, uint32_t row, unsigned char* out) {
+  const uint8_t* data = image.GetPtr();
+  const uint64_t sync = image.GetSync();
+  const uint64_t line = layout.height - 1 - row;
+  if (layout.bitsPerPixel != 24) {
+    const uint64_t count = sync < layout.rowStride ? sync : layout.rowStride;
+    std::memcpy(out, data + line * sync, static_cast<size_t>(count));
+    return;
+  }
+  if (image.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER)) {
+    const uint8_t* red = data + line * image.GetLineSize64();
+    const uint8_t* green = red + sync;
+    const uint8_t* blue = green + sync;
+    for (uint32_t j = 0; j < layout.width; ++j) {
+      out[3 * j] = blue[j];
+      out[3 * j + 1] = green[j];
+      out[3 * j + 2] = red[j];
+    }
+    return;
+  }
+  // Pixel order: the lines are counted from the end of the data, so the
+  // image's last line ends at its last byte.
+  const uint8_t* source = data + image.GetSize() - (uint64_t{row} + 1) * sync;
+  for (uint32_t j = 0; j < layout.width; ++j) {
+    out[3 * j] = source[3 * j + 2];
+    out[3 * j + 1] = source[3 * j + 1];
+    out[3 * j + 2] = source[3 * j];
+  }
+}
+
+}  // namespace
+
+uint64_t CVyrImageFile::RowStride(uint64_t width, uint32_t bitsPerPixel) {
+  return ((width * bitsPerPixel + 31) & ~uint64_t{31}) / 8;
+}
+
+const char* CVyrImageFile::FileNamePart(const char* fileName) {
+  const char* part = fileName;
+  for (const char* at = fileName; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/') {
+      part = at + 1;
+    }
+  }
+  return part;
+}
+
+bool CVyrImageFile::SaveToFile(CVyrImageRaster& image, const char* fileName) {
+  if (fileName == nullptr || image.GetSize() == 0) {
+    return false;
+  }
+  if (image.GetFileType() == static_cast<uint32_t>(VYR_FILETYPE_TEMPFILE)) {
+    // The bytes are in a temporary file; the image's pointer names that file.
+    LogError("CVyrImageFile::SaveToFile, image is in file mode");
+    return false;
+  }
+  const char* name = FileNamePart(fileName);
+  if (*name == '\0') {
+    return false;
+  }
+  const std::string path = vyr::platform::TempFolder() + name;
+  const bool jpeg = image.GetCompType() == kJpeg;
+  const BitmapLayout layout = LayoutOf(image);
+  if (jpeg ? image.GetPtr() == nullptr : (layout.supportedDepth && !FitsBitmap(image, layout))) {
+    return false;
+  }
+
+  CFileCloser file(std::fopen(path.c_str(), "wb"));
+  if (file.Get() == nullptr) {
+    LogError("CVyrImageFile::SaveToFile, could not create %s", path.c_str());
+    return false;
+  }
+  if (jpeg) {
+    std::fwrite(image.GetPtr(), 1, image.GetSize(), file.Get());
+    return true;
+  }
+  if (!layout.supportedDepth) {
+    return false;
+  }
+  const std::vector<unsigned char> headers = HeadersOf(image, layout);
+  std::fwrite(headers.data(), 1, headers.size(), file.Get());
+  if (layout.height == 0) {
+    return false;
+  }
+  std::vector<unsigned char> row;
+  try {
+    row.assign(static_cast<size_t>(layout.rowStride), 0);
+  } catch (const std::bad_alloc&) {
+    LogError("SetSize error size=%d", static_cast<int32_t>(layout.rowStride));
+    return false;
+  }
+  for (uint32_t r = 0; r < layout.height; ++r) {
+    BuildRow(image, layout, r, row.data());
+    std::fwrite(row.data(), 1, row.size(), file.Get());
+  }
+  return true;
+}
+
+bool CVyrImageRasterAndInformation::SaveLampOffImage(const char* fileName) {
+  const tagLAMPOFFIMAGERESULT* lampOff = GetLampOffImageResult();
+  if (lampOff == nullptr || lampOff->lpData == nullptr || lampOff->ullDataSize == 0) {
+    return true;
+  }
+  static_assert(sizeof(tagLAMPOFFIMAGERESULT) == sizeof(VYRIMAGEINFO));
+  VYRIMAGEINFO record{};
+  std::memcpy(&record, static_cast<const void*>(lampOff), sizeof(record));
+  record.cbSize = kVyrImageInfoSize;
+
+  CVyrImageRasterAndInformation* image = new (std::nothrow) CVyrImageRasterAndInformation;
+  if (image == nullptr) {
+    return false;
+  }
+  bool saved = false;
+  if (image->CreateImageEx(&record)) {
+    // The lamp-off record states its own data size; it must fit the image
+    // that its geometry describes, or the copy would run past the buffer.
+    if (lampOff->ullDataSize > image->GetSize() || image->GetPtr() == nullptr) {
+      LogError("CVyrImageRasterAndInformation::SaveLampOffImage, data size %llu exceeds the image (%u)",
+               static_cast<unsigned long long>(lampOff->ullDataSize), image->GetSize());
+    } else {
+      std::memcpy(image->GetPtr(), lampOff->lpData, static_cast<size_t>(lampOff->ullDataSize));
+      saved = CVyrImageFile::SaveToFile(*image, fileName);
+    }
+  }
+  delete image;
+  return saved;
+}

@@ -1,0 +1,137 @@
+// Helpers of the tests of the run-time libraries: where the fixtures are,
+// copying a library under the name the system uses, capturing log lines and
+// running a second process.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/log/LogFile.h"
+#include "platform/Platform.h"
+
+namespace vyrtest {
+
+// The folder of the running test program, with its separator.
+inline std::string ProgramFolder() {
+  char path[vyr::platform::kMaxPath];
+  const uint32_t length = vyr::platform::GetModuleFileName(vyr::platform::ThisModule(), path, sizeof path);
+  if (length == 0 || length >= sizeof path) return {};
+  return vyr::platform::FolderOf(std::string(path, length));
+}
+
+// A file built beside the tests, named as the system stores a library that
+// is called `name` ("vyrgate.dll" -> "libvyrgate.so" on POSIX).
+inline std::string BuiltLibrary(const std::string& subFolder, const std::string& name) {
+  std::string folder = ProgramFolder();
+  if (!subFolder.empty()) folder = vyr::platform::JoinPath(folder, subFolder);
+  return vyr::platform::JoinPath(folder, vyr::platform::NativeLibraryName(name));
+}
+
+inline std::string FixtureLibrary(const std::string& fixture, const std::string& name) {
+  return BuiltLibrary(vyr::platform::JoinPath("fixtures", fixture), name);
+}
+
+// Copies a library file into `folder` as the library `name`; answers whether
+// it is there.
+inline bool PlaceLibrary(const std::string& source, const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string target = vyr::platform::JoinPath(folder, vyr::platform::NativeLibraryName(name));
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec && std::filesystem::exists(target);
+}
+
+// Whether the module was loaded from a file inside `folder`.
+inline ::testing::AssertionResult LoadedFrom(vyr::platform::ModuleHandle module, const std::string& folder) {
+  char path[1024];
+  const uint32_t length = vyr::platform::GetModuleFileName(module, path, sizeof path);
+  if (module == nullptr || length == 0 || length >= sizeof path)
+    return ::testing::AssertionFailure() << "no module file name, expected one in " << folder;
+  const auto normal = [](const std::string& text) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(text, ec);
+    std::string result = (ec ? std::filesystem::path(text) : canonical).lexically_normal().string();
+    for (char& c : result) {
+      if (vyr::platform::IsPathSeparator(c)) c = '/';
+#ifdef _WIN32
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // file names ignore case there
+#endif
+    }
+    while (!result.empty() && result.back() == '/') result.pop_back();
+    return result;
+  };
+  if (normal(vyr::platform::FolderOf(std::string(path, length))) == normal(folder))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "loaded from " << path << ", expected in " << folder;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs a program with arguments and waits for it to end.
+inline void RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  std::fflush(nullptr);
+  vyr::platform::RunProcessAndWait(program, arguments);
+}
+
+// The program file of a helper program built beside the tests.
+inline std::string HelperProgram(const std::string& title) {
+#ifdef _WIN32
+  return ProgramFolder() + title + ".exe";
+#else
+  return ProgramFolder() + title;
+#endif
+}
+
+// Routes every log line of its lifetime to itself.
+class LogCapture {
+ public:
+  struct Line {
+    uint32_t level;
+    std::string text;
+  };
+  LogCapture() { CLogFile::SetLineSinkForTesting(&LogCapture::Receive, this); }
+  ~LogCapture() { CLogFile::SetLineSinkForTesting(nullptr, nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<Line> Lines() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_lines;
+  }
+  bool Has(uint32_t level, const std::string& text) {
+    for (const Line& line : Lines())
+      if (line.level == level && line.text == text) return true;
+    return false;
+  }
+  // Index of the first line with that text, or -1.
+  int IndexOf(const std::string& text) {
+    const std::vector<Line> lines = Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text == text) return static_cast<int>(i);
+    return -1;
+  }
+
+ private:
+  static void Receive(void* context, uint32_t level, const char* text) {
+    auto* self = static_cast<LogCapture*>(context);
+    std::lock_guard<std::mutex> hold(self->m_lock);
+    self->m_lines.push_back({level, text});
+  }
+  std::mutex m_lock;
+  std::vector<Line> m_lines;
+};
+
+}  // namespace vyrtest
