@@ -30,6 +30,9 @@ fi
 jobs=$(nproc)
 status=0
 
+log "layers"
+bash scripts/check-layers.sh
+
 log "configure"
 cmake --preset native >/dev/null
 cmake --preset windows >/dev/null

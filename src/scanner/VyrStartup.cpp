@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/base/InstanceHandle.h"
+#include "foundation/diagnostics/DiagnosticsSetup.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/system/RegistryKey.h"
 #include "platform/ModuleEntry.h"
@@ -42,6 +44,7 @@ void InitializeOnce() {
   char guardName[64];
   std::snprintf(guardName, sizeof(guardName), "VyrVS_initialize_%x", platform::CurrentProcessId());
   if (!platform::CreateNamedOnceGuard(guardName)) return;
+  ConnectDiagnostics();
 
   platform::ModuleHandle module = GetAttachedModuleHandle();
   SetInstanceHandle(module ? module : platform::ThisModule());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/TestSupport.h"
+#include "foundation/base/InstanceHandle.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/system/RegistryKey.h"
 

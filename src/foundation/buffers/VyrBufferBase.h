@@ -54,11 +54,6 @@ class CVyrBufferBase {
   CVyrBufferBase& operator=(const CVyrBufferBase&) = default;
 };
 
-// An empty buffer of the kind with that type id: 0 and VECTORBUFFER make a
-// vector buffer, LISTBUFFER a list buffer, FILEBUFFER a file buffer. Any
-// other id, or a failed allocation, gives null. The caller owns the result.
-CVyrBufferBase* CreateBufferOfType(uint32_t nTypeID);
-
 // Where a seek in a contiguous stream of nSize bytes lands: from 0, the
 // position or the size (SEEK_SET, SEEK_CUR, SEEK_END), clamped to the bytes.
 // nMoved is how far the position moved. False for any other origin.

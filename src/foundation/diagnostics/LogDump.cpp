@@ -1,5 +1,5 @@
-// Structured dumps of the diagnostic log: hex text, command blocks with their
-// names, pipeline messages, detection results and raw image files.
+// Structured dumps into the diagnostic log: hex text, command blocks with
+// their names, pipeline messages, detection results and raw image files.
 //
 // Every dump asks for its level first, so a switched-off dump costs one
 // library call, and at most 64 data bytes go into one line. Every dump keeps
@@ -13,16 +13,18 @@
 #include <string>
 
 #include "foundation/diagnostics/LogDump.h"
-#include "foundation/log/LogFile.h"
-#include "foundation/system/RegistryKey.h"
+
+#include "foundation/base/LastErrorGuard.h"
 #include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/blocks/VyrDataBlocks.h"
-#include "foundation/results/VyrDetectedInformation.h"
-#include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/image/VyrImageFile.h"
 #include "foundation/image/VyrImageRaster.h"
+#include "foundation/log/LogFile.h"
+#include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsg.h"
+#include "foundation/results/VyrDetectedInformation.h"
+#include "foundation/system/RegistryKey.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -237,8 +239,7 @@ CVyrErrorMsg* CarriedError(CVyrMsg* message) {
 bool DumpSense(const char* title, const CVyrErrorMsg& error) {
   CVyrRequestSenseData sense;
   sense = error.GetSenseData();
-  return CLogFile::HexDump(Titled(title, ", Error Sense Data").c_str(), sense.GetPtr(), sense.GetSize(),
-                           CLogFile::kLevelInfo);
+  return HexDump(Titled(title, ", Error Sense Data").c_str(), sense.GetPtr(), sense.GetSize(), CLogFile::kLevelInfo);
 }
 
 CVyrImageRasterAndInformation* CarriedImage(CVyrMsg* message) {
@@ -267,17 +268,16 @@ bool DumpImageMessageData(const char* title, CVyrMsg* message) {
   CVyrImageRasterAndInformation* image = CarriedImage(message);
   if (image == nullptr) return true;
   if (message->GetType() == VYR_MSG_PRE_IMAGE_INFORMATION) {
-    return CLogFile::HexDump(Titled(title, ", PreImageInformation").c_str(), image->GetImageInfo(),
-                             sizeof(VYRIMAGEINFO), CLogFile::kLevelInfo);
+    return HexDump(Titled(title, ", PreImageInformation").c_str(), image->GetImageInfo(), sizeof(VYRIMAGEINFO),
+                   CLogFile::kLevelInfo);
   }
   bool result = true;
   if (image->GetFileType() == static_cast<uint32_t>(VYR_FILETYPE_MEMORY))
-    result = CLogFile::HexDump(Titled(title, ", Image Data").c_str(), image->GetPtr(), image->GetSize(),
-                               CLogFile::kLevelInfo);
+    result = HexDump(Titled(title, ", Image Data").c_str(), image->GetPtr(), image->GetSize(), CLogFile::kLevelInfo);
   if (const DETECTEDINFORMATION* block = image->GetDetectedInformation()) {
     DETECTEDINFORMATION copy;  // cleared again by its destructor
     copy.Copy(*block);
-    CLogFile::DumpDetectedInformation(&copy);
+    DumpDetectedInformation(&copy);
   }
   return result;
 }
@@ -309,10 +309,10 @@ const char* GetBinarizeModeName(int32_t mode) {
   }
 }
 
-bool CLogFile::HexDump(const char* title, const void* bytes, size_t length, uint32_t level) {
+bool HexDump(const char* title, const void* bytes, size_t length, uint32_t level) {
   CLastErrorGuard keepLastError;
-  if (level == 0) level = kLevelInfo;
-  if (!IsLevelEnabled(level)) return false;
+  if (level == 0) level = CLogFile::kLevelInfo;
+  if (!CLogFile::IsLevelEnabled(level)) return false;
   LineBuilder line;
   if (title != nullptr && title[0] != '\0') line.AppendFormatted("%s   ", title);
   const auto* data = static_cast<const uint8_t*>(bytes);
@@ -325,66 +325,68 @@ bool CLogFile::HexDump(const char* title, const void* bytes, size_t length, uint
       line.AppendHex(data + length - kDumpEndBytes, kDumpEndBytes);
     }
   }
-  return WriteText(level, line.Text());
+  return CLogFile::WriteText(level, line.Text());
 }
 
-bool CLogFile::DumpCdb(const char* title, const uint8_t* cdb, const void* data, size_t dataLength) {
+bool DumpCdb(const char* title, const uint8_t* cdb, const void* data, size_t dataLength) {
   CLastErrorGuard keepLastError;
-  if (!IsLevelEnabled(kLevelInfo) || cdb == nullptr) return false;
+  if (!CLogFile::IsLevelEnabled(CLogFile::kLevelInfo) || cdb == nullptr) return false;
   const uint8_t opcode = cdb[0];
   std::string nameTitle = (title != nullptr && title[0] != '\0') ? std::string(title) + ": " : std::string();
   nameTitle += GetCdbCommandName(opcode);
-  if (!HexDump(nameTitle.c_str(), cdb, VyrGetCdbLength(opcode), kLevelInfo)) return false;
+  if (!HexDump(nameTitle.c_str(), cdb, VyrGetCdbLength(opcode), CLogFile::kLevelInfo)) return false;
   if (data == nullptr) return true;
   // Image data read from the scanner has a level of its own.
   constexpr uint8_t kOpRead = 0x28;
-  const uint32_t level = (opcode == kOpRead && cdb[2] == 0) ? kLevelImageData : kLevelInfo;
+  const uint32_t level = (opcode == kOpRead && cdb[2] == 0) ? CLogFile::kLevelImageData : CLogFile::kLevelInfo;
   return HexDump((nameTitle + ": Data").c_str(), data, dataLength, level);
 }
 
-bool CLogFile::DumpDetectedInformation(const DETECTEDINFORMATION* b) {
+bool DumpDetectedInformation(const DETECTEDINFORMATION* b) {
   CLastErrorGuard keepLastError;
   if (b == nullptr) return true;
   if (const VYRIMAGEINFO* r = b->pImageInfo)
-    Printf(
+    CLogFile::Printf(
         " VYRIMAGEINFO: cbSize=%d,w=%d,h=%d,sync=%d,xdpi=%d,ydpi=%d,spp=%d,bps=%d,compType=%d,compArg=%d,"
         "flavor=%d,size=%d",
         static_cast<int32_t>(r->cbSize), r->lWidth, r->lHeight, r->lSync, r->lXResolution, r->lYResolution, r->lSpp,
         r->lBps, r->lCompType, r->lCompArgument, r->lPixelFlavor, static_cast<int32_t>(r->ullDataSize));
-  if (const auto* r = b->pTextOrientationResult) Printf(" TEXTORIENTATIONRESULT: nTextAngle=%d", r->nTextAngle);
-  if (const auto* r = b->pBarcodeResult) Printf(" BARCODERESULT: nBarcodeCount=%d", r->nBarcodeCount);
+  if (const auto* r = b->pTextOrientationResult)
+    CLogFile::Printf(" TEXTORIENTATIONRESULT: nTextAngle=%d", r->nTextAngle);
+  if (const auto* r = b->pBarcodeResult) CLogFile::Printf(" BARCODERESULT: nBarcodeCount=%d", r->nBarcodeCount);
   if (const auto* r = b->pDetectSlantResult)
-    Printf(" DETECTSLANTRESULT: slant=(%d, %d)", r->SlantVector.x, r->SlantVector.y);
-  if (const auto* r = b->pPaperSizeResult) Printf(" PAPERSIZERESULT: Length=%d", r->Length);
+    CLogFile::Printf(" DETECTSLANTRESULT: slant=(%d, %d)", r->SlantVector.x, r->SlantVector.y);
+  if (const auto* r = b->pPaperSizeResult) CLogFile::Printf(" PAPERSIZERESULT: Length=%d", r->Length);
   if (const auto* r = b->pAutoSizeResult)
-    Printf(" AUTOSIZERESULT: UpperLeftX=%d, UpperLeftY=%d, Width=%d, Length=%d", r->UpperLeftX, r->UpperLeftY, r->Width,
-           r->Length);
+    CLogFile::Printf(" AUTOSIZERESULT: UpperLeftX=%d, UpperLeftY=%d, Width=%d, Length=%d", r->UpperLeftX, r->UpperLeftY,
+                     r->Width, r->Length);
   if (const auto* r = b->pMarginResult)
-    Printf(" MARGINRESULT: LeftMargin=%d, TopMargin=%d, RightMargin=%d, BottomMargin=%d", r->LeftMargin, r->TopMargin,
-           r->RightMargin, r->BottomMargin);
-  if (const auto* r = b->pBlankPageResult) Printf(" BLANKPAGERESULT: bIsBlankPage=%d", r->bIsBlankPage ? 1 : 0);
-  if (const auto* r = b->pColorOrGrayResult) Printf(" COLORORGRAYRESULT: nImageMode=%d", r->nImageMode);
-  if (const auto* r = b->pColorSaturationResult) Printf(" COLORSATURATIONRESULT: crResult=%08x", r->crResult);
+    CLogFile::Printf(" MARGINRESULT: LeftMargin=%d, TopMargin=%d, RightMargin=%d, BottomMargin=%d", r->LeftMargin,
+                     r->TopMargin, r->RightMargin, r->BottomMargin);
+  if (const auto* r = b->pBlankPageResult)
+    CLogFile::Printf(" BLANKPAGERESULT: bIsBlankPage=%d", r->bIsBlankPage ? 1 : 0);
+  if (const auto* r = b->pColorOrGrayResult) CLogFile::Printf(" COLORORGRAYRESULT: nImageMode=%d", r->nImageMode);
+  if (const auto* r = b->pColorSaturationResult) CLogFile::Printf(" COLORSATURATIONRESULT: crResult=%08x", r->crResult);
   if (const auto* r = b->pResolutionResult)
-    Printf(" RESOLUTIONRESULT: ResultDPI=%08x", static_cast<uint32_t>(r->ResultDPI));
+    CLogFile::Printf(" RESOLUTIONRESULT: ResultDPI=%08x", static_cast<uint32_t>(r->ResultDPI));
   if (const auto* r = b->pPatchcodeResult)
-    Printf(" DETECTPATCHCODERESULT: nDetectedPatchcode=%d, nDetectedAutoNewFile=%d", r->nDetectedPatchcode,
-           r->nDetectedAutoNewFile);
+    CLogFile::Printf(" DETECTPATCHCODERESULT: nDetectedPatchcode=%d, nDetectedAutoNewFile=%d", r->nDetectedPatchcode,
+                     r->nDetectedAutoNewFile);
   if (const auto* r = b->pAdditionalImageInformation)
-    Printf(" ADDITIONALIMAGEINFORMATION: nSide=%d, nWindowID=%d, nfeedingType=%d", r->nSide, r->nWindowID,
-           r->nfeedingType);
+    CLogFile::Printf(" ADDITIONALIMAGEINFORMATION: nSide=%d, nWindowID=%d, nfeedingType=%d", r->nSide, r->nWindowID,
+                     r->nfeedingType);
   if (const auto* r = b->pMicrResult) {
     // The MICR line is bank data: the log only ever sees it masked.
     char masked[DETECTMICRRESULT::kTextCapacity + 1];
     MaskMicrText(*r, masked, sizeof(masked));
-    Printf(" DETECTMICRRESULT: nFont=%d, szText=\"%s\"", r->nFont, masked);
+    CLogFile::Printf(" DETECTMICRRESULT: nFont=%d, szText=\"%s\"", r->nFont, masked);
   }
   return true;
 }
 
-bool CLogFile::DumpMessage(const char* title, CVyrMsg* message) {
+bool DumpMessage(const char* title, CVyrMsg* message) {
   CLastErrorGuard keepLastError;
-  if (!IsLevelEnabled(kLevelInfo) || message == nullptr) return false;
+  if (!CLogFile::IsLevelEnabled(CLogFile::kLevelInfo) || message == nullptr) return false;
   const uint32_t type = message->GetType();
   LineBuilder description;
   description.Append(MessageName(type));
@@ -412,16 +414,11 @@ bool CLogFile::DumpMessage(const char* title, CVyrMsg* message) {
   }
   LineBuilder line;
   line.AppendFormatted("%s,(pMsg=0x%016" PRIx64 ")%s", title ? title : "", AddressOf(message), description.Text());
-  if (!WriteText(kLevelInfo, line.Text())) return false;
+  if (!CLogFile::WriteText(CLogFile::kLevelInfo, line.Text())) return false;
 
   if (type == VYR_MSG_PRE_IMAGE_INFORMATION || type == VYR_MSG_IMAGE) return DumpImageMessageData(title, message);
   if (CVyrErrorMsg* error = CarriedError(message)) return DumpSense(title, *error);
   return true;
-}
-
-void CLogFile::SetLogPathForTesting(const char* path) {
-  if (path == nullptr) path = "";
-  std::snprintf(m_szLogPath, sizeof(m_szLogPath), "%s", path);
 }
 
 namespace {
@@ -442,11 +439,13 @@ bool ReadRecordedHeight(std::FILE* file, int64_t& height) {
 
 }  // namespace
 
-bool CLogFile::DumpRawImage(const char* fileName, CVyrImageRaster& image) {
+bool DumpRawImage(const char* fileName, CVyrImageRaster& image) {
   CLastErrorGuard keepLastError;
   const uint32_t dataSize = image.GetSize();
   if (dataSize == 0 || fileName == nullptr) return false;
-  const std::string path = vyr::platform::FolderOf(m_szLogPath) + fileName;
+  const CLogFile* log = CLogFile::GetInstance();
+  if (log == nullptr) return false;
+  const std::string path = vyr::platform::FolderOf(log->GetLogPath()) + fileName;
 
   // Only a missing file is created: an existing one is never truncated.
   std::FILE* file = std::fopen(path.c_str(), vyr::platform::FileExists(path) ? "r+b" : "w+b");

@@ -1,5 +1,6 @@
 #include "foundation/image/VyrRaster.h"
 
+#include "foundation/buffers/VyrBufferFactory.h"
 #include "foundation/log/LogFile.h"
 
 namespace rst {

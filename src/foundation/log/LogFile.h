@@ -20,19 +20,6 @@
 #define VYR_PRINTF_FORMAT(fmt, args)
 #endif
 
-// Keeps the calling thread's last-error value across a scope, also when an
-// exception leaves it.
-class CLastErrorGuard {
- public:
-  CLastErrorGuard();
-  ~CLastErrorGuard();
-  CLastErrorGuard(const CLastErrorGuard&) = delete;
-  CLastErrorGuard& operator=(const CLastErrorGuard&) = delete;
-
- private:
-  uint32_t m_dwLastError;
-};
-
 class CLogFile {
  public:
   static constexpr uint32_t kLevelInfo = 1;
@@ -60,7 +47,8 @@ class CLogFile {
   static bool SetThreadName(const char* name);
   static bool RemoveThreadName();
 
-  // Asks the library for its folder and appends `fileName` to it.
+  // Asks the library for its folder and appends `fileName` to it. Dumps of
+  // raw image data go beside that file.
   bool SetLogPath(const char* fileName);
   const char* GetLogPath() const { return m_szLogPath; }
 
@@ -69,21 +57,8 @@ class CLogFile {
   using LineSink = void (*)(void* context, uint32_t level, const char* text);
   static void SetLineSinkForTesting(LineSink sink, void* context);
 
-  // ---- dumps ----
-  // Structured dumps (LogDump.cpp). Each keeps the caller's last-error value.
-  // One line of hex text; buffers over 64 bytes show their first and last 32.
-  static bool HexDump(const char* title, const void* bytes, size_t length, uint32_t level);
-  // A command block with its command name, then its data when given.
-  static bool DumpCdb(const char* title, const uint8_t* cdb, const void* data, size_t dataLength);
-  // One line describing a pipeline message, then the dumps its type calls for.
-  static bool DumpMessage(const char* title, class CVyrMsg* message);
-  // One line per present record of a detection-results block; always true.
-  static bool DumpDetectedInformation(const struct DETECTEDINFORMATION* block);
-  // Appends an image band to a raw image file in the log folder.
-  bool DumpRawImage(const char* fileName, class CVyrImageRaster& image);
   // Tests name the log file without the log library.
   void SetLogPathForTesting(const char* path);
-  // ---- end dumps ----
 
  private:
   CLogFile();

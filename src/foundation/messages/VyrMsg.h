@@ -12,7 +12,6 @@
 
 #include "foundation/messages/VyrAutoPtr.h"
 #include "foundation/results/VyrDetectionResults.h"
-#include "foundation/messages/VyrSync.h"
 
 // Message type codes.
 constexpr uint32_t VYR_MSG_ABORT = 0;
@@ -143,21 +142,6 @@ class CVyrTagPtrMsg : public CVyrTagMsg, public CVyrAutoPtr<T> {
   CVyrTagPtrMsg(uint32_t tagId, T* payload)
       : CVyrTagMsg(VYR_MSG_TAG_POINTER, CVyrTagPtrFixedTag<T>::kFixed ? CVyrTagPtrFixedTag<T>::kTag : tagId),
         CVyrAutoPtr<T>(payload) {}
-};
-
-// Carries a reference to the page-limit semaphore. Deleting the message gives
-// the scanner thread one more page slot: it releases the semaphore by one and
-// closes this message's own reference.
-class CVyrSemaphoreMsg : public CVyrMsg {
- public:
-  explicit CVyrSemaphoreMsg(CVyrSemaphore&& semaphore)
-      : CVyrMsg(VYR_MSG_SEMAPHORE), m_Semaphore(static_cast<CVyrSemaphore&&>(semaphore)) {}
-  ~CVyrSemaphoreMsg() override;
-
-  const CVyrSemaphore& GetSemaphore() const { return m_Semaphore; }
-
- private:
-  CVyrSemaphore m_Semaphore;
 };
 
 // Ends the detection results of a page; may carry the page's error message.

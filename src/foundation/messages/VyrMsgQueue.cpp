@@ -1,6 +1,19 @@
 #include "foundation/messages/VyrMsgQueue.h"
 
+#include <atomic>
+
 #include "foundation/log/LogFile.h"
+
+namespace {
+std::atomic<CVyrMsgQueue::MessageTracer> g_messageTracer{nullptr};
+}  // namespace
+
+void CVyrMsgQueue::SetMessageTracer(MessageTracer tracer) { g_messageTracer.store(tracer); }
+
+void CVyrMsgQueue::TraceMessage(const char* title, CVyrMsg* message) const {
+  if (!m_bTrace) return;
+  if (MessageTracer tracer = g_messageTracer.load()) tracer(title, message);
+}
 
 CVyrMsgQueue::~CVyrMsgQueue() { DeleteStored(); }
 
@@ -29,7 +42,7 @@ bool CVyrMsgQueue::Pop(CVyrMsg*& out, uint32_t timeoutMs) {
   if (taken == nullptr) return false;  // nothing taken: `out` stays as it was
   out = taken;
   if (!released) LogError("CVyrMsgQueue::Pop, message taken but the free-slots release failed");
-  if (m_bTrace) CLogFile::DumpMessage("Pop(out)", taken);
+  TraceMessage("Pop(out)", taken);
   return released;
 }
 
@@ -43,12 +56,12 @@ bool CVyrMsgQueue::Pop(CVyrAutoPtr<CVyrMsg>& out) {
 bool CVyrMsgQueue::Push(CVyrMsg* message, uint32_t timeoutMs) {
   if (message == nullptr) return false;
   if (message->GetType() == VYR_MSG_ABORT) {
-    if (m_bTrace) CLogFile::DumpMessage("Push(in) Top", message);
+    TraceMessage("Push(in) Top", message);
     const bool stored = PushTop(message, timeoutMs);
     if (m_bTrace) CLogFile::Printf("Push(out) Top");
     return stored;
   }
-  if (m_bTrace) CLogFile::DumpMessage("Push(in)", message);
+  TraceMessage("Push(in)", message);
   const bool stored = CVyrQueue<CVyrMsg*>::Push(message, timeoutMs);
   if (m_bTrace) CLogFile::Printf("Push(out)");
   return stored;

@@ -2,8 +2,10 @@
 //
 // CVyrMsgQueue owns the messages it holds (its destructor deletes them), puts
 // an abort in front of everything that waits and traces every push and pop
-// into the log. CVyrMsgNullQueue is the output queue of the output stage,
-// whose messages nobody consumes: it deletes what it is given.
+// into the log. The description of a message comes from the tracer the
+// start-up installs (the message dump of the diagnostics, which sit above
+// the messages); without one only the push and pop lines are written. CVyrMsgNullQueue is the output queue of the
+// output stage, whose messages nobody consumes: it deletes what it is given.
 //
 // A push that answers false has not stored the message: the caller still owns
 // it and deletes it. A pop hands over every message it took, also when it
@@ -18,6 +20,11 @@ class CVyrMsgQueue : public CVyrQueue<CVyrMsg*> {
  public:
   CVyrMsgQueue() = default;
   ~CVyrMsgQueue() override;
+
+  // Writes the trace line of one message, titled "Push(in)", "Pop(out)", ...
+  using MessageTracer = bool (*)(const char* title, CVyrMsg* message);
+  // Process-wide; null removes it.
+  static void SetMessageTracer(MessageTracer tracer);
 
   // Stage-local temporary queues are not traced.
   void DisableTrace() { m_bTrace = false; }
@@ -39,6 +46,8 @@ class CVyrMsgQueue : public CVyrQueue<CVyrMsg*> {
   void DeleteStored();
 
  private:
+  void TraceMessage(const char* title, CVyrMsg* message) const;
+
   bool m_bTrace = true;
 };
 

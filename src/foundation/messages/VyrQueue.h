@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "foundation/messages/VyrSync.h"
+#include "foundation/messages/VyrCriticalSection.h"
+#include "foundation/messages/VyrSemaphore.h"
 
 template <class T>
 class CVyrQueue : protected CVyrCriticalSection {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/image/VyrImageFile.h"
 #include "foundation/log/LogFile.h"
 
 namespace {
@@ -392,4 +393,34 @@ void CVyrImageRasterAndInformation::TakeInformation(CVyrImageRasterAndInformatio
   CVyrDetectedInformation::operator=(source);
   CopyProcessFlags(source);
   MoveAssistantInformation(source.m_AssistantInformation);
+}
+
+bool CVyrImageRasterAndInformation::SaveLampOffImage(const char* fileName) {
+  const tagLAMPOFFIMAGERESULT* lampOff = GetLampOffImageResult();
+  if (lampOff == nullptr || lampOff->lpData == nullptr || lampOff->ullDataSize == 0) {
+    return true;
+  }
+  static_assert(sizeof(tagLAMPOFFIMAGERESULT) == sizeof(VYRIMAGEINFO));
+  VYRIMAGEINFO record{};
+  std::memcpy(&record, static_cast<const void*>(lampOff), sizeof(record));
+  record.cbSize = kVyrImageInfoSize;
+
+  CVyrImageRasterAndInformation* image = new (std::nothrow) CVyrImageRasterAndInformation;
+  if (image == nullptr) {
+    return false;
+  }
+  bool saved = false;
+  if (image->CreateImageEx(&record)) {
+    // The lamp-off record states its own data size; it must fit the image
+    // that its geometry describes, or the copy would run past the buffer.
+    if (lampOff->ullDataSize > image->GetSize() || image->GetPtr() == nullptr) {
+      LogError("CVyrImageRasterAndInformation::SaveLampOffImage, data size %llu exceeds the image (%u)",
+               static_cast<unsigned long long>(lampOff->ullDataSize), image->GetSize());
+    } else {
+      std::memcpy(image->GetPtr(), lampOff->lpData, static_cast<size_t>(lampOff->ullDataSize));
+      saved = CVyrImageFile::SaveToFile(*image, fileName);
+    }
+  }
+  delete image;
+  return saved;
 }

@@ -1,6 +1,8 @@
 // The registry key wrapper and the program key path.
 #include "foundation/system/RegistryKey.h"
 
+#include "foundation/base/InstanceHandle.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -148,14 +150,10 @@ int32_t CRegistryKey::RecurseDeleteKey(HKEY parent, const char* subKey) {
 
 // ---------------------------------------------------------------- module and key path
 namespace {
-std::atomic<platform::ModuleHandle> g_instanceHandle{nullptr};
 std::atomic<bool> g_keyFormatSet{false};
 constexpr const char* kProgramKeyFormat = "Software\\Quorvel\\VyrVScan\\%s";
 constexpr size_t kBufferChars = platform::kMaxPath;
 }  // namespace
-
-void SetInstanceHandle(platform::ModuleHandle module) { g_instanceHandle.store(module); }
-platform::ModuleHandle GetInstanceHandle() { return g_instanceHandle.load(); }
 
 void InitRegistryKeyFormat() { g_keyFormatSet.store(true); }
 
@@ -169,9 +167,7 @@ std::string ModuleTitleOf(const std::string& path) {
 char* GetModuleTitle(char* buffer) {
   buffer[0] = '\0';
   char path[kBufferChars + 1] = {};
-  platform::ModuleHandle module = GetInstanceHandle();
-  if (module == nullptr) module = platform::ThisModule();
-  uint32_t length = platform::GetModuleFileName(module, path, kBufferChars);
+  uint32_t length = platform::GetModuleFileName(OwnModuleHandle(), path, kBufferChars);
   if (length == 0 || length >= kBufferChars) return buffer;
   std::string title = ModuleTitleOf(path);
   if (title.size() >= kBufferChars) title.resize(kBufferChars - 1);

@@ -64,10 +64,6 @@ class CRegistryKey {
   HKEY m_hKey = nullptr;
 };
 
-// The process-wide module handle of this library.
-void SetInstanceHandle(vyr::platform::ModuleHandle module);
-vyr::platform::ModuleHandle GetInstanceHandle();
-
 // Sets the program key format "Software\Quorvel\VyrVScan\%s".
 void InitRegistryKeyFormat();
 // The file title of a path without its last extension ("a.b.dll" -> "a.b").

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/base/InstanceHandle.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/system/RegistryKey.h"
 
@@ -21,18 +22,10 @@ namespace {
 
 constexpr const char* kLibraryPathVariable = "VYRVS_LIBRARY_PATH";
 constexpr const char* kJournalLibrary = "vyrjournal.dll";
-constexpr const char* kGateLibrary = "vyrgate.dll";
 constexpr const char* kSharedFilesKey = "SOFTWARE\\Quorvel\\Shared Files";
 constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr int kShellProgramFiles = 0x26;
 constexpr int kShellCommonFiles = 0x2B;
-
-// The module on whose behalf the searches run: the library's own instance,
-// or the module holding this code before the start-up has stored it.
-ModuleHandle OwnModule() {
-  ModuleHandle module = GetInstanceHandle();
-  return module != nullptr ? module : plat::ThisModule();
-}
 
 bool FitsPath(const std::string& path) { return !path.empty() && path.size() < plat::kMaxPath; }
 
@@ -120,7 +113,7 @@ ModuleHandle SafeLoadLibrary(const char* name, ModuleHandle module) {
   return SearchBareName(name, module);
 }
 
-ModuleHandle SafeLoadLibrary(const char* name) { return SafeLoadLibrary(name, OwnModule()); }
+ModuleHandle SafeLoadLibrary(const char* name) { return SafeLoadLibrary(name, OwnModuleHandle()); }
 
 ModuleHandle ReloadLoadedModule(const char* name) {
   ModuleHandle loaded = plat::FindLoadedModule(name);
@@ -174,14 +167,14 @@ ModuleHandle SearchSharedFilesLibrary(const char* name) {
 ModuleHandle LoadJournalLibrary() {
   if (ModuleHandle loaded = LoadFromOverrideFolder(kJournalLibrary)) return loaded;
   char path[plat::kMaxPath + 1];
-  const uint32_t length = plat::GetModuleFileName(OwnModule(), path, sizeof path);
+  const uint32_t length = plat::GetModuleFileName(OwnModuleHandle(), path, sizeof path);
   if (length > 0 && length < sizeof path) {
     const std::string folder = plat::FolderOf(std::string(path, length));
     if (!folder.empty()) {
       if (ModuleHandle loaded = LoadComposedPath(folder + kJournalLibrary)) return loaded;
     }
   }
-  return SearchBareName(kJournalLibrary, OwnModule());
+  return SearchBareName(kJournalLibrary, OwnModuleHandle());
 }
 
 // ---------------------------------------------------------------- CVyrLibrary
@@ -224,7 +217,7 @@ bool CVyrLibrary::LoadLibrary(ModuleHandle module, const char* name) {
       }
     }
   }
-  m_hModule = SafeLoadLibrary(name, OwnModule());
+  m_hModule = SafeLoadLibrary(name, OwnModuleHandle());
   if (m_hModule == nullptr) {
     LogError("LoadLibrary(\"%s\") failed. (%d)", name, static_cast<int>(plat::GetLastErrorValue()));
     return false;
@@ -233,7 +226,7 @@ bool CVyrLibrary::LoadLibrary(ModuleHandle module, const char* name) {
 }
 
 bool CVyrLibrary::LoadLibrary(const char* name) {
-  m_hModule = SafeLoadLibrary(name, OwnModule());
+  m_hModule = SafeLoadLibrary(name, OwnModuleHandle());
   if (m_hModule == nullptr) {
     LogError("LoadLibrary(\"%s\") failed. (%d)", name != nullptr ? name : "",
              static_cast<int>(plat::GetLastErrorValue()));
@@ -257,38 +250,4 @@ bool CVyrLibrary::Attach(ModuleHandle module) {
 
 void* CVyrLibrary::GetProcAddress(const char* name) const {
   return m_hModule != nullptr ? plat::GetProcAddress(m_hModule, name) : nullptr;
-}
-
-// ---------------------------------------------------------------- CVyrLockUser
-
-bool CVyrLockUser::Init() {
-  CLogFile::Printf("CVyrLockUser::Init() start");
-  if (!LoadLibrary(OwnModule(), kGateLibrary)) {
-    CLogFile::Printf("CVyrLockUser::Init() this->LoadLibrary(_T(\"vyrgate.dll\")) == FALSE : %d",
-                     static_cast<int>(plat::GetLastErrorValue()));
-    return false;
-  }
-  CLogFile::Printf("CVyrLockUser::Init module load succeeded");
-  m_pfnEnter = reinterpret_cast<EnterFunction>(GetProcAddress("VyrEnterCriticalSection"));
-  m_pfnLeave = reinterpret_cast<LeaveFunction>(GetProcAddress("VyrLeaveCriticalSection"));
-  if (m_pfnEnter != nullptr && m_pfnLeave != nullptr) {
-    CLogFile::Printf("CVyrLockUser::Init GetProcAddress succeeded");
-    return true;
-  }
-  CLogFile::Printf("CVyrLockUser::Init GetProcAddress return NULL");
-  return false;
-}
-
-void CVyrLockUser::Lock() {
-  LogError("CVyrLockUser::Lock start (this is not error)");
-  // A wrapper whose Init failed must neither jump through a null pointer
-  // nor take a lock that it could never leave.
-  if (m_pfnEnter != nullptr && m_pfnLeave != nullptr) m_pfnEnter(0, 0xFFFFFFFFu);
-  LogError("CVyrLockUser::Lock end (this is not error)");
-}
-
-void CVyrLockUser::Unlock() {
-  LogError("CVyrLockUser::Unlock start (this is not error)");
-  if (m_pfnEnter != nullptr && m_pfnLeave != nullptr) m_pfnLeave(0);
-  LogError("CVyrLockUser::Unlock end (this is not error)");
 }

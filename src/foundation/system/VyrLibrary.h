@@ -1,5 +1,5 @@
 // Run-time libraries: how a library file name is turned into a loaded module,
-// the holder of one loaded library, and the machine-wide lock library.
+// and the holder of one loaded library.
 //
 // The closed libraries the system uses are found by file name in this order:
 // the folder named by VYRVS_LIBRARY_PATH (a seam for tests, see below), a
@@ -55,25 +55,4 @@ class CVyrLibrary {
 
  protected:
   vyr::platform::ModuleHandle m_hModule = nullptr;
-};
-
-// The machine-wide lock that keeps engines which must never run twice at
-// once on the machine apart, across every process.
-class CVyrLockUser : public CVyrLibrary {
- public:
-  using EnterFunction = uint32_t (*)(uint32_t lockId, uint32_t timeoutMs);
-  using LeaveFunction = uint32_t (*)(uint32_t lockId);
-
-  CVyrLockUser() = default;
-  ~CVyrLockUser() override = default;
-
-  // True when the lock library is loaded and both entry points were found.
-  virtual bool Init();
-  // Blocks until no other thread of any process holds lock 0.
-  void Lock();
-  void Unlock();
-
- private:
-  EnterFunction m_pfnEnter = nullptr;
-  LeaveFunction m_pfnLeave = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "foundation/buffers/VyrBufferBase.h"
+#include "foundation/buffers/VyrBufferFactory.h"
 #include "foundation/buffers/VyrFileBuffer.h"
 #include "foundation/buffers/VyrListBuffer.h"
 #include "foundation/buffers/VyrVectorBuffer.h"

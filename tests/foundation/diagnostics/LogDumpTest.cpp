@@ -10,15 +10,15 @@
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
+#include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/diagnostics/LogDump.h"
 #include "foundation/log/LogFile.h"
-#include "foundation/system/RegistryKey.h"
-#include "foundation/blocks/VyrDataBlocks.h"
-#include "foundation/results/VyrDetectedInformation.h"
 #include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsg.h"
+#include "foundation/results/VyrDetectedInformation.h"
 #include "foundation/results/VyrOwnedResults.h"
+#include "foundation/system/RegistryKey.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -69,7 +69,7 @@ class HexDumpTest : public LogDumpTest, public ::testing::WithParamInterface<Hex
 TEST_P(HexDumpTest, WritesOneLineOfHexText) {
   const HexCase& c = GetParam();
   std::vector<uint8_t> bytes = Counting(c.length);
-  ASSERT_TRUE(CLogFile::HexDump(c.title, bytes.data(), bytes.size(), c.level));
+  ASSERT_TRUE(HexDump(c.title, bytes.data(), bytes.size(), c.level));
   std::vector<Line> lines = m_log.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, c.expected);
@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LogDumpTest, CdbLineNamesTheCommandAndDumpsItsLength) {
   const uint8_t cdb[16] = {0xC5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  ASSERT_TRUE(CLogFile::DumpCdb("Exec(in)", cdb, nullptr, 0));
+  ASSERT_TRUE(DumpCdb("Exec(in)", cdb, nullptr, 0));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{"Exec(in): UnknownCommand   C5 01 02 03 04 05 "}));
 }
 
 TEST_F(LogDumpTest, CdbWithoutTitleStartsWithTheName) {
   const uint8_t cdb[6] = {0x00, 0, 0, 0, 0, 0};
-  ASSERT_TRUE(CLogFile::DumpCdb(nullptr, cdb, nullptr, 0));
+  ASSERT_TRUE(DumpCdb(nullptr, cdb, nullptr, 0));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{"TestUnitReady   00 00 00 00 00 00 "}));
 }
 
@@ -111,7 +111,7 @@ class DumpCdbReadTest : public LogDumpTest, public ::testing::WithParamInterface
 TEST_P(DumpCdbReadTest, ImageDataHasALevelOfItsOwn) {
   const uint8_t cdb[10] = {0x28, 0, GetParam().dataType, 0, 0, 0, 0, 0, 4, 0};
   const uint8_t data[4] = {0xDE, 0xAD, 0xBE, 0xEF};
-  ASSERT_TRUE(CLogFile::DumpCdb("OnCommand(driver out)", cdb, data, sizeof(data)));
+  ASSERT_TRUE(DumpCdb("OnCommand(driver out)", cdb, data, sizeof(data)));
   std::vector<Line> lines = m_log.Lines();
   ASSERT_EQ(lines.size(), 2u);
   char typeHex[8];
@@ -137,7 +137,7 @@ class DumpTagLongTest : public LogDumpTest, public ::testing::WithParamInterface
 
 TEST_P(DumpTagLongTest, DescribesSideOrTagAndValue) {
   CVyrTagLongMsg msg(GetParam().tag, GetParam().value);
-  ASSERT_TRUE(CLogFile::DumpMessage("Pop(out)", &msg));
+  ASSERT_TRUE(DumpMessage("Pop(out)", &msg));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{"Pop(out),(pMsg=" + Pointer(&msg) + ")VYR_MSG_TAG_LONG" +
                                                      GetParam().description}));
 }
@@ -158,7 +158,7 @@ class DumpPlainMessageTest : public LogDumpTest, public ::testing::WithParamInte
 
 TEST_P(DumpPlainMessageTest, NamesTheType) {
   CVyrMsg msg(GetParam().type);
-  ASSERT_TRUE(CLogFile::DumpMessage("Push(in)", &msg));
+  ASSERT_TRUE(DumpMessage("Push(in)", &msg));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{"Push(in),(pMsg=" + Pointer(&msg) + ")" + GetParam().name}));
 }
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Types, DumpPlainMessageTest,
 
 TEST_F(LogDumpTest, MessageAddressIsPrintedAtFullWidth) {
   CVyrMsg msg(VYR_MSG_BATCH_START);
-  ASSERT_TRUE(CLogFile::DumpMessage("T", &msg));
+  ASSERT_TRUE(DumpMessage("T", &msg));
   const std::string text = m_log.Texts().at(0);
   const std::string address = text.substr(text.find("pMsg=") + 5, 18);
   EXPECT_EQ(address.size(), 18u);
@@ -186,7 +186,7 @@ TEST_F(LogDumpTest, ScanningResultShowsTheThreeAnswerBits) {
   SCANNINGRESULT answer;
   answer.dwAnswer = 6;
   CVyrScanningResultMsg msg(&answer);
-  ASSERT_TRUE(CLogFile::DumpMessage("T", &msg));
+  ASSERT_TRUE(DumpMessage("T", &msg));
   EXPECT_EQ(m_log.Texts().at(0), "T,(pMsg=" + Pointer(&msg) +
                                      ")VYR_MSG_SCANNING_RESULT nContinueScanCancel=0, nContinueScanSaveContinue=1, "
                                      "nContinueScanDiscardContinue=1");
@@ -195,7 +195,7 @@ TEST_F(LogDumpTest, ScanningResultShowsTheThreeAnswerBits) {
 TEST_F(LogDumpTest, ErrorMessageIsFollowedByItsSenseBytes) {
   CVyrErrorMsg msg;
   ASSERT_TRUE(msg.GetSenseData().SetUnKnownError());
-  ASSERT_TRUE(CLogFile::DumpMessage("Pop(out)", &msg));
+  ASSERT_TRUE(DumpMessage("Pop(out)", &msg));
   EXPECT_EQ(m_log.Texts(),
             (std::vector<std::string>{"Pop(out),(pMsg=" + Pointer(&msg) + ")VYR_MSG_ERROR",
                                       "Pop(out), Error Sense Data   F0 00 07 00 00 00 00 00 00 00 00 00 01 00 "}));
@@ -203,14 +203,14 @@ TEST_F(LogDumpTest, ErrorMessageIsFollowedByItsSenseBytes) {
 
 TEST_F(LogDumpTest, ImageInfoEndShowsItsErrorMessage) {
   CVyrImageInfoEndMsg none;
-  ASSERT_TRUE(CLogFile::DumpMessage("T", &none));
+  ASSERT_TRUE(DumpMessage("T", &none));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{"T,(pMsg=" + Pointer(&none) +
                                                      ")VYR_MSG_IMAGEINFO_END ErrMsg=0x0000000000000000"}));
   m_log.Clear();
   auto* error = new CVyrErrorMsg();
   ASSERT_TRUE(error->GetSenseData().SetErrorPaperJam());
   CVyrImageInfoEndMsg withError(error);
-  ASSERT_TRUE(CLogFile::DumpMessage("T", &withError));
+  ASSERT_TRUE(DumpMessage("T", &withError));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{
                                "T,(pMsg=" + Pointer(&withError) + ")VYR_MSG_IMAGEINFO_END ErrMsg=" + Pointer(error),
                                "T, Error Sense Data   F0 00 03 00 00 00 00 00 00 00 00 00 80 00 "}));
@@ -230,7 +230,7 @@ TEST_P(DumpPointerMessageTest, DescribesTheResultItCarries) {
   ASSERT_TRUE(data->SetSize(255));
   for (const auto& [field, value] : GetParam().fields) ASSERT_TRUE(data->SetValue(field, value)) << field;
   CVyrTagPtrMsg<CVyrReadData> msg(GetParam().tag, data);
-  ASSERT_TRUE(CLogFile::DumpMessage("T", &msg));
+  ASSERT_TRUE(DumpMessage("T", &msg));
   EXPECT_EQ(m_log.Texts().at(0), "T,(pMsg=" + Pointer(&msg) + ")VYR_MSG_TAG_POINTER" + GetParam().description);
 }
 
@@ -270,7 +270,7 @@ TEST_F(LogDumpTest, FilterObjectsAndImprinterResult) {
   auto* record = new tagIMPRINTERRESULT();
   ASSERT_TRUE(record->AllocateAndClearBuffer(2, 3));
   CVyrTagPtrMsg<tagIMPRINTERRESULT> imprinter(0, record);
-  for (CVyrMsg* msg : std::vector<CVyrMsg*>{&band, &preproc, &page, &imprinter}) CLogFile::DumpMessage("T", msg);
+  for (CVyrMsg* msg : std::vector<CVyrMsg*>{&band, &preproc, &page, &imprinter}) DumpMessage("T", msg);
   const std::string head = ")VYR_MSG_TAG_POINTER tagID :";
   EXPECT_EQ(m_log.Texts(),
             (std::vector<std::string>{
@@ -299,7 +299,7 @@ TEST_F(LogDumpTest, ImageMessageShowsFormatDataAndResults) {
   text.nTextAngle = 90;
   image->SetTextOrientationResult(&text);
   m_log.Clear();
-  ASSERT_TRUE(CLogFile::DumpMessage("Pop(out)", &msg));
+  ASSERT_TRUE(DumpMessage("Pop(out)", &msg));
   EXPECT_EQ(m_log.Texts(),
             (std::vector<std::string>{
                 "Pop(out),(pMsg=" + Pointer(&msg) + ")VYR_MSG_IMAGE imgraster=" + Pointer(image) +
@@ -311,7 +311,7 @@ TEST_F(LogDumpTest, PreImageInformationDumpsTheImageRecord) {
   CVyrImgMsg msg(VYR_MSG_PRE_IMAGE_INFORMATION);
   msg.reset(Image(16, 4));
   m_log.Clear();
-  ASSERT_TRUE(CLogFile::DumpMessage("Push(in)", &msg));
+  ASSERT_TRUE(DumpMessage("Push(in)", &msg));
   std::vector<std::string> texts = m_log.Texts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], "Push(in),(pMsg=" + Pointer(&msg) + ")VYR_MSG_PRE_IMAGE_INFORMATION imgraster=" +
@@ -375,7 +375,7 @@ TEST_F(LogDumpTest, DetectedInformationWritesOneLinePerPresentRecord) {
   additional.nfeedingType = 2;
   holder.SetAdditionalImageInformation(&additional);
 
-  EXPECT_TRUE(CLogFile::DumpDetectedInformation(holder.GetDetectedInformation()));
+  EXPECT_TRUE(DumpDetectedInformation(holder.GetDetectedInformation()));
   EXPECT_EQ(m_log.Texts(),
             (std::vector<std::string>{
                 " VYRIMAGEINFO: cbSize=128,w=100,h=50,sync=100,xdpi=300,ydpi=300,spp=1,bps=8,compType=0,compArg=0,"
@@ -395,14 +395,14 @@ TEST_F(LogDumpTest, MicrLineIsDumpedMasked) {
   micr.nFont = 2;
   std::snprintf(micr.szText, sizeof(micr.szText), "%s", "123456789");
   holder.SetMicrResult(&micr);
-  EXPECT_TRUE(CLogFile::DumpDetectedInformation(holder.GetDetectedInformation()));
+  EXPECT_TRUE(DumpDetectedInformation(holder.GetDetectedInformation()));
   EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{" DETECTMICRRESULT: nFont=2, szText=\"*****6789\""}));
 }
 
 TEST_F(LogDumpTest, NullOrEmptyResultsWriteNothing) {
-  EXPECT_TRUE(CLogFile::DumpDetectedInformation(nullptr));
+  EXPECT_TRUE(DumpDetectedInformation(nullptr));
   DETECTEDINFORMATION empty;
-  EXPECT_TRUE(CLogFile::DumpDetectedInformation(&empty));
+  EXPECT_TRUE(DumpDetectedInformation(&empty));
   EXPECT_TRUE(m_log.Texts().empty());
 }
 
@@ -441,8 +441,8 @@ TEST_F(DumpRawImageTest, BandsAccumulateBehindOneHeader) {
   second.SetXResolution(200);
   std::memset(first.GetPtr(), 0xAB, first.GetSize());
   std::memset(second.GetPtr(), 0xCD, second.GetSize());
-  ASSERT_TRUE(m_log->DumpRawImage("raw.dat", first));
-  ASSERT_TRUE(m_log->DumpRawImage("raw.dat", second));
+  ASSERT_TRUE(DumpRawImage("raw.dat", first));
+  ASSERT_TRUE(DumpRawImage("raw.dat", second));
   const std::string file = ReadFile("raw.dat");
   ASSERT_EQ(file.size(), 256u + first.GetSize() + second.GetSize());
   const std::string header = "height=150\r\nwidth=10\r\nsync=" + std::to_string(first.GetSync()) +
@@ -459,7 +459,7 @@ TEST_F(DumpRawImageTest, LineOrderColourCountsThreePlaneLines) {
   CVyrImageRaster colour;
   ASSERT_TRUE(colour.CreateImage(4, 2, 24));
   ASSERT_TRUE(colour.SetRGBOrder(LINE_ORDER));
-  ASSERT_TRUE(m_log->DumpRawImage("colour.dat", colour));
+  ASSERT_TRUE(DumpRawImage("colour.dat", colour));
   const std::string file = ReadFile("colour.dat");
   const std::string expected =
       "height=2\r\nwidth=4\r\nsync=" + std::to_string(3 * colour.GetSync()) + "\r\nbps=8\r\nspp=3\r\nbpp=24\r\n";
@@ -470,12 +470,12 @@ TEST_F(DumpRawImageTest, ReportsFailureWhenTheFileCannotBeOpened) {
   CVyrImageRaster band;
   ASSERT_TRUE(band.CreateImage(10, 10, 8));
   m_log->SetLogPathForTesting(m_folder.File("missing-folder/scanner.log").c_str());
-  EXPECT_FALSE(m_log->DumpRawImage("raw.dat", band));
+  EXPECT_FALSE(DumpRawImage("raw.dat", band));
 }
 
 TEST_F(DumpRawImageTest, RefusesAnImageWithoutDataAndAFileThatIsNotOurs) {
   CVyrImageRaster empty;
-  EXPECT_FALSE(m_log->DumpRawImage("raw.dat", empty));
+  EXPECT_FALSE(DumpRawImage("raw.dat", empty));
   EXPECT_FALSE(vyr::platform::FileExists(m_folder.File("raw.dat")));
 
   {
@@ -484,7 +484,7 @@ TEST_F(DumpRawImageTest, RefusesAnImageWithoutDataAndAFileThatIsNotOurs) {
   }
   CVyrImageRaster band;
   ASSERT_TRUE(band.CreateImage(10, 10, 8));
-  EXPECT_FALSE(m_log->DumpRawImage("foreign.dat", band));
+  EXPECT_FALSE(DumpRawImage("foreign.dat", band));
   EXPECT_EQ(ReadFile("foreign.dat"), std::string("\0abc", 4));
 }
 

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "common/LogCapture.h"
 #include "MsgTestSupport.h"
+#include "common/LogCapture.h"
+#include "foundation/diagnostics/DiagnosticsSetup.h"
+#include "foundation/messages/VyrSemaphoreMsg.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ using vyrtest::SerialOf;
 
 class VyrMsgQueueTest : public ::testing::Test {
  protected:
+  // The queues describe messages through the dump the diagnostics hand them.
+  void SetUp() override { ConnectDiagnostics(); }
   CountedMsg* Make(uint32_t type, int serial = 0) { return new CountedMsg(type, &m_deleted, serial); }
   std::atomic<int> m_deleted{0};
 };

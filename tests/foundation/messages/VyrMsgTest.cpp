@@ -1,16 +1,17 @@
 #include "foundation/messages/VyrMsg.h"
+#include "foundation/messages/VyrSemaphoreMsg.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "common/LogCapture.h"
 #include "MsgTestSupport.h"
+#include "common/LogCapture.h"
 #include "foundation/blocks/VyrDataBlocks.h"
+#include "foundation/blocks/VyrWindowData.h"
 #include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/results/VyrOwnedResults.h"
-#include "foundation/blocks/VyrWindowData.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/LogCapture.h"
 #include "MsgTestSupport.h"
+#include "common/LogCapture.h"
 #include "foundation/messages/VyrErrorMsg.h"
+#include "foundation/messages/VyrSemaphoreMsg.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "common/TestSupport.h"
 #include "foundation/system/LibraryTestSupport.h"
 #include "foundation/system/VyrLibrary.h"
+#include "foundation/system/VyrLockUser.h"
 #include "runtime/vyrgate/VyrGateApi.h"
 
 namespace plat = vyr::platform;

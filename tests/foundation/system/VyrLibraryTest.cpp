@@ -3,6 +3,7 @@
 // A fixture library ("vyrprobe.dll") is copied into the folders of the search
 // order; the folder of the copy that is loaded tells which step found it.
 #include "foundation/system/VyrLibrary.h"
+#include "foundation/system/VyrLockUser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/TestSupport.h"
+#include "foundation/base/InstanceHandle.h"
 #include "foundation/system/LibraryTestSupport.h"
 #include "foundation/system/RegistryKey.h"
 

@@ -1,6 +1,6 @@
 // The write path of the log against entry points of the test's own, which
 // record what the library would have been told.
-#include "foundation/log/LogBinding.h"
+#include "foundation/log/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,10 @@ uint32_t RemoveName(void*, uint32_t) {
 class FakeSource : public CTrace::EntryPointSource {
  public:
   bool present = true;
+  bool ready = true;    // false: no loader handed over yet
   std::string missing;  // an entry point the library lacks
   int loads = 0;
+  bool IsReady() const override { return ready; }
   bool Load() override {
     ++loads;
     return present;
@@ -105,6 +107,20 @@ TEST_F(LogBinding, AnUnnamedThreadIsNamedDriverBeforeItsFirstLine) {
   ASSERT_TRUE(Line(trace, 1, "first %d", 1));
   ASSERT_TRUE(Line(trace, 1, "second"));
   EXPECT_EQ(m_journal.events, (std::vector<std::string>{"name Driver", "write 1 first 1", "write 1 second"}));
+}
+
+// Lines written before the start-up hands over the loader are not written,
+// and they do not use up the one attempt to bind.
+TEST_F(LogBinding, LinesBeforeTheLoaderIsHandedOverLeaveTheBindingForLater) {
+  CTrace trace(&m_source);
+  m_source.ready = false;
+  EXPECT_FALSE(Line(trace, 1, "early"));
+  EXPECT_FALSE(trace.IsBound());
+  EXPECT_EQ(m_source.loads, 0);
+  m_source.ready = true;
+  ASSERT_TRUE(Line(trace, 1, "later"));
+  EXPECT_EQ(m_source.loads, 1);
+  EXPECT_EQ(m_journal.events, (std::vector<std::string>{"name Driver", "write 1 later"}));
 }
 
 TEST_F(LogBinding, ANamedThreadKeepsItsName) {

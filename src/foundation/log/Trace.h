@@ -2,6 +2,9 @@
 // entry points by name and holds the information handle the library hands
 // out for this module. The write path of one line lives here too, so that
 // a binding can be tested against entry points of the test's own.
+//
+// The log sits below the library loader (the loader logs), so it does not
+// search for vyrjournal itself: the start-up hands it the loader.
 #pragma once
 
 #include <atomic>
@@ -19,11 +22,20 @@ class CTrace {
   // false when there is no library at all.
   struct EntryPointSource {
     virtual ~EntryPointSource() = default;
+    // False while the source cannot try yet; the one attempt to bind waits.
+    virtual bool IsReady() const { return true; }
     virtual bool Load() = 0;
     virtual void* Resolve(const char* name) = 0;
   };
 
-  // Binds vyrjournal, found by the log-library loader.
+  // Finds vyrjournal; null when it cannot be loaded.
+  using JournalLoader = vyr::platform::ModuleHandle (*)();
+  // The loader of the process-wide binding; until one is set, nothing binds
+  // and lines are not written.
+  static void SetJournalLoader(JournalLoader loader);
+  static JournalLoader GetJournalLoader();
+
+  // Binds vyrjournal, found by the loader set above.
   CTrace();
   // Binds the entry points of `source` (not owned).
   explicit CTrace(EntryPointSource* source);

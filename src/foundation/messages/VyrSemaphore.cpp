@@ -1,21 +1,8 @@
-#include "foundation/messages/VyrSync.h"
+#include "foundation/messages/VyrSemaphore.h"
 
 #include <chrono>
 #include <condition_variable>
-
-#include "foundation/log/LogFile.h"
-
-void CVyrCriticalSection::Lock() {
-  CLogFile::Printf("Entering CriticalSection...");
-  m_Mutex.lock();
-  CLogFile::Printf("Entered CriticalSection.");
-}
-
-void CVyrCriticalSection::Unlock() {
-  CLogFile::Printf("Leaving CriticalSection...");
-  m_Mutex.unlock();
-  CLogFile::Printf("Left CriticalSection.");
-}
+#include <mutex>
 
 struct CVyrSemaphore::State {
   std::mutex mutex;

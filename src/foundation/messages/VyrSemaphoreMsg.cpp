@@ -1,4 +1,4 @@
-#include "foundation/messages/VyrMsg.h"
+#include "foundation/messages/VyrSemaphoreMsg.h"
 
 #include "foundation/log/LogFile.h"
 

@@ -1,5 +1,4 @@
-// The two synchronisation wrappers of the pipeline: a logged critical section
-// and a counting semaphore whose handle can be duplicated.
+// A counting semaphore whose handle can be duplicated.
 //
 // A semaphore handle is a reference to shared state. Duplicating it gives
 // another reference to the same semaphore; closing one reference leaves the
@@ -10,38 +9,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-// Time-outs are milliseconds; this value waits without limit.
-constexpr uint32_t VYR_INFINITE = 0xFFFFFFFFu;
-
-class CVyrCriticalSection {
- public:
-  CVyrCriticalSection() = default;
-  CVyrCriticalSection(const CVyrCriticalSection&) = delete;
-  CVyrCriticalSection& operator=(const CVyrCriticalSection&) = delete;
-
-  void Lock();
-  void Unlock();
-
- private:
-  std::mutex m_Mutex;
-};
-
-class CVyrCriticalSectionGuard {
- public:
-  explicit CVyrCriticalSectionGuard(CVyrCriticalSection* section) : m_pSection(section) {
-    if (m_pSection) m_pSection->Lock();
-  }
-  ~CVyrCriticalSectionGuard() {
-    if (m_pSection) m_pSection->Unlock();
-  }
-  CVyrCriticalSectionGuard(const CVyrCriticalSectionGuard&) = delete;
-  CVyrCriticalSectionGuard& operator=(const CVyrCriticalSectionGuard&) = delete;
-
- private:
-  CVyrCriticalSection* m_pSection;
-};
+#include "foundation/base/VyrTimeout.h"
 
 class CVyrSemaphore {
  public:
