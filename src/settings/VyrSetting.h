@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/system/RegistryKey.h"
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/blocks/VyrWindowData.h"
+#include "foundation/system/RegistryKey.h"
 #include "settings/HostRecords.h"
 #include "settings/VyrFilterSettingsElement.h"
 #include "settings/VyrSettingArrays.h"
@@ -76,7 +76,7 @@ class CVyrSetting {
   CVyrSetting(const CVyrSetting&) = delete;
   CVyrSetting& operator=(const CVyrSetting&) = delete;
 
-  // ---- virtual slots (the scanner family overrides both) ----
+  // ---- VyrSettingGeometry.cpp: the virtual slots (the scanner family overrides both) ----
   // Width x XResolution / MUD, unsigned 32-bit, truncated.
   virtual uint32_t GetWidthInPixels(uint32_t source, uint32_t side, uint32_t window) const;
   // GetMaxWidth(source) x resolution / MUD; side and window are not used.
@@ -86,7 +86,7 @@ class CVyrSetting {
   uint32_t GetWidthInPixelsOfModel(uint32_t source, uint32_t side, uint32_t window) const;
   uint32_t GetMaxWidthInPixelsAtResolutionOfModel(uint32_t source, uint32_t resolution) const;
 
-  // ---- element lookup: null for any index outside the arrays ----
+  // ---- VyrSetting.cpp: element lookup, null for any index outside the arrays ----
   static bool IsValidSource(uint32_t source) { return source < kSourceCount; }
   static bool IsValidSide(uint32_t side) { return side < kSideCount; }
   static uint32_t FamilyIndex(uint32_t source, uint32_t side) { return source * kSideCount + side; }
@@ -115,7 +115,7 @@ class CVyrSetting {
   bool StoreSendTable(uint32_t family, uint32_t source, uint32_t side, uint32_t window, const uint8_t* data,
                       uint32_t size);
 
-  // ---- per-window arrays ----
+  // ---- VyrSettingArrays.cpp: the per-window arrays ----
   // Rebuilds the arrays of one side from the counts already stored in
   // m_WindowCount, keeping window 0 of every source and the first
   // `unchange` DRIVER windows. On failure (an index out of range, an
@@ -132,7 +132,7 @@ class CVyrSetting {
   using AllocationProbe = bool (*)(uint32_t elements);
   static void SetAllocationProbeForTesting(AllocationProbe probe);
 
-  // ---- filter settings of the model ----
+  // ---- VyrSettingFilterSettings.cpp: the host's filter settings ----
   // Deep copy of a host record into element [source][side][window]; false
   // for an index outside the arrays. A null record clears the element.
   bool StoreScanFilterSettings(uint32_t source, uint32_t side, uint32_t window, const SCANFILTERSETTINGS* host);
@@ -161,10 +161,9 @@ class CVyrSetting {
   uint32_t GetCoverOpenScan(uint32_t source, uint32_t side, uint32_t window) const;
   uint32_t GetFolioSettingCount(uint32_t source, uint32_t side, uint32_t window) const;
   const FOLIOSETTING* GetFolioSetting(uint32_t source, uint32_t side, uint32_t window) const;
-  const DETECTIONBYSPECIFIEDIMAGE* GetDetectionBySpecifiedImage(uint32_t source, uint32_t side,
-                                                                uint32_t window) const;
+  const DETECTIONBYSPECIFIEDIMAGE* GetDetectionBySpecifiedImage(uint32_t source, uint32_t side, uint32_t window) const;
 
-  // ---- feed settings ----
+  // ---- VyrSettingFeedSettings.cpp: the host's feed settings ----
   // The host's feed-settings call writes the first record without the
   // command lock while the pipeline threads read it, so the records have a
   // lock of their own: a reader never sees a half-written record.
@@ -181,7 +180,7 @@ class CVyrSetting {
   uint32_t GetScanType() const;
   uint32_t GetCarrierSheet() const;
 
-  // ---- window geometry (MUD units, pixels at a resolution) ----
+  // ---- VyrSettingGeometry.cpp: window geometry (MUD units, pixels at a resolution) ----
   uint16_t GetMUD() const;
   uint16_t GetXResolution(uint32_t source, uint32_t side, uint32_t window) const;
   uint16_t GetYResolution(uint32_t source, uint32_t side, uint32_t window) const;
@@ -206,8 +205,15 @@ class CVyrSetting {
   int32_t GetTopOffsetInLines() const;
   int32_t GetTopOffset() const;
 
-  // Scan sides and scan data. ScanSide: 0 front, 1 back, 2 both, 3 both
-  // with the back first.
+  // Maxima and minimum over the windows of a side (0 without windows).
+  uint16_t GetXResolution_MaxInAllWindow(uint32_t side) const;
+  uint16_t GetYResolution_MaxInAllWindow(uint32_t source, uint32_t side) const;
+  int32_t GetBottom_MaxInAllWindow(uint32_t source, uint32_t side) const;
+  int32_t GetBottomPixel_MaxInAllWindow(uint32_t source, uint32_t side) const;
+  int32_t GetTop_MinInAllWindow(uint32_t side) const;
+
+  // ---- VyrSettingScanSides.cpp: scan sides and scan data ----
+  // ScanSide: 0 front, 1 back, 2 both, 3 both with the back first.
   uint32_t GetFirstPresentSide(uint32_t source) const;
   uint32_t GetScanSide(uint32_t source) const;
   uint32_t GetScanSide(uint32_t source, uint32_t side, uint32_t window) const;
@@ -217,7 +223,7 @@ class CVyrSetting {
   bool IsDuplexScanData(uint32_t source) const;
   uint32_t GetCurrentSide() const { return m_nCurrentSide; }
 
-  // Image format of a window.
+  // ---- VyrSettingImageFormat.cpp: the image format of a window ----
   uint16_t GetBitsPerPixel(uint32_t source, uint32_t side, uint32_t window) const;
   uint32_t GetSamplesPerPixel(uint32_t source, uint32_t side, uint32_t window) const;
   uint32_t GetColorClass(uint32_t source, uint32_t side, uint32_t window) const;
@@ -228,8 +234,9 @@ class CVyrSetting {
   bool IsBinaryReadNotOneBit(uint32_t side, uint32_t window) const;
   uint32_t GetRotation(uint32_t source, uint32_t side, uint32_t window) const;
 
-  // Per-side comparisons over the DRIVER windows of a side: true as soon
-  // as a window differs from window 0; false with fewer than two windows.
+  // ---- VyrSettingSideComparisons.cpp: per-side comparisons ----
+  // Over the DRIVER windows of a side: true as soon as a window differs
+  // from window 0; false with fewer than two windows.
   bool IsDropOutColorDifferentInSide(uint32_t side) const;
   bool IsEmphasisColorDifferentInSide(uint32_t side) const;
   bool IsCustomDropoutColorCountDifferentInSide(uint32_t side) const;
@@ -247,15 +254,9 @@ class CVyrSetting {
   bool IsYResolutionDifferentInSide(uint32_t side) const;
   bool IsEdgeDifferentInSide(uint32_t side) const;
 
-  // Maxima and minimum over the windows of a side (0 without windows).
-  uint16_t GetXResolution_MaxInAllWindow(uint32_t side) const;
-  uint16_t GetYResolution_MaxInAllWindow(uint32_t source, uint32_t side) const;
-  int32_t GetBottom_MaxInAllWindow(uint32_t source, uint32_t side) const;
-  int32_t GetBottomPixel_MaxInAllWindow(uint32_t source, uint32_t side) const;
-  int32_t GetTop_MinInAllWindow(uint32_t side) const;
-
-  // Field accessors on the scan-mode pages; setters answer false for a
-  // block that is empty or too short, or an index outside the arrays.
+  // ---- VyrSettingScanModeFields.cpp: fields of the scan-mode pages ----
+  // Setters answer false for a block that is empty or too short, or an
+  // index outside the arrays.
   uint32_t GetBothScanMode(uint32_t source, uint32_t side, uint32_t window) const;
   bool SetBothScanMode(uint32_t source, uint32_t side, uint32_t window, uint32_t value);
   bool IsMF(uint32_t side) const;
@@ -280,7 +281,7 @@ class CVyrSetting {
   bool IsResamplingOn() const;
   bool SetResamplingOnToAllWindows(uint32_t source, bool on);
 
-  // ---- window queries ----
+  // ---- VyrSettingWindowQueries.cpp: what one window asks ----
   bool IsAutoSize(uint32_t source, uint32_t side, uint32_t window) const;
   bool SetPlatenToAllWindows(bool on);
   bool IsBatch() const;
@@ -293,7 +294,7 @@ class CVyrSetting {
   int32_t GetBottomPixel(uint32_t source, uint32_t side, uint32_t window) const;
   bool IsDeskewFlag16Set(uint32_t side, uint32_t window) const;
 
-  // ---- any-window predicates over all DRIVER windows of both sides ----
+  // ---- VyrSettingAnyWindow.cpp: does any DRIVER window of either side ask ----
   bool IsAutoSizeInAnyWindow() const;
   bool IsAutoSizeOffInAnyWindow() const;
   bool IsDFDbyUSSSelected() const;
@@ -301,7 +302,7 @@ class CVyrSetting {
   bool IsCorrectWarpSelected() const;
   bool IsBinaryOutputOnly() const;
 
-  // ---- registry values of the General key ----
+  // ---- VyrSettingRegistry.cpp: switches of the General key ----
   // The program's "General" key path under the current user.
   static std::string GetGeneralKeyPath();
   // A DWORD switch of the General key: absent, unreadable or FFFFFFFFh
@@ -310,8 +311,8 @@ class CVyrSetting {
   uint32_t GetDebugShadowThreshold() const;
   uint32_t GetDebugRateForShadingNewDT() const;
 
-  // ---- decisions (owned by the decisions files) ----
-  // In-scanner or in-software decisions over the DRIVER windows. A step is
+  // ---- VyrSettingDecisions.cpp: in the scanner or in software ----
+  // Decisions over the DRIVER windows. A step is
   // left to the scanner only when every window of the side asks the same
   // and, for deskew and auto-size cut, a registry switch allows it.
   bool DoDeskewInScanner(uint32_t side) const;
@@ -327,8 +328,9 @@ class CVyrSetting {
   bool DoEmphasisColorInVS(uint32_t side) const;
   bool IsCompressionDifferentInSide(uint32_t side) const;
 
-  // Read-composition decisions: the least the scanner must read so that
-  // every window of both sides can still be produced in software.
+  // ---- VyrSettingReadComposition.cpp: which composition the scanner reads ----
+  // The least the scanner must read so that every window of both sides
+  // can still be produced in software.
   bool IsColorNeededForWindow(uint32_t side, uint32_t window) const;
   bool IsColorReadRequired() const;
   bool DoBinarizeInVSForWindow(uint32_t side, uint32_t window) const;
@@ -345,8 +347,9 @@ class CVyrSetting {
   bool IsHalftoneReadRequired() const;
   bool DoBinarizeInVS() const;
 
-  // Read resolutions. The tables are rebuilt per feeding type (0 feeder,
-  // 1 flatbed, 2 business card) before a scan.
+  // ---- VyrSettingReadResolution.cpp: at which resolutions the scanner reads ----
+  // The tables are rebuilt per feeding type (0 feeder, 1 flatbed, 2
+  // business card) before a scan.
   void MakeReadResolutionTables(uint32_t feedingType);
   uint16_t GetReadXResolution(uint32_t side, uint32_t window) const;
   uint16_t GetReadYResolution(uint32_t side, uint32_t window) const;
@@ -360,7 +363,8 @@ class CVyrSetting {
   bool IsReadXResolutionDifferentInSide(uint32_t side) const;
   bool IsReadYResolutionDifferentInSide(uint32_t side) const;
 
-  // Detection by specified image (types in settings/VyrDetectionWindows.h).
+  // ---- VyrDetectionWindows.cpp: detection by specified image ----
+  // Types in settings/VyrDetectionWindows.h.
   // The process-wide block is shared by all threads; callers receive a copy
   // taken under its lock.
   DETECTIONBYSPECIFIEDIMAGE GetDetectionBySpecifiedImage() const;
@@ -374,35 +378,32 @@ class CVyrSetting {
   // (may be null) receives a copy of it.
   bool GetDetectionWindowInfo(uint32_t side, uint32_t window, struct DetectionWindowRecord* record) const;
 
-  // Gamma tables (parameters in settings/VyrGammaTable.h): picture flag,
+  // ---- VyrGammaTable.cpp: gamma tables ----
+  // Parameters in settings/VyrGammaTable.h. Picture flag,
   // then feeding type, then composition and sensor version choose one
   // tone-curve generator. They read no member.
   static bool CreateGammaTable(uint8_t* table, int32_t length, const struct GAMMATABLEPARAMETER* parameter);
-  static bool CreatePictureOnGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
-                                        uint32_t feedingType, uint32_t mode);
-  static bool CreatePictureOffGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
-                                         uint32_t feedingType, uint32_t mode);
-  static bool CreatePictureOnFlatbedGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
-                                               uint32_t mode);
-  static bool CreatePictureOnFeederGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
-                                              uint32_t mode);
-  static bool CreatePictureOnBizCardGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
-                                               uint32_t mode);
+  static bool CreatePictureOnGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr, uint32_t feedingType,
+                                        uint32_t mode);
+  static bool CreatePictureOffGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr, uint32_t feedingType,
+                                         uint32_t mode);
+  static bool CreatePictureOnFlatbedGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr, uint32_t mode);
+  static bool CreatePictureOnFeederGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr, uint32_t mode);
+  static bool CreatePictureOnBizCardGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr, uint32_t mode);
   static bool CreatePictureOffFlatbedGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
                                                 uint32_t mode);
-  static bool CreatePictureOffFeederGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
-                                               uint32_t mode);
+  static bool CreatePictureOffFeederGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr, uint32_t mode);
   static bool CreatePictureOffBizCardGammaTable(uint8_t* table, int32_t length, int32_t nBr, int32_t nCr,
                                                 uint32_t mode);
 
-  // Fields of a DRIVER window that the decisions share. A filter-settings
+  // ---- VyrSettingDecisions.cpp: fields of a DRIVER window the decisions share ----
+  // A filter-settings
   // field counts only when the element reaches the first record version
   // (228); a missing element or block reads as 0.
   const SCANFILTERSETTINGS* GetDriverFilterFieldsV1(uint32_t side, uint32_t window) const;
   uint32_t GetDriverWindowValue(uint32_t side, uint32_t window, uint32_t field) const;
   uint32_t GetDriverTextEnhancement(uint32_t side, uint32_t window) const;
   uint32_t GetDriverAutoColor(uint32_t side, uint32_t window) const;
-  // ---- end decisions ----
 
  protected:
   // Values of the first present side's window 0, and the side walk of the
@@ -417,8 +418,8 @@ class CVyrSetting {
   uint32_t m_HostWindowCount[kSideCount];
   CVyrWindowArray<CVyrWindowData> m_WindowData[kFamilyCount];
   CVyrModeSelectData m_ModeSelect;
-  CVyrInquiryData m_InquiryData[2];      // DRIVER, SCANNER
-  CVyrInquiryExData m_InquiryEx[2];      // DRIVER, SCANNER
+  CVyrInquiryData m_InquiryData[2];  // DRIVER, SCANNER
+  CVyrInquiryExData m_InquiryEx[2];  // DRIVER, SCANNER
   CVyrWindowArray<CVyrDefineScanModeData> m_ReadControlData[kFamilyCount];
   CVyrWindowArray<CVyrDefineScanModeData> m_FilterControlData[kFamilyCount];
   CVyrWindowArray<CVyrDefineScanModeData> m_OptionControlData[kFamilyCount];

@@ -1,5 +1,6 @@
-// Window geometry, maximum sizes, scan sides, image format and the
-// per-side comparisons of the settings model.
+// Window geometry of the settings model: pixel sizes of the windows, the
+// maximum sizes the scanner allows, and the maxima and minimum over the
+// windows of a side.
 //
 // Sizes are given in 1/MUD inch; pixels at resolution R are size x R / MUD,
 // truncated. Unsigned results are computed in unsigned 32-bit arithmetic
@@ -10,11 +11,12 @@
 #include <algorithm>
 
 #include "foundation/log/LogFile.h"
+#include "settings/VyrBlockFields.h"
 #include "settings/VyrSetting.h"
 
-namespace {
+using namespace settingfields;
 
-uint32_t FieldOf(const CVyrCdbData* block, uint32_t id) { return block != nullptr ? block->GetValueOr(id, 0) : 0; }
+namespace {
 
 uint32_t UnsignedPixels(uint32_t size, uint32_t resolution, uint32_t mud) {
   return mud != 0 ? static_cast<uint32_t>(size * resolution) / mud : 0;
@@ -27,26 +29,6 @@ int32_t SignedPixels(int32_t size, uint32_t resolution, uint32_t mud) {
 }
 
 int64_t Divide64(int64_t numerator, int64_t denominator) { return denominator != 0 ? numerator / denominator : 0; }
-
-uint32_t DropOutId(uint32_t side) {
-  return side == CVyrSetting::FRONT ? CVyrDefineScanModeData::DropOutColorFront
-                                    : CVyrDefineScanModeData::DropOutColorBack;
-}
-uint32_t EmphasisId(uint32_t side) {
-  return side == CVyrSetting::FRONT ? CVyrDefineScanModeData::EmphasisColorFront
-                                    : CVyrDefineScanModeData::EmphasisColorBack;
-}
-uint32_t ColorGammaId(uint32_t side) {
-  return side == CVyrSetting::FRONT ? CVyrDefineScanModeData::ColorGammaModeFront
-                                    : CVyrDefineScanModeData::ColorGammaModeBack;
-}
-uint32_t ThirdColorId(uint32_t side) {
-  return side == CVyrSetting::FRONT ? CVyrDefineScanModeData::ThirdColorFront : CVyrDefineScanModeData::ThirdColorBack;
-}
-
-bool SetField(CVyrCdbData* block, uint32_t id, uint32_t value) {
-  return block != nullptr && block->SetValue(id, value);
-}
 
 }  // namespace
 
@@ -184,173 +166,6 @@ int32_t CVyrSetting::GetTopOffset() const {
   return static_cast<int32_t>(int64_t{GetMUD()} * micrometres / 25400);
 }
 
-// ---------------------------------------------------------------- scan sides
-
-uint32_t CVyrSetting::GetFirstPresentSide(uint32_t source) const {
-  return GetWindowCount(source, FRONT) != 0 ? FRONT : BACK;
-}
-
-uint32_t CVyrSetting::GetScanSide(uint32_t source) const { return GetScanSide(source, GetFirstPresentSide(source), 0); }
-
-uint32_t CVyrSetting::GetScanSide(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(ReadControlAt(source, side, window), CVyrDefineScanModeData::ScanSide);
-}
-
-bool CVyrSetting::SetScanSide(uint32_t source, uint32_t side, uint32_t window, uint32_t value) {
-  return SetField(ReadControlAt(source, side, window), CVyrDefineScanModeData::ScanSide, value);
-}
-
-bool CVyrSetting::IsScanSideBackOnly(uint32_t source) const { return GetScanSide(source) == 1; }
-
-bool CVyrSetting::IsScanSideBackFirst(uint32_t source) const {
-  const uint32_t scanSide = GetScanSide(source);
-  return scanSide == 1 || scanSide == 3;
-}
-
-bool CVyrSetting::IsDuplexScanData(uint32_t source) const {
-  return source <= SCANNER && m_ScanData[source].GetSize() != 1;
-}
-
-// ---------------------------------------------------------------- image format
-
-uint16_t CVyrSetting::GetBitsPerPixel(uint32_t source, uint32_t side, uint32_t window) const {
-  const CVyrWindowData* data = WindowDataAt(source, side, window);
-  const uint32_t bps = FieldOf(data, CVyrWindowData::Bps);
-  const bool rgb = FieldOf(data, CVyrWindowData::ImageComposition) == CVyrWindowData::kCompositionRGB;
-  return static_cast<uint16_t>(rgb ? bps * 3 : bps);
-}
-
-uint32_t CVyrSetting::GetSamplesPerPixel(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(WindowDataAt(source, side, window), CVyrWindowData::ImageComposition) ==
-                 CVyrWindowData::kCompositionRGB
-             ? 3
-             : 1;
-}
-
-uint32_t CVyrSetting::GetColorClass(uint32_t source, uint32_t side, uint32_t window) const {
-  switch (FieldOf(WindowDataAt(source, side, window), CVyrWindowData::ImageComposition)) {
-    case CVyrWindowData::kCompositionGray:
-      return 1;
-    case CVyrWindowData::kCompositionRGB:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-bool CVyrSetting::SetColorClass(uint32_t side, uint32_t colorClass) {
-  static constexpr uint32_t kComposition[] = {CVyrWindowData::kCompositionBiLevel, CVyrWindowData::kCompositionGray,
-                                              CVyrWindowData::kCompositionRGB};
-  if (colorClass >= 3) return false;
-  return SetField(WindowDataAt(SCANNER, side, 0), CVyrWindowData::ImageComposition, kComposition[colorClass]);
-}
-
-uint32_t CVyrSetting::GetCompType(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(WindowDataAt(source, side, window), CVyrWindowData::CompType);
-}
-
-uint32_t CVyrSetting::GetCompressionArgument(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(WindowDataAt(source, side, window), CVyrWindowData::CompressionArgument);
-}
-
-uint32_t CVyrSetting::GetScannerCompressionType(uint32_t side, uint32_t window) const {
-  constexpr uint32_t kJpeg = 128;
-  const uint32_t compType = GetCompType(DRIVER, side, window);
-  if (compType == kJpeg) return kJpeg;
-  switch (GetScannerTransferType(DRIVER, side, window)) {
-    case 1:
-      return 0;
-    case 2:
-      return kJpeg;
-    default:
-      return compType;
-  }
-}
-
-bool CVyrSetting::IsBinaryReadNotOneBit(uint32_t side, uint32_t window) const {
-  const uint32_t composition = FieldOf(WindowDataAt(DRIVER, side, window), CVyrWindowData::ImageComposition);
-  if (composition == CVyrWindowData::kCompositionGray || composition == CVyrWindowData::kCompositionRGB) return false;
-  return FieldOf(WindowDataAt(SCANNER, side, 0), CVyrWindowData::Bps) != 1;
-}
-
-uint32_t CVyrSetting::GetRotation(uint32_t source, uint32_t side, uint32_t window) const {
-  const CVyrWindowData* data = WindowDataAt(source, side, window);
-  if (data == nullptr || !data->HasField(CVyrWindowData::Rotation)) {
-    CLogFile::Printf("CVyrWindowData::GetRotation");
-    return 0;
-  }
-  return data->GetRotation();
-}
-
-// ---------------------------------------------------------------- per-side comparisons
-
-bool CVyrSetting::IsDropOutColorDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) {
-    return IsCustomColorDropout(so, si, w) ? 4u : FieldOf(FilterControlAt(so, si, w), DropOutId(si));
-  });
-}
-
-bool CVyrSetting::IsEmphasisColorDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) {
-    return IsCustomColorEmphasis(so, si, w) ? 4u : FieldOf(FilterControlAt(so, si, w), EmphasisId(si));
-  });
-}
-
-bool CVyrSetting::IsCustomDropoutColorCountDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(
-      DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) { return GetCustomDropoutColorCount(so, si, w); });
-}
-
-bool CVyrSetting::IsCustomEmphasisColorCountDifferentInSide(uint32_t source, uint32_t side) const {
-  return IsDifferentInSide(
-      source, side, [this](uint32_t so, uint32_t si, uint32_t w) { return GetCustomEmphasisColorCount(so, si, w); });
-}
-
-#define VYR_WINDOW_FIELD_DIFFERENT(Name, Field)                                           \
-  bool CVyrSetting::Name(uint32_t side) const {                                           \
-    return IsDifferentInSide(DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) { \
-      return FieldOf(WindowDataAt(so, si, w), CVyrWindowData::Field);                     \
-    });                                                                                   \
-  }
-VYR_WINDOW_FIELD_DIFFERENT(IsImageCompositionDifferentInSide, ImageComposition)
-VYR_WINDOW_FIELD_DIFFERENT(IsBrightnessDifferentInSide, Brightness)
-VYR_WINDOW_FIELD_DIFFERENT(IsThresholdDifferentInSide, Threshold)
-VYR_WINDOW_FIELD_DIFFERENT(IsContrastDifferentInSide, Contrast)
-VYR_WINDOW_FIELD_DIFFERENT(IsAEModeDifferentInSide, AEMode)
-VYR_WINDOW_FIELD_DIFFERENT(IsXResolutionDifferentInSide, XResolution)
-VYR_WINDOW_FIELD_DIFFERENT(IsYResolutionDifferentInSide, YResolution)
-#undef VYR_WINDOW_FIELD_DIFFERENT
-
-bool CVyrSetting::IsGRCDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) {
-    if (GetPictureMode(so, si, w) == 1) return 1u;
-    return FieldOf(WindowDataAt(so, si, w), CVyrWindowData::GRC) != 0 ? 1u : 0u;
-  });
-}
-
-bool CVyrSetting::IsColorGammaModeDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) {
-    if (GetPictureMode(so, si, w) == 1) return 1u;
-    return FieldOf(FilterControlAt(so, si, w), ColorGammaId(si)) != 0 ? 1u : 0u;
-  });
-}
-
-bool CVyrSetting::IsFixedReadResolutionModeDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(
-      DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) { return GetFixedReadResolutionMode(so, si, w); });
-}
-
-bool CVyrSetting::IsDeskewDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(
-      DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) { return GetDeskew(so, si, w) & kDeskewAsked; });
-}
-
-bool CVyrSetting::IsEdgeDifferentInSide(uint32_t side) const {
-  return IsDifferentInSide(DRIVER, side, [this](uint32_t so, uint32_t si, uint32_t w) {
-    return FieldOf(FilterControlAt(so, si, w), CVyrDefineScanModeData::IntensityOfEdgeEmphasis);
-  });
-}
-
 // ---------------------------------------------------------------- maxima and minimum
 
 uint16_t CVyrSetting::GetXResolution_MaxInAllWindow(uint32_t side) const {
@@ -394,83 +209,4 @@ int32_t CVyrSetting::GetTop_MinInAllWindow(uint32_t side) const {
     smallest = w == 0 ? top : std::min(smallest, top);
   }
   return smallest;
-}
-
-// ---------------------------------------------------------------- scan-mode page fields
-
-uint32_t CVyrSetting::GetBothScanMode(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(ReadControlAt(source, side, window), CVyrDefineScanModeData::BothScanMode);
-}
-bool CVyrSetting::SetBothScanMode(uint32_t source, uint32_t side, uint32_t window, uint32_t value) {
-  return SetField(ReadControlAt(source, side, window), CVyrDefineScanModeData::BothScanMode, value);
-}
-bool CVyrSetting::IsMF(uint32_t side) const {
-  return FieldOf(ReadControlAt(DRIVER, side, 0), CVyrDefineScanModeData::MF) != 0;
-}
-bool CVyrSetting::SetMF(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(ReadControlAt(source, side, window), CVyrDefineScanModeData::MF, on);
-}
-bool CVyrSetting::IsSeparation(uint32_t side) const {
-  return FieldOf(ReadControlAt(DRIVER, side, 0), CVyrDefineScanModeData::Separation) != 0;
-}
-bool CVyrSetting::SetSeparation(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(ReadControlAt(source, side, window), CVyrDefineScanModeData::Separation, on);
-}
-bool CVyrSetting::IsMixture(uint32_t side) const {
-  return FieldOf(ReadControlAt(DRIVER, side, 0), CVyrDefineScanModeData::Mixture) != 0;
-}
-bool CVyrSetting::SetMixture(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(ReadControlAt(source, side, window), CVyrDefineScanModeData::Mixture, on);
-}
-uint32_t CVyrSetting::GetIntensityOfEdgeEmphasis(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(FilterControlAt(source, side, window), CVyrDefineScanModeData::IntensityOfEdgeEmphasis);
-}
-bool CVyrSetting::SetIntensityOfEdgeEmphasis(uint32_t source, uint32_t side, uint32_t window, uint32_t value) {
-  return SetField(FilterControlAt(source, side, window), CVyrDefineScanModeData::IntensityOfEdgeEmphasis, value);
-}
-bool CVyrSetting::IsThirdColor(uint32_t source, uint32_t side, uint32_t window) const {
-  const CVyrDefineScanModeData* page = FilterControlAt(source, side, window);
-  return page != nullptr && IsValidSide(side) && page->IsFilterControlPage() && FieldOf(page, ThirdColorId(side)) != 0;
-}
-bool CVyrSetting::SetThirdColor(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  CVyrDefineScanModeData* page = FilterControlAt(source, side, window);
-  return page != nullptr && IsValidSide(side) && page->IsFilterControlPage() && page->SetValue(ThirdColorId(side), on);
-}
-bool CVyrSetting::IsEndorser(uint32_t side, uint32_t window) const {
-  return FieldOf(OptionControlAt(DRIVER, side, window), CVyrDefineScanModeData::Endorser) != 0;
-}
-bool CVyrSetting::SetEndorser(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(OptionControlAt(source, side, window), CVyrDefineScanModeData::Endorser, on);
-}
-bool CVyrSetting::IsBarcode(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(OptionControlAt(source, side, window), CVyrDefineScanModeData::Barcode) != 0;
-}
-bool CVyrSetting::SetBarcode(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(OptionControlAt(source, side, window), CVyrDefineScanModeData::Barcode, on);
-}
-bool CVyrSetting::IsPatchCode(uint32_t source, uint32_t side, uint32_t window) const {
-  return FieldOf(OptionControlAt(source, side, window), CVyrDefineScanModeData::PatchCode) != 0;
-}
-bool CVyrSetting::SetPatchCode(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(OptionControlAt(source, side, window), CVyrDefineScanModeData::PatchCode, on);
-}
-bool CVyrSetting::IsDFDbyUSS(uint32_t side, uint32_t window) const {
-  return FieldOf(OptionControlAt(DRIVER, side, window), CVyrDefineScanModeData::DFDbyUSS) != 0;
-}
-bool CVyrSetting::SetDFDbyUSS(uint32_t source, uint32_t side, uint32_t window, bool on) {
-  return SetField(OptionControlAt(source, side, window), CVyrDefineScanModeData::DFDbyUSS, on);
-}
-
-bool CVyrSetting::IsResamplingOn() const {
-  return FieldOf(OptionControlAt(DRIVER, GetFirstPresentSide(DRIVER), 0), CVyrDefineScanModeData::ResamplingOn) != 0;
-}
-
-bool CVyrSetting::SetResamplingOnToAllWindows(uint32_t source, bool on) {
-  if (!IsValidSource(source)) return false;
-  for (uint32_t side = FRONT; side <= BACK; ++side) {
-    for (uint32_t w = 0; w < m_WindowCount[source][side]; ++w) {
-      if (!SetField(OptionControlAt(source, side, w), CVyrDefineScanModeData::ResamplingOn, on)) return false;
-    }
-  }
-  return true;
 }

@@ -5,18 +5,15 @@
 // a window whose filter settings ask custom colours answers colour code 4
 // (the host's colour lists) whatever the filter-control byte holds. Fields
 // of a block too short to hold them read as 0.
+#include "settings/VyrBlockFields.h"
 #include "settings/VyrSetting.h"
+
+using namespace settingfields;
 
 namespace {
 
 constexpr uint32_t kCustomColors = 4;
 constexpr uint32_t kPlatenByte = 10;  // read control: MF, Batch, AutoSize, Platen, BizCard
-
-uint32_t FieldOf(const CVyrCdbData* block, uint32_t id) { return block != nullptr ? block->GetValueOr(id, 0) : 0; }
-
-uint32_t SideId(uint32_t side, uint32_t frontId, uint32_t backId) {
-  return side == CVyrSetting::FRONT ? frontId : backId;
-}
 
 }  // namespace
 

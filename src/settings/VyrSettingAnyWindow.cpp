@@ -2,14 +2,11 @@
 // window ask auto size, double-feed detection or warp correction, and is
 // every output binary. The walk goes front then back, windows in order,
 // and stops at the first window that decides the answer.
-#include "settings/VyrWindowWalk.h"
+#include "settings/VyrBlockFields.h"
 #include "settings/VyrSetting.h"
+#include "settings/VyrWindowWalk.h"
 
-namespace {
-
-uint32_t FieldOf(const CVyrCdbData* block, uint32_t id) { return block != nullptr ? block->GetValueOr(id, 0) : 0; }
-
-}  // namespace
+using namespace settingfields;
 
 bool CVyrSetting::IsAutoSizeInAnyWindow() const {
   return AnyDriverWindow(*this, [this](uint32_t side, uint32_t w) { return IsAutoSize(DRIVER, side, w); });
