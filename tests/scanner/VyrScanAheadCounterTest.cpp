@@ -176,10 +176,12 @@ struct SearchCase {
   unsigned shared;        // found by LoadSharedLibrary; 0: nothing
 };
 
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.what; }
+
 class CounterSearchTest : public CounterLibraryTest, public ::testing::WithParamInterface<SearchCase> {};
 
-// Each case runs both loaders, and a record given the module (which must
-// search beside it) and one given none (which must take the shared places).
+// Each case runs both loaders and a record, each given the module (which
+// they search beside) and given none (which leaves the shared places alone).
 TEST_P(CounterSearchTest, TheFirstPlaceThatHoldsTheCounterWins) {
   const SearchCase& c = GetParam();
   PlaceCopies(c.places);
@@ -190,6 +192,7 @@ TEST_P(CounterSearchTest, TheFirstPlaceThatHoldsTheCounterWins) {
     unsigned expected;
   };
   const Run runs[] = {{"beside", true, c.besideModule},
+                      {"beside", false, c.shared},
                       {"shared", false, c.shared},
                       {"record", true, c.besideModule},
                       {"record", false, c.shared}};
@@ -344,6 +347,8 @@ struct CountCase {
   bool copyBesideProgram;
   const char* expected;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.what; }
 
 class CounterRecordsInAHostTest : public CounterLibraryTest, public ::testing::WithParamInterface<CountCase> {};
 
