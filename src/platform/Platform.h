@@ -192,7 +192,8 @@ bool CloseThread(ThreadHandle thread);
 // the log's records show for that thread.
 uint64_t ThreadLogIdentity(ThreadHandle thread);
 // The name the system's tools and debuggers show for the thread (POSIX
-// keeps its first 15 characters). Empty when it has none or has ended.
+// keeps its first 15 characters, and has none left once it has ended).
+// Empty when it has none, or where the system cannot name threads.
 bool SetThreadName(ThreadHandle thread, const char* name);
 std::string GetThreadName(ThreadHandle thread);
 // Raises the thread to the highest priority of the ordinary scheduler, never

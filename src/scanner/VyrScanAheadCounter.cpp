@@ -2,17 +2,6 @@
 
 #include "foundation/base/InstanceHandle.h"
 
-namespace {
-
-// A call through an entry point that may be missing.
-template <typename Function, typename... Arguments>
-auto CallIfBound(Function function, Arguments... arguments) -> std::optional<decltype(function(arguments...))> {
-  if (function == nullptr) return std::nullopt;
-  return function(arguments...);
-}
-
-}  // namespace
-
 CVyrScanAheadCounter::CVyrScanAheadCounter() : CVyrScanAheadCounter(OwnModuleHandle()) {}
 
 CVyrScanAheadCounter::CVyrScanAheadCounter(vyr::platform::ModuleHandle module) {
@@ -30,18 +19,18 @@ void CVyrScanAheadCounter::BindEntryPoints() {
   m_pfnLeaveThread = reinterpret_cast<PFN_LeaveThread>(GetProcAddress("LeaveThread"));
 }
 
-std::optional<int32_t> CVyrScanAheadCounter::Enter() const { return CallIfBound(m_pfnEnterThread, GetIdentifier()); }
-std::optional<int32_t> CVyrScanAheadCounter::Leave() const { return CallIfBound(m_pfnLeaveThread, GetIdentifier()); }
+std::optional<int32_t> CVyrScanAheadCounter::Enter() const { return CallIfLoaded(m_pfnEnterThread, GetIdentifier()); }
+std::optional<int32_t> CVyrScanAheadCounter::Leave() const { return CallIfLoaded(m_pfnLeaveThread, GetIdentifier()); }
 
 std::optional<uint32_t> CVyrScanAheadCounter::SetMaxCount(uint32_t count) const {
-  return CallIfBound(m_pfnSetMaxCount, count);
+  return CallIfLoaded(m_pfnSetMaxCount, count);
 }
 std::optional<uint32_t> CVyrScanAheadCounter::SetEntranceId(PreflowId identifier) const {
-  return CallIfBound(m_pfnSetEntranceId, identifier);
+  return CallIfLoaded(m_pfnSetEntranceId, identifier);
 }
 std::optional<uint32_t> CVyrScanAheadCounter::SetExitId(PreflowId identifier) const {
-  return CallIfBound(m_pfnSetExitId, identifier);
+  return CallIfLoaded(m_pfnSetExitId, identifier);
 }
 std::optional<uint32_t> CVyrScanAheadCounter::SetTimeOut(uint32_t milliseconds) const {
-  return CallIfBound(m_pfnSetTimeOut, milliseconds);
+  return CallIfLoaded(m_pfnSetTimeOut, milliseconds);
 }

@@ -12,7 +12,8 @@
 // The scanner object holds five of these. Each loads the counter library on
 // its own, so each holds one reference to the copy it found. A library or an
 // entry point that is missing leaves its pointer null, and a call through it
-// is skipped: scanning goes on the same without a counter.
+// is skipped, as is every call once the library is freed: scanning goes on
+// the same without a counter.
 class CVyrScanAheadCounter : public CVyrLibrary {
  public:
   static constexpr const char* kLibraryName = "preflow.dll";
@@ -39,6 +40,14 @@ class CVyrScanAheadCounter : public CVyrLibrary {
 
  private:
   void BindEntryPoints();
+  // A call through an entry point that may be missing, and whose library
+  // may have been freed since it was bound.
+  template <typename Function, typename... Arguments>
+  auto CallIfLoaded(Function function, Arguments... arguments) const
+      -> std::optional<decltype(function(arguments...))> {
+    if (function == nullptr || !IsLoaded()) return std::nullopt;
+    return function(arguments...);
+  }
 
   PFN_SetMaxCount m_pfnSetMaxCount = nullptr;
   PFN_SetEntranceId m_pfnSetEntranceId = nullptr;

@@ -340,6 +340,19 @@ TEST_F(CounterLibraryTest, MissingEntryPointsAreSkipped) {
   EXPECT_EQ(record.SetTimeOut(1), std::nullopt);
 }
 
+TEST_F(CounterLibraryTest, CallsAfterTheLibraryIsFreedAreSkipped) {
+  PlaceCopies(kModuleFolder);
+  CVyrScanAheadCounter record(m_anchor);
+  ASSERT_TRUE(record.IsLoaded());
+  record.SetIdentifier(1);
+  ASSERT_EQ(record.Enter(), 1);
+  record.FreeLibrary();
+  EXPECT_EQ(plat::FindLoadedModule(kCounter), nullptr);
+  EXPECT_EQ(record.Leave(), std::nullopt);
+  EXPECT_EQ(record.Enter(), std::nullopt);
+  EXPECT_EQ(record.SetMaxCount(1), std::nullopt);
+}
+
 // The records of a scanner object in a host process, built for the
 // program's own module, with and without a copy beside the program.
 struct CountCase {
