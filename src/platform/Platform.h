@@ -171,4 +171,38 @@ std::string GetEnvironment(const char* name);
 // Sets a variable of this process; a null value removes it.
 bool SetEnvironment(const char* name, const char* value);
 
+// ---------------------------------------------------------------- threads
+// A thread started by this layer. It stays valid until CloseThread, also
+// after the thread has ended.
+using ThreadHandle = struct ThreadImpl*;
+// The body of a thread; what it answers is the thread's exit code.
+using ThreadProc = uint32_t (*)(void* argument);
+
+// Starts `proc(argument)` at once on a new thread with the system's default
+// stack and security; null (and the last error set) when it cannot start.
+ThreadHandle StartThread(ThreadProc proc, void* argument);
+// Waits without a time limit until every given thread has ended, including
+// its thread-exit work; null entries are skipped. False when a handle cannot
+// be waited for (a thread waiting for itself, a broken handle).
+bool WaitForThreads(const ThreadHandle* threads, size_t count);
+// Releases the handle. A thread that still runs goes on unwaited.
+bool CloseThread(ThreadHandle thread);
+// The value that stands for the thread in log lines: the handle itself on
+// Windows; on POSIX, which has no handles, the kernel's thread id, the one
+// the log's records show for that thread.
+uint64_t ThreadLogIdentity(ThreadHandle thread);
+// The name the system's tools and debuggers show for the thread (POSIX
+// keeps its first 15 characters, and has none left once it has ended).
+// Empty when it has none, or where the system cannot name threads.
+bool SetThreadName(ThreadHandle thread, const char* name);
+std::string GetThreadName(ThreadHandle thread);
+// Raises the thread to the highest priority of the ordinary scheduler, never
+// to a real-time class. On POSIX, where an unprivileged process may not
+// raise a thread, the highest priority it may set is taken, possibly the one
+// the thread has, and that counts as success. A thread that has already
+// ended has nothing left to raise: success as well.
+bool RaiseThreadPriority(ThreadHandle thread);
+// Test seam: while set, every raise fails with kErrorAccessDenied.
+void SetThreadRaiseFailsForTesting(bool fails);
+
 }  // namespace vyr::platform

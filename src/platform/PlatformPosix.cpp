@@ -12,15 +12,18 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -598,6 +601,193 @@ void MachineMutex::Release() {
     m_impl->fd = -1;
   }
 }
+
+// ---------------------------------------------------------------- threads
+// A thread is a joinable pthread. Waiting joins it once (under a lock, so
+// several waiters may wait for one thread), which also waits for its
+// thread-exit work; closing a thread never waited for detaches it. What the
+// thread and its handle both use lives in a shared state, so neither
+// outlives the other's last access.
+namespace {
+
+// Nice values of the ordinary scheduler, from the highest priority.
+constexpr int kHighestNice = -20;
+constexpr int kLowestNice = 19;
+
+std::atomic<bool> g_raiseFails{false};
+
+struct ThreadState {
+  std::atomic<pid_t> tid{0};  // published by the thread before it runs its body
+  std::mutex lifeLock;        // held while the thread is told apart from an ended one
+  bool running = true;
+};
+
+struct StartBlock {
+  ThreadProc proc;
+  void* argument;
+  std::shared_ptr<ThreadState> state;
+};
+
+void* ThreadTrampoline(void* raw) {
+  std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(raw));
+  const std::shared_ptr<ThreadState> state = std::move(block->state);
+  const ThreadProc proc = block->proc;
+  void* const argument = block->argument;
+  block.reset();
+  state->tid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+  state->tid.notify_all();
+  const uint32_t code = proc(argument);
+  {
+    std::lock_guard<std::mutex> hold(state->lifeLock);
+    state->running = false;
+  }
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(code));
+}
+
+// The lowest nice value this process may give its threads without
+// privilege (RLIMIT_NICE: 20 - limit); privileged processes may go further.
+int LowestPermittedNice() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NICE, &limit) != 0) return kLowestNice;
+  if (limit.rlim_cur == RLIM_INFINITY) return kHighestNice;
+  const long lowest = 20 - static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 40));
+  return static_cast<int>(std::clamp<long>(lowest, kHighestNice, kLowestNice));
+}
+
+int32_t ErrorOf(int posixError) {
+  switch (posixError) {
+    case EAGAIN:
+    case ENOMEM:
+      return kErrorNotEnoughMemory;
+    case EPERM:
+    case EACCES:
+      return kErrorAccessDenied;
+    case ESRCH:
+    case EINVAL:
+      return kErrorInvalidHandle;
+    default:
+      return kErrorInvalidParameter;
+  }
+}
+
+}  // namespace
+
+struct ThreadImpl {
+  pthread_t thread{};
+  std::shared_ptr<ThreadState> state;
+  std::mutex joinLock;
+  bool joined = false;
+};
+
+ThreadHandle StartThread(ThreadProc proc, void* argument) {
+  if (proc == nullptr) {
+    SetLastErrorValue(kErrorInvalidParameter);
+    return nullptr;
+  }
+  auto impl = std::make_unique<ThreadImpl>();
+  impl->state = std::make_shared<ThreadState>();
+  auto* block = new StartBlock{proc, argument, impl->state};
+  const int result = ::pthread_create(&impl->thread, nullptr, &ThreadTrampoline, block);
+  if (result != 0) {
+    delete block;
+    SetLastErrorValue(static_cast<uint32_t>(ErrorOf(result)));
+    return nullptr;
+  }
+  // The thread's kernel id names it in log lines and is what a raise acts
+  // on, so it is known before the caller gets the handle.
+  for (pid_t tid = impl->state->tid.load(); tid == 0; tid = impl->state->tid.load()) impl->state->tid.wait(0);
+  return impl.release();
+}
+
+bool WaitForThreads(const ThreadHandle* threads, size_t count) {
+  if (threads == nullptr && count != 0) {
+    SetLastErrorValue(kErrorInvalidParameter);
+    return false;
+  }
+  bool all = true;
+  for (size_t i = 0; i < count; ++i) {
+    ThreadImpl* impl = threads[i];
+    if (impl == nullptr) continue;
+    std::lock_guard<std::mutex> hold(impl->joinLock);
+    if (impl->joined) continue;
+    const int result = ::pthread_join(impl->thread, nullptr);
+    if (result != 0) {
+      SetLastErrorValue(static_cast<uint32_t>(ErrorOf(result)));
+      all = false;
+      continue;
+    }
+    impl->joined = true;
+  }
+  return all;
+}
+
+bool CloseThread(ThreadHandle thread) {
+  if (thread == nullptr) {
+    SetLastErrorValue(kErrorInvalidHandle);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(thread->joinLock);
+    if (!thread->joined) ::pthread_detach(thread->thread);
+  }
+  delete thread;
+  return true;
+}
+
+uint64_t ThreadLogIdentity(ThreadHandle thread) {
+  return thread != nullptr ? static_cast<uint64_t>(thread->state->tid.load()) : 0;
+}
+
+bool SetThreadName(ThreadHandle thread, const char* name) {
+  if (thread == nullptr || name == nullptr) {
+    SetLastErrorValue(kErrorInvalidParameter);
+    return false;
+  }
+  // The kernel keeps 15 characters and the terminating zero.
+  char shortName[16] = {};
+  std::strncpy(shortName, name, sizeof shortName - 1);
+  std::lock_guard<std::mutex> hold(thread->state->lifeLock);
+  const int result = thread->state->running ? ::pthread_setname_np(thread->thread, shortName) : ESRCH;
+  if (result != 0) SetLastErrorValue(static_cast<uint32_t>(ErrorOf(result)));
+  return result == 0;
+}
+
+std::string GetThreadName(ThreadHandle thread) {
+  if (thread == nullptr) return {};
+  char name[16] = {};
+  std::lock_guard<std::mutex> hold(thread->state->lifeLock);
+  if (!thread->state->running || ::pthread_getname_np(thread->thread, name, sizeof name) != 0) return {};
+  return name;
+}
+
+bool RaiseThreadPriority(ThreadHandle thread) {
+  if (thread == nullptr) {
+    SetLastErrorValue(kErrorInvalidHandle);
+    return false;
+  }
+  if (g_raiseFails.load()) {
+    SetLastErrorValue(kErrorAccessDenied);
+    return false;
+  }
+  // The lock keeps the thread from ending, and its id from being reused by
+  // another thread, while its priority changes.
+  ThreadState& state = *thread->state;
+  std::lock_guard<std::mutex> hold(state.lifeLock);
+  if (!state.running) return true;
+  const auto who = static_cast<id_t>(state.tid.load());
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, who);
+  if (current == -1 && errno != 0) {
+    SetLastErrorValue(static_cast<uint32_t>(ErrorOf(errno)));
+    return false;
+  }
+  for (const int nice : {kHighestNice, LowestPermittedNice()}) {
+    if (nice < current && ::setpriority(PRIO_PROCESS, who, nice) == 0) return true;
+  }
+  return true;  // the highest priority it may set is the one it has
+}
+
+void SetThreadRaiseFailsForTesting(bool fails) { g_raiseFails.store(fails); }
 
 }  // namespace vyr::platform
 

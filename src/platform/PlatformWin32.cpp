@@ -16,10 +16,14 @@
 #undef RegDeleteKey
 #undef GetModuleFileName
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -308,6 +312,131 @@ void MachineMutex::Release() {
     m_impl->held = false;
   }
 }
+
+// ---------------------------------------------------------------- threads
+// A thread handle is the system's own handle. The name calls exist from
+// Windows 10 on and are looked up at run time, so older systems run without
+// thread names.
+namespace {
+
+std::atomic<bool> g_raiseFails{false};
+
+struct StartBlock {
+  ThreadProc proc;
+  void* argument;
+};
+
+DWORD WINAPI ThreadTrampoline(LPVOID raw) {
+  std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(raw));
+  const ThreadProc proc = block->proc;
+  void* const argument = block->argument;
+  block.reset();
+  return proc(argument);
+}
+
+HANDLE H(ThreadHandle thread) { return reinterpret_cast<HANDLE>(thread); }
+
+using SetDescriptionProc = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+using GetDescriptionProc = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+
+template <typename Proc>
+Proc KernelProc(const char* name) {
+  HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+  return kernel ? reinterpret_cast<Proc>(reinterpret_cast<void*>(::GetProcAddress(kernel, name))) : nullptr;
+}
+
+}  // namespace
+
+ThreadHandle StartThread(ThreadProc proc, void* argument) {
+  if (proc == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* block = new StartBlock{proc, argument};
+  HANDLE thread = ::CreateThread(nullptr, 0, &ThreadTrampoline, block, 0, nullptr);
+  if (thread == nullptr) {
+    const DWORD error = ::GetLastError();
+    delete block;
+    ::SetLastError(error);
+  }
+  return reinterpret_cast<ThreadHandle>(thread);
+}
+
+bool WaitForThreads(const ThreadHandle* threads, size_t count) {
+  if (threads == nullptr && count != 0) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::vector<HANDLE> handles;
+  for (size_t i = 0; i < count; ++i) {
+    if (threads[i] != nullptr) handles.push_back(H(threads[i]));
+  }
+  // One wait takes at most MAXIMUM_WAIT_OBJECTS handles; waiting for all of
+  // every group in turn is waiting for all.
+  for (size_t first = 0; first < handles.size(); first += MAXIMUM_WAIT_OBJECTS) {
+    const DWORD group = static_cast<DWORD>(std::min<size_t>(handles.size() - first, MAXIMUM_WAIT_OBJECTS));
+    const DWORD result = ::WaitForMultipleObjects(group, handles.data() + first, TRUE, INFINITE);
+    if (result >= WAIT_OBJECT_0 + group) return false;
+  }
+  return true;
+}
+
+bool CloseThread(ThreadHandle thread) {
+  if (thread == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return ::CloseHandle(H(thread)) != 0;
+}
+
+uint64_t ThreadLogIdentity(ThreadHandle thread) { return reinterpret_cast<uintptr_t>(thread); }
+
+bool SetThreadName(ThreadHandle thread, const char* name) {
+  static const auto setDescription = KernelProc<SetDescriptionProc>("SetThreadDescription");
+  if (thread == nullptr || name == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (setDescription == nullptr) {
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  if (length <= 0) return false;
+  std::vector<wchar_t> wide(static_cast<size_t>(length));
+  ::MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), length);
+  return SUCCEEDED(setDescription(H(thread), wide.data()));
+}
+
+std::string GetThreadName(ThreadHandle thread) {
+  static const auto getDescription = KernelProc<GetDescriptionProc>("GetThreadDescription");
+  if (thread == nullptr || getDescription == nullptr) return {};
+  PWSTR wide = nullptr;
+  if (FAILED(getDescription(H(thread), &wide)) || wide == nullptr) return {};
+  std::string name;
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length > 1) {
+    name.resize(static_cast<size_t>(length));
+    ::WideCharToMultiByte(CP_ACP, 0, wide, -1, name.data(), length, nullptr, nullptr);
+    name.resize(static_cast<size_t>(length - 1));
+  }
+  ::LocalFree(wide);
+  return name;
+}
+
+bool RaiseThreadPriority(ThreadHandle thread) {
+  if (thread == nullptr) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (g_raiseFails.load()) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return ::SetThreadPriority(H(thread), THREAD_PRIORITY_HIGHEST) != 0;
+}
+
+void SetThreadRaiseFailsForTesting(bool fails) { g_raiseFails.store(fails); }
 
 }  // namespace vyr::platform
 

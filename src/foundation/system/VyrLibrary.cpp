@@ -115,6 +115,23 @@ ModuleHandle SafeLoadLibrary(const char* name, ModuleHandle module) {
 
 ModuleHandle SafeLoadLibrary(const char* name) { return SafeLoadLibrary(name, OwnModuleHandle()); }
 
+// The search above is this loader's order, step for step.
+ModuleHandle LoadLibraryBesideModule(const char* name, ModuleHandle module) {
+  // Without a module the folder step would look beside the program instead.
+  if (module == nullptr) return LoadSharedLibrary(name);
+  return SafeLoadLibrary(name, module);
+}
+
+ModuleHandle LoadSharedLibrary(const char* name) {
+  if (name == nullptr || *name == '\0') {
+    plat::SetLastErrorValue(static_cast<uint32_t>(plat::kErrorInvalidParameter));
+    return nullptr;
+  }
+  if (plat::ContainsPathSeparator(name)) return plat::LoadLibraryPath(name);
+  if (ModuleHandle loaded = LoadFromOverrideFolder(name)) return loaded;
+  return SearchSharedFilesLibrary(name);
+}
+
 ModuleHandle ReloadLoadedModule(const char* name) {
   ModuleHandle loaded = plat::FindLoadedModule(name);
   if (loaded == nullptr) return nullptr;

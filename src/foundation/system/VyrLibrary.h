@@ -23,6 +23,17 @@ vyr::platform::ModuleHandle SafeLoadLibrary(const char* name, vyr::platform::Mod
 // The same, asking on behalf of this library's own module.
 vyr::platform::ModuleHandle SafeLoadLibrary(const char* name);
 
+// The two loaders of a library that a scanner object binds for itself.
+// Beside a module: a path name as given; else the seam folder, a copy of
+// that name already loaded (by its path), the module's own folder, then the
+// shared places as LoadSharedLibrary has them. A null module is no module:
+// the shared places alone.
+vyr::platform::ModuleHandle LoadLibraryBesideModule(const char* name, vyr::platform::ModuleHandle module);
+// The shared places: a path name as given; else the seam folder, the
+// shared-files key's value and folder, the program-files and common-files
+// folders, and the system's own search.
+vyr::platform::ModuleHandle LoadSharedLibrary(const char* name);
+
 // The steps of the search, each null when it yields nothing.
 vyr::platform::ModuleHandle ReloadLoadedModule(const char* name);
 vyr::platform::ModuleHandle LoadLibraryFromModuleFolder(const char* name, vyr::platform::ModuleHandle module);

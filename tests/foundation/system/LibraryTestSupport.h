@@ -49,12 +49,9 @@ inline bool PlaceLibrary(const std::string& source, const std::string& folder, c
   return !ec && std::filesystem::exists(target);
 }
 
-// Whether the module was loaded from a file inside `folder`.
-inline ::testing::AssertionResult LoadedFrom(vyr::platform::ModuleHandle module, const std::string& folder) {
-  char path[1024];
-  const uint32_t length = vyr::platform::GetModuleFileName(module, path, sizeof path);
-  if (module == nullptr || length == 0 || length >= sizeof path)
-    return ::testing::AssertionFailure() << "no module file name, expected one in " << folder;
+// Whether the file `path` lies directly inside `folder` (file names compared
+// as the system compares them).
+inline ::testing::AssertionResult FileInFolder(const std::string& path, const std::string& folder) {
   const auto normal = [](const std::string& text) {
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(text, ec);
@@ -68,9 +65,17 @@ inline ::testing::AssertionResult LoadedFrom(vyr::platform::ModuleHandle module,
     while (!result.empty() && result.back() == '/') result.pop_back();
     return result;
   };
-  if (normal(vyr::platform::FolderOf(std::string(path, length))) == normal(folder))
-    return ::testing::AssertionSuccess();
+  if (normal(vyr::platform::FolderOf(path)) == normal(folder)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "loaded from " << path << ", expected in " << folder;
+}
+
+// Whether the module was loaded from a file inside `folder`.
+inline ::testing::AssertionResult LoadedFrom(vyr::platform::ModuleHandle module, const std::string& folder) {
+  char path[1024];
+  const uint32_t length = vyr::platform::GetModuleFileName(module, path, sizeof path);
+  if (module == nullptr || length == 0 || length >= sizeof path)
+    return ::testing::AssertionFailure() << "no module file name, expected one in " << folder;
+  return FileInFolder(std::string(path, length), folder);
 }
 
 inline std::string ReadFile(const std::string& path) {
