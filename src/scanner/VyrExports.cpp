@@ -5,9 +5,6 @@
 // only checks of their own are those of the table of exports. No exception
 // leaves an export: a code export answers -4997, a boolean one false and
 // GetFedSheetCount 0, also when the object cannot be made.
-#include <algorithm>
-#include <cstring>
-
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrPublicApi.h"
 #include "scanner/VyrResultCodes.h"
@@ -59,16 +56,6 @@ SCANFEEDSETTINGS* Own(vyrapi::SCANFEEDSETTINGS* p) { return reinterpret_cast<SCA
 DETECTEDINFORMATION* Own(vyrapi::DETECTEDINFORMATION* p) { return reinterpret_cast<DETECTEDINFORMATION*>(p); }
 SCANNINGRESULT* Own(vyrapi::SCANNINGRESULT* p) { return reinterpret_cast<SCANNINGRESULT*>(p); }
 IVSImageData** Own(vyrapi::IVSImageData** p) { return reinterpret_cast<IVSImageData**>(p); }
-
-// Sense data as the host reports it, padded with zeros to the fixed format
-// and cut at the largest sense length.
-int32_t StoreHostSense(CVyrVS& object, const uint8_t* data, uint32_t length) {
-  if (length == 0) return AsBool(object.SetSenseData(data, length));
-  uint8_t sense[CVyrVSBase::kMaxHostSenseLength] = {};
-  const uint32_t taken = std::min(length, CVyrVSBase::kMaxHostSenseLength);
-  std::memcpy(sense, data, taken);
-  return AsBool(object.SetSenseData(sense, std::max(taken, CVyrVSBase::kMinHostSenseLength)));
-}
 
 }  // namespace
 
@@ -132,7 +119,7 @@ extern "C" int32_t SetDriverInformation(const vyrapi::DRIVERINFORMATION* lpDrive
 extern "C" int32_t SetSenseData(const uint8_t* lpData, uint32_t dwLength) {
   return OnScanner(kFalse, [&](CVyrVS& object) {
     if (lpData == nullptr) return kFalse;
-    return StoreHostSense(object, lpData, dwLength);
+    return AsBool(object.StoreHostSenseData(lpData, dwLength));
   });
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/blocks/VyrWindowData.h"
@@ -161,7 +162,7 @@ class CVyrVS : public CVyrVSBase {
   CRegistryKey m_VSGeneralKey;
 
  private:
-  // Picks the handler of the operation code; false when there is none.
-  bool DispatchCommand(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t dataLength, int32_t& code);
+  // The code of the operation code's handler; none when it has no handler.
+  std::optional<int32_t> DispatchCommand(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t dataLength);
   void LogCommandOutcome(const uint8_t* cdb, uint8_t* data, uint32_t dataLength, int32_t code);
 };

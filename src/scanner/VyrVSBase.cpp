@@ -119,6 +119,14 @@ bool CVyrVSBase::CopySenseData(uint8_t* buffer, uint32_t length, uint32_t which)
   return copied < length;
 }
 
+bool CVyrVSBase::StoreHostSenseData(const uint8_t* data, uint32_t length) {
+  if (data == nullptr || length == 0) return false;
+  uint8_t sense[kMaxHostSenseLength] = {};
+  const uint32_t taken = std::min(length, kMaxHostSenseLength);
+  std::memcpy(sense, data, taken);
+  return SetSenseData(sense, std::max(taken, kMinHostSenseLength));
+}
+
 CVyrRequestSenseData CVyrVSBase::GetScannerSense() const {
   std::lock_guard<std::mutex> hold(m_HostStateLock);
   return m_RequestSense[SCANNER];

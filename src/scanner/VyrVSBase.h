@@ -31,9 +31,8 @@ class CVyrVSBase {
   // The bytes of the host's record that are copied: its cbSize clamped to this range.
   static constexpr uint32_t kDriverInformationMinSize = VYRVS_DRIVERINFORMATION_MIN_SIZE;
   static constexpr uint32_t kDriverInformationSize = VYRVS_DRIVERINFORMATION_SIZE;
-  // Host sense data is kept between these lengths: shorter data is padded
-  // with zeros, so every field of the fixed format lies inside the block;
-  // longer data is cut at the largest sense length there is.
+  // The lengths host sense data is kept between (see StoreHostSenseData);
+  // the upper one is the largest sense length there is.
   static constexpr uint32_t kMinHostSenseLength = CVyrRequestSenseData::kSenseLength;
   static constexpr uint32_t kMaxHostSenseLength = 252;
 
@@ -77,6 +76,11 @@ class CVyrVSBase {
   // most length bytes; true exactly when fewer than length bytes were
   // copied. False for an unknown block or a null buffer.
   bool CopySenseData(uint8_t* buffer, uint32_t length, uint32_t which) const;
+  // Sense data as the host reports it (the SetSenseData export): padded
+  // with zeros to kMinHostSenseLength, so every field of the fixed format
+  // lies inside the block, and cut at kMaxHostSenseLength; then
+  // SetSenseData. False for null data or length 0.
+  bool StoreHostSenseData(const uint8_t* data, uint32_t length);
   // The scanner-side sense data, taken whole.
   CVyrRequestSenseData GetScannerSense() const;
   void SetScannerSense(const CVyrRequestSenseData& sense);

@@ -8,6 +8,7 @@
 // (VyrHostCdb.h), and a field beyond that raises std::out_of_range, which
 // OnCommand answers with -4997 like anything else thrown.
 #include <algorithm>
+#include <optional>
 
 #include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/diagnostics/LogDump.h"
@@ -118,13 +119,13 @@ int32_t CVyrVS::OnCommand(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data,
     }
     CVyrHostCdbScope hostCdb(cdb, cdbLength);
     VyrDumpCommand("OnCommand(driver in)", cdb, data, dataLength);
-    int32_t code = kVyrErrorFailed;
-    if (!DispatchCommand(cdb, cdbLength, data, dataLength, code)) {
+    const std::optional<int32_t> code = DispatchCommand(cdb, cdbLength, data, dataLength);
+    if (!code) {
       LogError("OnCommand:not support command");
       return kVyrErrorFailed;
     }
-    LogCommandOutcome(cdb, data, dataLength, code);
-    return code;
+    LogCommandOutcome(cdb, data, dataLength, *code);
+    return *code;
   } catch (...) {
     LogError("unKnown throw error");
     return kVyrErrorException;
@@ -139,95 +140,67 @@ void CVyrVS::LogCommandOutcome(const uint8_t* cdb, uint8_t* data, uint32_t dataL
   VyrDumpSense("OnCommand(driver out): SenseData(driver)", m_RequestSense[DRIVER]);
 }
 
-bool CVyrVS::DispatchCommand(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t dataLength,
-                             int32_t& code) {
+std::optional<int32_t> CVyrVS::DispatchCommand(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data,
+                                               uint32_t dataLength) {
   switch (cdb[0]) {
     case kOpTestUnitReady:
-      code = OnTestUnitReady(cdb, cdbLength);
-      return true;
+      return OnTestUnitReady(cdb, cdbLength);
     case kOpRequestSense:
-      code = OnRequestSense(cdb, data, dataLength);
-      return true;
+      return OnRequestSense(cdb, data, dataLength);
     case kOpInquiry:
-      code = OnInquiry(cdb, data, dataLength);
-      return true;
+      return OnInquiry(cdb, data, dataLength);
     case kOpModeSelect:
-      code = OnModeSelect(cdb, data, dataLength);
-      return true;
+      return OnModeSelect(cdb, data, dataLength);
     case kOpReserveUnit:
-      code = OnReserveUnit(cdb, cdbLength);
-      return true;
+      return OnReserveUnit(cdb, cdbLength);
     case kOpReleaseUnit:
-      code = OnReleaseUnit(cdb, cdbLength);
-      return true;
+      return OnReleaseUnit(cdb, cdbLength);
     case kOpModeSense:
-      code = OnModeSense(cdb, data, dataLength);
-      return true;
+      return OnModeSense(cdb, data, dataLength);
     case kOpScan:
-      code = OnScan(cdb, data, dataLength);
-      return true;
+      return OnScan(cdb, data, dataLength);
     case kOpReceiveDiagnostic:
-      code = OnReceiveDiagnostic(cdb, data, dataLength);
-      return true;
+      return OnReceiveDiagnostic(cdb, data, dataLength);
     case kOpSendDiagnostic:
-      code = OnSendDiagnostic(cdb, cdbLength);
-      return true;
+      return OnSendDiagnostic(cdb, cdbLength);
     case kOpSetWindow:
-      code = OnSetWindow(cdb, data, dataLength);
-      return true;
+      return OnSetWindow(cdb, data, dataLength);
     case kOpGetWindow:
-      code = OnGetWindow(cdb, data, dataLength);
-      return true;
+      return OnGetWindow(cdb, data, dataLength);
     case kOpRead:
-      code = OnRead(cdb, data, dataLength);
-      return true;
+      return OnRead(cdb, data, dataLength);
     case kOpSend:
-      code = OnSend(cdb, data, dataLength);
-      return true;
+      return OnSend(cdb, data, dataLength);
     case kOpObjectPosition:
-      code = OnObjectPosition(cdb, cdbLength);
-      return true;
+      return OnObjectPosition(cdb, cdbLength);
     case kOpRescan:
-      code = OnRescan(cdb, data, dataLength);
-      return true;
+      return OnRescan(cdb, data, dataLength);
     case kOpDiscard:
-      code = OnDiscard(cdb, data, dataLength);
-      return true;
+      return OnDiscard(cdb, data, dataLength);
     case kOpC5:
-      code = OnCommandC5(cdb, data, dataLength);
-      return true;
+      return OnCommandC5(cdb, data, dataLength);
     case kOpCheckScanSize:
-      code = OnCheckScanSize(cdb, data, dataLength);
-      return true;
+      return OnCheckScanSize(cdb, data, dataLength);
     case kOpGetScanMode:
-      code = OnGetScanMode(cdb, data, dataLength);
-      return true;
+      return OnGetScanMode(cdb, data, dataLength);
     case kOpDefineScanMode:
-      code = OnDefineScanModeCommand(cdb, data, dataLength);
-      return true;
+      return OnDefineScanModeCommand(cdb, data, dataLength);
     case kOpStopBatch:
-      code = OnStopBatch(cdb, cdbLength);
-      return true;
+      return OnStopBatch(cdb, cdbLength);
     case kOpSleepControl:
-      code = OnSleepControl(cdb, cdbLength);
-      return true;
+      return OnSleepControl(cdb, cdbLength);
     case kOpGetAdjustData:
-      code = OnGetAdjustData(cdb, data, dataLength);
-      return true;
+      return OnGetAdjustData(cdb, data, dataLength);
     case kOpSetAdjustData:
-      code = OnSetAdjustData(cdb, data, dataLength);
-      return true;
+      return OnSetAdjustData(cdb, data, dataLength);
     case kOpGetImprinter:
-      code = OnGetImprinter(cdb, data, dataLength);
-      return true;
+      return OnGetImprinter(cdb, data, dataLength);
     case kOpSetImprinter:
-      code = OnSetImprinter(cdb, data, dataLength);
-      return true;
+      return OnSetImprinter(cdb, data, dataLength);
     case kOpService:
-      code = OnService(cdb, cdbLength, data, dataLength);
-      return true;
+      return OnService(cdb, cdbLength, data, dataLength);
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
