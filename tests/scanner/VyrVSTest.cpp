@@ -62,6 +62,7 @@ TEST(VyrVS, WaitVSThreadsWithoutThreadsWritesItsStartAndCountLinesOnly) {
 TEST(VyrVS, InitializeOpensTheGeneralKeyOfTheProgramKey) {
   const std::string general = vyrtest::RegistrySandbox::ProgramKeyPath() + "\\General";
   vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
+  InitRegistryKeyFormat();  // the start-up's part, whichever test runs first
   CVyrVS object;
   EXPECT_TRUE(object.Initialize());
   EXPECT_TRUE(object.Initialize()) << "a second call reopens it";
