@@ -5,6 +5,8 @@
 // only checks of their own are those of the table of exports. No exception
 // leaves an export: a code export answers -4997, a boolean one false and
 // GetFedSheetCount 0, also when the object cannot be made.
+#include <type_traits>
+
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrPublicApi.h"
 #include "scanner/VyrResultCodes.h"
@@ -247,3 +249,43 @@ extern "C" uint32_t GetFedSheetCount(void) {
 extern "C" int32_t SupportFedSheetCount(void) {
   return OnScanner(kFalse, [](CVyrVS& object) { return AsBool(object.SupportFedSheetCount()); });
 }
+
+// ---------------------------------------------------------------- prototypes
+
+// Every definition has the type the public header gives its export (the
+// compiler does not compare a definition with the namespaced prototype).
+#define VYR_SAME_AS_PROTOTYPE(name) \
+  static_assert(std::is_same_v<decltype(&::name), vyrapi::PFN_##name>, #name " differs from its prototype")
+VYR_SAME_AS_PROTOTYPE(ExecWrite);
+VYR_SAME_AS_PROTOTYPE(ExecRead);
+VYR_SAME_AS_PROTOTYPE(ExecNone);
+VYR_SAME_AS_PROTOTYPE(CreateVirtualScan);
+VYR_SAME_AS_PROTOTYPE(DestroyVirtualScan);
+VYR_SAME_AS_PROTOTYPE(SetDriverInformation);
+VYR_SAME_AS_PROTOTYPE(SetSenseData);
+VYR_SAME_AS_PROTOTYPE(GetSenseData);
+VYR_SAME_AS_PROTOTYPE(SetSimulationMode);
+VYR_SAME_AS_PROTOTYPE(IsSimulationMode);
+VYR_SAME_AS_PROTOTYPE(SetNotifyErrorInfo);
+VYR_SAME_AS_PROTOTYPE(ReleaseScanner);
+VYR_SAME_AS_PROTOTYPE(ReserveScanner);
+VYR_SAME_AS_PROTOTYPE(SetScanFilterSettings);
+VYR_SAME_AS_PROTOTYPE(GetScanFilterSettings);
+VYR_SAME_AS_PROTOTYPE(ReleaseScanFilterSettings);
+VYR_SAME_AS_PROTOTYPE(GetPageInformationA);
+VYR_SAME_AS_PROTOTYPE(ReleasePageInformationA);
+VYR_SAME_AS_PROTOTYPE(SetWindowCount);
+VYR_SAME_AS_PROTOTYPE(SetSideAndWindowIDOfFollowingSettings);
+VYR_SAME_AS_PROTOTYPE(AllWindowFinished);
+VYR_SAME_AS_PROTOTYPE(GetScanningResult);
+VYR_SAME_AS_PROTOTYPE(ReleaseScanningResult);
+VYR_SAME_AS_PROTOTYPE(SetScanFeedSettings);
+VYR_SAME_AS_PROTOTYPE(GetScanFeedSettings);
+VYR_SAME_AS_PROTOTYPE(ReleaseScanFeedSettings);
+VYR_SAME_AS_PROTOTYPE(NotifyMessage);
+VYR_SAME_AS_PROTOTYPE(GetImageData);
+VYR_SAME_AS_PROTOTYPE(GetParametersDecidedInScan);
+VYR_SAME_AS_PROTOTYPE(SetFedSheetCount);
+VYR_SAME_AS_PROTOTYPE(GetFedSheetCount);
+VYR_SAME_AS_PROTOTYPE(SupportFedSheetCount);
+#undef VYR_SAME_AS_PROTOTYPE

@@ -5,9 +5,9 @@
 // foundation); the public header declares the same records in plain C for
 // the host. Both can meet in one translation unit because the public
 // declarations are placed in the namespace vyrapi here; the export
-// definitions use those types, so the compiler checks every export against
-// its prototype, and VyrPublicRecordsPin.cpp pins the library's own layouts
-// against them. A file of the library never includes vyrvs.h by itself.
+// definitions use those types (VyrExports.cpp asserts each against the
+// header's pointer type), and VyrPublicRecordsPin.cpp pins the library's
+// own layouts against them. A file of the library never includes vyrvs.h by itself.
 #pragma once
 
 // The C headers the public header includes, complete at global scope, so

@@ -129,6 +129,31 @@ TEST_F(DispatchFixture, ObjectPositionThroughExecWriteHasNoPositionType) {
   EXPECT_EQ(scanner_side.CommandCount(), 0u);
 }
 
+// ExecWrite and ExecRead give no CDB length: a command without data that
+// arrives through them goes to the scanner at its operation code's length.
+TEST_F(DispatchFixture, ACommandWithoutDataThroughExecWriteIsSentAtItsOwnLength) {
+  struct Case {
+    Bytes cdb;
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {{0x00, 0, 0, 0, 0, 0}, 6},
+      {{0xD8, 0, 0, 0, 0, 0}, 6},
+      {{0xFF, 0x00, 0xC7, 0, 0, 0, 0, 0, 0, 0}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(scansim::HexOf(c.cdb));
+    scanner_side.ClearLog();
+    uint8_t data[4] = {};
+    EXPECT_EQ(scanner.ExecWrite(c.cdb.data(), data, sizeof(data)), 0);
+    const auto traffic = scanner_side.Log();
+    ASSERT_EQ(traffic.size(), 1u);
+    EXPECT_EQ(traffic[0].direction, Direction::None);
+    EXPECT_EQ(traffic[0].length, c.length);
+    EXPECT_EQ(traffic[0].cdb, c.cdb);
+  }
+}
+
 TEST_F(DispatchFixture, DefineScanModeDataWithoutItsPageCodeIsOutOfRange) {
   const uint8_t cdb[6] = {0xD6, 0x10, 0x00, 0x00, 0x14, 0x00};
   auto data = std::make_unique<uint8_t[]>(4);

@@ -2,8 +2,10 @@
 // command, the sense data and the error notification.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "ScannerTestSupport.h"
 #include "common/LogCapture.h"
@@ -198,6 +200,46 @@ TEST_F(TransportFixture, ALaterNotificationPairReplacesTheEarlierOne) {
   object.SetNotifyErrorInfo(nullptr, nullptr);
   object.NotifyError(-1);
   EXPECT_EQ(later.codes.size(), 1u);
+}
+
+// A host thread replaces the record while others send commands: every
+// command sees one whole record, never the callback of one with the
+// context of the other.
+TEST_F(TransportFixture, ACommandSeesOneWholeRecordWhileTheHostReplacesIt) {
+  static std::atomic<int> torn{0};
+  static scansim::ScannerSimulator* first = nullptr;
+  static scansim::ScannerSimulator* second = nullptr;
+  scansim::ScannerSimulator other;
+  first = &scanner;
+  second = &other;
+  auto record = [](scansim::ScannerSimulator& simulator, vyrapi::VYRVS_EXEC_NONE_PROC none) {
+    vyrapi::DRIVERINFORMATION r = vyrtest::DriverRecordFor(simulator);
+    r.lpfnExecNone = none;
+    return r;
+  };
+  const vyrapi::DRIVERINFORMATION a = record(scanner, [](const uint8_t* cdb, uint32_t length, void* context) {
+    if (context != first->Context()) ++torn;
+    return scansim::ScannerSimulator::ExecNone(cdb, length, context);
+  });
+  const vyrapi::DRIVERINFORMATION b = record(other, [](const uint8_t* cdb, uint32_t length, void* context) {
+    if (context != second->Context()) ++torn;
+    return scansim::ScannerSimulator::ExecNone(cdb, length, context);
+  });
+  ASSERT_TRUE(object.SetDriverInformation(&a));
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int i = 0; i < 2000; ++i) object.SetDriverInformation(i % 2 ? &a : &b);
+    done = true;
+  });
+  const uint8_t testUnitReady[6] = {};
+  int sent = 0;
+  while (!done || sent < 100) {
+    object.DriverExecNone(testUnitReady, 6);
+    ++sent;
+  }
+  host.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(scanner.CommandCount() + other.CommandCount(), static_cast<size_t>(sent));
 }
 
 TEST_F(TransportFixture, SimulationFlagStartsAtZero) {
