@@ -8,3 +8,7 @@ add_dependencies(${target} vyrvs vyrhost vyrjournal)
 # The export lists the product is built from, beside the tests.
 configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.def ${CMAKE_BINARY_DIR}/bin/test-data/vyrvs.def COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.map ${CMAKE_BINARY_DIR}/bin/test-data/vyrvs.map COPYONLY)
+# The tests set the log library's settings and the product's program key,
+# which on Windows live in the one registry that every test program of the
+# Wine prefix shares: they run alone.
+set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
