@@ -33,13 +33,13 @@ extern "C" {
 /* ------------------------------------------------------------ result codes */
 
 #define VYRVS_OK 0
-#define VYRVS_ERROR_NO_CALLBACK (-1)       /* a command callback is missing */
-#define VYRVS_ERROR_FAILED (-4996)         /* generic failure, unsupported command */
-#define VYRVS_ERROR_EXCEPTION (-4997)      /* allocation or copy failure, unexpected exception */
-#define VYRVS_ERROR_NULL_POINTER (-4998)   /* null CDB or data pointer */
+#define VYRVS_ERROR_NO_CALLBACK (-1)        /* a command callback is missing */
+#define VYRVS_ERROR_FAILED (-4996)          /* generic failure, unsupported command */
+#define VYRVS_ERROR_EXCEPTION (-4997)       /* allocation or copy failure, unexpected exception */
+#define VYRVS_ERROR_NULL_POINTER (-4998)    /* null CDB or data pointer */
 #define VYRVS_ERROR_CHECK_CONDITION (-4999) /* GetSenseData gives the reason */
 #define VYRVS_ERROR_NO_MORE_IMAGES (-5000)
-#define VYRVS_ERROR_NULL_RECORD (-4501)    /* a record getter was given a null pointer */
+#define VYRVS_ERROR_NULL_RECORD (-4501) /* a record getter was given a null pointer */
 #define VYRVS_ERROR_MANUAL_FEED_STOPPED (-4526)
 
 /* ------------------------------------------------------------ host callbacks */
@@ -270,25 +270,25 @@ typedef struct SCANFILTERSETTINGS {
 
 /* How sheets are fed and waited for. Size steps: 64, 68, 72, 80, 84, 88. */
 typedef struct SCANFEEDSETTINGS {
-  uint64_t cbSize;                                /* 0x00 */
-  int32_t nManualFeed;                            /* 0x08 */
-  uint32_t dwReserved0C;                          /* 0x0C */
+  uint64_t cbSize;                                      /* 0x00 */
+  int32_t nManualFeed;                                  /* 0x08 */
+  uint32_t dwReserved0C;                                /* 0x0C */
   VYRVS_MANUAL_FEED_YIELD_PROC lpfnManualFeedYieldProc; /* 0x10 */
-  void* lpManualFeedParam;                        /* 0x18 */
-  int32_t nContinueScan;                          /* 0x20 */
-  int32_t nAutoFeedWaitTime;                      /* 0x24 */
-  int32_t nAutoFeedWaitTimeFor2ndFeeder;          /* 0x28 */
-  int32_t nAutoNewFile;                           /* 0x2C */
-  int32_t nScanPanelMode;                         /* 0x30 */
-  uint32_t dwSpecifiedResolutionFlags;            /* 0x34: VYRVS_FEED_USE_... */
-  int32_t nSpecifiedXResolution;                  /* 0x38 */
-  int32_t nSpecifiedYResolution;                  /* 0x3C */
-  int32_t nScanType;                              /* 0x40: from 68 */
-  int32_t nBlankPageBatchSep;                     /* 0x44: from 72 */
-  int32_t nSkewDetectLevel;                       /* 0x48: from 80 */
-  int32_t nFeedErrorDetectionLevel;               /* 0x4C: from 80 */
-  int32_t nCarrierSheet;                          /* 0x50: from 84 */
-  uint32_t dwReserved54;                          /* 0x54 */
+  void* lpManualFeedParam;                              /* 0x18 */
+  int32_t nContinueScan;                                /* 0x20 */
+  int32_t nAutoFeedWaitTime;                            /* 0x24 */
+  int32_t nAutoFeedWaitTimeFor2ndFeeder;                /* 0x28 */
+  int32_t nAutoNewFile;                                 /* 0x2C */
+  int32_t nScanPanelMode;                               /* 0x30 */
+  uint32_t dwSpecifiedResolutionFlags;                  /* 0x34: VYRVS_FEED_USE_... */
+  int32_t nSpecifiedXResolution;                        /* 0x38 */
+  int32_t nSpecifiedYResolution;                        /* 0x3C */
+  int32_t nScanType;                                    /* 0x40: from 68 */
+  int32_t nBlankPageBatchSep;                           /* 0x44: from 72 */
+  int32_t nSkewDetectLevel;                             /* 0x48: from 80 */
+  int32_t nFeedErrorDetectionLevel;                     /* 0x4C: from 80 */
+  int32_t nCarrierSheet;                                /* 0x50: from 84 */
+  uint32_t dwReserved54;                                /* 0x54 */
 } SCANFEEDSETTINGS;
 
 /* ------------------------------------------------------------ results of a scan */
@@ -299,7 +299,7 @@ typedef struct SCANFEEDSETTINGS {
 
 /* The answer to the continue-scan question of the latest page. */
 typedef struct SCANNINGRESULT {
-  uint64_t cbSize; /* 16 */
+  uint64_t cbSize;   /* 16 */
   uint32_t dwAnswer; /* VYRVS_CONTINUE_SCAN_... */
   uint32_t dwReserved;
 } SCANNINGRESULT;
@@ -334,8 +334,8 @@ typedef struct VYRIMAGEINFO {
   int32_t lSync;   /* bytes per line */
   uint32_t dwReserved36;
   uint64_t ullDataSize;
-  int32_t lBps; /* bits per sample */
-  int32_t lSpp; /* samples per pixel */
+  int32_t lBps;      /* bits per sample */
+  int32_t lSpp;      /* samples per pixel */
   int32_t lRGBOrder; /* 0 pixel order, 1 line order */
   int32_t lXResolution;
   int32_t lYResolution;
@@ -441,7 +441,7 @@ typedef struct RESOLUTIONRESULT {
 } RESOLUTIONRESULT;
 
 typedef struct DETECTPATCHCODERESULT {
-  uint64_t cbSize; /* 24 */
+  uint64_t cbSize;            /* 24 */
   int32_t nDetectedPatchcode; /* 1 to 6, 0 for none */
   int32_t nDetectedAutoNewFile;
   uint8_t byReserved16[8];
@@ -449,7 +449,7 @@ typedef struct DETECTPATCHCODERESULT {
 
 typedef struct ADDITIONALIMAGEINFORMATION {
   uint64_t cbSize; /* 24 */
-  int32_t nSide; /* 0 front, 1 back */
+  int32_t nSide;   /* 0 front, 1 back */
   int32_t nWindowID;
   int32_t nfeedingType;
   uint32_t dwReserved;
@@ -531,10 +531,10 @@ typedef struct DETECTEDINFORMATION {
   DETECTPATCHCODERESULT* pPatchcodeResult;
   ADDITIONALIMAGEINFORMATION* pAdditionalImageInformation;
   DETECTMICRRESULT* pMicrResult;
-  IMPRINTERRESULT* pImprinterResult;          /* from cbSize 136 */
-  LAMPOFFIMAGERESULT* pLampOffImageResult;    /* from cbSize 144 */
-  MICRWAVEFORMRESULT* pMicrWaveformResult;    /* from cbSize 160 */
-  OCRRESULT* pOcrResult;                      /* from cbSize 160 */
+  IMPRINTERRESULT* pImprinterResult;       /* from cbSize 136 */
+  LAMPOFFIMAGERESULT* pLampOffImageResult; /* from cbSize 144 */
+  MICRWAVEFORMRESULT* pMicrWaveformResult; /* from cbSize 160 */
+  OCRRESULT* pOcrResult;                   /* from cbSize 160 */
 } DETECTEDINFORMATION;
 
 /* The page object of GetImageData, an interface of virtual operations that
@@ -543,40 +543,39 @@ typedef struct IVSImageData IVSImageData;
 
 /* ------------------------------------------------------------ exports (ordinal) */
 
-int32_t ExecWrite(const uint8_t* lpCDB, uint8_t* lpData, uint32_t dwDataLen);               /* 1 */
-int32_t ExecRead(const uint8_t* lpCDB, uint8_t* lpData, uint32_t dwDataLen);                /* 2 */
-int32_t ExecNone(const uint8_t* lpCDB, uint32_t dwCDBLen);                                  /* 3 */
-int32_t CreateVirtualScan(void);                                                            /* 4 */
-int32_t DestroyVirtualScan(void);                                                           /* 5 */
-int32_t SetDriverInformation(const DRIVERINFORMATION* lpDriverInformation);                 /* 6 */
-int32_t SetSenseData(const uint8_t* lpData, uint32_t dwLength);                             /* 7 */
-int32_t GetSenseData(uint8_t* lpBuffer, uint32_t dwLength);                                 /* 8 */
-void SetSimulationMode(int32_t bSimulation);                                                /* 9 */
-int32_t IsSimulationMode(void);                                                             /* 10 */
-void SetNotifyErrorInfo(VYRVS_NOTIFY_ERROR_PROC lpfnNotifyError, void* lpContext);          /* 11 */
-int32_t ReleaseScanner(void);                                                               /* 12 */
-int32_t ReserveScanner(void);                                                               /* 13 */
+int32_t ExecWrite(const uint8_t* lpCDB, uint8_t* lpData, uint32_t dwDataLen);      /* 1 */
+int32_t ExecRead(const uint8_t* lpCDB, uint8_t* lpData, uint32_t dwDataLen);       /* 2 */
+int32_t ExecNone(const uint8_t* lpCDB, uint32_t dwCDBLen);                         /* 3 */
+int32_t CreateVirtualScan(void);                                                   /* 4 */
+int32_t DestroyVirtualScan(void);                                                  /* 5 */
+int32_t SetDriverInformation(const DRIVERINFORMATION* lpDriverInformation);        /* 6 */
+int32_t SetSenseData(const uint8_t* lpData, uint32_t dwLength);                    /* 7 */
+int32_t GetSenseData(uint8_t* lpBuffer, uint32_t dwLength);                        /* 8 */
+void SetSimulationMode(int32_t bSimulation);                                       /* 9 */
+int32_t IsSimulationMode(void);                                                    /* 10 */
+void SetNotifyErrorInfo(VYRVS_NOTIFY_ERROR_PROC lpfnNotifyError, void* lpContext); /* 11 */
+int32_t ReleaseScanner(void);                                                      /* 12 */
+int32_t ReserveScanner(void);                                                      /* 13 */
 int32_t SetScanFilterSettings(const SCANFILTERSETTINGS* lpSettings, uint32_t dwReserved1,
-                              uint32_t dwReserved2);                                        /* 14 */
-int32_t GetScanFilterSettings(SCANFILTERSETTINGS* lpSettings, int32_t bFront, uint32_t nWindowIndex); /* 15 */
-int32_t ReleaseScanFilterSettings(SCANFILTERSETTINGS* lpSettings);                          /* 16 */
-int32_t GetPageInformationA(DETECTEDINFORMATION* lpInformation);                            /* 17 */
-int32_t ReleasePageInformationA(DETECTEDINFORMATION* lpInformation);                        /* 18 */
-int32_t SetWindowCount(uint32_t nFrontCount, uint32_t nBackCount);                          /* 19 */
-int32_t SetSideAndWindowIDOfFollowingSettings(int32_t nSide, uint32_t nWindowID);           /* 20 */
-int32_t AllWindowFinished(void);                                                            /* 21 */
-int32_t GetScanningResult(SCANNINGRESULT* lpResult);                                        /* 22 */
-int32_t ReleaseScanningResult(SCANNINGRESULT* lpResult);                                    /* 23 */
-int32_t SetScanFeedSettings(const SCANFEEDSETTINGS* lpSettings);                            /* 24 */
-int32_t GetScanFeedSettings(SCANFEEDSETTINGS* lpSettings);                                  /* 25 */
-int32_t ReleaseScanFeedSettings(SCANFEEDSETTINGS* lpSettings);                              /* 26 */
-int32_t NotifyMessage(uint32_t nMessage, uint32_t nParameter);                              /* 27 */
-int32_t GetImageData(IVSImageData** lppImageData);                                          /* 28 */
-int32_t GetParametersDecidedInScan(PARAMETERSDECIDEDINSCAN* lpParameters, int32_t nSide,
-                                   uint32_t nWindowID);                                     /* 29 */
-int32_t SetFedSheetCount(uint32_t nCount);                                                  /* 30 */
-uint32_t GetFedSheetCount(void);                                                            /* 31 */
-int32_t SupportFedSheetCount(void);                                                         /* 32 */
+                              uint32_t dwReserved2);                                                          /* 14 */
+int32_t GetScanFilterSettings(SCANFILTERSETTINGS* lpSettings, int32_t bFront, uint32_t nWindowIndex);         /* 15 */
+int32_t ReleaseScanFilterSettings(SCANFILTERSETTINGS* lpSettings);                                            /* 16 */
+int32_t GetPageInformationA(DETECTEDINFORMATION* lpInformation);                                              /* 17 */
+int32_t ReleasePageInformationA(DETECTEDINFORMATION* lpInformation);                                          /* 18 */
+int32_t SetWindowCount(uint32_t nFrontCount, uint32_t nBackCount);                                            /* 19 */
+int32_t SetSideAndWindowIDOfFollowingSettings(int32_t nSide, uint32_t nWindowID);                             /* 20 */
+int32_t AllWindowFinished(void);                                                                              /* 21 */
+int32_t GetScanningResult(SCANNINGRESULT* lpResult);                                                          /* 22 */
+int32_t ReleaseScanningResult(SCANNINGRESULT* lpResult);                                                      /* 23 */
+int32_t SetScanFeedSettings(const SCANFEEDSETTINGS* lpSettings);                                              /* 24 */
+int32_t GetScanFeedSettings(SCANFEEDSETTINGS* lpSettings);                                                    /* 25 */
+int32_t ReleaseScanFeedSettings(SCANFEEDSETTINGS* lpSettings);                                                /* 26 */
+int32_t NotifyMessage(uint32_t nMessage, uint32_t nParameter);                                                /* 27 */
+int32_t GetImageData(IVSImageData** lppImageData);                                                            /* 28 */
+int32_t GetParametersDecidedInScan(PARAMETERSDECIDEDINSCAN* lpParameters, int32_t nSide, uint32_t nWindowID); /* 29 */
+int32_t SetFedSheetCount(uint32_t nCount);                                                                    /* 30 */
+uint32_t GetFedSheetCount(void);                                                                              /* 31 */
+int32_t SupportFedSheetCount(void);                                                                           /* 32 */
 
 /* Pointer types for hosts that bind the exports at run time. */
 typedef int32_t (*PFN_ExecWrite)(const uint8_t*, uint8_t*, uint32_t);
@@ -647,7 +646,8 @@ VYRVS_STATIC_ASSERT(offsetof(DETECTBARCODEINFO, nAreaLeft) == 48, "DETECTBARCODE
 
 VYRVS_STATIC_ASSERT(sizeof(SCANFILTERSETTINGS) == VYRVS_FILTER_SETTINGS_SIZE, "SCANFILTERSETTINGS is 320 bytes");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, nDeskew) == 0x0C, "SCANFILTERSETTINGS.nDeskew");
-VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, lpDetectBarcodeInfo) == 0x38, "SCANFILTERSETTINGS.lpDetectBarcodeInfo");
+VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, lpDetectBarcodeInfo) == 0x38,
+                    "SCANFILTERSETTINGS.lpDetectBarcodeInfo");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, dwFlags64) == 0x40, "SCANFILTERSETTINGS.dwFlags64");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, dwFlags104) == 0x68, "SCANFILTERSETTINGS.dwFlags104");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, lpcrCustomDropoutColor) == 0x70,
@@ -673,7 +673,8 @@ VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, bOwnDetectBarcodeInfo) == 0x100
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, nCoverOpenScan) == 0x104, "SCANFILTERSETTINGS.nCoverOpenScan");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, lpDetectionBySpecifiedImage) == 0x110,
                     "SCANFILTERSETTINGS.lpDetectionBySpecifiedImage");
-VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, bBinaryPixelFlavor1) == 0x119, "SCANFILTERSETTINGS.bBinaryPixelFlavor1");
+VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, bBinaryPixelFlavor1) == 0x119,
+                    "SCANFILTERSETTINGS.bBinaryPixelFlavor1");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, lpAdditionalInfo) == 0x120, "SCANFILTERSETTINGS.lpAdditionalInfo");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, lpDetectOcrInfo) == 0x130, "SCANFILTERSETTINGS.lpDetectOcrInfo");
 VYRVS_STATIC_ASSERT(offsetof(SCANFILTERSETTINGS, bOwnDetectOcrInfo) == 0x138, "SCANFILTERSETTINGS.bOwnDetectOcrInfo");

@@ -90,10 +90,13 @@ extern "C" int32_t ExecNone(const uint8_t* lpCDB, uint32_t dwCDBLen) {
 // ---------------------------------------------------------------- lifecycle and status
 
 extern "C" int32_t CreateVirtualScan(void) {
-  return OnScanner(kFalse, [](CVyrVS&) {
+  try {
+    InitializeOnce();
     CLogFile::Printf("CreateVirtualScan");
-    return kTrue;
-  });
+    return GetVirtualScan() ? kTrue : kFalse;
+  } catch (...) {
+    return kFalse;
+  }
 }
 
 extern "C" int32_t DestroyVirtualScan(void) {
