@@ -15,9 +15,11 @@ namespace platform = vyr::platform;
 // ---------------------------------------------------------------- log object
 namespace {
 
+// Never destroyed: on POSIX the exit handlers run the static destructors
+// before the module's unload hook, which still removes the thread's name.
 CTrace& GlobalTrace() {
-  static CTrace trace;
-  return trace;
+  static CTrace* trace = new CTrace;
+  return *trace;
 }
 
 std::atomic<CLogFile*> g_instance{nullptr};

@@ -1,0 +1,14 @@
+# The tools and the product as a host sees it: the product and the vyrhost
+# program are built beside the tests, which load and start them by file name.
+target_link_libraries(${target} PRIVATE scansim vyrhostlib)
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/product/PublicHeaderBinding.c)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tools/product/PublicHeaderBinding.c PROPERTIES
+                            COMPILE_OPTIONS "-std=c11;-pedantic;-Werror")
+add_dependencies(${target} vyrvs vyrhost vyrjournal)
+# The export lists the product is built from, beside the tests.
+configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.def ${CMAKE_BINARY_DIR}/bin/test-data/vyrvs.def COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.map ${CMAKE_BINARY_DIR}/bin/test-data/vyrvs.map COPYONLY)
+# The tests set the log library's settings and the product's program key,
+# which on Windows live in the one registry that every test program of the
+# Wine prefix shares: they run alone.
+set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)

@@ -1,0 +1,46 @@
+// The steps the vyrhost program runs, one export call each.
+//
+// A step is written Name(arguments): the export's own name with its 32-bit
+// arguments (decimal or 0x hex), a CDB or data as a run of hex digits, and
+// a few steps of the host itself:
+//   SetDriverInformation(cbSize, maxTransferLength)   the simulator's record (both optional)
+//   SetNotifyErrorInfo()                              record the notifications
+//   ExecNone(cdb[, length])  ExecWrite(cdb, data)  ExecRead(cdb, length)
+//   SetSenseData(bytes)  GetSenseData(length)
+//   Threads(n, Name, arguments...)   the step on n threads released together
+//   Traffic()  Notifications()       what the simulator saw, what was notified
+// Each step adds one line "step = result" to the report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/scansim/ScannerSimulator.h"
+#include "tools/vyrhost/VyrHost.h"
+
+namespace vyrhost {
+
+class HostScript {
+ public:
+  explicit HostScript(Host& host);
+  // False for a step it does not know or whose arguments do not parse.
+  bool Run(const std::string& step);
+  const std::vector<std::string>& Report() const { return m_report; }
+
+ private:
+  struct Step {
+    std::string name;
+    std::vector<std::string> arguments;
+  };
+  static bool Parse(const std::string& text, Step& step);
+  // The result of one call, as the report prints it; false when unknown.
+  bool Call(const Step& step, std::string& result);
+  bool CallOnThreads(const Step& step, std::string& result);
+
+  Host& m_host;
+  scansim::ScannerSimulator m_simulator;
+  DRIVERINFORMATION m_record;
+  std::vector<std::string> m_report;
+};
+
+}  // namespace vyrhost
