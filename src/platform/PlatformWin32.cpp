@@ -72,7 +72,10 @@ std::string QuoteArgument(const std::string& argument) {
 
 int RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments) {
   std::string line = QuoteArgument(program);
-  for (const std::string& argument : arguments) line += " " + QuoteArgument(argument);
+  for (const std::string& argument : arguments) {
+    line += ' ';
+    line += QuoteArgument(argument);
+  }
   std::vector<char> buffer(line.begin(), line.end());
   buffer.push_back('\0');
   STARTUPINFOA startup{};

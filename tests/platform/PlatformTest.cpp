@@ -15,6 +15,14 @@ namespace {
 
 constexpr const char* kTestKey = "Software\\Quorvel\\VyrVSPlatformTest";
 
+std::string ValueName(int thread, int index) {
+  std::string name = "v";
+  name += std::to_string(thread);
+  name += '_';
+  name += std::to_string(index);
+  return name;
+}
+
 class PlatformRegistry : public ::testing::Test {
  protected:
   vyrtest::RegistrySandbox m_sandbox{{std::string("HKCU\\") + kTestKey}};
@@ -59,7 +67,7 @@ TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
       platform::RegKey key = nullptr;
       ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
       for (int i = 0; i < kValues; ++i) {
-        std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+        const std::string name = ValueName(t, i);
         uint32_t v = uint32_t(t * 1000 + i);
         EXPECT_EQ(platform::RegSetValue(key, name.c_str(), platform::kRegDword, &v, 4), 0);
       }
@@ -71,7 +79,7 @@ TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
   ASSERT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kValues; ++i) {
-      std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+      const std::string name = ValueName(t, i);
       uint32_t v = 0, size = 4, type = 0;
       ASSERT_EQ(platform::RegQueryValue(key, name.c_str(), &type, &v, &size), 0) << name;
       EXPECT_EQ(v, uint32_t(t * 1000 + i));

@@ -182,6 +182,7 @@ char* GetProgramKeyPath(char* buffer) {
     buffer[0] = '\0';  // the format is empty until the start-up sets it
     return buffer;
   }
-  std::snprintf(buffer, kBufferChars, kProgramKeyFormat, title);  // cut to the buffer when too long
+  // A title too long for the buffer leaves the path cut at its end.
+  if (std::snprintf(buffer, kBufferChars, kProgramKeyFormat, title) < 0) buffer[0] = '\0';
   return buffer;
 }

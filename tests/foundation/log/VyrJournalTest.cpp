@@ -57,7 +57,9 @@ class VyrJournalTest : public ::testing::Test {
     CRegistryKey key;
     ASSERT_EQ(key.CreateCurrentUser(kSettingsKey), 0);
     ASSERT_EQ(key.SetStringValue(folder.c_str(), "LogFolder"), 0);
-    if (mask != kNoMask) ASSERT_EQ(key.SetDWORDValue(mask, "LevelMask"), 0);
+    if (mask != kNoMask) {
+      ASSERT_EQ(key.SetDWORDValue(mask, "LevelMask"), 0);
+    }
   }
 
   // A handle for the test program itself: its log is "<program title>.log".

@@ -150,9 +150,12 @@ class LibrarySearchTest : public ::testing::Test {
       if (bit == kProgramFiles || bit == kCommonFiles)
         m_placedOutside.push_back(plat::JoinPath(folder, plat::NativeLibraryName(kProbe)));
     }
-    if (places & kSharedValue)
+    if (places & kSharedValue) {
       ASSERT_EQ(SetMachineString(kSharedFilesKey, kProbe, plat::JoinPath(FolderOf(kSharedValue), kProbe)), 0);
-    if (places & kSharedDefault) ASSERT_EQ(SetMachineString(kSharedFilesKey, nullptr, FolderOf(kSharedDefault)), 0);
+    }
+    if (places & kSharedDefault) {
+      ASSERT_EQ(SetMachineString(kSharedFilesKey, nullptr, FolderOf(kSharedDefault)), 0);
+    }
   }
 
   vyrtest::RegistrySandbox m_registry{{std::string("HKLM\\") + kSharedFilesKey}};
