@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,19 @@ uint32_t CurrentThreadId();
 // A process-wide named guard for one-time start-up. True when this call
 // created it; false when a guard of that name already existed.
 bool CreateNamedOnceGuard(const char* name);
+// A process-wide one-time run under a name, as std::call_once does it: the
+// first caller runs `body`; a caller on another thread that comes while the
+// body runs waits until it has finished, and every later caller returns at
+// once. A call from within the body on its own thread returns at once too.
+// True for the caller that ran the body. On Windows the guard is a named
+// mutex held while the body runs, shared by every module of the process; a
+// name taken by CreateNamedOnceGuard counts as run.
+bool RunNamedOnce(const char* name, const std::function<void()>& body);
+// Test seam: told the name when a caller of RunNamedOnce finds the run taken
+// by another caller and is about to wait for its end (on Windows also when
+// the run has already ended: the mutex does not tell). Null: nobody.
+using OnceWaitObserver = void (*)(const char* name);
+void SetOnceWaitObserverForTesting(OnceWaitObserver observer);
 
 // One machine-wide mutual exclusion of a name: a named kernel mutex on
 // Windows, a lock file held with flock on POSIX. Locks taken by threads of

@@ -21,8 +21,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -545,11 +547,69 @@ void VirtualRelease(void* address, size_t size) {
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
+namespace {
+
+// The one-time runs of this process by name. A run's state stays in the map
+// for the life of the process, so its address is stable.
+struct OnceRun {
+  bool done = false;
+  std::thread::id runner;
+};
+
+struct OnceRuns {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::map<std::string, OnceRun> runs;
+};
+
+OnceRuns& Runs() {
+  static OnceRuns runs;
+  return runs;
+}
+
+std::atomic<OnceWaitObserver> g_onceWaitObserver{nullptr};
+
+}  // namespace
+
+void SetOnceWaitObserverForTesting(OnceWaitObserver observer) { g_onceWaitObserver.store(observer); }
+
 bool CreateNamedOnceGuard(const char* name) {
-  static std::mutex mutex;
-  static std::set<std::string> names;
-  std::lock_guard<std::mutex> guard(mutex);
-  return names.insert(name ? name : "").second;
+  OnceRuns& runs = Runs();
+  std::lock_guard<std::mutex> guard(runs.mutex);
+  return runs.runs.try_emplace(name ? name : "", OnceRun{true, {}}).second;
+}
+
+bool RunNamedOnce(const char* name, const std::function<void()>& body) {
+  OnceRuns& runs = Runs();
+  std::unique_lock<std::mutex> lock(runs.mutex);
+  auto [entry, first] = runs.runs.try_emplace(name ? name : "");
+  OnceRun& run = entry->second;
+  if (!first) {
+    if (run.done || run.runner == std::this_thread::get_id()) return false;
+    if (OnceWaitObserver observer = g_onceWaitObserver.load()) {
+      lock.unlock();
+      observer(name);
+      lock.lock();
+    }
+    runs.finished.wait(lock, [&run] { return run.done; });
+    return false;
+  }
+  run.runner = std::this_thread::get_id();
+  lock.unlock();
+  // Done even when the body throws: the waiters must not wait for ever.
+  struct Finish {
+    OnceRuns& runs;
+    OnceRun& run;
+    ~Finish() {
+      {
+        std::lock_guard<std::mutex> guard(runs.mutex);
+        run.done = true;
+      }
+      runs.finished.notify_all();
+    }
+  } finish{runs, run};
+  body();
+  return true;
 }
 
 struct MachineMutex::Impl {

@@ -16,6 +16,7 @@
 #undef RegDeleteKey
 #undef GetModuleFileName
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -276,6 +277,35 @@ bool CreateNamedOnceGuard(const char* name) {
     return false;
   }
   return true;
+}
+
+namespace {
+std::atomic<OnceWaitObserver> g_onceWaitObserver{nullptr};
+}  // namespace
+
+void SetOnceWaitObserverForTesting(OnceWaitObserver observer) { g_onceWaitObserver.store(observer); }
+
+bool RunNamedOnce(const char* name, const std::function<void()>& body) {
+  // Created owned: whoever creates the mutex holds it from that moment, so
+  // no caller can see the name without the run being under way or done.
+  HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name);
+  if (mutex == nullptr) return false;
+  if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+    // The handle stays open for the life of the process: the name must last.
+    struct Release {
+      HANDLE mutex;
+      ~Release() { ::ReleaseMutex(mutex); }
+    } release{mutex};
+    body();
+    return true;
+  }
+  // Held while the run is under way: waiting for it is waiting for its end.
+  // The thread of the run itself owns it already and passes at once.
+  if (OnceWaitObserver observer = g_onceWaitObserver.load()) observer(name);
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ::ReleaseMutex(mutex);
+  ::CloseHandle(mutex);
+  return false;
 }
 
 struct MachineMutex::Impl {

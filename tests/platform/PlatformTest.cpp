@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "common/TestSupport.h"
@@ -123,6 +125,69 @@ TEST(PlatformProcess, OnceGuardAnswersTrueOnlyForTheFirstCall) {
   std::string name = "VyrVS_test_guard_" + std::to_string(platform::CurrentProcessId());
   EXPECT_TRUE(platform::CreateNamedOnceGuard(name.c_str()));
   EXPECT_FALSE(platform::CreateNamedOnceGuard(name.c_str()));
+}
+
+TEST(PlatformProcess, NamedOnceRunsItsBodyOnceAndANestedCallPasses) {
+  const std::string name = "VyrVS_test_once_" + std::to_string(platform::CurrentProcessId());
+  int runs = 0;
+  bool nested = true;
+  EXPECT_TRUE(platform::RunNamedOnce(name.c_str(), [&] {
+    ++runs;
+    nested = platform::RunNamedOnce(name.c_str(), [&] { ++runs; });
+  }));
+  EXPECT_FALSE(nested);
+  EXPECT_FALSE(platform::RunNamedOnce(name.c_str(), [&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+  // A name the plain guard took counts as run.
+  const std::string guarded = name + "_guard";
+  EXPECT_TRUE(platform::CreateNamedOnceGuard(guarded.c_str()));
+  EXPECT_FALSE(platform::RunNamedOnce(guarded.c_str(), [&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
+// The body holds until the second caller is about to wait (or, were it not
+// to wait, has come back); the second must come back only once the body
+// has finished.
+std::mutex g_onceMutex;
+std::condition_variable g_onceChanged;
+bool g_secondWaits = false;
+bool g_secondReturned = false;
+
+void NoteSecondWaits(const char*) {
+  std::lock_guard<std::mutex> lock(g_onceMutex);
+  g_secondWaits = true;
+  g_onceChanged.notify_all();
+}
+
+TEST(PlatformProcess, NamedOnceMakesASecondThreadWaitForTheEnd) {
+  const std::string name = "VyrVS_test_once_wait_" + std::to_string(platform::CurrentProcessId());
+  std::atomic<bool> inside{false};
+  std::atomic<bool> finished{false};
+  platform::SetOnceWaitObserverForTesting(&NoteSecondWaits);
+  std::thread first([&] {
+    platform::RunNamedOnce(name.c_str(), [&] {
+      inside = true;
+      std::unique_lock<std::mutex> lock(g_onceMutex);
+      g_onceChanged.wait(lock, [] { return g_secondWaits || g_secondReturned; });
+      finished = true;
+    });
+  });
+  while (!inside.load()) std::this_thread::yield();
+  bool ran = true;
+  bool finishedWhenBack = false;
+  std::thread second([&] {
+    ran = platform::RunNamedOnce(name.c_str(), [] {});
+    finishedWhenBack = finished.load();
+    std::lock_guard<std::mutex> lock(g_onceMutex);
+    g_secondReturned = true;
+    g_onceChanged.notify_all();
+  });
+  second.join();
+  first.join();
+  platform::SetOnceWaitObserverForTesting(nullptr);
+  EXPECT_TRUE(g_secondWaits);
+  EXPECT_TRUE(finishedWhenBack) << "the second caller came back while the body ran";
+  EXPECT_FALSE(ran);
 }
 
 TEST(PlatformProcess, LastErrorIsPerThread) {
