@@ -87,7 +87,7 @@ JournalSettings ReadSettings() {
   JournalSettings settings;
   settings.folder = plat::TempFolder();
   plat::RegKey key = nullptr;
-  if (plat::RegOpenKey(plat::HiveCurrentUser(), kSettingsKey, &key) == plat::kErrorSuccess) {
+  if (plat::RegOpenKey(plat::HiveCurrentUser(), kSettingsKey, &key, plat::kKeyRead) == plat::kErrorSuccess) {
     char text[plat::kMaxPath];
     uint32_t type = plat::kRegNone;
     uint32_t size = sizeof text;

@@ -75,11 +75,23 @@ enum RegType : uint32_t {
   kRegQword = 11,
 };
 
+// The access asked for a key, as the system's access masks. A key opened
+// for reading refuses to set or delete values and to create sub-keys
+// (kErrorAccessDenied); a caller that only reads asks for reading, which a
+// machine-wide key grants to a host that does not run elevated.
+constexpr uint32_t kKeyRead = 0x20019;       // KEY_READ
+constexpr uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS
+
 // Open the sub-key, creating it (and its parents) when missing. `created`
 // (optional) tells whether the key did not exist before.
-int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created = nullptr);
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created = nullptr,
+                     uint32_t access = kKeyAllAccess);
 // Open an existing sub-key; kErrorFileNotFound when it is missing.
-int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result);
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result, uint32_t access = kKeyAllAccess);
+// Test seam: told of every key that RegCreateKey or RegOpenKey is about to
+// open, with the access mask handed to the system. Null: nobody.
+using RegOpenObserver = void (*)(RegKey parent, const char* subKey, uint32_t access);
+void SetRegOpenObserverForTesting(RegOpenObserver observer);
 int32_t RegCloseKey(RegKey key);
 // Reads a value. With data == nullptr only type and size are answered.
 // When the buffer is too small: kErrorMoreData and *size = the size needed.

@@ -154,12 +154,25 @@ const char* const kHiveNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HK
 struct RegKeyImpl {
   int hive;
   std::string path;  // "" for the hive itself
+  uint32_t access = kKeyAllAccess;
 };
 
 namespace {
 RegKeyImpl g_hives[3] = {{0, ""}, {1, ""}, {2, ""}};
 
 bool IsHive(RegKey key) { return key >= &g_hives[0] && key <= &g_hives[2]; }
+
+// The rights of a key handle, as the system checks them.
+constexpr uint32_t kKeySetValue = 0x0002;
+constexpr uint32_t kKeyCreateSubKey = 0x0004;
+bool MaySetValues(RegKey key) { return (key->access & kKeySetValue) != 0; }
+bool MayCreateSubKeys(RegKey key) { return (key->access & kKeyCreateSubKey) != 0; }
+
+std::atomic<RegOpenObserver> g_regOpenObserver{nullptr};
+
+void NoteRegOpen(RegKey parent, const char* subKey, uint32_t access) {
+  if (RegOpenObserver observer = g_regOpenObserver.load()) observer(parent, subKey, access);
+}
 
 struct HivePaths {
   std::string folder;
@@ -252,17 +265,21 @@ std::string ChildPath(RegKey parent, const char* subKey) {
 
 }  // namespace
 
+void SetRegOpenObserverForTesting(RegOpenObserver observer) { g_regOpenObserver.store(observer); }
+
 RegKey HiveCurrentUser() { return &g_hives[0]; }
 RegKey HiveLocalMachine() { return &g_hives[1]; }
 RegKey HiveClassesRoot() { return &g_hives[2]; }
 
-int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created) {
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created, uint32_t access) {
   if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
+  NoteRegOpen(parent, subKey, access);
   std::string path = ChildPath(parent, subKey);
   bool wasCreated = false;
   int32_t code = WithHive(parent, true, [&](RegistryStore& store, bool& changed) {
     if (!parent->path.empty() && !store.HasKey(parent->path)) return kErrorInvalidHandle;
     if (!store.HasKey(path)) {
+      if (!MayCreateSubKeys(parent)) return kErrorAccessDenied;
       store.CreateKey(path);
       wasCreated = true;
       changed = true;
@@ -270,19 +287,20 @@ int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* cr
     return kErrorSuccess;
   });
   if (code != kErrorSuccess) return code;
-  *result = new RegKeyImpl{parent->hive, path};
+  *result = new RegKeyImpl{parent->hive, path, access};
   if (created) *created = wasCreated;
   return kErrorSuccess;
 }
 
-int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result) {
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result, uint32_t access) {
   if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
+  NoteRegOpen(parent, subKey, access);
   std::string path = ChildPath(parent, subKey);
   int32_t code = WithHive(parent, false, [&](RegistryStore& store, bool&) {
     return (path.empty() || store.HasKey(path)) ? kErrorSuccess : kErrorFileNotFound;
   });
   if (code != kErrorSuccess) return code;
-  *result = new RegKeyImpl{parent->hive, path};
+  *result = new RegKeyImpl{parent->hive, path, access};
   return kErrorSuccess;
 }
 
@@ -316,6 +334,7 @@ int32_t RegQueryValue(RegKey key, const char* name, uint32_t* type, void* data, 
 
 int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
+  if (key != nullptr && !MaySetValues(key)) return kErrorAccessDenied;
   return WithHive(key, true, [&](RegistryStore& store, bool& changed) {
     if (!store.HasKey(key->path)) return key->path.empty() ? kErrorAccessDenied : kErrorInvalidHandle;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -326,6 +345,7 @@ int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* dat
 }
 
 int32_t RegDeleteValue(RegKey key, const char* name) {
+  if (key != nullptr && !MaySetValues(key)) return kErrorAccessDenied;
   return WithHive(key, true, [&](RegistryStore& store, bool& changed) {
     int32_t code = store.DeleteValue(key->path, name ? name : "");
     changed = code == kErrorSuccess;

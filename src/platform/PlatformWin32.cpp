@@ -106,26 +106,38 @@ RegKey HiveCurrentUser() { return reinterpret_cast<RegKey>(HKEY_CURRENT_USER); }
 RegKey HiveLocalMachine() { return reinterpret_cast<RegKey>(HKEY_LOCAL_MACHINE); }
 RegKey HiveClassesRoot() { return reinterpret_cast<RegKey>(HKEY_CLASSES_ROOT); }
 
+static_assert(kKeyRead == KEY_READ && kKeyAllAccess == KEY_ALL_ACCESS);
+
 namespace {
 HKEY H(RegKey key) { return reinterpret_cast<HKEY>(key); }
+
+std::atomic<RegOpenObserver> g_regOpenObserver{nullptr};
+
+void NoteRegOpen(RegKey parent, const char* subKey, uint32_t access) {
+  if (RegOpenObserver observer = g_regOpenObserver.load()) observer(parent, subKey, access);
+}
 }  // namespace
 
-int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created) {
+void SetRegOpenObserverForTesting(RegOpenObserver observer) { g_regOpenObserver.store(observer); }
+
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created, uint32_t access) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  NoteRegOpen(parent, subKey, access);
   HKEY key = nullptr;
   DWORD disposition = 0;
-  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                nullptr, &key, &disposition);
+  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                &key, &disposition);
   if (code != ERROR_SUCCESS) return code;
   *result = reinterpret_cast<RegKey>(key);
   if (created) *created = disposition == REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
 }
 
-int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result) {
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result, uint32_t access) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  NoteRegOpen(parent, subKey, access);
   HKEY key = nullptr;
-  LONG code = ::RegOpenKeyExA(H(parent), subKey ? subKey : "", 0, KEY_ALL_ACCESS, &key);
+  LONG code = ::RegOpenKeyExA(H(parent), subKey ? subKey : "", 0, access, &key);
   if (code != ERROR_SUCCESS) return code;
   *result = reinterpret_cast<RegKey>(key);
   return ERROR_SUCCESS;

@@ -61,6 +61,37 @@ TEST_F(PlatformRegistry, CreateQuerySetEnumerateAndDelete) {
   platform::RegCloseKey(key);
 }
 
+// A key opened for reading reads, and refuses every change through it.
+TEST_F(PlatformRegistry, KeyOpenedForReadingRefusesChanges) {
+  platform::RegKey writable = nullptr;
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &writable), 0);
+  uint32_t value = 7;
+  ASSERT_EQ(platform::RegSetValue(writable, "Kept", platform::kRegDword, &value, 4), 0);
+  platform::RegCloseKey(writable);
+
+  for (bool create : {false, true}) {
+    platform::RegKey key = nullptr;
+    const int32_t opened =
+        create ? platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &key, nullptr, platform::kKeyRead)
+               : platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key, platform::kKeyRead);
+    ASSERT_EQ(opened, 0);
+    uint32_t read = 0, size = 4, type = 0;
+    EXPECT_EQ(platform::RegQueryValue(key, "Kept", &type, &read, &size), 0);
+    EXPECT_EQ(read, 7u);
+    char name[64];
+    EXPECT_EQ(platform::RegEnumKey(key, 0, name, sizeof(name)), platform::kErrorNoMoreItems);
+    EXPECT_EQ(platform::RegSetValue(key, "New", platform::kRegDword, &value, 4), platform::kErrorAccessDenied);
+    EXPECT_EQ(platform::RegDeleteValue(key, "Kept"), platform::kErrorAccessDenied);
+    platform::RegCloseKey(key);
+  }
+  platform::RegKey key = nullptr;
+  ASSERT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
+  uint32_t type = 0, size = 0;
+  EXPECT_EQ(platform::RegQueryValue(key, "New", &type, nullptr, &size), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::RegQueryValue(key, "Kept", &type, nullptr, &size), 0);
+  platform::RegCloseKey(key);
+}
+
 TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
   constexpr int kThreads = 4, kValues = 25;
   std::vector<std::thread> threads;

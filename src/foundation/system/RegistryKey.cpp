@@ -12,7 +12,7 @@ namespace platform = vyr::platform;
 
 int32_t CRegistryKey::Create(HKEY parent, const char* subKey) {
   HKEY key = nullptr;
-  int32_t code = platform::RegCreateKey(parent, subKey, &key);
+  int32_t code = platform::RegCreateKey(parent, subKey, &key, nullptr, platform::kKeyAllAccess);
   if (code != platform::kErrorSuccess) return code;
   Close();
   m_hKey = key;
@@ -134,7 +134,7 @@ int32_t CRegistryKey::RecurseDeleteKey(const char* subKey) {
 int32_t CRegistryKey::RecurseDeleteKey(HKEY parent, const char* subKey) {
   CRegistryKey key;
   HKEY opened = nullptr;
-  int32_t code = platform::RegOpenKey(parent, subKey, &opened);
+  int32_t code = platform::RegOpenKey(parent, subKey, &opened, platform::kKeyAllAccess);
   if (code != platform::kErrorSuccess) return code;
   key.Attach(opened);
   // Always index 0: every deletion moves the next sub-key to the front.

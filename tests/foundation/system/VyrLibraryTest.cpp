@@ -256,6 +256,40 @@ TEST_F(LibrarySearchTest, NewlyCreatedSharedFilesKeyHoldsNoValuesAndIsLeftInPlac
   plat::RegCloseKey(key);
 }
 
+// Every registry key the search opens, with the access asked for.
+struct KeyOpen {
+  bool machine;
+  std::string subKey;
+  uint32_t access;
+};
+std::vector<KeyOpen> g_keyOpens;
+
+void RecordKeyOpen(plat::RegKey parent, const char* subKey, uint32_t access) {
+  g_keyOpens.push_back({parent == plat::HiveLocalMachine(), subKey ? subKey : "", access});
+}
+
+// The search only reads the machine's keys, so it opens them for reading: a
+// host that does not run elevated is refused write access there, and the
+// shared-files and program-files steps would never succeed for it.
+TEST_F(LibrarySearchTest, SearchOpensTheMachineKeysForReading) {
+  Place(kCommonFiles);
+  g_keyOpens.clear();
+  plat::SetRegOpenObserverForTesting(&RecordKeyOpen);
+  ModuleReference found(SafeLoadLibrary(kProbe, m_anchor));
+  plat::SetRegOpenObserverForTesting(nullptr);
+  ASSERT_NE(found.Get(), nullptr);
+  EXPECT_TRUE(vyrtest::LoadedFrom(found.Get(), FolderOf(kCommonFiles)));
+  bool sharedFiles = false, currentVersion = false;
+  for (const KeyOpen& open : g_keyOpens) {
+    EXPECT_TRUE(open.machine) << open.subKey;
+    EXPECT_EQ(open.access, plat::kKeyRead) << open.subKey;
+    sharedFiles = sharedFiles || open.subKey == kSharedFilesKey;
+    currentVersion = currentVersion || open.subKey == kCurrentVersionKey;
+  }
+  EXPECT_TRUE(sharedFiles);
+  EXPECT_TRUE(currentVersion);
+}
+
 // Registry strings are bounded and terminated here; what does not fit is
 // refused and the search goes on.
 TEST_F(LibrarySearchTest, SharedFolderStoredWithoutTerminatingZeroIsTerminated) {
