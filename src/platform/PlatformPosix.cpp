@@ -5,8 +5,8 @@
 // folder), in the line format of a registry export. Every change rewrites
 // the file atomically (temporary file, then rename) under an exclusive
 // flock, and readers take a shared flock, so two processes can use one
-// store. A parsed copy is kept per file and re-read only when the file's
-// identity (inode, size, modification time) changes.
+// store. A parsed copy is kept per file and used again only while the
+// stamp that every save writes into the file is unchanged.
 #ifndef _WIN32
 
 #include <dlfcn.h>
@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -122,24 +123,13 @@ class HiveFileLock {
   int m_fd = -1;
 };
 
-struct FileIdentity {
-  ino_t inode = 0;
-  off_t size = -1;
-  int64_t mtimeNs = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool ReadIdentity(const std::string& path, FileIdentity& id) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return true;
-}
-
+// A hive file carries a stamp that changes with every save: a generation
+// that counts the saves and a random number that tells apart files saved
+// anew after one was deleted. A parsed copy is used again only while the
+// file's stamp is the one it was parsed from, which no timestamp, size or
+// reused inode can fake.
 struct CachedHive {
-  FileIdentity identity;
+  std::string stamp;  // empty: the file has none (never trusted)
   bool present = false;
   RegistryStore store;
 };
@@ -188,51 +178,94 @@ HivePaths PathsOf(int hive) {
   return paths;
 }
 
+// The stamp at the head of a hive file; empty when it has none.
+std::string ReadStamp(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char head[256];
+  const ssize_t n = ::read(fd, head, sizeof(head));
+  ::close(fd);
+  return n > 0 ? RegistryStore::StampOf(std::string(head, static_cast<size_t>(n))) : std::string();
+}
+
+// The stamp of the save after the one stamped `previous`.
+std::string NextStamp(const std::string& previous) {
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(::getpid()),
+                       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    return std::mt19937_64(seed);
+  }();
+  const unsigned long long generation = std::strtoull(previous.c_str(), nullptr, 16) + 1;
+  char stamp[40];
+  std::snprintf(stamp, sizeof(stamp), "%016llx-%016llx", generation, static_cast<unsigned long long>(random()));
+  return stamp;
+}
+
 // The current content of a hive; the caller holds g_registryMutex and the
 // hive's file lock.
 RegistryStore& LoadHive(const HivePaths& paths) {
   CachedHive& cached = g_hiveCache[paths.file];
-  FileIdentity identity;
-  bool present = ReadIdentity(paths.file, identity);
-  if (present != cached.present || (present && !(identity == cached.identity))) {
-    cached.store = RegistryStore();
-    if (present) {
-      std::ifstream in(paths.file, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      cached.store.Parse(text.str());
-    }
-    cached.present = present;
-    cached.identity = identity;
+  const bool present = FileExists(paths.file);
+  if (present == cached.present && (!present || (!cached.stamp.empty() && ReadStamp(paths.file) == cached.stamp))) {
+    return cached.store;
   }
+  cached.store = RegistryStore();
+  cached.stamp.clear();
+  if (present) {
+    std::ifstream in(paths.file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    cached.store.Parse(text.str());
+    cached.stamp = RegistryStore::StampOf(text.str());
+  }
+  cached.present = present;
   return cached.store;
 }
 
-int32_t SaveHive(const HivePaths& paths, const RegistryStore& store) {
-  std::string temp = paths.file + ".tmp." + std::to_string(::getpid()) + "." +
-                     std::to_string(static_cast<unsigned long>(::syscall(SYS_gettid)));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return kErrorAccessDenied;
-    out << store.Serialize();
-    out.flush();
-    if (!out) {
-      ::unlink(temp.c_str());
-      return kErrorAccessDenied;
-    }
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
-  if (::rename(temp.c_str(), paths.file.c_str()) != 0) {
+  return true;
+}
+
+// Writes the hive to a temporary file, flushes it to the disk and renames it
+// over the hive, so a crash leaves the old hive or the new one, never an
+// empty or half one.
+int32_t SaveHive(const HivePaths& paths, const RegistryStore& store) {
+  CachedHive& cached = g_hiveCache[paths.file];
+  const std::string stamp = NextStamp(cached.stamp);
+  const std::string text = store.Serialize(stamp);
+  const std::string temp = paths.file + ".tmp." + std::to_string(::getpid()) + "." +
+                           std::to_string(static_cast<unsigned long>(::syscall(SYS_gettid)));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return kErrorAccessDenied;
+  bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temp.c_str(), paths.file.c_str()) != 0) {
     ::unlink(temp.c_str());
     return kErrorAccessDenied;
   }
-  CachedHive& cached = g_hiveCache[paths.file];
-  cached.present = ReadIdentity(paths.file, cached.identity);
-  cached.store = store;
+  // The folder's entry too, so the rename itself outlasts a crash.
+  const int folder = ::open(paths.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  cached.present = true;
+  cached.stamp = stamp;
+  if (&cached.store != &store) cached.store = store;
   return kErrorSuccess;
 }
 
 // Runs `op` on the hive of `key` under the locks; `write` rewrites the file
-// when `op` answers success and says it changed something.
+// when `op` answers success and says it changed something. An `op` that
+// fails changes nothing.
 template <typename Op>
 int32_t WithHive(RegKey key, bool write, Op op) {
   if (key == nullptr) return kErrorInvalidHandle;
@@ -247,15 +280,16 @@ int32_t WithHive(RegKey key, bool write, Op op) {
   HiveFileLock lock(paths.lock, write);
   if (!lock.Held()) return kErrorAccessDenied;
   RegistryStore& store = LoadHive(paths);
-  if (!write) {
-    bool changed = false;
-    return op(store, changed);
-  }
-  RegistryStore copy = store;
   bool changed = false;
-  int32_t result = op(copy, changed);
-  if (result != kErrorSuccess || !changed) return result;
-  return SaveHive(paths, copy);
+  const int32_t result = op(store, changed);
+  if (!write || !changed) return result;
+  const int32_t saved = result == kErrorSuccess ? SaveHive(paths, store) : result;
+  if (saved != kErrorSuccess) {
+    // The parsed copy holds a change that the file does not: read the file
+    // again next time.
+    g_hiveCache.erase(paths.file);
+  }
+  return saved;
 }
 
 std::string ChildPath(RegKey parent, const char* subKey) {
@@ -275,6 +309,24 @@ int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* cr
   if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
   NoteRegOpen(parent, subKey, access);
   std::string path = ChildPath(parent, subKey);
+  if (path.empty()) {  // the hive itself
+    *result = new RegKeyImpl{parent->hive, path, access};
+    if (created) *created = false;
+    return kErrorSuccess;
+  }
+  // A path the store cannot hold is refused before anything is written.
+  if (int32_t check = RegistryStore::CheckKeyPath(path); check != kErrorSuccess) return check;
+  // Most calls open a key that exists: that needs no exclusive lock.
+  bool exists = false;
+  WithHive(parent, false, [&](RegistryStore& store, bool&) {
+    exists = store.HasKey(path) && (parent->path.empty() || store.HasKey(parent->path));
+    return kErrorSuccess;
+  });
+  if (exists) {
+    *result = new RegKeyImpl{parent->hive, path, access};
+    if (created) *created = false;
+    return kErrorSuccess;
+  }
   bool wasCreated = false;
   int32_t code = WithHive(parent, true, [&](RegistryStore& store, bool& changed) {
     if (!parent->path.empty() && !store.HasKey(parent->path)) return kErrorInvalidHandle;

@@ -92,6 +92,34 @@ TEST_F(PlatformRegistry, KeyOpenedForReadingRefusesChanges) {
   platform::RegCloseKey(key);
 }
 
+// The file store refuses what it could not write so that it reads back the
+// same: a key name with a line break, longer than 255 characters, or a path
+// deeper than 512 levels. Nothing of the refused path is created.
+TEST_F(PlatformRegistry, KeyPathsTheStoreCannotHoldAreRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system registry keeps its own rules";
+#else
+  std::string deepest = kTestKey;  // three levels
+  for (int level = 3; level < 512; ++level) deepest += "\\k";
+  const std::string refused[] = {std::string(kTestKey) + "\\Two\nLines", std::string(kTestKey) + "\\A\rB",
+                                 std::string(kTestKey) + "\\" + std::string(256, 'n'), deepest + "\\k"};
+  for (const std::string& path : refused) {
+    platform::RegKey key = nullptr;
+    EXPECT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key),
+              platform::kErrorInvalidParameter);
+    EXPECT_EQ(key, nullptr);
+  }
+  platform::RegKey key = nullptr;
+  EXPECT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), platform::kErrorFileNotFound);
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), deepest.c_str(), &key), 0);
+  platform::RegCloseKey(key);
+  platform::RegKey name = nullptr;
+  const std::string longest = std::string(kTestKey) + "\\" + std::string(255, 'n');
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), longest.c_str(), &name), 0);
+  platform::RegCloseKey(name);
+#endif
+}
+
 TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
   constexpr int kThreads = 4, kValues = 25;
   std::vector<std::thread> threads;

@@ -2,6 +2,7 @@
 #include "foundation/system/RegistryKey.h"
 
 #include "foundation/base/InstanceHandle.h"
+#include "foundation/log/LogFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,10 +11,25 @@
 
 namespace platform = vyr::platform;
 
+namespace {
+// A key path as a log line can hold it: a control character would break the
+// line, so it shows as '?'.
+std::string Printable(const char* path) {
+  std::string text = path != nullptr ? path : "(null)";
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+}  // namespace
+
 int32_t CRegistryKey::Create(HKEY parent, const char* subKey) {
   HKEY key = nullptr;
   int32_t code = platform::RegCreateKey(parent, subKey, &key, nullptr, platform::kKeyAllAccess);
-  if (code != platform::kErrorSuccess) return code;
+  if (code != platform::kErrorSuccess) {
+    LogError("CRegistryKey::Create, %s failed (%d)", Printable(subKey).c_str(), static_cast<int>(code));
+    return code;
+  }
   Close();
   m_hKey = key;
   return platform::kErrorSuccess;
