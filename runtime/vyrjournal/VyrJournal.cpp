@@ -16,8 +16,8 @@
 //
 // Records stay whole and none is lost, also when several processes (hosts
 // of one module title) write one file: one process-wide lock serialises the
-// threads of this process, and a machine-wide lock named after the file
-// (MachineMutex) is held around each record from the seek to the end until
+// threads of this process, and a machine-wide lock named after the file's
+// name (MachineMutex) is held around each record from the seek to the end until
 // the record has been flushed. An append through the C runtime seeks and
 // then writes, and a record longer than the stream's buffer leaves in more
 // than one write, so without that lock two processes would overwrite or
@@ -62,17 +62,14 @@ struct JournalHandle {
   std::unique_ptr<plat::MachineMutex> fileLock;  // shared with every process writing the file
 };
 
-// The name of the machine-wide lock of a log file: a digest of its path (a
-// path cannot be a lock name, and file names ignore case on Windows).
+// The name of the machine-wide lock of a log file: a digest of its file
+// name, case folded. Every process that writes a file takes its lock; files
+// of one name in other folders share it, which costs a little waiting and
+// keeps the number of locks (and of their lock files on POSIX) small.
 std::string FileLockName(const std::string& path) {
   uint64_t hash = 0xCBF29CE484222325ull;
-  for (char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-#ifdef _WIN32
-    hash = (hash ^ static_cast<unsigned char>(std::tolower(byte))) * 0x100000001B3ull;
-#else
-    hash = (hash ^ byte) * 0x100000001B3ull;
-#endif
+  for (char c : plat::FileTitle(path)) {
+    hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 0x100000001B3ull;
   }
   char name[40];
   std::snprintf(name, sizeof name, "VyrJournal_%016llx", static_cast<unsigned long long>(hash));
