@@ -3,7 +3,8 @@
 add_library(vyr_options INTERFACE)
 target_include_directories(vyr_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include
                                                  ${PROJECT_SOURCE_DIR})
-target_compile_options(vyr_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# Warnings are errors, so a new one is seen when it is written.
+target_compile_options(vyr_options INTERFACE -Wall -Wextra -Wno-unused-parameter -Werror)
 if(WIN32)
   # C99 printf rules for the log's formatting on the Windows C runtime.
   target_compile_definitions(vyr_options INTERFACE __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX
@@ -41,7 +42,9 @@ function(vyr_add_folder_library folder)
 endfunction()
 
 # A run-time library: runtime/<name>/*.cpp built as <name>.dll or
-# lib<name>.so, with nothing beside it but the platform layer.
+# lib<name>.so, with nothing beside it but the platform layer. On POSIX the
+# version script runtime/<name>/<name>.map names the entry points, the only
+# symbols the library exports.
 function(vyr_add_runtime_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
@@ -53,7 +56,14 @@ function(vyr_add_runtime_library name)
   if(WIN32)
     set_target_properties(${name} PROPERTIES PREFIX "")
   else()
-    # Export the entry points alone, not the platform layer linked into it.
-    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    # Export the entry points alone: neither the platform layer linked into
+    # it nor the standard library's template symbols, whose GNU-unique ones
+    # would keep the library loaded for good after its last dlclose.
+    set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}/${name}.map)
+    if(NOT EXISTS ${map})
+      message(FATAL_ERROR "runtime/${name} has no version script ${name}.map")
+    endif()
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${map})
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
   endif()
 endfunction()

@@ -12,13 +12,21 @@
 // without its last extension.
 //
 // Record: "YYYY-MM-DD hh:mm:ss.mmm [thread id] [thread name] L<level> <text>"
-// and a line break. The text is copied as data, never read as a format. One
-// process-wide lock serialises the records, and each record leaves in one
-// write followed by a flush, so records of many threads never interleave.
+// and a line break. The text is copied as data, never read as a format.
+//
+// Records stay whole and none is lost, also when several processes (hosts
+// of one module title) write one file: one process-wide lock serialises the
+// threads of this process, and a machine-wide lock named after the file's
+// name (MachineMutex) is held around each record from the seek to the end until
+// the record has been flushed. An append through the C runtime seeks and
+// then writes, and a record longer than the stream's buffer leaves in more
+// than one write, so without that lock two processes would overwrite or
+// split each other's records.
 #define VYR_JOURNAL_IMPLEMENTATION
 #include "runtime/vyrjournal/VyrJournalApi.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +59,22 @@ struct JournalHandle {
   JournalSettings settings;
   std::string filePath;
   std::FILE* file = nullptr;
+  std::unique_ptr<plat::MachineMutex> fileLock;  // shared with every process writing the file
 };
+
+// The name of the machine-wide lock of a log file: a digest of its file
+// name, case folded. Every process that writes a file takes its lock; files
+// of one name in other folders share it, which costs a little waiting and
+// keeps the number of locks (and of their lock files on POSIX) small.
+std::string FileLockName(const std::string& path) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (char c : plat::FileTitle(path)) {
+    hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 0x100000001B3ull;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "VyrJournal_%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
 
 // Set when the library's statics are destroyed; a binder's own clean-up at
 // process exit may still call in afterwards and is then turned away. A plain
@@ -87,7 +110,7 @@ JournalSettings ReadSettings() {
   JournalSettings settings;
   settings.folder = plat::TempFolder();
   plat::RegKey key = nullptr;
-  if (plat::RegOpenKey(plat::HiveCurrentUser(), kSettingsKey, &key) == plat::kErrorSuccess) {
+  if (plat::RegOpenKey(plat::HiveCurrentUser(), kSettingsKey, &key, plat::kKeyRead) == plat::kErrorSuccess) {
     char text[plat::kMaxPath];
     uint32_t type = plat::kRegNone;
     uint32_t size = sizeof text;
@@ -160,8 +183,13 @@ bool AppendRecord(JournalState& state, JournalHandle& handle, const char* text, 
   record += ' ';
   record += text;
   record += '\n';
+  // Without the machine-wide lock (it could not be made) the record is
+  // still written: losing it would be worse than a rare interleaving.
+  const bool locked = handle.fileLock->Acquire(0xFFFFFFFFu);
   const bool written = std::fwrite(record.data(), 1, record.size(), handle.file) == record.size();
-  return std::fflush(handle.file) == 0 && written;
+  const bool flushed = std::fflush(handle.file) == 0;
+  if (locked) handle.fileLock->Release();
+  return flushed && written;
 }
 
 }  // namespace
@@ -170,6 +198,7 @@ VYR_JOURNAL_API void* VyrInfoCreateInfoHandle(void* moduleInstance) {
   auto handle = std::make_unique<JournalHandle>();
   handle->settings = ReadSettings();
   handle->filePath = plat::JoinPath(handle->settings.folder, ModuleTitle(moduleInstance) + ".log");
+  handle->fileLock = std::make_unique<plat::MachineMutex>(FileLockName(handle->filePath));
   JournalState* state = State();
   if (state == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(state->lock);

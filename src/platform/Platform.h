@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,11 +75,23 @@ enum RegType : uint32_t {
   kRegQword = 11,
 };
 
+// The access asked for a key, as the system's access masks. A key opened
+// for reading refuses to set or delete values and to create sub-keys
+// (kErrorAccessDenied); a caller that only reads asks for reading, which a
+// machine-wide key grants to a host that does not run elevated.
+constexpr uint32_t kKeyRead = 0x20019;       // KEY_READ
+constexpr uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS
+
 // Open the sub-key, creating it (and its parents) when missing. `created`
 // (optional) tells whether the key did not exist before.
-int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created = nullptr);
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created = nullptr,
+                     uint32_t access = kKeyAllAccess);
 // Open an existing sub-key; kErrorFileNotFound when it is missing.
-int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result);
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result, uint32_t access = kKeyAllAccess);
+// Test seam: told of every key that RegCreateKey or RegOpenKey is about to
+// open, with the access mask handed to the system. Null: nobody.
+using RegOpenObserver = void (*)(RegKey parent, const char* subKey, uint32_t access);
+void SetRegOpenObserverForTesting(RegOpenObserver observer);
 int32_t RegCloseKey(RegKey key);
 // Reads a value. With data == nullptr only type and size are answered.
 // When the buffer is too small: kErrorMoreData and *size = the size needed.
@@ -141,6 +154,19 @@ uint32_t CurrentThreadId();
 // A process-wide named guard for one-time start-up. True when this call
 // created it; false when a guard of that name already existed.
 bool CreateNamedOnceGuard(const char* name);
+// A process-wide one-time run under a name, as std::call_once does it: the
+// first caller runs `body`; a caller on another thread that comes while the
+// body runs waits until it has finished, and every later caller returns at
+// once. A call from within the body on its own thread returns at once too.
+// True for the caller that ran the body. On Windows the guard is a named
+// mutex held while the body runs, shared by every module of the process; a
+// name taken by CreateNamedOnceGuard counts as run.
+bool RunNamedOnce(const char* name, const std::function<void()>& body);
+// Test seam: told the name when a caller of RunNamedOnce finds the run taken
+// by another caller and is about to wait for its end (on Windows also when
+// the run has already ended: the mutex does not tell). Null: nobody.
+using OnceWaitObserver = void (*)(const char* name);
+void SetOnceWaitObserverForTesting(OnceWaitObserver observer);
 
 // One machine-wide mutual exclusion of a name: a named kernel mutex on
 // Windows, a lock file held with flock on POSIX. Locks taken by threads of

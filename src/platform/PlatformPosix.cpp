@@ -5,8 +5,8 @@
 // folder), in the line format of a registry export. Every change rewrites
 // the file atomically (temporary file, then rename) under an exclusive
 // flock, and readers take a shared flock, so two processes can use one
-// store. A parsed copy is kept per file and re-read only when the file's
-// identity (inode, size, modification time) changes.
+// store. A parsed copy is kept per file and used again only while the
+// stamp that every save writes into the file is unchanged.
 #ifndef _WIN32
 
 #include <dlfcn.h>
@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -123,24 +125,13 @@ class HiveFileLock {
   int m_fd = -1;
 };
 
-struct FileIdentity {
-  ino_t inode = 0;
-  off_t size = -1;
-  int64_t mtimeNs = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-bool ReadIdentity(const std::string& path, FileIdentity& id) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return true;
-}
-
+// A hive file carries a stamp that changes with every save: a generation
+// that counts the saves and a random number that tells apart files saved
+// anew after one was deleted. A parsed copy is used again only while the
+// file's stamp is the one it was parsed from, which no timestamp, size or
+// reused inode can fake.
 struct CachedHive {
-  FileIdentity identity;
+  std::string stamp;  // empty: the file has none (never trusted)
   bool present = false;
   RegistryStore store;
 };
@@ -155,12 +146,25 @@ const char* const kHiveNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HK
 struct RegKeyImpl {
   int hive;
   std::string path;  // "" for the hive itself
+  uint32_t access = kKeyAllAccess;
 };
 
 namespace {
 RegKeyImpl g_hives[3] = {{0, ""}, {1, ""}, {2, ""}};
 
 bool IsHive(RegKey key) { return key >= &g_hives[0] && key <= &g_hives[2]; }
+
+// The rights of a key handle, as the system checks them.
+constexpr uint32_t kKeySetValue = 0x0002;
+constexpr uint32_t kKeyCreateSubKey = 0x0004;
+bool MaySetValues(RegKey key) { return (key->access & kKeySetValue) != 0; }
+bool MayCreateSubKeys(RegKey key) { return (key->access & kKeyCreateSubKey) != 0; }
+
+std::atomic<RegOpenObserver> g_regOpenObserver{nullptr};
+
+void NoteRegOpen(RegKey parent, const char* subKey, uint32_t access) {
+  if (RegOpenObserver observer = g_regOpenObserver.load()) observer(parent, subKey, access);
+}
 
 struct HivePaths {
   std::string folder;
@@ -176,51 +180,94 @@ HivePaths PathsOf(int hive) {
   return paths;
 }
 
+// The stamp at the head of a hive file; empty when it has none.
+std::string ReadStamp(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char head[256];
+  const ssize_t n = ::read(fd, head, sizeof(head));
+  ::close(fd);
+  return n > 0 ? RegistryStore::StampOf(std::string(head, static_cast<size_t>(n))) : std::string();
+}
+
+// The stamp of the save after the one stamped `previous`.
+std::string NextStamp(const std::string& previous) {
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(::getpid()),
+                       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    return std::mt19937_64(seed);
+  }();
+  const unsigned long long generation = std::strtoull(previous.c_str(), nullptr, 16) + 1;
+  char stamp[40];
+  std::snprintf(stamp, sizeof(stamp), "%016llx-%016llx", generation, static_cast<unsigned long long>(random()));
+  return stamp;
+}
+
 // The current content of a hive; the caller holds g_registryMutex and the
 // hive's file lock.
 RegistryStore& LoadHive(const HivePaths& paths) {
   CachedHive& cached = g_hiveCache[paths.file];
-  FileIdentity identity;
-  bool present = ReadIdentity(paths.file, identity);
-  if (present != cached.present || (present && !(identity == cached.identity))) {
-    cached.store = RegistryStore();
-    if (present) {
-      std::ifstream in(paths.file, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      cached.store.Parse(text.str());
-    }
-    cached.present = present;
-    cached.identity = identity;
+  const bool present = FileExists(paths.file);
+  if (present == cached.present && (!present || (!cached.stamp.empty() && ReadStamp(paths.file) == cached.stamp))) {
+    return cached.store;
   }
+  cached.store = RegistryStore();
+  cached.stamp.clear();
+  if (present) {
+    std::ifstream in(paths.file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    cached.store.Parse(text.str());
+    cached.stamp = RegistryStore::StampOf(text.str());
+  }
+  cached.present = present;
   return cached.store;
 }
 
-int32_t SaveHive(const HivePaths& paths, const RegistryStore& store) {
-  std::string temp = paths.file + ".tmp." + std::to_string(::getpid()) + "." +
-                     std::to_string(static_cast<unsigned long>(::syscall(SYS_gettid)));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return kErrorAccessDenied;
-    out << store.Serialize();
-    out.flush();
-    if (!out) {
-      ::unlink(temp.c_str());
-      return kErrorAccessDenied;
-    }
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
-  if (::rename(temp.c_str(), paths.file.c_str()) != 0) {
+  return true;
+}
+
+// Writes the hive to a temporary file, flushes it to the disk and renames it
+// over the hive, so a crash leaves the old hive or the new one, never an
+// empty or half one.
+int32_t SaveHive(const HivePaths& paths, const RegistryStore& store) {
+  CachedHive& cached = g_hiveCache[paths.file];
+  const std::string stamp = NextStamp(cached.stamp);
+  const std::string text = store.Serialize(stamp);
+  const std::string temp = paths.file + ".tmp." + std::to_string(::getpid()) + "." +
+                           std::to_string(static_cast<unsigned long>(::syscall(SYS_gettid)));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return kErrorAccessDenied;
+  bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temp.c_str(), paths.file.c_str()) != 0) {
     ::unlink(temp.c_str());
     return kErrorAccessDenied;
   }
-  CachedHive& cached = g_hiveCache[paths.file];
-  cached.present = ReadIdentity(paths.file, cached.identity);
-  cached.store = store;
+  // The folder's entry too, so the rename itself outlasts a crash.
+  const int folder = ::open(paths.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  cached.present = true;
+  cached.stamp = stamp;
+  if (&cached.store != &store) cached.store = store;
   return kErrorSuccess;
 }
 
 // Runs `op` on the hive of `key` under the locks; `write` rewrites the file
-// when `op` answers success and says it changed something.
+// when `op` answers success and says it changed something. An `op` that
+// fails changes nothing.
 template <typename Op>
 int32_t WithHive(RegKey key, bool write, Op op) {
   if (key == nullptr) return kErrorInvalidHandle;
@@ -235,15 +282,16 @@ int32_t WithHive(RegKey key, bool write, Op op) {
   HiveFileLock lock(paths.lock, write);
   if (!lock.Held()) return kErrorAccessDenied;
   RegistryStore& store = LoadHive(paths);
-  if (!write) {
-    bool changed = false;
-    return op(store, changed);
-  }
-  RegistryStore copy = store;
   bool changed = false;
-  int32_t result = op(copy, changed);
-  if (result != kErrorSuccess || !changed) return result;
-  return SaveHive(paths, copy);
+  const int32_t result = op(store, changed);
+  if (!write || !changed) return result;
+  const int32_t saved = result == kErrorSuccess ? SaveHive(paths, store) : result;
+  if (saved != kErrorSuccess) {
+    // The parsed copy holds a change that the file does not: read the file
+    // again next time.
+    g_hiveCache.erase(paths.file);
+  }
+  return saved;
 }
 
 std::string ChildPath(RegKey parent, const char* subKey) {
@@ -253,17 +301,39 @@ std::string ChildPath(RegKey parent, const char* subKey) {
 
 }  // namespace
 
+void SetRegOpenObserverForTesting(RegOpenObserver observer) { g_regOpenObserver.store(observer); }
+
 RegKey HiveCurrentUser() { return &g_hives[0]; }
 RegKey HiveLocalMachine() { return &g_hives[1]; }
 RegKey HiveClassesRoot() { return &g_hives[2]; }
 
-int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created) {
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created, uint32_t access) {
   if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
+  NoteRegOpen(parent, subKey, access);
   std::string path = ChildPath(parent, subKey);
+  if (path.empty()) {  // the hive itself
+    *result = new RegKeyImpl{parent->hive, path, access};
+    if (created) *created = false;
+    return kErrorSuccess;
+  }
+  // A path the store cannot hold is refused before anything is written.
+  if (int32_t check = RegistryStore::CheckKeyPath(path); check != kErrorSuccess) return check;
+  // Most calls open a key that exists: that needs no exclusive lock.
+  bool exists = false;
+  WithHive(parent, false, [&](RegistryStore& store, bool&) {
+    exists = store.HasKey(path) && (parent->path.empty() || store.HasKey(parent->path));
+    return kErrorSuccess;
+  });
+  if (exists) {
+    *result = new RegKeyImpl{parent->hive, path, access};
+    if (created) *created = false;
+    return kErrorSuccess;
+  }
   bool wasCreated = false;
   int32_t code = WithHive(parent, true, [&](RegistryStore& store, bool& changed) {
     if (!parent->path.empty() && !store.HasKey(parent->path)) return kErrorInvalidHandle;
     if (!store.HasKey(path)) {
+      if (!MayCreateSubKeys(parent)) return kErrorAccessDenied;
       store.CreateKey(path);
       wasCreated = true;
       changed = true;
@@ -271,19 +341,20 @@ int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* cr
     return kErrorSuccess;
   });
   if (code != kErrorSuccess) return code;
-  *result = new RegKeyImpl{parent->hive, path};
+  *result = new RegKeyImpl{parent->hive, path, access};
   if (created) *created = wasCreated;
   return kErrorSuccess;
 }
 
-int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result) {
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result, uint32_t access) {
   if (parent == nullptr || result == nullptr) return kErrorInvalidParameter;
+  NoteRegOpen(parent, subKey, access);
   std::string path = ChildPath(parent, subKey);
   int32_t code = WithHive(parent, false, [&](RegistryStore& store, bool&) {
     return (path.empty() || store.HasKey(path)) ? kErrorSuccess : kErrorFileNotFound;
   });
   if (code != kErrorSuccess) return code;
-  *result = new RegKeyImpl{parent->hive, path};
+  *result = new RegKeyImpl{parent->hive, path, access};
   return kErrorSuccess;
 }
 
@@ -317,6 +388,7 @@ int32_t RegQueryValue(RegKey key, const char* name, uint32_t* type, void* data, 
 
 int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* data, uint32_t size) {
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
+  if (key != nullptr && !MaySetValues(key)) return kErrorAccessDenied;
   return WithHive(key, true, [&](RegistryStore& store, bool& changed) {
     if (!store.HasKey(key->path)) return key->path.empty() ? kErrorAccessDenied : kErrorInvalidHandle;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -327,6 +399,7 @@ int32_t RegSetValue(RegKey key, const char* name, uint32_t type, const void* dat
 }
 
 int32_t RegDeleteValue(RegKey key, const char* name) {
+  if (key != nullptr && !MaySetValues(key)) return kErrorAccessDenied;
   return WithHive(key, true, [&](RegistryStore& store, bool& changed) {
     int32_t code = store.DeleteValue(key->path, name ? name : "");
     changed = code == kErrorSuccess;
@@ -548,11 +621,69 @@ void VirtualRelease(void* address, size_t size) {
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
+namespace {
+
+// The one-time runs of this process by name. A run's state stays in the map
+// for the life of the process, so its address is stable.
+struct OnceRun {
+  bool done = false;
+  std::thread::id runner;
+};
+
+struct OnceRuns {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::map<std::string, OnceRun> runs;
+};
+
+OnceRuns& Runs() {
+  static OnceRuns runs;
+  return runs;
+}
+
+std::atomic<OnceWaitObserver> g_onceWaitObserver{nullptr};
+
+}  // namespace
+
+void SetOnceWaitObserverForTesting(OnceWaitObserver observer) { g_onceWaitObserver.store(observer); }
+
 bool CreateNamedOnceGuard(const char* name) {
-  static std::mutex mutex;
-  static std::set<std::string> names;
-  std::lock_guard<std::mutex> guard(mutex);
-  return names.insert(name ? name : "").second;
+  OnceRuns& runs = Runs();
+  std::lock_guard<std::mutex> guard(runs.mutex);
+  return runs.runs.try_emplace(name ? name : "", OnceRun{true, {}}).second;
+}
+
+bool RunNamedOnce(const char* name, const std::function<void()>& body) {
+  OnceRuns& runs = Runs();
+  std::unique_lock<std::mutex> lock(runs.mutex);
+  auto [entry, first] = runs.runs.try_emplace(name ? name : "");
+  OnceRun& run = entry->second;
+  if (!first) {
+    if (run.done || run.runner == std::this_thread::get_id()) return false;
+    if (OnceWaitObserver observer = g_onceWaitObserver.load()) {
+      lock.unlock();
+      observer(name);
+      lock.lock();
+    }
+    runs.finished.wait(lock, [&run] { return run.done; });
+    return false;
+  }
+  run.runner = std::this_thread::get_id();
+  lock.unlock();
+  // Done even when the body throws: the waiters must not wait for ever.
+  struct Finish {
+    OnceRuns& runs;
+    OnceRun& run;
+    ~Finish() {
+      {
+        std::lock_guard<std::mutex> guard(runs.mutex);
+        run.done = true;
+      }
+      runs.finished.notify_all();
+    }
+  } finish{runs, run};
+  body();
+  return true;
 }
 
 struct MachineMutex::Impl {

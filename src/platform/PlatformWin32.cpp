@@ -76,7 +76,10 @@ std::string QuoteArgument(const std::string& argument) {
 
 int RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments) {
   std::string line = QuoteArgument(program);
-  for (const std::string& argument : arguments) line += " " + QuoteArgument(argument);
+  for (const std::string& argument : arguments) {
+    line += ' ';
+    line += QuoteArgument(argument);
+  }
   std::vector<char> buffer(line.begin(), line.end());
   buffer.push_back('\0');
   STARTUPINFOA startup{};
@@ -106,26 +109,38 @@ RegKey HiveCurrentUser() { return reinterpret_cast<RegKey>(HKEY_CURRENT_USER); }
 RegKey HiveLocalMachine() { return reinterpret_cast<RegKey>(HKEY_LOCAL_MACHINE); }
 RegKey HiveClassesRoot() { return reinterpret_cast<RegKey>(HKEY_CLASSES_ROOT); }
 
+static_assert(kKeyRead == KEY_READ && kKeyAllAccess == KEY_ALL_ACCESS);
+
 namespace {
 HKEY H(RegKey key) { return reinterpret_cast<HKEY>(key); }
+
+std::atomic<RegOpenObserver> g_regOpenObserver{nullptr};
+
+void NoteRegOpen(RegKey parent, const char* subKey, uint32_t access) {
+  if (RegOpenObserver observer = g_regOpenObserver.load()) observer(parent, subKey, access);
+}
 }  // namespace
 
-int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created) {
+void SetRegOpenObserverForTesting(RegOpenObserver observer) { g_regOpenObserver.store(observer); }
+
+int32_t RegCreateKey(RegKey parent, const char* subKey, RegKey* result, bool* created, uint32_t access) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  NoteRegOpen(parent, subKey, access);
   HKEY key = nullptr;
   DWORD disposition = 0;
-  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                nullptr, &key, &disposition);
+  LONG code = ::RegCreateKeyExA(H(parent), subKey ? subKey : "", 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                &key, &disposition);
   if (code != ERROR_SUCCESS) return code;
   *result = reinterpret_cast<RegKey>(key);
   if (created) *created = disposition == REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
 }
 
-int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result) {
+int32_t RegOpenKey(RegKey parent, const char* subKey, RegKey* result, uint32_t access) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  NoteRegOpen(parent, subKey, access);
   HKEY key = nullptr;
-  LONG code = ::RegOpenKeyExA(H(parent), subKey ? subKey : "", 0, KEY_ALL_ACCESS, &key);
+  LONG code = ::RegOpenKeyExA(H(parent), subKey ? subKey : "", 0, access, &key);
   if (code != ERROR_SUCCESS) return code;
   *result = reinterpret_cast<RegKey>(key);
   return ERROR_SUCCESS;
@@ -277,6 +292,35 @@ bool CreateNamedOnceGuard(const char* name) {
     return false;
   }
   return true;
+}
+
+namespace {
+std::atomic<OnceWaitObserver> g_onceWaitObserver{nullptr};
+}  // namespace
+
+void SetOnceWaitObserverForTesting(OnceWaitObserver observer) { g_onceWaitObserver.store(observer); }
+
+bool RunNamedOnce(const char* name, const std::function<void()>& body) {
+  // Created owned: whoever creates the mutex holds it from that moment, so
+  // no caller can see the name without the run being under way or done.
+  HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name);
+  if (mutex == nullptr) return false;
+  if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+    // The handle stays open for the life of the process: the name must last.
+    struct Release {
+      HANDLE mutex;
+      ~Release() { ::ReleaseMutex(mutex); }
+    } release{mutex};
+    body();
+    return true;
+  }
+  // Held while the run is under way: waiting for it is waiting for its end.
+  // The thread of the run itself owns it already and passes at once.
+  if (OnceWaitObserver observer = g_onceWaitObserver.load()) observer(name);
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ::ReleaseMutex(mutex);
+  ::CloseHandle(mutex);
+  return false;
 }
 
 struct MachineMutex::Impl {

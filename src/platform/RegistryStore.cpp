@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "platform/Platform.h"
@@ -13,6 +15,7 @@ namespace vyr::platform {
 namespace {
 
 constexpr const char* kHeader = "VyrVS Registry Store 1";
+constexpr const char* kStampPrefix = "stamp=";
 
 void TrimSeparators(std::string& path) {
   while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
@@ -127,10 +130,44 @@ bool ParseData(const std::string& data, uint32_t& type, std::vector<uint8_t>& by
 
 }  // namespace
 
+RegistryStore::RegistryStore(const RegistryStore& other) { CopyKeys(other.m_root, m_root); }
+
+RegistryStore& RegistryStore::operator=(const RegistryStore& other) {
+  if (this != &other) {
+    Key root;
+    CopyKeys(other.m_root, root);
+    m_root = std::move(root);
+  }
+  return *this;
+}
+
+void RegistryStore::CopyKeys(const Key& from, Key& to) {
+  to.name = from.name;
+  to.values = from.values;
+  to.keys.clear();
+  for (const auto& [folded, child] : from.keys) {
+    auto copy = std::make_unique<Key>();
+    CopyKeys(*child, *copy);
+    to.keys.emplace(folded, std::move(copy));
+  }
+}
+
 std::string RegistryStore::Fold(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<uint8_t>(c)));
   return out;
+}
+
+std::vector<std::string> RegistryStore::Split(const std::string& path) {
+  std::vector<std::string> names;
+  if (path.empty()) return names;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find('\\', start);
+    names.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return names;
+    start = end + 1;
+  }
 }
 
 std::string RegistryStore::JoinKeyPath(const std::string& parent, const std::string& child) {
@@ -145,115 +182,165 @@ std::string RegistryStore::JoinKeyPath(const std::string& parent, const std::str
   return a + "\\" + b;
 }
 
-bool RegistryStore::HasKey(const std::string& path) const { return m_keys.count(Fold(path)) != 0; }
-
-void RegistryStore::CreateKey(const std::string& path) {
-  size_t pos = 0;
-  while (true) {
-    size_t next = path.find('\\', pos);
-    std::string prefix = path.substr(0, next);
-    auto& key = m_keys[Fold(prefix)];
-    if (key.path.empty()) key.path = prefix;
-    if (next == std::string::npos) break;
-    pos = next + 1;
-  }
-}
-
-void RegistryStore::DeleteKey(const std::string& path) {
-  std::string folded = Fold(path);
-  std::string below = folded + "\\";
-  for (auto it = m_keys.begin(); it != m_keys.end();) {
-    if (it->first == folded || it->first.rfind(below, 0) == 0) {
-      it = m_keys.erase(it);
-    } else {
-      ++it;
+int32_t RegistryStore::CheckKeyPath(const std::string& path) {
+  size_t depth = 1;
+  size_t nameLength = 0;
+  for (char c : path) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) return kErrorInvalidParameter;
+    if (c == '\\') {
+      if (nameLength == 0 || ++depth > kMaxKeyDepth) return kErrorInvalidParameter;
+      nameLength = 0;
+    } else if (++nameLength > kMaxKeyNameLength) {
+      return kErrorInvalidParameter;
     }
   }
+  return nameLength == 0 ? kErrorInvalidParameter : kErrorSuccess;
+}
+
+const RegistryStore::Key* RegistryStore::Find(const std::string& path) const {
+  const Key* key = &m_root;
+  for (const std::string& name : Split(path)) {
+    auto it = key->keys.find(Fold(name));
+    if (it == key->keys.end()) return nullptr;
+    key = it->second.get();
+  }
+  return key;
+}
+
+RegistryStore::Key* RegistryStore::Find(const std::string& path) {
+  return const_cast<Key*>(static_cast<const RegistryStore*>(this)->Find(path));
+}
+
+RegistryStore::Key& RegistryStore::Make(const std::string& path) {
+  Key* key = &m_root;
+  for (const std::string& name : Split(path)) {
+    std::unique_ptr<Key>& child = key->keys[Fold(name)];
+    if (!child) {
+      child = std::make_unique<Key>();
+      child->name = name;
+    }
+    key = child.get();
+  }
+  return *key;
+}
+
+bool RegistryStore::HasKey(const std::string& path) const { return !path.empty() && Find(path) != nullptr; }
+
+void RegistryStore::CreateKey(const std::string& path) { Make(path); }
+
+void RegistryStore::DeleteKey(const std::string& path) {
+  const size_t last = path.rfind('\\');
+  Key* parent = last == std::string::npos ? &m_root : Find(path.substr(0, last));
+  if (path.empty() || parent == nullptr) return;
+  parent->keys.erase(Fold(last == std::string::npos ? path : path.substr(last + 1)));
 }
 
 std::vector<std::string> RegistryStore::SubKeys(const std::string& path) const {
-  std::string prefix = path.empty() ? std::string() : Fold(path) + "\\";
   std::vector<std::string> names;
-  for (auto it = m_keys.lower_bound(prefix); it != m_keys.end(); ++it) {
-    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-    std::string rest = it->first.substr(prefix.size());
-    if (!rest.empty() && rest.find('\\') == std::string::npos) {
-      names.push_back(it->second.path.substr(it->second.path.size() - rest.size()));
-    }
+  if (const Key* key = Find(path)) {
+    for (const auto& [folded, child] : key->keys) names.push_back(child->name);
   }
   return names;
 }
 
 int32_t RegistryStore::FindValue(const std::string& path, const std::string& name, const Value*& value) const {
-  auto key = m_keys.find(Fold(path));
-  if (key == m_keys.end()) return kErrorFileNotFound;
-  auto it = key->second.values.find(Fold(name));
-  if (it == key->second.values.end()) return kErrorFileNotFound;
+  const Key* key = Find(path);
+  if (key == nullptr || key == &m_root) return kErrorFileNotFound;
+  auto it = key->values.find(Fold(name));
+  if (it == key->values.end()) return kErrorFileNotFound;
   value = &it->second;
   return kErrorSuccess;
 }
 
 void RegistryStore::SetValue(const std::string& path, const std::string& name, uint32_t type,
                              std::vector<uint8_t> bytes) {
-  CreateKey(path);
-  Value& value = m_keys[Fold(path)].values[Fold(name)];
+  Value& value = Make(path).values[Fold(name)];
   value.name = name;
   value.type = type;
   value.bytes = std::move(bytes);
 }
 
 int32_t RegistryStore::DeleteValue(const std::string& path, const std::string& name) {
-  auto key = m_keys.find(Fold(path));
-  if (key == m_keys.end()) return kErrorFileNotFound;
-  return key->second.values.erase(Fold(name)) ? kErrorSuccess : kErrorFileNotFound;
+  Key* key = Find(path);
+  if (key == nullptr || key == &m_root) return kErrorFileNotFound;
+  return key->values.erase(Fold(name)) ? kErrorSuccess : kErrorFileNotFound;
 }
 
-std::string RegistryStore::Serialize() const {
-  std::string out = std::string(kHeader) + "\n";
-  for (const auto& [folded, key] : m_keys) {
-    if (key.path.empty()) continue;
-    out += "\n[" + key.path + "]\n";
-    for (const auto& [vname, value] : key.values) {
-      out += value.name.empty() ? std::string("@") : Quote(value.name);
-      out += '=';
-      if (value.type == kRegSz && IsPlainText(value.bytes)) {
-        out += Quote(std::string(value.bytes.begin(), value.bytes.end() - 1));
-      } else if (value.type == kRegDword && value.bytes.size() == 4) {
-        char digits[16];
-        uint32_t v = uint32_t(value.bytes[0]) | uint32_t(value.bytes[1]) << 8 | uint32_t(value.bytes[2]) << 16 |
-                     uint32_t(value.bytes[3]) << 24;
-        std::snprintf(digits, sizeof(digits), "dword:%08x", v);
-        out += digits;
-      } else if (value.type == kRegBinary) {
-        out += "hex:" + HexBytes(value.bytes);
-      } else {
-        char prefix[24];
-        std::snprintf(prefix, sizeof(prefix), "hex(%x):", value.type);
-        out += prefix + HexBytes(value.bytes);
-      }
-      out += '\n';
-    }
+namespace {
+
+std::string ValueLine(const RegistryStore::Value& value) {
+  std::string out = value.name.empty() ? std::string("@") : Quote(value.name);
+  out += '=';
+  if (value.type == kRegSz && IsPlainText(value.bytes)) {
+    out += Quote(std::string(value.bytes.begin(), value.bytes.end() - 1));
+  } else if (value.type == kRegDword && value.bytes.size() == 4) {
+    char digits[16];
+    uint32_t v = uint32_t(value.bytes[0]) | uint32_t(value.bytes[1]) << 8 | uint32_t(value.bytes[2]) << 16 |
+                 uint32_t(value.bytes[3]) << 24;
+    std::snprintf(digits, sizeof(digits), "dword:%08x", v);
+    out += digits;
+  } else if (value.type == kRegBinary) {
+    out += "hex:" + HexBytes(value.bytes);
+  } else {
+    char prefix[24];
+    std::snprintf(prefix, sizeof(prefix), "hex(%x):", value.type);
+    out += prefix + HexBytes(value.bytes);
   }
+  out += '\n';
   return out;
 }
 
+}  // namespace
+
+// `path` holds the path of the key's parent on the way in and out, so the
+// walk builds each path once instead of keeping one per key.
+void RegistryStore::SerializeKey(const Key& key, std::string& path, std::string& out) {
+  const size_t parentLength = path.size();
+  if (!path.empty()) path += '\\';
+  path += key.name;
+  if (!key.values.empty() || key.keys.empty()) {
+    out += "\n[" + path + "]\n";
+    for (const auto& [folded, value] : key.values) out += ValueLine(value);
+  }
+  for (const auto& [folded, child] : key.keys) SerializeKey(*child, path, out);
+  path.resize(parentLength);
+}
+
+std::string RegistryStore::Serialize(const std::string& stamp) const {
+  std::string out = std::string(kHeader) + "\n";
+  if (!stamp.empty()) out += kStampPrefix + stamp + "\n";
+  std::string path;
+  for (const auto& [folded, key] : m_root.keys) SerializeKey(*key, path, out);
+  return out;
+}
+
+std::string RegistryStore::StampOf(const std::string& head) {
+  const size_t first = head.find('\n');
+  if (first == std::string::npos || head.compare(first + 1, std::strlen(kStampPrefix), kStampPrefix) != 0) return {};
+  const size_t start = first + 1 + std::strlen(kStampPrefix);
+  const size_t end = head.find('\n', start);
+  if (end == std::string::npos) return {};  // cut off: not the whole stamp
+  std::string stamp = head.substr(start, end - start);
+  if (!stamp.empty() && stamp.back() == '\r') stamp.pop_back();
+  return stamp;
+}
+
 void RegistryStore::Parse(const std::string& text) {
-  m_keys.clear();
+  m_root = Key();
   std::stringstream in(text);
   std::string line;
-  std::string current;
-  bool inKey = false;
+  Key* current = nullptr;  // the key of the last key line, when it was readable
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (line.front() == '[' && line.back() == ']') {
-      current = line.substr(1, line.size() - 2);
-      TrimSeparators(current);
-      inKey = !current.empty();
-      if (inKey) CreateKey(current);
+      std::string path = line.substr(1, line.size() - 2);
+      TrimSeparators(path);
+      current = CheckKeyPath(path) == kErrorSuccess ? &Make(path) : nullptr;
       continue;
     }
-    if (!inKey) continue;
+    if (current == nullptr) continue;
     std::string name;
     size_t pos = 0;
     if (line[0] == '@') {
@@ -264,7 +351,12 @@ void RegistryStore::Parse(const std::string& text) {
     if (pos >= line.size() || line[pos] != '=') continue;
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
-    if (ParseData(line.substr(pos + 1), type, bytes)) SetValue(current, name, type, std::move(bytes));
+    if (ParseData(line.substr(pos + 1), type, bytes)) {
+      Value& value = current->values[Fold(name)];
+      value.name = std::move(name);
+      value.type = type;
+      value.bytes = std::move(bytes);
+    }
   }
 }
 

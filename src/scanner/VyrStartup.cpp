@@ -40,10 +40,18 @@ void VyrModuleProcessDetach() { CLogFile::DeleteInstance(); }
 
 platform::ModuleHandle GetAttachedModuleHandle() { return g_attachedModule.load(); }
 
-void InitializeOnce() {
-  char guardName[64];
-  std::snprintf(guardName, sizeof(guardName), "VyrVS_initialize_%x", platform::CurrentProcessId());
-  if (!platform::CreateNamedOnceGuard(guardName)) return;
+namespace {
+// Set once the start-up has run in this process, so later exports skip the
+// guard. The start-up's own thread must not take that short cut while it
+// is still inside the start-up.
+std::atomic<bool> g_startedUp{false};
+thread_local bool t_inStartUp = false;
+
+void StartUp() {
+  t_inStartUp = true;
+  struct Leave {
+    ~Leave() { t_inStartUp = false; }
+  } leave;
   ConnectDiagnostics();
 
   platform::ModuleHandle module = GetAttachedModuleHandle();
@@ -58,4 +66,16 @@ void InitializeOnce() {
 
   char title[platform::kMaxPath];
   SetUpLog(GetModuleTitle(title));
+}
+}  // namespace
+
+void InitializeOnce() {
+  if (g_startedUp.load(std::memory_order_acquire)) return;
+  char guardName[64];
+  std::snprintf(guardName, sizeof(guardName), "VyrVS_initialize_%x", platform::CurrentProcessId());
+  // A second thread waits here until the first has finished the start-up,
+  // so nothing logs before the log is bound or reads the program key
+  // before it is set.
+  platform::RunNamedOnce(guardName, &StartUp);
+  if (!t_inStartUp) g_startedUp.store(true, std::memory_order_release);
 }

@@ -9,5 +9,6 @@ vyr::platform::ModuleHandle GetAttachedModuleHandle();
 
 // Runs once per process (guarded by the named guard "VyrVS_initialize_%x"
 // of the process id): sets the module handle and the program key format,
-// and unless the program key's "WriteLog" is 2, sets up the log.
+// and unless the program key's "WriteLog" is 2, sets up the log. A thread
+// that calls while another runs the start-up waits until it is done.
 void InitializeOnce();

@@ -5,17 +5,38 @@
 // older version ends at its cbSize, and a host buffer being filled from an
 // element must not be written beyond its own cbSize. Every pointer is
 // followed only when the source's cbSize covers all eight of its bytes and
-// the count that sizes its array, and an ownership byte is set only once its
-// allocation has succeeded, so an exception part-way leaves an element that
-// releases cleanly.
+// the count that sizes its array. The copy is built in a record of its own
+// and replaces the destination only when it is complete, so an allocation
+// that fails part-way leaves the destination as it was.
 #include "settings/VyrFilterSettingsElement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
 namespace {
+
+std::atomic<DeepCopyAllocationProbe> g_allocationProbe{nullptr};
+
+// Every allocation of the copy asks the test seam first.
+void ProbeAllocation(size_t bytes) {
+  const DeepCopyAllocationProbe probe = g_allocationProbe.load();
+  if (probe != nullptr && !probe(bytes)) throw std::bad_alloc();
+}
+
+template <class T>
+T* NewOne() {
+  ProbeAllocation(sizeof(T));
+  return new T();
+}
+
+template <class T>
+T* NewArray(size_t count) {
+  ProbeAllocation(count * sizeof(T));
+  return new T[count]();
+}
 
 constexpr size_t kPointerSize = 8;
 
@@ -77,7 +98,7 @@ constexpr OwnedPointer kOwnedPointers[] = {
 // The extension records are kept as arrays of 64-bit words so that their
 // leading cbSize is aligned.
 uint64_t* NewExtensionRecord(uint32_t size) {
-  uint64_t* record = new uint64_t[size / sizeof(uint64_t)]();
+  uint64_t* record = NewArray<uint64_t>(size / sizeof(uint64_t));
   record[0] = size;
   return record;
 }
@@ -124,18 +145,18 @@ void* NewOwnedCopy(OwnedKind kind, const void* source, uint32_t count) {
   switch (kind) {
     case OwnedKind::Colors: {
       if (count == 0) return nullptr;
-      uint32_t* colors = new uint32_t[count];
+      uint32_t* colors = NewArray<uint32_t>(count);
       std::memcpy(colors, source, size_t{count} * sizeof(uint32_t));
       return colors;
     }
     case OwnedKind::Folio: {
       if (count == 0) return nullptr;
-      FOLIOSETTING* folio = new FOLIOSETTING[count];
+      FOLIOSETTING* folio = NewArray<FOLIOSETTING>(count);
       std::memcpy(static_cast<void*>(folio), source, size_t{count} * sizeof(FOLIOSETTING));
       return folio;
     }
     case OwnedKind::Barcode: {
-      DETECTBARCODEINFO* record = new DETECTBARCODEINFO();
+      DETECTBARCODEINFO* record = NewOne<DETECTBARCODEINFO>();
       try {
         CopyDetectBarcodeInfo(record, static_cast<const DETECTBARCODEINFO*>(source));
       } catch (...) {
@@ -146,7 +167,7 @@ void* NewOwnedCopy(OwnedKind kind, const void* source, uint32_t count) {
       return record;
     }
     case OwnedKind::Detection: {
-      DETECTIONBYSPECIFIEDIMAGE* block = new DETECTIONBYSPECIFIEDIMAGE();
+      DETECTIONBYSPECIFIEDIMAGE* block = NewOne<DETECTIONBYSPECIFIEDIMAGE>();
       std::memcpy(static_cast<void*>(block), source, sizeof(DETECTIONBYSPECIFIEDIMAGE));
       return block;
     }
@@ -220,7 +241,7 @@ void CopyDetectBarcodeInfo(DETECTBARCODEINFO* destination, const DETECTBARCODEIN
   if (Covers(sourceSize, offsetof(DETECTBARCODEINFO, lpSubInfo), kPointerSize) && source->lpSubInfo != nullptr) {
     const DETECTBARCODESUBINFO* sub = source->lpSubInfo;
     const uint64_t subSize = sub->cbSize;
-    DETECTBARCODESUBINFO* copy = new DETECTBARCODESUBINFO();
+    DETECTBARCODESUBINFO* copy = NewOne<DETECTBARCODESUBINFO>();
     std::memcpy(static_cast<void*>(copy), sub, static_cast<size_t>(std::min<uint64_t>(subSize, sizeof(*copy))));
     copy->cbSize = sizeof(DETECTBARCODESUBINFO);
     copy->lpData = nullptr;
@@ -228,20 +249,20 @@ void CopyDetectBarcodeInfo(DETECTBARCODEINFO* destination, const DETECTBARCODEIN
     destination->lpSubInfo = copy;
     const bool dataCovered = Covers(subSize, offsetof(DETECTBARCODESUBINFO, lpData), kPointerSize);
     if (dataCovered && sub->lpData != nullptr && copy->nDataLength != 0) {
-      uint8_t* data = new uint8_t[static_cast<size_t>(copy->nDataLength)];
+      uint8_t* data = NewArray<uint8_t>(static_cast<size_t>(copy->nDataLength));
       std::memcpy(data, sub->lpData, static_cast<size_t>(copy->nDataLength));
       copy->lpData = data;
     }
   }
   if (Covers(sourceSize, offsetof(DETECTBARCODEINFO, lpszText), kPointerSize) && source->lpszText != nullptr) {
     const size_t length = std::strlen(source->lpszText);
-    char* text = new char[length + 1];
+    char* text = NewArray<char>(length + 1);
     std::memcpy(text, source->lpszText, length + 1);
     destination->lpszText = text;
   }
   if (Covers(sourceSize, offsetof(DETECTBARCODEINFO, lpItems), kPointerSize) && source->lpItems != nullptr &&
       destination->nItemCount != 0) {
-    DETECTBARCODEITEM* items = new DETECTBARCODEITEM[destination->nItemCount];
+    DETECTBARCODEITEM* items = NewArray<DETECTBARCODEITEM>(destination->nItemCount);
     std::memcpy(items, source->lpItems, size_t{destination->nItemCount} * sizeof(DETECTBARCODEITEM));
     destination->lpItems = items;
   }
@@ -261,41 +282,35 @@ void FreeScanFilterSettings(SCANFILTERSETTINGS* element) {
   }
 }
 
-void CopyScanFilterSettings(SCANFILTERSETTINGS* destination, const SCANFILTERSETTINGS* source) {
-  if (destination == nullptr || destination == source) return;
-  const uint64_t destinationSize = UsableSize(destination);
-  if (destinationSize <= sizeof(uint64_t)) return;
-  FreeScanFilterSettings(destination);
-  std::memset(Bytes(destination) + sizeof(uint64_t), 0, static_cast<size_t>(destinationSize - sizeof(uint64_t)));
-  if (source == nullptr) return;
+namespace {
 
+// Fills `staged` (zero, cbSize `size`) with the deep copy of `source`.
+void StageCopy(SCANFILTERSETTINGS* staged, uint64_t size, const SCANFILTERSETTINGS* source) {
   const uint64_t sourceSize = ReadAt<uint64_t>(source, 0);
-  const uint64_t copied = std::min(sourceSize, destinationSize);
+  const uint64_t copied = std::min(sourceSize, size);
   if (copied > sizeof(uint64_t)) {
-    std::memcpy(Bytes(destination) + sizeof(uint64_t), reinterpret_cast<const uint8_t*>(source) + sizeof(uint64_t),
+    std::memcpy(Bytes(staged) + sizeof(uint64_t), reinterpret_cast<const uint8_t*>(source) + sizeof(uint64_t),
                 static_cast<size_t>(copied - sizeof(uint64_t)));
   }
   // The ownership bytes describe the source's arrays, not ours.
   for (const OwnedPointer& entry : kOwnedPointers) {
-    if (Covers(destinationSize, entry.flagOffset, 1)) Bytes(destination)[entry.flagOffset] = 0;
+    if (Covers(size, entry.flagOffset, 1)) Bytes(staged)[entry.flagOffset] = 0;
   }
   // A pointer that the source's size cuts in two is no pointer at all.
   const size_t micr = offsetof(SCANFILTERSETTINGS, lpDetectMicrInfo);
-  if (Covers(destinationSize, micr, kPointerSize) && !Covers(sourceSize, micr, kPointerSize)) {
-    WriteAt<void*>(destination, micr, nullptr);
+  if (Covers(size, micr, kPointerSize) && !Covers(sourceSize, micr, kPointerSize)) {
+    WriteAt<void*>(staged, micr, nullptr);
   }
   for (const OwnedPointer& entry : kOwnedPointers) {
-    DeepCopyPointer(entry, destination, destinationSize, source, sourceSize);
+    DeepCopyPointer(entry, staged, size, source, sourceSize);
   }
   // A count whose arrays were not copied would send a reader through a
   // null pointer.
   auto clearOrphanCount = [&](size_t countOffset, size_t first, size_t second) {
-    if (!Covers(destinationSize, countOffset, sizeof(uint32_t))) return;
-    const bool firstNull =
-        !Covers(destinationSize, first, kPointerSize) || ReadAt<void*>(destination, first) == nullptr;
-    const bool secondNull =
-        !Covers(destinationSize, second, kPointerSize) || ReadAt<void*>(destination, second) == nullptr;
-    if (firstNull && secondNull) WriteAt<uint32_t>(destination, countOffset, 0);
+    if (!Covers(size, countOffset, sizeof(uint32_t))) return;
+    const bool firstNull = !Covers(size, first, kPointerSize) || ReadAt<void*>(staged, first) == nullptr;
+    const bool secondNull = !Covers(size, second, kPointerSize) || ReadAt<void*>(staged, second) == nullptr;
+    if (firstNull && secondNull) WriteAt<uint32_t>(staged, countOffset, 0);
   };
   clearOrphanCount(offsetof(SCANFILTERSETTINGS, nCustomDropoutColorCount),
                    offsetof(SCANFILTERSETTINGS, lpcrCustomDropoutColor),
@@ -305,6 +320,34 @@ void CopyScanFilterSettings(SCANFILTERSETTINGS* destination, const SCANFILTERSET
                    offsetof(SCANFILTERSETTINGS, lpcrCustomEmphasisNewColor));
   clearOrphanCount(offsetof(SCANFILTERSETTINGS, nFolioSettingCount), offsetof(SCANFILTERSETTINGS, lpFolioSetting),
                    offsetof(SCANFILTERSETTINGS, lpFolioSetting));
+}
+
+}  // namespace
+
+void SetDeepCopyAllocationProbeForTesting(DeepCopyAllocationProbe probe) { g_allocationProbe.store(probe); }
+
+void CopyScanFilterSettings(SCANFILTERSETTINGS* destination, const SCANFILTERSETTINGS* source) {
+  if (destination == nullptr || destination == source) return;
+  const uint64_t destinationSize = UsableSize(destination);
+  if (destinationSize <= sizeof(uint64_t)) return;
+  // The copy is built apart and takes the destination's place only once
+  // every allocation has succeeded: a failure part-way leaves the
+  // destination as it was, never holding half of the source's pointers.
+  // Building first also keeps the source readable when it points into
+  // arrays that the destination owns.
+  SCANFILTERSETTINGS staged{};
+  staged.cbSize = destinationSize;
+  if (source != nullptr) {
+    try {
+      StageCopy(&staged, destinationSize, source);
+    } catch (...) {
+      FreeScanFilterSettings(&staged);
+      throw;
+    }
+  }
+  FreeScanFilterSettings(destination);
+  std::memcpy(Bytes(destination) + sizeof(uint64_t), Bytes(&staged) + sizeof(uint64_t),
+              static_cast<size_t>(destinationSize - sizeof(uint64_t)));
 }
 
 uint32_t GetManualFeed(const SCANFEEDSETTINGS& record) { return record.cbSize >= 64 ? record.nManualFeed : 0; }

@@ -13,6 +13,7 @@
 // element's cbSize against the version that introduced its field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "settings/HostRecords.h"
@@ -23,11 +24,16 @@
 // neither written nor deep-copied. Pointers of `source` are followed only
 // when `source`'s cbSize covers the pointer (and the count that sizes its
 // array). Copying onto itself does nothing. An allocation failure throws
-// std::bad_alloc and leaves `destination` consistent and releasable.
+// std::bad_alloc and leaves `destination` as it was.
 void CopyScanFilterSettings(SCANFILTERSETTINGS* destination, const SCANFILTERSETTINGS* source);
 // Frees everything the ownership bytes say the element owns and clears the
 // pointers; foreign pointers are left alone.
 void FreeScanFilterSettings(SCANFILTERSETTINGS* element);
+// Test seam: called with the byte count before every allocation of the deep
+// copy; a probe that answers false makes that allocation throw
+// std::bad_alloc. Null (the default) allows all.
+using DeepCopyAllocationProbe = bool (*)(size_t bytes);
+void SetDeepCopyAllocationProbeForTesting(DeepCopyAllocationProbe probe);
 // Copies the barcode-detection record with its sub-record, data, text and
 // items into `destination` (72 bytes); the caller releases it with
 // FreeDetectBarcodeInfo. Nothing happens when either pointer is null.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "common/TestSupport.h"
@@ -14,6 +16,14 @@ namespace platform = vyr::platform;
 namespace {
 
 constexpr const char* kTestKey = "Software\\Quorvel\\VyrVSPlatformTest";
+
+std::string ValueName(int thread, int index) {
+  std::string name = "v";
+  name += std::to_string(thread);
+  name += '_';
+  name += std::to_string(index);
+  return name;
+}
 
 class PlatformRegistry : public ::testing::Test {
  protected:
@@ -51,6 +61,65 @@ TEST_F(PlatformRegistry, CreateQuerySetEnumerateAndDelete) {
   platform::RegCloseKey(key);
 }
 
+// A key opened for reading reads, and refuses every change through it.
+TEST_F(PlatformRegistry, KeyOpenedForReadingRefusesChanges) {
+  platform::RegKey writable = nullptr;
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &writable), 0);
+  uint32_t value = 7;
+  ASSERT_EQ(platform::RegSetValue(writable, "Kept", platform::kRegDword, &value, 4), 0);
+  platform::RegCloseKey(writable);
+
+  for (bool create : {false, true}) {
+    platform::RegKey key = nullptr;
+    const int32_t opened =
+        create ? platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &key, nullptr, platform::kKeyRead)
+               : platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key, platform::kKeyRead);
+    ASSERT_EQ(opened, 0);
+    uint32_t read = 0, size = 4, type = 0;
+    EXPECT_EQ(platform::RegQueryValue(key, "Kept", &type, &read, &size), 0);
+    EXPECT_EQ(read, 7u);
+    char name[64];
+    EXPECT_EQ(platform::RegEnumKey(key, 0, name, sizeof(name)), platform::kErrorNoMoreItems);
+    EXPECT_EQ(platform::RegSetValue(key, "New", platform::kRegDword, &value, 4), platform::kErrorAccessDenied);
+    EXPECT_EQ(platform::RegDeleteValue(key, "Kept"), platform::kErrorAccessDenied);
+    platform::RegCloseKey(key);
+  }
+  platform::RegKey key = nullptr;
+  ASSERT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
+  uint32_t type = 0, size = 0;
+  EXPECT_EQ(platform::RegQueryValue(key, "New", &type, nullptr, &size), platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::RegQueryValue(key, "Kept", &type, nullptr, &size), 0);
+  platform::RegCloseKey(key);
+}
+
+// The file store refuses what it could not write so that it reads back the
+// same: a key name with a line break, longer than 255 characters, or a path
+// deeper than 512 levels. Nothing of the refused path is created.
+TEST_F(PlatformRegistry, KeyPathsTheStoreCannotHoldAreRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system registry keeps its own rules";
+#else
+  std::string deepest = kTestKey;  // three levels
+  for (int level = 3; level < 512; ++level) deepest += "\\k";
+  const std::string refused[] = {std::string(kTestKey) + "\\Two\nLines", std::string(kTestKey) + "\\A\rB",
+                                 std::string(kTestKey) + "\\" + std::string(256, 'n'), deepest + "\\k"};
+  for (const std::string& path : refused) {
+    platform::RegKey key = nullptr;
+    EXPECT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key),
+              platform::kErrorInvalidParameter);
+    EXPECT_EQ(key, nullptr);
+  }
+  platform::RegKey key = nullptr;
+  EXPECT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), platform::kErrorFileNotFound);
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), deepest.c_str(), &key), 0);
+  platform::RegCloseKey(key);
+  platform::RegKey name = nullptr;
+  const std::string longest = std::string(kTestKey) + "\\" + std::string(255, 'n');
+  ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), longest.c_str(), &name), 0);
+  platform::RegCloseKey(name);
+#endif
+}
+
 TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
   constexpr int kThreads = 4, kValues = 25;
   std::vector<std::thread> threads;
@@ -59,7 +128,7 @@ TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
       platform::RegKey key = nullptr;
       ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
       for (int i = 0; i < kValues; ++i) {
-        std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+        const std::string name = ValueName(t, i);
         uint32_t v = uint32_t(t * 1000 + i);
         EXPECT_EQ(platform::RegSetValue(key, name.c_str(), platform::kRegDword, &v, 4), 0);
       }
@@ -71,7 +140,7 @@ TEST_F(PlatformRegistry, ConcurrentWritersLoseNoValue) {
   ASSERT_EQ(platform::RegOpenKey(platform::HiveCurrentUser(), kTestKey, &key), 0);
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kValues; ++i) {
-      std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+      const std::string name = ValueName(t, i);
       uint32_t v = 0, size = 4, type = 0;
       ASSERT_EQ(platform::RegQueryValue(key, name.c_str(), &type, &v, &size), 0) << name;
       EXPECT_EQ(v, uint32_t(t * 1000 + i));
@@ -115,6 +184,69 @@ TEST(PlatformProcess, OnceGuardAnswersTrueOnlyForTheFirstCall) {
   std::string name = "VyrVS_test_guard_" + std::to_string(platform::CurrentProcessId());
   EXPECT_TRUE(platform::CreateNamedOnceGuard(name.c_str()));
   EXPECT_FALSE(platform::CreateNamedOnceGuard(name.c_str()));
+}
+
+TEST(PlatformProcess, NamedOnceRunsItsBodyOnceAndANestedCallPasses) {
+  const std::string name = "VyrVS_test_once_" + std::to_string(platform::CurrentProcessId());
+  int runs = 0;
+  bool nested = true;
+  EXPECT_TRUE(platform::RunNamedOnce(name.c_str(), [&] {
+    ++runs;
+    nested = platform::RunNamedOnce(name.c_str(), [&] { ++runs; });
+  }));
+  EXPECT_FALSE(nested);
+  EXPECT_FALSE(platform::RunNamedOnce(name.c_str(), [&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+  // A name the plain guard took counts as run.
+  const std::string guarded = name + "_guard";
+  EXPECT_TRUE(platform::CreateNamedOnceGuard(guarded.c_str()));
+  EXPECT_FALSE(platform::RunNamedOnce(guarded.c_str(), [&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
+// The body holds until the second caller is about to wait (or, were it not
+// to wait, has come back); the second must come back only once the body
+// has finished.
+std::mutex g_onceMutex;
+std::condition_variable g_onceChanged;
+bool g_secondWaits = false;
+bool g_secondReturned = false;
+
+void NoteSecondWaits(const char*) {
+  std::lock_guard<std::mutex> lock(g_onceMutex);
+  g_secondWaits = true;
+  g_onceChanged.notify_all();
+}
+
+TEST(PlatformProcess, NamedOnceMakesASecondThreadWaitForTheEnd) {
+  const std::string name = "VyrVS_test_once_wait_" + std::to_string(platform::CurrentProcessId());
+  std::atomic<bool> inside{false};
+  std::atomic<bool> finished{false};
+  platform::SetOnceWaitObserverForTesting(&NoteSecondWaits);
+  std::thread first([&] {
+    platform::RunNamedOnce(name.c_str(), [&] {
+      inside = true;
+      std::unique_lock<std::mutex> lock(g_onceMutex);
+      g_onceChanged.wait(lock, [] { return g_secondWaits || g_secondReturned; });
+      finished = true;
+    });
+  });
+  while (!inside.load()) std::this_thread::yield();
+  bool ran = true;
+  bool finishedWhenBack = false;
+  std::thread second([&] {
+    ran = platform::RunNamedOnce(name.c_str(), [] {});
+    finishedWhenBack = finished.load();
+    std::lock_guard<std::mutex> lock(g_onceMutex);
+    g_secondReturned = true;
+    g_onceChanged.notify_all();
+  });
+  second.join();
+  first.join();
+  platform::SetOnceWaitObserverForTesting(nullptr);
+  EXPECT_TRUE(g_secondWaits);
+  EXPECT_TRUE(finishedWhenBack) << "the second caller came back while the body ran";
+  EXPECT_FALSE(ran);
 }
 
 TEST(PlatformProcess, LastErrorIsPerThread) {

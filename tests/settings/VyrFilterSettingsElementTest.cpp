@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "settings/VyrFilterSettingsElement.h"
@@ -339,6 +340,111 @@ TEST(FilterSettingsElementTest, SettingColorArrayFreesTheOwnedOne) {
   EXPECT_EQ(element.GetFirstCustomDropoutColor(), 0xCAFEu);
   element.SetCustomDropoutColor(nullptr);  // a foreign pointer is not freed
   EXPECT_EQ(mine[0], 0xCAFEu);
+}
+
+// The whole host record of `host` in a 320-byte buffer, claiming `cbSize`:
+// the fields past that size still hold the host's values, so a copy that
+// reads them takes those values.
+std::vector<uint8_t> ClaimingSize(const HostRecord& host, uint64_t cbSize) {
+  std::vector<uint8_t> bytes(sizeof(SCANFILTERSETTINGS));
+  std::memcpy(bytes.data(), &host.full, bytes.size());
+  std::memcpy(bytes.data(), &cbSize, sizeof(cbSize));
+  return bytes;
+}
+
+// A record that holds the colour pointers but ends before their count: no
+// colours are copied, and the count reads 0.
+TEST(FilterSettingsElementTest, ColourCountIsNotReadFromARecordShorterThanItsField) {
+  struct Case {
+    uint64_t cbSize;
+    bool dropout, emphasis;
+  };
+  const Case cases[] = {{128, false, false}, {129, false, false}, {131, false, false}, {132, true, false},
+                        {152, true, false},  {155, true, false},  {156, true, true}};
+  HostRecord host(320);
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = ClaimingSize(host, c.cbSize);
+    CVyrFilterSettingsElement element(reinterpret_cast<const SCANFILTERSETTINGS*>(bytes.data()));
+    EXPECT_EQ(element.GetCustomDropoutColor() != nullptr, c.dropout) << c.cbSize;
+    EXPECT_EQ(element.GetCustomDropoutNewColor() != nullptr, c.dropout) << c.cbSize;
+    EXPECT_EQ(element.Record()->nCustomDropoutColorCount, c.dropout ? 3u : 0u) << c.cbSize;
+    EXPECT_EQ(element.GetCustomEmphasisColor() != nullptr, c.emphasis) << c.cbSize;
+    EXPECT_EQ(element.Record()->nCustomEmphasisColorCount, c.emphasis ? 2u : 0u) << c.cbSize;
+  }
+}
+
+// The two extension records are copied as far as their own cbSize reaches
+// (at most their full size), whatever follows in the host's memory.
+TEST(FilterSettingsElementTest, ExtensionRecordIsCopiedOnlyUpToItsOwnSize) {
+  const uint64_t sizes[] = {0, 8, 24, 40, 1064, 5000};
+  for (uint64_t size : sizes) {
+    HostRecord host(320);
+    std::vector<uint64_t> first(5000 / 8 + 1, 0x0101010101010101ull);
+    std::vector<uint64_t> second(5000 / 8 + 1, 0x0202020202020202ull);
+    first[0] = second[0] = size;
+    host.full.lpExtensionRecord1 = first.data();
+    host.full.lpExtensionRecord2 = second.data();
+    CVyrFilterSettingsElement element(&host.full);
+    const auto* one = static_cast<const uint8_t*>(element.Record()->lpExtensionRecord1);
+    const auto* two = static_cast<const uint8_t*>(element.Record()->lpExtensionRecord2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    for (size_t i = 8; i < kExtensionRecord1Size; ++i) {
+      ASSERT_EQ(one[i], i < size ? 0x01 : 0) << "size " << size << " byte " << i;
+    }
+    for (size_t i = 8; i < kExtensionRecord2Size; ++i) {
+      ASSERT_EQ(two[i], i < size ? 0x02 : 0) << "size " << size << " byte " << i;
+    }
+    uint64_t ownSize = 0;
+    std::memcpy(&ownSize, one, sizeof(ownSize));
+    EXPECT_EQ(ownSize, kExtensionRecord1Size);
+    std::memcpy(&ownSize, two, sizeof(ownSize));
+    EXPECT_EQ(ownSize, kExtensionRecord2Size);
+  }
+}
+
+// Lets the next `g_allocationsLeft` allocations of the deep copy through and
+// fails the one after them.
+int g_allocationsLeft = 0;
+bool AllowWhileAllocationsLeft(size_t) { return g_allocationsLeft-- > 0; }
+
+// An allocation that fails part-way through a copy: the copy throws, and the
+// element is byte for byte what it was (its own arrays, no host address),
+// whichever allocation failed.
+TEST(FilterSettingsElementTest, FailedAllocationLeavesTheElementAsItWas) {
+  HostRecord first(320);
+  CVyrFilterSettingsElement element(first.Record());
+  first.FreeArrays();
+  std::vector<uint8_t> before(320);
+  std::memcpy(before.data(), element.Record(), before.size());
+
+  HostRecord next(320);
+  next.dropout[0] = 0x0A0B0C;
+  next.folio[0].nFeederType = 7;
+  int allocations = 0;
+  for (;; ++allocations) {
+    g_allocationsLeft = allocations;
+    SetDeepCopyAllocationProbeForTesting(&AllowWhileAllocationsLeft);
+    bool failed = false;
+    try {
+      element.Assign(next.Record());
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    SetDeepCopyAllocationProbeForTesting(nullptr);
+    if (!failed) break;
+    ASSERT_EQ(std::memcmp(before.data(), element.Record(), before.size()), 0)
+        << "after a failure at allocation " << allocations + 1;
+    EXPECT_EQ(element.GetFirstCustomDropoutColor(), 0x112233u);
+    EXPECT_EQ(element.GetFolioSetting()[0].nFeederType, 3u);
+  }
+  // Colours 4, barcode record with its sub-record, data, text and items 5,
+  // folio, detection block and the two extension records 4.
+  EXPECT_EQ(allocations, 13);
+  next.FreeArrays();
+  EXPECT_EQ(element.GetFirstCustomDropoutColor(), 0x0A0B0Cu);
+  EXPECT_EQ(element.GetFolioSetting()[0].nFeederType, 7u);
+  EXPECT_STREQ(element.Record()->lpDetectBarcodeInfo->lpszText, "CODE39");
 }
 
 TEST(FilterSettingsElementTest, AccessorsHonourTheElementSize) {

@@ -50,6 +50,8 @@ struct BitmapLayout {
   uint64_t imageSize = 0;
   uint64_t dataOffset = 0;
   bool supportedDepth = false;
+  // Colour kept as three plane lines (red, green, blue) per image line.
+  bool planes = false;
 };
 
 BitmapLayout LayoutOf(CVyrImageRaster& image) {
@@ -59,29 +61,44 @@ BitmapLayout LayoutOf(CVyrImageRaster& image) {
   layout.bitsPerPixel = image.GetSpp() * image.GetBps();
   layout.supportedDepth = layout.bitsPerPixel == 1 || layout.bitsPerPixel == 8 || layout.bitsPerPixel == 24;
   layout.paletteEntries = layout.bitsPerPixel == 1 ? 2 : layout.bitsPerPixel == 8 ? 256 : 0;
+  layout.planes = layout.bitsPerPixel == 24 && image.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER);
   layout.rowStride = CVyrImageFile::RowStride(layout.width, layout.bitsPerPixel);
   layout.imageSize = layout.rowStride * layout.height;
   layout.dataOffset = CVyrImageFile::kFileHeaderSize + CVyrImageFile::kInfoHeaderSize + 4ull * layout.paletteEntries;
   return layout;
 }
 
-// True when every line the writer reads lies inside the image's bytes, and
-// the bitmap's sizes fit the format's 32-bit fields.
+// True when every line the writer reads lies inside the image's bytes, the
+// pixels of a line lie inside that line, and the bitmap's sizes fit the
+// format's 32-bit fields.
 bool FitsBitmap(CVyrImageRaster& image, const BitmapLayout& layout) {
+  if (layout.width == 0) {
+    LogError("CVyrImageFile::SaveToFile, image has no width");
+    return false;
+  }
+  // Plane lines are only known for three samples of eight bits: a line of
+  // other samples holds one plane, and reading three would leave the image.
+  if (layout.planes && (image.GetSpp() != 3 || image.GetBps() != 8)) {
+    LogError("CVyrImageFile::SaveToFile, line order needs 3 samples of 8 bits (spp=%u, bps=%u)", image.GetSpp(),
+             image.GetBps());
+    return false;
+  }
   if (layout.dataOffset + layout.imageSize > UINT32_MAX) {
     LogError("CVyrImageFile::SaveToFile, image too large for a bitmap (%u x %u)", layout.width, layout.height);
     return false;
   }
   const uint64_t sync = image.GetSync();
   const uint64_t lineBytes = image.GetLineSize64();
-  const bool lineOrder = layout.bitsPerPixel == 24 && image.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER);
-  // The pixels of one line (one plane line for line-order colour) that the
-  // writer takes must lie within that line.
-  uint64_t pixelBytesPerLine = 0;
-  if (layout.bitsPerPixel == 24) {
-    pixelBytesPerLine = lineOrder ? layout.width : 3ull * layout.width;
+  // The bytes of one line's pixels (of one plane line for line-order
+  // colour) that the writer takes.
+  const uint64_t pixelBytesPerLine =
+      layout.planes ? layout.width : (uint64_t{layout.width} * layout.bitsPerPixel + 7) / 8;
+  if (pixelBytesPerLine > sync) {
+    LogError("CVyrImageFile::SaveToFile, width %u does not fit the line of %llu bytes", layout.width,
+             static_cast<unsigned long long>(sync));
+    return false;
   }
-  if (pixelBytesPerLine > sync || lineBytes * layout.height > image.GetSize() || image.GetPtr() == nullptr) {
+  if (lineBytes * layout.height > image.GetSize() || image.GetPtr() == nullptr) {
     LogError("CVyrImageFile::SaveToFile, buffer does not hold the image (size=%u, lines=%u, line bytes=%llu)",
              image.GetSize(), layout.height, static_cast<unsigned long long>(lineBytes));
     return false;
@@ -129,7 +146,7 @@ void BuildRow(CVyrImageRaster& image, const BitmapLayout& layout, uint32_t row, 
     std::memcpy(out, data + line * sync, static_cast<size_t>(count));
     return;
   }
-  if (image.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER)) {
+  if (layout.planes) {
     const uint8_t* red = data + line * image.GetLineSize64();
     const uint8_t* green = red + sync;
     const uint8_t* blue = green + sync;

@@ -4,9 +4,10 @@
 //
 // The bitmap is stored bottom-up (positive height) with rows padded to whole
 // 32-bit words; 1-bit images get a white/black palette, 8-bit images a gray
-// ramp. Sizes are computed in 64 bits, and an image whose buffer does not
-// hold its stated lines, or whose bitmap would not fit the format's 32-bit
-// sizes, is refused before any file is made.
+// ramp. Sizes are computed in 64 bits. An image is refused before any file
+// is made when its buffer does not hold its stated lines, its width is 0 or
+// does not fit its line size, its line-order colour is not three samples of
+// 8 bits, or its bitmap would not fit the format's 32-bit sizes.
 #pragma once
 
 #include <cstdint>

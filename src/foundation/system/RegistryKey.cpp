@@ -2,6 +2,7 @@
 #include "foundation/system/RegistryKey.h"
 
 #include "foundation/base/InstanceHandle.h"
+#include "foundation/log/LogFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,10 +11,25 @@
 
 namespace platform = vyr::platform;
 
+namespace {
+// A key path as a log line can hold it: a control character would break the
+// line, so it shows as '?'.
+std::string Printable(const char* path) {
+  std::string text = path != nullptr ? path : "(null)";
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+}  // namespace
+
 int32_t CRegistryKey::Create(HKEY parent, const char* subKey) {
   HKEY key = nullptr;
-  int32_t code = platform::RegCreateKey(parent, subKey, &key);
-  if (code != platform::kErrorSuccess) return code;
+  int32_t code = platform::RegCreateKey(parent, subKey, &key, nullptr, platform::kKeyAllAccess);
+  if (code != platform::kErrorSuccess) {
+    LogError("CRegistryKey::Create, %s failed (%d)", Printable(subKey).c_str(), static_cast<int>(code));
+    return code;
+  }
   Close();
   m_hKey = key;
   return platform::kErrorSuccess;
@@ -134,7 +150,7 @@ int32_t CRegistryKey::RecurseDeleteKey(const char* subKey) {
 int32_t CRegistryKey::RecurseDeleteKey(HKEY parent, const char* subKey) {
   CRegistryKey key;
   HKEY opened = nullptr;
-  int32_t code = platform::RegOpenKey(parent, subKey, &opened);
+  int32_t code = platform::RegOpenKey(parent, subKey, &opened, platform::kKeyAllAccess);
   if (code != platform::kErrorSuccess) return code;
   key.Attach(opened);
   // Always index 0: every deletion moves the next sub-key to the front.
@@ -182,6 +198,7 @@ char* GetProgramKeyPath(char* buffer) {
     buffer[0] = '\0';  // the format is empty until the start-up sets it
     return buffer;
   }
-  std::snprintf(buffer, kBufferChars, kProgramKeyFormat, title);  // cut to the buffer when too long
+  // A title too long for the buffer leaves the path cut at its end.
+  if (std::snprintf(buffer, kBufferChars, kProgramKeyFormat, title) < 0) buffer[0] = '\0';
   return buffer;
 }

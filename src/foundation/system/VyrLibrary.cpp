@@ -64,11 +64,13 @@ bool TerminatedText(const char* bytes, uint32_t size, std::string& text) {
 
 // A plain string value of a local-machine key. The key is opened the way the
 // installers expect it to exist: created when missing, and a key that was
-// only just created holds no values.
+// only just created holds no values. It is opened for reading only: a host
+// that does not run elevated may read the machine's keys, not write them.
 bool ReadMachineString(const char* subKey, const char* valueName, std::string& text) {
   plat::RegKey key = nullptr;
   bool created = false;
-  if (plat::RegCreateKey(plat::HiveLocalMachine(), subKey, &key, &created) != plat::kErrorSuccess) return false;
+  if (plat::RegCreateKey(plat::HiveLocalMachine(), subKey, &key, &created, plat::kKeyRead) != plat::kErrorSuccess)
+    return false;
   bool found = false;
   if (!created) {
     char bytes[plat::kMaxPath];

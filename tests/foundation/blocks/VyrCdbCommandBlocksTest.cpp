@@ -152,7 +152,9 @@ TEST_P(VyrCdbGoldenTest, BuildsExactBytes) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(BytesOf(*block), GetParam().expected);
   // Every non-empty command block is as long as the length table says.
-  if (!GetParam().expected.empty()) EXPECT_EQ(block->GetCDBLen(), GetParam().expected.size());
+  if (!GetParam().expected.empty()) {
+    EXPECT_EQ(block->GetCDBLen(), GetParam().expected.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, VyrCdbGoldenTest, testing::ValuesIn(GoldenCases()),

@@ -33,7 +33,9 @@ Bytes BytesOf(CVyrCdbData& block) {
 }
 
 void Fill(CVyrCdbData& block, const Bytes& bytes) {
-  if (!bytes.empty()) ASSERT_TRUE(block.Copy(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  if (!bytes.empty()) {
+    ASSERT_TRUE(block.Copy(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
 }
 
 enum class Op {

@@ -142,6 +142,25 @@ TEST_F(VyrListBufferTest, AppendedBlockIsReadFromItsStart) {
   EXPECT_EQ(Contents(m_list), Pattern(8));
 }
 
+// Appending to a list that is being read leaves the position where it was:
+// the reader goes on with the next byte, and the new block comes last.
+TEST_F(VyrListBufferTest, AppendKeepsTheCurrentBlock) {
+  for (uint32_t nRead : {0u, 2u, 3u, 4u, 8u}) {
+    CVyrListBuffer list;
+    for (CVyrBufferBase* p : {NewVector(Pattern(3, 0)), NewVector(Pattern(5, 3))}) ASSERT_TRUE(list.Append(p));
+    std::vector<uint8_t> head(nRead);
+    ASSERT_EQ(list.Read(head.data(), nRead), nRead);
+    CVyrBufferBase* tail = NewVector(Pattern(2, 8));
+    ASSERT_TRUE(list.Append(tail));
+    EXPECT_EQ(list.GetPosition(), nRead);
+    EXPECT_EQ(list.GetRemainingSize(), 10u - nRead);
+    std::vector<uint8_t> rest(16);
+    rest.resize(list.Read(rest.data(), static_cast<uint32_t>(rest.size())));
+    head.insert(head.end(), rest.begin(), rest.end());
+    EXPECT_EQ(head, Pattern(10)) << "after reading " << nRead;
+  }
+}
+
 // ------------------------------------------------------------------ write
 
 TEST_F(VyrListBufferTest, WriteCrossesBlocksAndNeverGrows) {

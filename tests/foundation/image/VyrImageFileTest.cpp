@@ -4,12 +4,14 @@
 // refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/LogCapture.h"
 #include "foundation/image/ImageTempFolder.h"
 #include "foundation/image/VyrImageFile.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
@@ -280,11 +282,14 @@ TEST_F(VyrImageFileTest, UnsupportedDepthLeavesAnEmptyFile) {
 }
 
 // The writer reads the lines the record states; a buffer that holds fewer,
-// or lines shorter than their pixels, is refused before any file is made.
+// lines shorter than their pixels, a width of 0, or plane lines of samples
+// other than three of 8 bits are refused before any file is made.
 TEST_F(VyrImageFileTest, BufferThatDoesNotHoldTheLinesIsRefused) {
   struct Case {
     const char* name;
     int32_t bitsPerPixel, extraLines, sync, order;
+    int32_t spp = 0, bps = 0;  // 0: as created
+    int64_t width = -1;        // -1: as created (4 pixels)
   };
   const Case cases[] = {
       {"short8.bmp", 8, 5, 0, PIXEL_ORDER},
@@ -292,6 +297,15 @@ TEST_F(VyrImageFileTest, BufferThatDoesNotHoldTheLinesIsRefused) {
       {"short24.bmp", 24, 2, 0, PIXEL_ORDER},
       {"narrow24.bmp", 24, 0, 10, PIXEL_ORDER},  // 4 pixels need 12 bytes per line
       {"narrowplanes.bmp", 24, 0, 3, LINE_ORDER},
+      // One line holds a single plane of these samples, not three.
+      {"planes1x24.bmp", 24, 0, 0, LINE_ORDER, 1, 24},
+      {"planes2x12.bmp", 24, 0, 0, LINE_ORDER, 2, 12},
+      {"nowidth8.bmp", 8, 0, 0, PIXEL_ORDER, 0, 0, 0},
+      {"nowidth24.bmp", 24, 0, 0, PIXEL_ORDER, 0, 0, 0},
+      // More pixels than the line holds bytes (4 bytes per line as created).
+      {"wide8.bmp", 8, 0, 0, PIXEL_ORDER, 0, 0, 5},
+      {"wide1.bmp", 1, 0, 0, PIXEL_ORDER, 0, 0, 9},
+      {"far8.bmp", 8, 0, 0, PIXEL_ORDER, 0, 0, int64_t{1} << 20},
   };
   for (const Case& c : cases) {
     CVyrImageRaster image;
@@ -299,10 +313,25 @@ TEST_F(VyrImageFileTest, BufferThatDoesNotHoldTheLinesIsRefused) {
     image.m_vyrImageInfo.lHeight += c.extraLines;
     if (c.sync != 0) {
       image.m_vyrImageInfo.lSync = c.sync;
-      image.m_vyrImageInfo.lRGBOrder = c.order;
     }
+    image.m_vyrImageInfo.lRGBOrder = c.order;
+    if (c.spp != 0) {
+      image.m_vyrImageInfo.lSpp = c.spp;
+      image.m_vyrImageInfo.lBps = c.bps;
+    }
+    if (c.width >= 0) {
+      image.m_vyrImageInfo.lWidth = static_cast<int32_t>(c.width);
+    }
+    vyrtest::LogCapture log;
     EXPECT_FALSE(CVyrImageFile::SaveToFile(image, c.name)) << c.name;
     EXPECT_FALSE(vyr::platform::FileExists(m_temp.File(c.name))) << c.name;
+    const std::vector<vyrtest::LogCapture::Line> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const vyrtest::LogCapture::Line& line) {
+                              return line.level == CLogFile::kLevelError &&
+                                     line.text.rfind("CVyrImageFile::SaveToFile, ", 0) == 0;
+                            }))
+        << c.name << ": the refusal is logged";
   }
 }
 

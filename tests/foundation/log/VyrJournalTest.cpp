@@ -57,7 +57,9 @@ class VyrJournalTest : public ::testing::Test {
     CRegistryKey key;
     ASSERT_EQ(key.CreateCurrentUser(kSettingsKey), 0);
     ASSERT_EQ(key.SetStringValue(folder.c_str(), "LogFolder"), 0);
-    if (mask != kNoMask) ASSERT_EQ(key.SetDWORDValue(mask, "LevelMask"), 0);
+    if (mask != kNoMask) {
+      ASSERT_EQ(key.SetDWORDValue(mask, "LevelMask"), 0);
+    }
   }
 
   // A handle for the test program itself: its log is "<program title>.log".
@@ -141,6 +143,58 @@ TEST_F(VyrJournalTest, RecordCarriesTimeThreadIdNameAndLevel) {
   std::smatch match;
   ASSERT_TRUE(std::regex_match(records[0], match, format)) << records[0];
   EXPECT_EQ(match[1].str(), std::to_string(plat::CurrentThreadId()));
+}
+
+// Two host processes of one module title write one log file at once: every
+// record of both arrives once and whole. The records are longer than a
+// stream buffer, so each one leaves in more than one write.
+TEST_F(VyrJournalTest, TwoProcessesSharingTheFileLoseAndTearNoRecord) {
+  constexpr int kRecords = 300;
+  constexpr size_t kLength = 6000;
+  Configure(kNoMask, m_folder.Path());
+  auto writer = [&](const std::string& tag) {
+    vyrtest::RunProgram(vyrtest::HelperProgram("journal_writer"),
+                        {tag, std::to_string(kRecords), std::to_string(kLength), m_folder.File(tag + ".txt")});
+  };
+  std::thread first(writer, "one");
+  std::thread second(writer, "two");
+  first.join();
+  second.join();
+  EXPECT_EQ(vyrtest::ReadFile(m_folder.File("one.txt")), "ok");
+  EXPECT_EQ(vyrtest::ReadFile(m_folder.File("two.txt")), "ok");
+
+  // The text after the level is matched by hand: a regular expression over
+  // thousands of characters overflows a thread's stack on Windows.
+  std::map<std::string, int> seen;
+  int torn = 0;
+  const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] \[-\])");
+  for (const std::string& record : SplitLines(vyrtest::ReadFile(m_folder.File("journal_writer.log")))) {
+    const size_t level = record.find(" L1 ");
+    std::istringstream text(level == std::string::npos ? std::string() : record.substr(level + 4));
+    std::string tag;
+    int i = -1;
+    text >> tag >> i;
+    const std::string id = tag + " " + std::to_string(i);
+    const bool whole = level != std::string::npos && std::regex_match(record.substr(0, level), head) &&
+                       (tag == "one" || tag == "two") && i >= 0 &&
+                       record.substr(level + 4) == id + " " + std::string(kLength - id.size() - 1, 'a' + i % 26);
+    if (whole) {
+      ++seen[id];
+    } else {
+      ++torn;
+    }
+  }
+  EXPECT_EQ(torn, 0);
+  int missing = 0, repeated = 0;
+  for (const char* tag : {"one", "two"}) {
+    for (int i = 0; i < kRecords; ++i) {
+      const int count = seen[std::string(tag) + " " + std::to_string(i)];
+      missing += count == 0;
+      repeated += count > 1;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(repeated, 0);
 }
 
 TEST_F(VyrJournalTest, TextIsWrittenAsDataNotAsFormat) {

@@ -267,6 +267,8 @@ class FailingStage : public CVyrProcess {
   int m_failAt;
 };
 
+const ::testing::TestInfo* CurrentTest() { return ::testing::UnitTest::GetInstance()->current_test_info(); }
+
 // Scanner thread -> three stages -> output, over small real queues so that
 // every producer really blocks while its consumer lags.
 class VyrPipelineChainTest : public ::testing::Test {
@@ -319,12 +321,22 @@ class VyrPipelineChainTest : public ::testing::Test {
     for (auto& t : m_threads) t.join();
   }
   CountedMsg* Make(uint32_t type, int serial) { return new CountedMsg(type, &m_deleted, serial); }
+  // After the batch every queue is empty: no stage left a stray message
+  // (a second batch-done above all) where nobody reads any more.
+  void ExpectAllQueuesEmpty() {
+    for (int i = 0; i <= kStages; ++i) {
+      EXPECT_TRUE(m_queues[i].IsEmpty()) << "queue " << i << " holds " << m_queues[i].GetCount() << " message(s)";
+    }
+  }
 
   void SetUp() override {
     for (auto& q : m_queues) q.DisableTrace();
     ASSERT_TRUE(m_pageLimit.create(0, 1000));
   }
 
+  // Constructed first and destroyed last: it also watches the fixture's
+  // own clean-up.
+  vyrtest::HangWatchdog m_watchdog{std::string(CurrentTest()->test_suite_name()) + "." + CurrentTest()->name()};
   CVyrMsgQueue m_queues[kStages + 1];
   std::vector<std::unique_ptr<FailingStage>> m_stages;
   std::vector<std::thread> m_threads;
@@ -349,6 +361,7 @@ TEST_F(VyrPipelineChainTest, MessagesArriveInOrder) {
   EXPECT_EQ(seen.back(), std::make_pair(VYR_MSG_BATCH_DONE, -2));
   EXPECT_EQ(m_pageLimit.GetCount(), 50);  // every page slot came back
   EXPECT_EQ(m_errorWord.load(), 0u);
+  ExpectAllQueuesEmpty();
 }
 
 TEST_F(VyrPipelineChainTest, AbortJumpsTheQueue) {
@@ -373,6 +386,7 @@ TEST_F(VyrPipelineChainTest, AbortJumpsTheQueue) {
   Join();
   EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int>>{{VYR_MSG_ABORT, 99}, {VYR_MSG_BATCH_DONE, -2}}));
   EXPECT_EQ(m_deleted.load(), 5 + 2);  // the five images, then the two popped above
+  ExpectAllQueuesEmpty();
 }
 
 TEST_F(VyrPipelineChainTest, FailingStageMakesTheOthersDiscardAllButErrorAndBatchDone) {
@@ -397,6 +411,7 @@ TEST_F(VyrPipelineChainTest, FailingStageMakesTheOthersDiscardAllButErrorAndBatc
     }
   // Every page slot came back, whether delivered or discarded.
   EXPECT_EQ(m_pageLimit.GetCount(), 200);
+  ExpectAllQueuesEmpty();
 }
 
 // Whether or not an error message passed the stage before its handler threw.
@@ -424,6 +439,7 @@ TEST_P(VyrPipelineThrowTest, InternalErrorThenBatchDoneAndNoProducerBlocked) {
   EXPECT_NE(m_errorWord.load(), 0u);
   EXPECT_TRUE(m_queues[kStages].IsEmpty());
   EXPECT_TRUE(m_queues[0].IsEmpty());
+  ExpectAllQueuesEmpty();
   EXPECT_TRUE(log.Contains("ExecuteProcess catched error boom"));
   EXPECT_EQ(m_pageLimit.GetCount(), 300);
 }
@@ -439,6 +455,7 @@ TEST_F(VyrPipelineChainTest, ScannerStopsFeedingOnceAStageHasThrown) {
   EXPECT_EQ(seen.back().first, VYR_MSG_BATCH_DONE);
   // The word stopped the feeding long before all sheets were pushed.
   EXPECT_LT(m_pageLimit.GetCount(), 10000);
+  ExpectAllQueuesEmpty();
 }
 
 }  // namespace

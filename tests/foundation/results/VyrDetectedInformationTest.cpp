@@ -284,32 +284,34 @@ TEST(VyrDetectedInformationBlock, CopyMirrorsAndRemovesWhatTheSourceLacks) {
   EXPECT_NE(target.pAutoSizeResult, nullptr);
 }
 
-// A destination that states 136 bytes has the imprinter slot but not the
-// last three: they are neither read nor written, nor freed by its Clear.
+// A destination that states 136 to 143 bytes has the imprinter slot but not
+// the last three: they are neither read nor written, nor freed by its Clear.
 TEST(VyrDetectedInformationBlock, DestinationSizeDecidesTheVersionedSlots) {
   CVyrDetectedInformation source;
   FillEveryResult(source);
   auto* sentinel17 = reinterpret_cast<tagLAMPOFFIMAGERESULT*>(uintptr_t{0x17});
   auto* sentinel18 = reinterpret_cast<tagMICRWAVEFORMRESULT*>(uintptr_t{0x18});
   auto* sentinel19 = reinterpret_cast<OCRRESULT*>(uintptr_t{0x19});
-  auto target = std::make_unique<DETECTEDINFORMATION>();
-  target->cbSize = 136;
-  target->pLampOffImageResult = sentinel17;
-  target->pMicrWaveformResult = sentinel18;
-  target->pOcrResult = sentinel19;
-  ASSERT_TRUE(target->Copy(*source.GetDetectedInformation()));
-  ASSERT_NE(target->pImprinterResult, nullptr);
-  EXPECT_STREQ(reinterpret_cast<const char*>(target->pImprinterResult->GetEntry(0, 1)->lpData), "IMPRINT");
-  EXPECT_EQ(target->pLampOffImageResult, sentinel17);
-  EXPECT_EQ(target->pMicrWaveformResult, sentinel18);
-  EXPECT_EQ(target->pOcrResult, sentinel19);
-  target->Clear();
-  EXPECT_EQ(target->cbSize, 136u);
-  EXPECT_EQ(target->pImprinterResult, nullptr);
-  EXPECT_EQ(target->pLampOffImageResult, sentinel17);
-  target->pLampOffImageResult = nullptr;
-  target->pMicrWaveformResult = nullptr;
-  target->pOcrResult = nullptr;
+  for (uint64_t size = 136; size < 144; ++size) {
+    auto target = std::make_unique<DETECTEDINFORMATION>();
+    target->cbSize = size;
+    target->pLampOffImageResult = sentinel17;
+    target->pMicrWaveformResult = sentinel18;
+    target->pOcrResult = sentinel19;
+    ASSERT_TRUE(target->Copy(*source.GetDetectedInformation()));
+    ASSERT_NE(target->pImprinterResult, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(target->pImprinterResult->GetEntry(0, 1)->lpData), "IMPRINT");
+    EXPECT_EQ(target->pLampOffImageResult, sentinel17) << size;
+    EXPECT_EQ(target->pMicrWaveformResult, sentinel18) << size;
+    EXPECT_EQ(target->pOcrResult, sentinel19) << size;
+    target->Clear();
+    EXPECT_EQ(target->cbSize, size);
+    EXPECT_EQ(target->pImprinterResult, nullptr);
+    EXPECT_EQ(target->pLampOffImageResult, sentinel17) << size;
+    target->pLampOffImageResult = nullptr;
+    target->pMicrWaveformResult = nullptr;
+    target->pOcrResult = nullptr;
+  }
 }
 
 TEST(VyrDetectedInformationBlock, ClearOfAnOldBlockFreesSlotsTwoToFifteen) {
@@ -378,11 +380,17 @@ TEST_F(VyrHostPageInformationTest, WritesOnlyAsFarAsTheHostSizeReaches) {
     uint64_t size;
     int lastSlot;  // the last slot written
   };
-  const Case cases[] = {{128, 15}, {136, 16}, {143, 16}, {144, 17}, {152, 17}, {160, 19}, {200, 19}};
+  const Case cases[] = {{128, 15}, {136, 16}, {137, 16}, {139, 16}, {141, 16}, {142, 16},
+                        {143, 16}, {144, 17}, {152, 17}, {160, 19}, {200, 19}};
   for (const Case& c : cases) {
     std::memset(m_host, kSentinel, sizeof(m_host));
     SetHostSize(c.size);
+    unsigned char slotBefore[8];
+    std::memcpy(slotBefore, m_host + 8 * (c.lastSlot + 1), sizeof(slotBefore));
     ASSERT_TRUE(VyrHostPageInformation::Fill(m_host, m_page.GetDetectedInformation())) << c.size;
+    // The slot after the last one the size holds in full keeps its bytes,
+    // also the part of it that lies inside the host's size.
+    EXPECT_EQ(std::memcmp(slotBefore, m_host + 8 * (c.lastSlot + 1), sizeof(slotBefore)), 0) << c.size;
     for (int slot = 2; slot <= c.lastSlot; ++slot) {
       EXPECT_NE(Slot(slot), nullptr) << c.size << " slot " << slot;
       EXPECT_TRUE(VyrHostPageInformation::IsOwnedRecord(Slot(slot)));

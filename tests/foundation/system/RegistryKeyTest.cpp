@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "common/LogCapture.h"
 #include "common/TestSupport.h"
 
 namespace platform = vyr::platform;
@@ -50,6 +53,26 @@ TEST_F(RegistryKeyTest, CreateReplacesTheHeldKeyOnlyOnSuccess) {
   EXPECT_NE(key.Create(nullptr, "Sub"), 0) << "no parent key";
   EXPECT_EQ(key.Get(), held);
   EXPECT_EQ(key.QueryDWORDValue("Marker", 0), 5u);
+}
+
+// A refused key path is an error result and a log line (which shows a line
+// break as '?', so the line stays one line); the key held stays held.
+TEST_F(RegistryKeyTest, RefusedCreateIsLoggedAndKeepsTheHeldKey) {
+  CRegistryKey key;
+  ASSERT_EQ(key.CreateCurrentUser(kKey), 0);
+  CRegistryKey::HKEY held = key.Get();
+  vyrtest::LogCapture log;
+  EXPECT_NE(key.Create(nullptr, "Sub"), 0);
+  const std::vector<std::string> lines = log.Texts();
+  ASSERT_EQ(lines.size(), 1u) << "no parent key";
+  EXPECT_EQ(lines[0].rfind("CRegistryKey::Create, Sub failed (", 0), 0u) << lines[0];
+#ifndef _WIN32
+  // The file store cannot hold a line break in a key name.
+  const std::string broken = std::string(kKey) + "\\Two\nLines";
+  EXPECT_EQ(key.CreateCurrentUser(broken.c_str()), platform::kErrorInvalidParameter);
+  EXPECT_TRUE(log.Contains("CRegistryKey::Create, " + std::string(kKey) + "\\Two?Lines failed (87)"));
+#endif
+  EXPECT_EQ(key.Get(), held);
 }
 
 TEST_F(RegistryKeyTest, StringsAreStoredWithTheirZeroAndReadBackTerminated) {

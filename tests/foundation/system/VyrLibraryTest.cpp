@@ -150,9 +150,12 @@ class LibrarySearchTest : public ::testing::Test {
       if (bit == kProgramFiles || bit == kCommonFiles)
         m_placedOutside.push_back(plat::JoinPath(folder, plat::NativeLibraryName(kProbe)));
     }
-    if (places & kSharedValue)
+    if (places & kSharedValue) {
       ASSERT_EQ(SetMachineString(kSharedFilesKey, kProbe, plat::JoinPath(FolderOf(kSharedValue), kProbe)), 0);
-    if (places & kSharedDefault) ASSERT_EQ(SetMachineString(kSharedFilesKey, nullptr, FolderOf(kSharedDefault)), 0);
+    }
+    if (places & kSharedDefault) {
+      ASSERT_EQ(SetMachineString(kSharedFilesKey, nullptr, FolderOf(kSharedDefault)), 0);
+    }
   }
 
   vyrtest::RegistrySandbox m_registry{{std::string("HKLM\\") + kSharedFilesKey}};
@@ -251,6 +254,40 @@ TEST_F(LibrarySearchTest, NewlyCreatedSharedFilesKeyHoldsNoValuesAndIsLeftInPlac
   plat::RegKey key = nullptr;
   ASSERT_EQ(plat::RegOpenKey(plat::HiveLocalMachine(), kSharedFilesKey, &key), 0);
   plat::RegCloseKey(key);
+}
+
+// Every registry key the search opens, with the access asked for.
+struct KeyOpen {
+  bool machine;
+  std::string subKey;
+  uint32_t access;
+};
+std::vector<KeyOpen> g_keyOpens;
+
+void RecordKeyOpen(plat::RegKey parent, const char* subKey, uint32_t access) {
+  g_keyOpens.push_back({parent == plat::HiveLocalMachine(), subKey ? subKey : "", access});
+}
+
+// The search only reads the machine's keys, so it opens them for reading: a
+// host that does not run elevated is refused write access there, and the
+// shared-files and program-files steps would never succeed for it.
+TEST_F(LibrarySearchTest, SearchOpensTheMachineKeysForReading) {
+  Place(kCommonFiles);
+  g_keyOpens.clear();
+  plat::SetRegOpenObserverForTesting(&RecordKeyOpen);
+  ModuleReference found(SafeLoadLibrary(kProbe, m_anchor));
+  plat::SetRegOpenObserverForTesting(nullptr);
+  ASSERT_NE(found.Get(), nullptr);
+  EXPECT_TRUE(vyrtest::LoadedFrom(found.Get(), FolderOf(kCommonFiles)));
+  bool sharedFiles = false, currentVersion = false;
+  for (const KeyOpen& open : g_keyOpens) {
+    EXPECT_TRUE(open.machine) << open.subKey;
+    EXPECT_EQ(open.access, plat::kKeyRead) << open.subKey;
+    sharedFiles = sharedFiles || open.subKey == kSharedFilesKey;
+    currentVersion = currentVersion || open.subKey == kCurrentVersionKey;
+  }
+  EXPECT_TRUE(sharedFiles);
+  EXPECT_TRUE(currentVersion);
 }
 
 // Registry strings are bounded and terminated here; what does not fit is
