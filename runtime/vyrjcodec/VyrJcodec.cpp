@@ -38,7 +38,9 @@ class ChunkedEvents final : public ByteSink {
   bool Write(const uint8_t* data, size_t size) override {
     while (size != 0) {
       const size_t part = std::min(size, kChunkSize - m_chunk.size());
-      m_chunk.insert(m_chunk.end(), data, data + part);
+      const size_t used = m_chunk.size();
+      m_chunk.resize(used + part);
+      std::memcpy(m_chunk.data() + used, data, part);
       data += part;
       size -= part;
       if (m_chunk.size() == kChunkSize && !Send()) return false;

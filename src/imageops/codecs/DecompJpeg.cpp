@@ -115,8 +115,8 @@ int32_t CDecompJpeg::OnImageInfo(VYRIMAGEINFO* record, uint32_t size) {
 
 int32_t CDecompJpeg::OnData(const uint8_t* data, uint32_t size) {
   if (data == nullptr && size != 0) return VYR_E_OUTOFMEMORY;
-  if (!m_SideData.SetSize(0) || !m_SideData.Seek(0, SEEK_SET) || m_SideData.Write(data, size) != size) {
-    return VYR_E_OUTOFMEMORY;
-  }
+  if (!m_SideData.SetSize(size)) return VYR_E_OUTOFMEMORY;
+  if (size == 0) return VYR_S_OK;
+  if (!m_SideData.Seek(0, SEEK_SET) || m_SideData.Write(data, size) != size) return VYR_E_OUTOFMEMORY;
   return VYR_S_OK;
 }
