@@ -161,12 +161,9 @@ void Append(void* context, void* data, int size) {
 std::vector<uint8_t> ReferenceEncode(const Pixels& page, int quality, ReferenceVariant variant) {
   std::vector<uint8_t> jpeg;
   Pixels source = page;
-  if (variant == ReferenceVariant::SubsampledWithRestarts) return jpeg;  // stb writes no restart markers
-  if (variant == ReferenceVariant::Gray && page.components == 3) {
-    source.components = 1;
-    source.data.resize(size_t(page.width) * size_t(page.height));
-    for (size_t i = 0; i < source.data.size(); ++i) source.data[i] = page.data[3 * i + 1];
-  }
+  // stb writes no restart markers, and gray as three components.
+  if (variant == ReferenceVariant::SubsampledWithRestarts || variant == ReferenceVariant::Gray) return jpeg;
+  if (page.components != 3) return jpeg;
   // stb subsamples below quality 90 and codes 4:4:4 from 90 on.
   if (variant == ReferenceVariant::Full) quality = std::max(quality, 90);
   if (variant == ReferenceVariant::Subsampled) quality = std::min(quality, 89);

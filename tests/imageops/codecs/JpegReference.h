@@ -21,7 +21,8 @@ enum class ReferenceVariant { Subsampled, SubsampledWithRestarts, Full, Gray };
 const char* ReferenceName();
 // Decodes to gray or RGB; false when the reference refuses the stream.
 bool ReferenceDecode(const std::vector<uint8_t>& jpeg, Pixels& out);
-// Codes a page; a variant the reference cannot make answers empty.
+// Codes a page; a variant the reference cannot make answers empty (stb
+// writes neither restart markers nor one-component streams).
 std::vector<uint8_t> ReferenceEncode(const Pixels& page, int quality, ReferenceVariant variant);
 // Codes as the system asks its codec to (baseline, standard tables, 4:2:0
 // colour, a JFIF density) straight into memory: the benchmarks' yardstick.
