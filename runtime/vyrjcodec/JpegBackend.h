@@ -20,8 +20,9 @@ struct EncodeJob {
 // Hands out the image line by line, top to bottom.
 class LineSource {
  public:
-  // Fills width x components bytes; false stops the coding.
-  virtual bool ReadLine(uint8_t* line) = 0;
+  // The next line of width x components bytes: a line of the image itself,
+  // or `scratch` (that many bytes) filled with it. Null stops the coding.
+  virtual const uint8_t* ReadLine(uint8_t* scratch) = 0;
 
  protected:
   ~LineSource() = default;

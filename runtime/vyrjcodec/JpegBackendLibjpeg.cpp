@@ -90,11 +90,12 @@ bool RunCompression(jpeg_compress_struct& info, ErrorTrap& trap, SinkDestination
   info.Y_density = job.yDensity;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    if (!source.ReadLine(line)) {
+    const uint8_t* next = source.ReadLine(line);
+    if (next == nullptr) {
       jpeg_destroy_compress(&info);
       return false;
     }
-    JSAMPROW row = line;
+    JSAMPROW row = const_cast<JSAMPLE*>(next);  // libjpeg only reads its input rows
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);

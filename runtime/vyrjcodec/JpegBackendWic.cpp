@@ -9,8 +9,8 @@
 #if defined(_WIN32)
 
 #include <objbase.h>
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
@@ -109,7 +109,9 @@ bool EncodeInto(IWICImagingFactory* factory, IStream* memory, const EncodeJob& j
     const size_t lines = std::min<size_t>(kBandLines, static_cast<size_t>(job.height - y));
     for (size_t i = 0; i < lines; ++i) {
       uint8_t* line = band.data() + i * stride;
-      if (!source.ReadLine(line)) return false;
+      const uint8_t* next = source.ReadLine(line);
+      if (next == nullptr) return false;
+      if (next != line) std::memcpy(line, next, stride);
       if (swap) SwapRedAndBlue(line, static_cast<size_t>(job.width));
     }
     if (FAILED(frame->WritePixels(static_cast<UINT>(lines), static_cast<UINT>(stride),
@@ -162,8 +164,8 @@ bool DecodeJpeg(const uint8_t* stream, size_t length, DecodeTarget& target) {
   WICPixelFormatGUID format{};
   double xDpi = 0;
   double yDpi = 0;
-  if (FAILED(frame->GetSize(&width, &height)) || FAILED(frame->GetPixelFormat(&format)) || width == 0 ||
-      height == 0 || width > 65535 || height > 65535) {
+  if (FAILED(frame->GetSize(&width, &height)) || FAILED(frame->GetPixelFormat(&format)) || width == 0 || height == 0 ||
+      width > 65535 || height > 65535) {
     return false;
   }
   frame->GetResolution(&xDpi, &yDpi);

@@ -68,9 +68,9 @@ struct SourceLayout {
   int32_t width = 0;
   int32_t height = 0;
   int32_t components = 0;
-  bool planes = false;      // lines of a red, a green and a blue plane line
-  size_t planeBytes = 0;    // lSync
-  size_t lineStride = 0;    // bytes from one line to the next
+  bool planes = false;    // lines of a red, a green and a blue plane line
+  size_t planeBytes = 0;  // lSync
+  size_t lineStride = 0;  // bytes from one line to the next
 
   // The record describes 8-bit gray or RGB the coder can take.
   bool Take(const VYRIMAGEINFO& record) {
@@ -114,10 +114,12 @@ struct SourceLayout {
 class MemoryLines final : public LineSource {
  public:
   MemoryLines(const SourceLayout& layout, const uint8_t* data) : m_layout(layout), m_pData(data) {}
-  bool ReadLine(uint8_t* line) override {
-    if (m_nLine >= m_layout.height) return false;
-    m_layout.ToPixels(m_pData + m_layout.lineStride * size_t(m_nLine++), line);
-    return true;
+  const uint8_t* ReadLine(uint8_t* scratch) override {
+    if (m_nLine >= m_layout.height) return nullptr;
+    const uint8_t* line = m_pData + m_layout.lineStride * size_t(m_nLine++);
+    if (!m_layout.planes) return line;  // already in pixel order: coded in place
+    m_layout.ToPixels(line, scratch);
+    return scratch;
   }
 
  private:
@@ -131,12 +133,13 @@ class EventLines final : public LineSource {
  public:
   EventLines(const SourceLayout& layout, const VYRJPEGEVENTHANDLER& handler)
       : m_layout(layout), m_handler(handler), m_line(layout.lineStride) {}
-  bool ReadLine(uint8_t* line) override {
+  const uint8_t* ReadLine(uint8_t* scratch) override {
     const int32_t answer = m_handler.pfnCallback(m_handler.pContext, VYRJPEG_EVENT_LINES, m_line.data(),
                                                  static_cast<uint32_t>(m_line.size()));
-    if (answer < 0) return false;
-    m_layout.ToPixels(m_line.data(), line);
-    return true;
+    if (answer < 0) return nullptr;
+    if (!m_layout.planes) return m_line.data();
+    m_layout.ToPixels(m_line.data(), scratch);
+    return scratch;
   }
 
  private:
@@ -264,6 +267,4 @@ class CJpegCodec final : public IVyrJpegCodec {
 
 VYR_JCODEC_API IVyrJpegCodec* CreateJpgDCClassObject() { return new (std::nothrow) vyrjcodec::CJpegCodec; }
 
-VYR_JCODEC_API void DeleteJpgDCClassObject(IVyrJpegCodec* codec) {
-  delete static_cast<vyrjcodec::CJpegCodec*>(codec);
-}
+VYR_JCODEC_API void DeleteJpgDCClassObject(IVyrJpegCodec* codec) { delete static_cast<vyrjcodec::CJpegCodec*>(codec); }

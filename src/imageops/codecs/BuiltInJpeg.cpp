@@ -2,6 +2,8 @@
 
 namespace {
 
+// One line of bytes per segment, as the comments name them.
+// clang-format off
 constexpr uint8_t kBuiltInJpeg[kBuiltInJpegSize] = {
     // SOI
     0xFF, 0xD8,
@@ -42,6 +44,7 @@ constexpr uint8_t kBuiltInJpeg[kBuiltInJpegSize] = {
     // EOI
     0xFF, 0xD9,
 };
+// clang-format on
 
 }  // namespace
 

@@ -28,8 +28,8 @@ bool CDecompJpeg::CreateOutputImage(const CVyrImageRasterAndInformation& image, 
   return m_pOutImage->CVyrImageRaster::SetSize(static_cast<uint32_t>(bytes));
 }
 
-int32_t CDecompJpeg::Process(CVyrImageRasterAndInformation& image, int32_t width, int32_t height,
-                             int32_t xResolution, int32_t yResolution, rst::CVyrRaster& receiver) {
+int32_t CDecompJpeg::Process(CVyrImageRasterAndInformation& image, int32_t width, int32_t height, int32_t xResolution,
+                             int32_t yResolution, rst::CVyrRaster& receiver) {
   CLogFile::Printf("CDecompJpeg::Process start");
   if (!IsBound()) return VYR_E_INVALIDARG;
   uint8_t* stream = image.IsFileMode() ? nullptr : image.GetPtr();

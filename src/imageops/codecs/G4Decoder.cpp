@@ -66,8 +66,8 @@ int32_t CompleteLine(BitReader& reader, ListWriter& writer, int32_t width, Strea
 }
 
 // Hands the rest of the line to uncompressed mode after its entry code.
-int32_t EnterUncompressed(BitReader& reader, int32_t entryBits, int32_t color, StreamPosition& stream,
-                          ElementList list, const ListWriter& writer, int32_t start, int32_t width) {
+int32_t EnterUncompressed(BitReader& reader, int32_t entryBits, int32_t color, StreamPosition& stream, ElementList list,
+                          const ListWriter& writer, int32_t start, int32_t width) {
   reader.Consume(entryBits);
   if (reader.Overrun()) return -1;
   StreamPosition rest = stream;
@@ -155,8 +155,8 @@ int32_t DecodeLine2D(StreamPosition& stream, ElementList list, ReferenceList ref
   while (a0 < width) {
     const int32_t b1 = reference[r];
     const int32_t b2 = reference[r + 1];
-    int32_t shift = 0;        // a1 - b1 of a vertical mode
-    int32_t codeLength = 0;   // of a vertical mode
+    int32_t shift = 0;       // a1 - b1 of a vertical mode
+    int32_t codeLength = 0;  // of a vertical mode
     if (reader.Bit(0)) {
       codeLength = 1;
     } else if (reader.Bit(1)) {
@@ -215,8 +215,8 @@ int32_t DecodeLine2D(StreamPosition& stream, ElementList list, ReferenceList ref
 
 int32_t DecodeUncompressed(int32_t color, StreamPosition& stream, ElementList list, size_t next, int32_t start,
                            int32_t width) {
-  if (!BitReader::IsValid(stream) || list.pEntries == nullptr || next == 0 || next > list.nCapacity ||
-      start < 0 || start > width) {
+  if (!BitReader::IsValid(stream) || list.pEntries == nullptr || next == 0 || next > list.nCapacity || start < 0 ||
+      start > width) {
     return kUncompressedFailed;
   }
   BitReader reader(stream);

@@ -14,6 +14,8 @@ struct RunCode {
   std::string_view bits;
 };
 
+// The tables as the standards print them, in columns.
+// clang-format off
 constexpr RunCode kWhiteTerminating[64] = {
     {0, "00110101"},  {1, "000111"},   {2, "0111"},     {3, "1000"},     {4, "1011"},     {5, "1100"},
     {6, "1110"},      {7, "1111"},     {8, "10011"},    {9, "10100"},    {10, "00111"},   {11, "01000"},
@@ -74,6 +76,8 @@ constexpr RunCode kExtendedMakeUp[13] = {
     {2304, "000000010111"}, {2368, "000000011100"}, {2432, "000000011101"}, {2496, "000000011110"},
     {2560, "000000011111"},
 };
+
+// clang-format on
 
 constexpr std::string_view kEolBits = "000000000001";
 constexpr std::string_view kUncompressedEntryBits = "000000001111";
@@ -206,9 +210,8 @@ const std::array<Code, 41> kMakeUpCodes[2] = {MakeUp(kWhiteMakeUp), MakeUp(kBlac
 
 const Code kPassCode = MakeCode("0001");
 const Code kHorizontalCode = MakeCode("001");
-const std::array<Code, 7> kVerticalCodes = {MakeCode("0000010"), MakeCode("000010"), MakeCode("010"),
-                                            MakeCode("1"),       MakeCode("011"),    MakeCode("000011"),
-                                            MakeCode("0000011")};
+const std::array<Code, 7> kVerticalCodes = {MakeCode("0000010"), MakeCode("000010"), MakeCode("010"),    MakeCode("1"),
+                                            MakeCode("011"),     MakeCode("000011"), MakeCode("0000011")};
 const Code kEolCode = MakeCode(kEolBits);
 
 const std::array<uint8_t, 256> kReversedBits = Reversed();

@@ -80,8 +80,8 @@ TEST_F(CompG4Test, VR3ThenTheNextB1IsRightOfA0) {
   page.Span(13, 16, 1);
   const Coded coded = Code(page);
   ASSERT_EQ(coded.result, 0);
-  const std::string line0 = std::string(kH) + "00111" + "10" + kV0;              // white 10, black 3, V0
-  const std::string line1 = std::string("0000011") + kH + "10" + "00001011";     // VR3, H black 3, white 48
+  const std::string line0 = std::string(kH) + "00111" + "10" + kV0;           // white 10, black 3, V0
+  const std::string line1 = std::string("0000011") + kH + "10" + "00001011";  // VR3, H black 3, white 48
   EXPECT_EQ(codectest::BytesToBits(coded.stream), Padded(line0 + line1 + kEofb));
 }
 

@@ -152,8 +152,8 @@ TEST_F(CompJpegTest, WithoutTheLibraryEveryPageFails) {
   EXPECT_EQ(Compress(codectest::SamplePage(16, 16, 3, 5), stream), VYR_E_INVALIDARG);
 
   vyrtest::LogCapture log;
-  vyrtest::ScopedEnvironment half("VYRVS_LIBRARY_PATH",
-                                  vyr::platform::FolderOf(codectest::FixtureLibrary("halfjcodec", "vyrjcodec.dll")).c_str());
+  vyrtest::ScopedEnvironment half(
+      "VYRVS_LIBRARY_PATH", vyr::platform::FolderOf(codectest::FixtureLibrary("halfjcodec", "vyrjcodec.dll")).c_str());
   EXPECT_EQ(m_compressor.Init(), VyrResultFromSystemError(vyr::platform::kErrorProcNotFound));
   EXPECT_TRUE(log.Contains("GetProcAddress Error in CBaseJpeg::Init()"));
   EXPECT_FALSE(m_compressor.IsBound());
@@ -194,8 +194,8 @@ TEST_F(CompJpegWithFake, TheDensityIsPatchedOnlyInsideTheChunk) {
   expected[13] = 1;
   EXPECT_EQ(stream, expected);
 
-  const std::vector<uint8_t> whole = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
-                                      0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xD9};
+  const std::vector<uint8_t> whole = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
+                                      0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xD9};
   m_fake.ScriptRun({whole});
   ASSERT_EQ(Compress(codectest::SamplePage(16, 16, 3, 6), stream, 400), VYR_S_OK);
   int units = 0, x = 0, y = 0;
@@ -206,7 +206,7 @@ TEST_F(CompJpegWithFake, TheDensityIsPatchedOnlyInsideTheChunk) {
 }
 
 TEST_F(CompJpegWithFake, AChunkWithoutApp0BeforeEoiIsSentUnchanged) {
-  const std::vector<uint8_t> chunk = {0x12, 0xFF, 0xD9, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
+  const std::vector<uint8_t> chunk = {0x12, 0xFF, 0xD9, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I', 'F',
                                       0x00, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
   m_fake.ScriptRun({chunk});
   std::vector<uint8_t> stream;
@@ -224,6 +224,21 @@ TEST_F(CompJpegWithFake, ACodingWithoutCodeFailsAndSendsNothing) {
   EXPECT_TRUE(log.Contains("CCompJpeg::CompBuffer, buffer size is 0 --> send no message"));
   EXPECT_TRUE(m_queue.IsEmpty());
   EXPECT_EQ(m_fake.Alive(), 0);
+}
+
+// Enlargement is not built yet: the request for the image is answered
+// VYR_E_NOTIMPL, which fails the page, fed whole or line by line.
+TEST_F(CompJpegWithFake, NotBuiltYetZoomIsAnsweredNotImplemented) {
+  m_fake.ScriptRun({{0xFF, 0xD8, 0xFF, 0xD9}});
+  for (bool lineMode : {false, true}) {
+    m_compressor.SetZoom(2.0);
+    m_compressor.SetLineMode(lineMode);
+    m_compressor.SetEnlargedSize(64, 64);
+    std::vector<uint8_t> stream;
+    EXPECT_EQ(Compress(codectest::SamplePage(32, 32, 3, 10), stream), VYR_E_FAIL);
+    EXPECT_EQ(m_fake.LastInfoAnswer(), VYR_E_NOTIMPL) << lineMode;
+    EXPECT_TRUE(stream.empty());
+  }
 }
 
 TEST_F(CompJpegWithFake, AFailedRunFailsButKeepsWhatWasPushed) {

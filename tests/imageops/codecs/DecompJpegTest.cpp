@@ -59,7 +59,9 @@ TEST_F(DecompJpegTest, DecodesIntoAlignedLinesAtTheGivenResolution) {
       codectest::ReferenceEncode(colour, 90, codectest::ReferenceVariant::Subsampled);
   Pixels colourPixels;
   ASSERT_TRUE(codectest::ReferenceDecode(colourStream, colourPixels));
-  const Pixels gray{codectest::kReferenceStreamWidth, codectest::kReferenceStreamHeight, 1,
+  const Pixels gray{codectest::kReferenceStreamWidth,
+                    codectest::kReferenceStreamHeight,
+                    1,
                     {std::begin(codectest::kGrayPixels), std::end(codectest::kGrayPixels)}};
   struct Case {
     std::vector<uint8_t> stream;
@@ -146,8 +148,20 @@ TEST_F(DecompJpegTest, BadStreamsFailAndLeaveThePageAsItWas) {
   badBlock[0] = badBlock[1] = 0xFF;
   badBlock[2] = uint8_t(kJpegBlockHeaderSize);
   badBlock[6] = 0x10;  // a block size that is not its length
+  // A block whose stream is cut short: it fails, and the frame header
+  // inside it is left as it was.
+  std::vector<uint8_t> cutBlock(kJpegBlockHeaderSize, 0);
+  cutBlock[0] = cutBlock[1] = 0xFF;
+  cutBlock.insert(cutBlock.end(), good.begin(), good.begin() + long(good.size() / 2));
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) cutBlock[at + size_t(i)] = uint8_t(value >> (8 * i));
+  };
+  put32(kJpegBlockHeaderSizeOffset, kJpegBlockHeaderSize);
+  put32(kJpegBlockSizeOffset, uint32_t(cutBlock.size()));
   const BadStream cases[] = {
       {"one byte", {0xFF}},
+      {"SOF0 at the very end", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08}},
+      {"cut block", cutBlock},
       {"truncated", {good.begin(), good.begin() + long(good.size() / 2)}},
       {"no SOF0", noFrame},
       {"SOF0 only after EOI", frameAfterEnd},
@@ -160,7 +174,8 @@ TEST_F(DecompJpegTest, BadStreamsFailAndLeaveThePageAsItWas) {
     EXPECT_EQ(m_decoder.Process(*image, 64, 64, 300, 300, m_side), VYR_E_FAIL) << bad.what;
     EXPECT_EQ(image->GetCompType(), uint32_t(COMPTYPE_JPEG)) << bad.what;
     ASSERT_NE(image->GetColorOrGrayResult(), nullptr) << bad.what;
-    if (bad.bytes.size() > 2 && FrameAt(bad.bytes) == bad.bytes.size()) {
+    const bool unpatched = FrameAt(bad.bytes) == bad.bytes.size() || bad.bytes[1] == 0xFF;
+    if (bad.bytes.size() > 2 && unpatched) {
       EXPECT_EQ(Bytes(*image), before) << bad.what;
     }
   }

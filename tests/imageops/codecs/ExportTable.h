@@ -102,7 +102,8 @@ inline bool ListExports(const std::string& path, std::set<std::string>& names) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (file.size() < 64) return false;
-  if (file[0] == 0x7F && file[1] == 'E' && file[2] == 'L' && file[3] == 'F') return exporttable::ElfExports(file, names);
+  if (file[0] == 0x7F && file[1] == 'E' && file[2] == 'L' && file[3] == 'F')
+    return exporttable::ElfExports(file, names);
   if (file[0] == 'M' && file[1] == 'Z') return exporttable::PeExports(file, names);
   return false;
 }

@@ -22,10 +22,17 @@ struct Stream {
   g4::StreamPosition position;
 };
 
+// Codes written one after another.
+std::string Bits(std::initializer_list<const char*> codes) {
+  std::string bits;
+  for (const char* code : codes) bits += code;
+  return bits;
+}
+
 std::vector<int32_t> AllWhite(int32_t width) { return {0, width, width, width, width}; }
 
-std::vector<int32_t> Decode2D(Stream& stream, const std::vector<int32_t>& reference, int32_t width,
-                              int32_t& result, size_t capacity = 0) {
+std::vector<int32_t> Decode2D(Stream& stream, const std::vector<int32_t>& reference, int32_t width, int32_t& result,
+                              size_t capacity = 0) {
   std::vector<int32_t> list(capacity != 0 ? capacity : size_t(width) + 6, -7);
   result = g4::DecodeLine2D(stream.position, {list.data(), list.size()}, {reference.data(), reference.size()}, width);
   return list;
@@ -43,7 +50,7 @@ TEST(G4DecoderTest, V0AgainstAnAllWhiteReferenceIsAWhiteLine) {
 }
 
 TEST(G4DecoderTest, OneDimensionalRuns) {
-  Stream stream("1000" "00011");  // white 3, black 7
+  Stream stream(Bits({"1000", "00011"}));  // white 3, black 7
   std::vector<int32_t> list(16, -7);
   ASSERT_EQ(g4::DecodeLine1D(stream.position, {list.data(), list.size()}, 10), 0);
   EXPECT_EQ(Head(list, 7), (std::vector<int32_t>{0, 3, 10, 10, 10, 10, 10}));
@@ -52,7 +59,7 @@ TEST(G4DecoderTest, OneDimensionalRuns) {
 
 TEST(G4DecoderTest, RunsLongerThanTheLongestMakeUpAreSummed) {
   // White 6000 as the coder writes it, then black 8.
-  Stream stream("000000011111" "000000011111" "011010010" "00001011" "000101");
+  Stream stream(Bits({"000000011111", "000000011111", "011010010", "00001011", "000101"}));
   std::vector<int32_t> list(16, -7);
   ASSERT_EQ(g4::DecodeLine1D(stream.position, {list.data(), list.size()}, 6008), 0);
   EXPECT_EQ(Head(list, 3), (std::vector<int32_t>{0, 6000, 6008}));
@@ -60,13 +67,13 @@ TEST(G4DecoderTest, RunsLongerThanTheLongestMakeUpAreSummed) {
 
 TEST(G4DecoderTest, BadRunsFail) {
   std::vector<int32_t> list(32, -7);
-  Stream makeUpThenEol("11011" "000000000001");  // white 64, then EOL
+  Stream makeUpThenEol(Bits({"11011", "000000000001"}));  // white 64, then EOL
   EXPECT_EQ(g4::DecodeLine1D(makeUpThenEol.position, {list.data(), list.size()}, 100), -1);
-  Stream tooLong("001000" "0000110111");  // white 12 in a line of 10
+  Stream tooLong(Bits({"001000", "0000110111"}));  // white 12 in a line of 10
   EXPECT_EQ(g4::DecodeLine1D(tooLong.position, {list.data(), list.size()}, 10), -1);
   Stream eol("000000000001");
   EXPECT_EQ(g4::DecodeLine1D(eol.position, {list.data(), list.size()}, 10), -1);
-  Stream sevenZeros("0000000" "1");
+  Stream sevenZeros(Bits({"0000000", "1"}));
   int32_t result = 0;
   Decode2D(sevenZeros, AllWhite(10), 10, result);
   EXPECT_EQ(result, -1);
@@ -75,7 +82,7 @@ TEST(G4DecoderTest, BadRunsFail) {
 // Reference: black 5..7. VL2 puts a1 at 3; r goes back to entry 0 and on to
 // entry 2 (8, where white begins), so the next V0 lands on 8, not on 5.
 TEST(G4DecoderTest, VL2AtTheLineStartLooksBackToEntryZero) {
-  Stream stream("000010" "1" "1");
+  Stream stream(Bits({"000010", "1", "1"}));
   int32_t result = -9;
   const auto list = Decode2D(stream, {0, 5, 8, 16, 16, 16, 16}, 16, result);
   ASSERT_EQ(result, 0);
@@ -85,7 +92,7 @@ TEST(G4DecoderTest, VL2AtTheLineStartLooksBackToEntryZero) {
 TEST(G4DecoderTest, PassAndHorizontalModes) {
   // Reference black 2..3; coding line black 6..8: pass over 2..4, then H
   // with white 2 (from a0 = 4) and black 3, then V0 to the end.
-  Stream stream("0001" "001" "0111" "10" "1");
+  Stream stream(Bits({"0001", "001", "0111", "10", "1"}));
   int32_t result = -9;
   const auto list = Decode2D(stream, {0, 2, 4, 12, 12, 12, 12}, 12, result);
   ASSERT_EQ(result, 0);
@@ -161,13 +168,13 @@ TEST(G4DecoderTest, ALineThatNeedsBitsPastTheEndFails) {
   // H, white 3 and black 3 ("10") end a line of 6, but the stream stops
   // after the first bit of the black code: the 0 that would finish it is
   // not in the stream.
-  Stream stream("001" "1000" "1");
+  Stream stream(Bits({"001", "1000", "1"}));
   ASSERT_EQ(stream.bytes.size(), 1u);
   int32_t result = -9;
   Decode2D(stream, AllWhite(6), 6, result);
   EXPECT_EQ(result, -1);
 
-  Stream whole("001" "1000" "10");
+  Stream whole(Bits({"001", "1000", "10"}));
   Decode2D(whole, AllWhite(6), 6, result);
   EXPECT_EQ(result, 0);
 }

@@ -70,8 +70,9 @@ TEST(G4LibtiffTest, LibtiffDecodesOurPagesToTheirPixels) {
     ASSERT_TRUE(DecodeWithLibtiff(Code(page), page, folder.File("page" + std::to_string(index) + ".tif"), pixels))
         << "page " << index;
     const auto mismatch = std::mismatch(pixels.begin(), pixels.end(), page.bytes.begin());
-    EXPECT_EQ(mismatch.first, pixels.end()) << "page " << index << " differs at byte " << (mismatch.first - pixels.begin())
-                                            << " of " << pixels.size() << ": " << int(*mismatch.first) << " for " << int(*mismatch.second);
+    EXPECT_EQ(mismatch.first, pixels.end())
+        << "page " << index << " differs at byte " << (mismatch.first - pixels.begin()) << " of " << pixels.size()
+        << ": " << int(*mismatch.first) << " for " << int(*mismatch.second);
     ++index;
   }
 }

@@ -59,8 +59,7 @@ TEST(G4PageCoderTest, SmallPagesCodeIntoAnOutputTheyFit) {
 TEST(G4PageCoderTest, TheDoubledPageRepeatsEveryLine) {
   const BitPage page = codectest::RandomPage(150, 30, 8, 5);
   std::vector<uint8_t> output(page.bytes.size() * 4 + 64);
-  const int32_t bytes =
-      g4::EncodePageDoubled(page.bytes.data(), page.width, page.height, output.data(), output.size());
+  const int32_t bytes = g4::EncodePageDoubled(page.bytes.data(), page.width, page.height, output.data(), output.size());
   ASSERT_GT(bytes, 0);
   BitPage decoded;
   ASSERT_TRUE(codectest::DecodeG4({output.begin(), output.begin() + bytes}, 150, 60, decoded));

@@ -16,8 +16,8 @@ struct LookupRow {
 
 TEST(G4TablesTest, LookupRowsMatchTheCodes) {
   const LookupRow rows[] = {
-      {0, -2, -2},      {1, 3, 3},        {2, 11, 1},       {3, 5, 2},    {6, 1664, 4},  {960, 30, 64},
-      {3968, 2560, 2560}, {2048, -1, -1}, {6144, -1, -1},   {3840, -3, -3}, {4096, -2, -2},
+      {0, -2, -2},        {1, 3, 3},      {2, 11, 1},     {3, 5, 2},      {6, 1664, 4},   {960, 30, 64},
+      {3968, 2560, 2560}, {2048, -1, -1}, {6144, -1, -1}, {3840, -3, -3}, {4096, -2, -2},
   };
   for (const LookupRow& row : rows) {
     EXPECT_EQ(g4::kRunLookup[g4::kColorWhite][row.index], row.white) << "index " << row.index;

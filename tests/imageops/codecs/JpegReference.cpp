@@ -53,8 +53,8 @@ bool Decode(jpeg_decompress_struct& info, Trap& trap, const std::vector<uint8_t>
   return true;
 }
 
-bool Encode(jpeg_compress_struct& info, Trap& trap, const Pixels& page, int quality, ReferenceVariant variant,
-            int dpi, unsigned char*& buffer, unsigned long& size) {
+bool Encode(jpeg_compress_struct& info, Trap& trap, const Pixels& page, int quality, ReferenceVariant variant, int dpi,
+            unsigned char*& buffer, unsigned long& size) {
   if (setjmp(trap.jump) != 0) {
     jpeg_destroy_compress(&info);
     return false;

@@ -44,8 +44,7 @@ inline CVyrImageRasterAndInformation* MakeImage(const Pixels& page, int32_t dpi 
 class FakeCodecLibrary {
  public:
   FakeCodecLibrary()
-      : m_env("VYRVS_LIBRARY_PATH",
-              vyr::platform::FolderOf(FixtureLibrary("fakejcodec", "vyrjcodec.dll")).c_str()) {
+      : m_env("VYRVS_LIBRARY_PATH", vyr::platform::FolderOf(FixtureLibrary("fakejcodec", "vyrjcodec.dll")).c_str()) {
     m_module = vyr::platform::LoadLibraryPath(FixtureLibrary("fakejcodec", "vyrjcodec.dll").c_str());
     EXPECT_NE(m_module, nullptr);
   }
@@ -70,6 +69,8 @@ class FakeCodecLibrary {
         &decoded, side.data(), uint32_t(side.size()), result);
   }
   int32_t Alive() { return Bind<int32_t (*)()>("FakeJcodecAlive")(); }
+  // What the wrapper answered to the codec's request for the image.
+  int32_t LastInfoAnswer() { return Bind<int32_t (*)()>("FakeJcodecLastInfoAnswer")(); }
 
  private:
   template <class F>

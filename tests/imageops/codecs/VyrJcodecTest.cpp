@@ -237,7 +237,8 @@ TEST_F(VyrJcodecTest, PlaneSequentialColourCodesAsPixelOrder) {
   std::vector<uint8_t> planes(page.data.size());
   for (int32_t y = 0; y < 32; ++y)
     for (int32_t x = 0; x < 64; ++x)
-      for (int c = 0; c < 3; ++c) planes[size_t(y) * 192 + size_t(c) * 64 + size_t(x)] = page.data[(size_t(y) * 64 + size_t(x)) * 3 + size_t(c)];
+      for (int c = 0; c < 3; ++c)
+        planes[size_t(y) * 192 + size_t(c) * 64 + size_t(x)] = page.data[(size_t(y) * 64 + size_t(x)) * 3 + size_t(c)];
   Handler pixelOrder;
   ASSERT_EQ(Encode(page, 75, pixelOrder), 1);
 
@@ -363,12 +364,21 @@ TEST_F(VyrJcodecTest, DecodesLibjpegTurboStreamsToItsPixels) {
     bool subsampled;
   };
   const Case cases[] = {
-      {"4:2:0 with restart markers", {std::begin(codectest::kRestartStream), std::end(codectest::kRestartStream)},
-       {std::begin(codectest::kRestartPixels), std::end(codectest::kRestartPixels)}, 3, true},
-      {"4:4:4", {std::begin(codectest::kFullStream), std::end(codectest::kFullStream)},
-       {std::begin(codectest::kFullPixels), std::end(codectest::kFullPixels)}, 3, false},
-      {"gray", {std::begin(codectest::kGrayStream), std::end(codectest::kGrayStream)},
-       {std::begin(codectest::kGrayPixels), std::end(codectest::kGrayPixels)}, 1, false},
+      {"4:2:0 with restart markers",
+       {std::begin(codectest::kRestartStream), std::end(codectest::kRestartStream)},
+       {std::begin(codectest::kRestartPixels), std::end(codectest::kRestartPixels)},
+       3,
+       true},
+      {"4:4:4",
+       {std::begin(codectest::kFullStream), std::end(codectest::kFullStream)},
+       {std::begin(codectest::kFullPixels), std::end(codectest::kFullPixels)},
+       3,
+       false},
+      {"gray",
+       {std::begin(codectest::kGrayStream), std::end(codectest::kGrayStream)},
+       {std::begin(codectest::kGrayPixels), std::end(codectest::kGrayPixels)},
+       1,
+       false},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> buffer;
