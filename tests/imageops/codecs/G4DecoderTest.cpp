@@ -114,6 +114,16 @@ TEST(G4DecoderTest, UncompressedModeMustEndExactlyAtTheWidth) {
   EXPECT_EQ(result, g4::kUncompressedFailed);
 }
 
+TEST(G4DecoderTest, OneDimensionalLinesEnterUncompressedModeToo) {
+  // The 12-bit extension code, white 1 and black 1 ("01"), black 1, then the
+  // exit with one white pixel ("00000001") and its tag bit.
+  Stream stream(Bits({"000000001111", "01", "1", "00000001", "1"}));
+  std::vector<int32_t> list(16, -7);
+  ASSERT_EQ(g4::DecodeLine1D(stream.position, {list.data(), list.size()}, 4), 0);
+  // Four copies of the width follow the last element (white from 3).
+  EXPECT_EQ(Head(list, 8), (std::vector<int32_t>{0, 1, 3, 4, 4, 4, 4, -7}));
+}
+
 TEST(G4DecoderTest, UncompressedModeStopsOnceItPassesTheWidth) {
   Stream stream(std::string("0000001111") + std::string(4000, '1'));
   int32_t result = -9;
