@@ -19,6 +19,14 @@ need_file /usr/lib/wine/wine64 wine64
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/gmock/gmock.h libgmock-dev
 need_file /usr/src/googletest/CMakeLists.txt googletest
+# The JPEG codec library codes with libjpeg-turbo; the codec tests compare
+# with libtiff and libjpeg-turbo natively and with stb_image under Wine; the
+# benchmarks use Google Benchmark.
+need_pkg() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
+need_pkg libjpeg62-turbo-dev
+need_pkg libtiff-dev
+need_pkg libstb-dev
+need_pkg libbenchmark-dev
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   SUDO=""

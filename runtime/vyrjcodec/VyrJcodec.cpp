@@ -1,0 +1,270 @@
+// The JPEG codec library: the codec object behind CreateJpgDCClassObject.
+//
+// The object does what is the same on every platform: it talks to the
+// caller through the event record, fetches the image (from the record that
+// event 3 fills, or line by line through events 1 and 2), turns plane-
+// sequential colour into pixel order, cuts the code into chunks for event 4,
+// checks a stream before decoding it and keeps every decoded line inside the
+// buffer that the caller answered. The coding itself is the backend's
+// (JpegBackend.h).
+#define VYR_JCODEC_IMPLEMENTATION
+#include "runtime/vyrjcodec/VyrJcodecApi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "runtime/vyrjcodec/JpegBackend.h"
+#include "runtime/vyrjcodec/JpegStream.h"
+
+namespace vyrjcodec {
+
+namespace {
+
+// Code is handed out in chunks of this size (the last one shorter).
+constexpr size_t kChunkSize = 0x80000;
+
+uint16_t Density(int32_t resolution, int32_t fallback) {
+  const int32_t value = resolution > 0 ? resolution : fallback;
+  return static_cast<uint16_t>(std::clamp(value, 1, 65535));
+}
+
+// Collects code and hands it to event 4 a chunk at a time.
+class ChunkedEvents final : public ByteSink {
+ public:
+  ChunkedEvents(const VYRJPEGEVENTHANDLER& handler) : m_handler(handler) { m_chunk.reserve(kChunkSize); }
+
+  bool Write(const uint8_t* data, size_t size) override {
+    while (size != 0) {
+      const size_t part = std::min(size, kChunkSize - m_chunk.size());
+      const size_t used = m_chunk.size();
+      m_chunk.resize(used + part);
+      std::memcpy(m_chunk.data() + used, data, part);
+      data += part;
+      size -= part;
+      if (m_chunk.size() == kChunkSize && !Send()) return false;
+    }
+    return true;
+  }
+
+  bool Finish() { return m_chunk.empty() || Send(); }
+
+ private:
+  bool Send() {
+    const int32_t answer = m_handler.pfnCallback(m_handler.pContext, VYRJPEG_EVENT_DATA, m_chunk.data(),
+                                                 static_cast<uint32_t>(m_chunk.size()));
+    m_chunk.clear();
+    return answer >= 0;
+  }
+
+  const VYRJPEGEVENTHANDLER& m_handler;
+  std::vector<uint8_t> m_chunk;
+};
+
+// The layout of the caller's image and how to turn one of its lines into
+// pixel-ordered samples.
+struct SourceLayout {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t components = 0;
+  bool planes = false;    // lines of a red, a green and a blue plane line
+  size_t planeBytes = 0;  // lSync
+  size_t lineStride = 0;  // bytes from one line to the next
+
+  // The record describes 8-bit gray or RGB the coder can take.
+  bool Take(const VYRIMAGEINFO& record) {
+    if (record.lBps != 8 || (record.lSpp != 1 && record.lSpp != 3)) return false;
+    if (record.lWidth < 1 || record.lHeight < 1 || record.lWidth > kVyrJpegMaxDimension ||
+        record.lHeight > kVyrJpegMaxDimension || record.lSync < 1) {
+      return false;
+    }
+    width = record.lWidth;
+    height = record.lHeight;
+    components = record.lSpp;
+    planes = components == 3 && record.lRGBOrder == LINE_ORDER;
+    planeBytes = static_cast<size_t>(record.lSync);
+    const size_t needed = planes ? size_t(width) : size_t(width) * size_t(components);
+    if (planeBytes < needed) return false;
+    lineStride = planes ? planeBytes * 3 : planeBytes;
+    return true;
+  }
+
+  // Bytes the last line needs: its planes up to the last one's samples.
+  size_t LastLineBytes() const { return planes ? planeBytes * 2 + size_t(width) : size_t(width) * components; }
+  size_t ImageBytes() const { return lineStride * size_t(height - 1) + LastLineBytes(); }
+
+  void ToPixels(const uint8_t* line, uint8_t* pixels) const {
+    if (!planes) {
+      std::memcpy(pixels, line, size_t(width) * size_t(components));
+      return;
+    }
+    const uint8_t* red = line;
+    const uint8_t* green = line + planeBytes;
+    const uint8_t* blue = line + planeBytes * 2;
+    for (int32_t x = 0; x < width; ++x) {
+      pixels[3 * x] = red[x];
+      pixels[3 * x + 1] = green[x];
+      pixels[3 * x + 2] = blue[x];
+    }
+  }
+};
+
+// The image the caller's record points at.
+class MemoryLines final : public LineSource {
+ public:
+  MemoryLines(const SourceLayout& layout, const uint8_t* data) : m_layout(layout), m_pData(data) {}
+  const uint8_t* ReadLine(uint8_t* scratch) override {
+    if (m_nLine >= m_layout.height) return nullptr;
+    const uint8_t* line = m_pData + m_layout.lineStride * size_t(m_nLine++);
+    if (!m_layout.planes) return line;  // already in pixel order: coded in place
+    m_layout.ToPixels(line, scratch);
+    return scratch;
+  }
+
+ private:
+  const SourceLayout& m_layout;
+  const uint8_t* m_pData;
+  int32_t m_nLine = 0;
+};
+
+// The image the caller hands over line by line through event 2.
+class EventLines final : public LineSource {
+ public:
+  EventLines(const SourceLayout& layout, const VYRJPEGEVENTHANDLER& handler)
+      : m_layout(layout), m_handler(handler), m_line(layout.lineStride) {}
+  const uint8_t* ReadLine(uint8_t* scratch) override {
+    const int32_t answer = m_handler.pfnCallback(m_handler.pContext, VYRJPEG_EVENT_LINES, m_line.data(),
+                                                 static_cast<uint32_t>(m_line.size()));
+    if (answer < 0) return nullptr;
+    if (!m_layout.planes) return m_line.data();
+    m_layout.ToPixels(m_line.data(), scratch);
+    return scratch;
+  }
+
+ private:
+  const SourceLayout& m_layout;
+  const VYRJPEGEVENTHANDLER& m_handler;
+  std::vector<uint8_t> m_line;
+};
+
+// Describes the decoded image by event 3 and keeps its lines inside the
+// buffer the handler answers.
+class AnsweredBuffer final : public DecodeTarget {
+ public:
+  AnsweredBuffer(const VYRJPEGEVENTHANDLER& handler, uint8_t* proposal) : m_handler(handler), m_pProposal(proposal) {}
+
+  bool Describe(const DecodedImage& image) override {
+    VYRIMAGEINFO record = VyrEmptyImageInfo();
+    record.lWidth = image.width;
+    record.lHeight = image.height;
+    record.lBps = 8;
+    record.lSpp = image.components;
+    record.lRGBOrder = PIXEL_ORDER;
+    record.lSync = (image.width * image.components + 3) & ~3;
+    record.lXResolution = image.xDpi;
+    record.lYResolution = image.yDpi;
+    record.lpData = m_pProposal;
+    record.ullDataSize = 0;  // the caller vouches for the size
+    if (m_handler.pfnCallback(m_handler.pContext, VYRJPEG_EVENT_IMAGE_INFO, &record, sizeof record) < 0) return false;
+    const uint64_t natural = uint64_t(image.width) * uint64_t(image.components);
+    if (record.lpData == nullptr || record.lSync < 0 || uint64_t(record.lSync) < natural) return false;
+    const uint64_t needed = uint64_t(record.lSync) * uint64_t(image.height - 1) + natural;
+    if (record.ullDataSize < needed) return false;
+    m_pData = record.lpData;
+    m_nStride = static_cast<size_t>(record.lSync);
+    return true;
+  }
+
+  uint8_t* Line(int32_t y) override { return m_pData + m_nStride * size_t(y); }
+
+ private:
+  const VYRJPEGEVENTHANDLER& m_handler;
+  uint8_t* m_pProposal;
+  uint8_t* m_pData = nullptr;
+  size_t m_nStride = 0;
+};
+
+class CJpegCodec final : public IVyrJpegCodec {
+ public:
+  int32_t SetEventHandler(const VYRJPEGEVENTHANDLER* handler) override {
+    if (handler == nullptr || handler->pfnCallback == nullptr) return 0;
+    m_handler = *handler;
+    m_bHandler = true;
+    return 1;
+  }
+
+  int32_t PrepareImageInfo(uint32_t quality, VYRIMAGEINFO* record, uint32_t size) override {
+    if (quality > 100) return 0;
+    m_nQuality = quality;
+    if (record != nullptr && size >= sizeof(uint64_t)) {
+      const uint32_t kept = std::min<uint32_t>(size, sizeof(VYRIMAGEINFO));
+      std::memset(static_cast<void*>(record), 0, kept);
+      record->cbSize = kept;
+    }
+    return 1;
+  }
+
+  int32_t Run(const uint8_t* stream, uint32_t length) override {
+    if (!m_bHandler || stream == nullptr || length < 4 || stream[0] != 0xFF || stream[1] != 0xD8) return 0;
+    int32_t defaultX = 0;
+    int32_t defaultY = 0;
+    if (!ReadJfifDensity(stream, length, defaultX, defaultY)) defaultX = defaultY = 1;
+
+    const bool lines = m_handler.dwFlag == kVyrJpegFeedLines;
+    VYRIMAGEINFO record = VyrEmptyImageInfo();
+    const uint32_t event = lines ? VYRJPEG_EVENT_LINE_IMAGE_INFO : VYRJPEG_EVENT_IMAGE_INFO;
+    if (m_handler.pfnCallback(m_handler.pContext, event, &record, sizeof record) < 0) return 0;
+    SourceLayout layout;
+    if (!layout.Take(record)) return 0;
+    if (!lines && (record.lpData == nullptr || record.ullDataSize < layout.ImageBytes())) return 0;
+
+    const EncodeJob job{layout.width,
+                        layout.height,
+                        layout.components,
+                        m_nQuality,
+                        Density(record.lXResolution, defaultX),
+                        Density(record.lYResolution, defaultY)};
+    try {
+      ChunkedEvents sink(m_handler);
+      bool coded = false;
+      if (lines) {
+        EventLines source(layout, m_handler);
+        coded = EncodeJpeg(job, source, sink);
+      } else {
+        MemoryLines source(layout, record.lpData);
+        coded = EncodeJpeg(job, source, sink);
+      }
+      return coded && sink.Finish() ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+
+  int32_t Decode(const uint8_t* stream, uint32_t length, uint8_t* destination, int32_t, int32_t) override {
+    if (!m_bHandler || stream == nullptr) return 0;
+    const uint8_t* jpeg = stream;
+    size_t jpegLength = length;
+    if (IsImageBlock(stream, length) && !UnwrapImageBlock(stream, length, jpeg, jpegLength)) return 0;
+    if (!IsCompleteStream(jpeg, jpegLength)) return 0;
+    try {
+      AnsweredBuffer target(m_handler, destination);
+      return DecodeJpeg(jpeg, jpegLength, target) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+
+ private:
+  VYRJPEGEVENTHANDLER m_handler{};
+  bool m_bHandler = false;
+  uint32_t m_nQuality = kVyrJpegDefaultQuality;
+};
+
+}  // namespace
+
+}  // namespace vyrjcodec
+
+VYR_JCODEC_API IVyrJpegCodec* CreateJpgDCClassObject() { return new (std::nothrow) vyrjcodec::CJpegCodec; }
+
+VYR_JCODEC_API void DeleteJpgDCClassObject(IVyrJpegCodec* codec) { delete static_cast<vyrjcodec::CJpegCodec*>(codec); }

@@ -1,0 +1,16 @@
+# The image-operation tests load the JPEG codec library built beside them and
+# compare the codecs with independent ones: libtiff and libjpeg-turbo on
+# Linux, stb_image and stb_image_write on Windows.
+if(TARGET vyrjcodec)
+  add_dependencies(${target} vyrjcodec)
+endif()
+if(WIN32)
+  # Header-only; its own warnings are not ours.
+  target_include_directories(${target} SYSTEM PRIVATE /usr/include/stb)
+  target_link_libraries(${target} PRIVATE ole32)
+else()
+  find_package(TIFF REQUIRED)
+  find_package(JPEG REQUIRED)
+  target_link_libraries(${target} PRIVATE TIFF::TIFF JPEG::JPEG)
+  target_compile_definitions(${target} PRIVATE VYR_TEST_HAVE_LIBTIFF VYR_TEST_HAVE_LIBJPEG)
+endif()

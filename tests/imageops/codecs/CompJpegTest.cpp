@@ -1,0 +1,252 @@
+// CCompJpeg over the real codec library and over a scripted stand-in: the
+// code it pushes, the density it sets, the pages it refuses, and what it
+// does when the codec gives nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "common/LogCapture.h"
+#include "imageops/codecs/CompJpeg.h"
+#include "imageops/codecs/JpegResult.h"
+#include "imageops/codecs/JpegTestSupport.h"
+
+namespace {
+
+using codectest::Pixels;
+
+class CompJpegTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_queue.Create(1000));
+    m_compressor.SetQueue(&m_queue);
+  }
+
+  // Codes the page; the pushed chunks joined.
+  int32_t Compress(const Pixels& page, std::vector<uint8_t>& stream, int32_t dpi = 300,
+                   std::vector<VYRIMAGEINFO>* records = nullptr) {
+    std::unique_ptr<CVyrImageRasterAndInformation> image(codectest::MakeImage(page, dpi));
+    EXPECT_NE(image, nullptr);
+    const int32_t result = m_compressor.Process(*image);
+    stream = codectest::DrainImages(m_queue, nullptr, records);
+    return result;
+  }
+
+  CVyrMsgQueue m_queue;
+  CCompJpeg m_compressor;
+};
+
+class CompJpegWithCodec : public CompJpegTest {
+ protected:
+  void SetUp() override {
+    CompJpegTest::SetUp();
+    ASSERT_EQ(m_compressor.Init(), VYR_S_OK);
+  }
+};
+
+TEST_F(CompJpegWithCodec, SamplePagesDecodeAtTheirQuality) {
+  struct Case {
+    int32_t components;
+    uint32_t quality;
+    double psnr;
+  };
+  std::vector<uint8_t> streams[2];
+  for (const Case c : {Case{3, 75, 35.0}, Case{1, 75, 35.0}, Case{3, 90, 40.0}, Case{1, 90, 40.0}}) {
+    const Pixels page = codectest::SamplePage(1240, 1754, c.components, 11);  // A4 at 150 dpi
+    ASSERT_TRUE(m_compressor.SetQuality(c.quality));
+    std::vector<uint8_t> stream;
+    std::vector<VYRIMAGEINFO> records;
+    ASSERT_EQ(Compress(page, stream, 150, &records), VYR_S_OK);
+    Pixels decoded;
+    ASSERT_TRUE(codectest::ReferenceDecode(stream, decoded)) << codectest::ReferenceName();
+    const double psnr = codectest::Psnr(decoded, page);
+    std::vector<uint8_t>& atLowerQuality = streams[c.components == 3 ? 0 : 1];
+    if (c.quality == 90 && stream == atLowerQuality) {
+#if defined(_WIN32)
+      // Wine's imaging component ignores "ImageQuality" and codes at 75.
+      std::printf("quality %u coded as 75 by this imaging component: %.1f dB\n", c.quality, psnr);
+      continue;
+#else
+      ADD_FAILURE() << "quality " << c.quality << " coded as 75";
+#endif
+    }
+    atLowerQuality = stream;
+    EXPECT_GE(psnr, c.psnr) << c.components << " samples at quality " << c.quality;
+    ASSERT_FALSE(records.empty());
+    for (const VYRIMAGEINFO& record : records) {
+      EXPECT_EQ(record.lCompType, COMPTYPE_JPEG);
+      EXPECT_EQ(record.lCompArgument, int32_t(c.quality));
+      EXPECT_EQ(record.lWidth, 1240);
+      EXPECT_EQ(record.lHeight, 1754);
+      EXPECT_EQ(record.lSpp, c.components);
+      EXPECT_EQ(record.lXResolution, 150);
+    }
+    int units = 0, x = 0, y = 0;
+    ASSERT_TRUE(codectest::ReadJfif(stream, units, x, y));
+    EXPECT_EQ(units, 1);
+    EXPECT_EQ(x, 150);
+    EXPECT_EQ(y, 150);
+  }
+}
+
+TEST_F(CompJpegWithCodec, TheQualityIs75UntilSetAndRefusesAbove100) {
+  EXPECT_EQ(m_compressor.GetQuality(), 75u);
+  EXPECT_FALSE(m_compressor.SetQuality(101));
+  EXPECT_EQ(m_compressor.GetQuality(), 75u);
+  std::vector<uint8_t> stream;
+  std::vector<VYRIMAGEINFO> records;
+  ASSERT_EQ(Compress(codectest::SamplePage(64, 64, 3, 1), stream, 300, &records), VYR_S_OK);
+  EXPECT_EQ(records.front().lCompArgument, 75);
+}
+
+TEST_F(CompJpegWithCodec, ChunksShareThePageResults) {
+  std::unique_ptr<CVyrImageRasterAndInformation> image(codectest::MakeImage(codectest::SamplePage(64, 64, 3, 2)));
+  image->SetColorOrGrayImageMode(4);
+  image->SetProcessFlag(29, VYR_PROCESS_DONE);
+  ASSERT_EQ(m_compressor.Process(*image), VYR_S_OK);
+  CVyrMsg* message = nullptr;
+  ASSERT_TRUE(m_queue.Pop(message, 0));
+  std::unique_ptr<CVyrMsg> owned(message);
+  CVyrImageRasterAndInformation* chunk = static_cast<CVyrImgMsg*>(message)->Get();
+  EXPECT_EQ(chunk->GetDetectedInformation(), image->GetDetectedInformation());
+  EXPECT_EQ(chunk->GetProcessFlag(29), VYR_PROCESS_DONE);
+  EXPECT_EQ(image->GetUseCount(), 2u);  // the page and its chunk; the compressor keeps none
+}
+
+TEST_F(CompJpegWithCodec, LineModeAtZoomOneCodesTheSame) {
+  const Pixels page = codectest::SamplePage(200, 120, 3, 3);
+  std::vector<uint8_t> whole, lines;
+  ASSERT_EQ(Compress(page, whole), VYR_S_OK);
+  m_compressor.SetLineMode(true);
+  ASSERT_EQ(Compress(page, lines), VYR_S_OK);
+  EXPECT_FALSE(m_compressor.IsLineMode());  // cleared after the page
+  EXPECT_EQ(lines, whole);
+}
+
+TEST_F(CompJpegWithCodec, APageOf70000LinesIsCodedAs65500) {
+  const Pixels page{8, 70000, 1, std::vector<uint8_t>(8 * 70000, 0x90)};
+  std::vector<uint8_t> stream;
+  std::vector<VYRIMAGEINFO> records;
+  ASSERT_EQ(Compress(page, stream, 300, &records), VYR_S_OK);
+  EXPECT_EQ(codectest::ReadFrameHeader(stream).height, 65500);
+  EXPECT_EQ(records.front().lHeight, 65500);
+}
+
+// Enlargement comes with the bicubic enlarger, which is not built yet: until
+// then every zoom but 1.0 is refused, fed whole or line by line.
+TEST_F(CompJpegWithCodec, NotBuiltYetEnlargementIsRefused) {
+  const Pixels page = codectest::SamplePage(32, 32, 3, 4);
+  for (double zoom : {2.0, 4.0, 1.5}) {
+    for (bool lineMode : {false, true}) {
+      m_compressor.SetZoom(zoom);
+      m_compressor.SetLineMode(lineMode);
+      m_compressor.SetEnlargedSize(uint32_t(32 * zoom), uint32_t(32 * zoom));
+      std::vector<uint8_t> stream;
+      EXPECT_EQ(Compress(page, stream), VYR_E_FAIL) << zoom << " " << lineMode;
+      EXPECT_TRUE(stream.empty());
+    }
+  }
+}
+
+TEST_F(CompJpegTest, WithoutTheLibraryEveryPageFails) {
+  std::vector<uint8_t> stream;
+  EXPECT_EQ(Compress(codectest::SamplePage(16, 16, 3, 5), stream), VYR_E_INVALIDARG);
+
+  vyrtest::LogCapture log;
+  vyrtest::ScopedEnvironment half(
+      "VYRVS_LIBRARY_PATH", vyr::platform::FolderOf(codectest::FixtureLibrary("halfjcodec", "vyrjcodec.dll")).c_str());
+  EXPECT_EQ(m_compressor.Init(), VyrResultFromSystemError(vyr::platform::kErrorProcNotFound));
+  EXPECT_TRUE(log.Contains("GetProcAddress Error in CBaseJpeg::Init()"));
+  EXPECT_FALSE(m_compressor.IsBound());
+  EXPECT_EQ(Compress(codectest::SamplePage(16, 16, 3, 5), stream), VYR_E_INVALIDARG);
+  EXPECT_TRUE(stream.empty());
+}
+
+TEST_F(CompJpegWithCodec, APageWithoutDataIsRefused) {
+  vyrtest::LogCapture log;
+  CVyrImageRasterAndInformation empty;
+  EXPECT_EQ(m_compressor.Process(empty), VYR_E_POINTER);
+  EXPECT_TRUE(log.Contains("CCompJpeg::Process, image.GetVyrImageInfo() == NULL"));
+}
+
+class CompJpegWithFake : public CompJpegTest {
+ protected:
+  void SetUp() override {
+    CompJpegTest::SetUp();
+    ASSERT_EQ(m_compressor.Init(), VYR_S_OK);
+  }
+  codectest::FakeCodecLibrary m_fake;
+};
+
+// A JFIF segment with units 0 and density 1 x 1, cut after its units byte.
+std::vector<std::vector<uint8_t>> SplitJfif() {
+  return {{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02, 0x00},
+          {0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xD9}};
+}
+
+TEST_F(CompJpegWithFake, TheDensityIsPatchedOnlyInsideTheChunk) {
+  m_fake.ScriptRun(SplitJfif());
+  std::vector<uint8_t> stream;
+  ASSERT_EQ(Compress(codectest::SamplePage(16, 16, 3, 6), stream, 400), VYR_S_OK);
+  // Units became 1 in the first chunk; the density bytes lie in the second,
+  // which holds no APP0 of its own and stays as the codec wrote it.
+  std::vector<uint8_t> expected;
+  for (const auto& chunk : SplitJfif()) expected.insert(expected.end(), chunk.begin(), chunk.end());
+  expected[13] = 1;
+  EXPECT_EQ(stream, expected);
+
+  const std::vector<uint8_t> whole = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
+                                      0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xD9};
+  m_fake.ScriptRun({whole});
+  ASSERT_EQ(Compress(codectest::SamplePage(16, 16, 3, 6), stream, 400), VYR_S_OK);
+  int units = 0, x = 0, y = 0;
+  ASSERT_TRUE(codectest::ReadJfif(stream, units, x, y));
+  EXPECT_EQ(units, 1);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 400);
+}
+
+TEST_F(CompJpegWithFake, AChunkWithoutApp0BeforeEoiIsSentUnchanged) {
+  const std::vector<uint8_t> chunk = {0x12, 0xFF, 0xD9, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I', 'F',
+                                      0x00, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  m_fake.ScriptRun({chunk});
+  std::vector<uint8_t> stream;
+  ASSERT_EQ(Compress(codectest::SamplePage(16, 16, 3, 7), stream), VYR_S_OK);
+  EXPECT_EQ(stream, chunk);
+}
+
+TEST_F(CompJpegWithFake, ACodingWithoutCodeFailsAndSendsNothing) {
+  vyrtest::LogCapture log;
+  m_fake.ScriptRun({});
+  std::vector<uint8_t> stream;
+  EXPECT_EQ(Compress(codectest::SamplePage(16, 16, 3, 8), stream), VYR_E_FAIL);
+  m_fake.ScriptRun({{}, {}});
+  EXPECT_EQ(Compress(codectest::SamplePage(16, 16, 3, 8), stream), VYR_E_FAIL);
+  EXPECT_TRUE(log.Contains("CCompJpeg::CompBuffer, buffer size is 0 --> send no message"));
+  EXPECT_TRUE(m_queue.IsEmpty());
+  EXPECT_EQ(m_fake.Alive(), 0);
+}
+
+// Enlargement is not built yet: the request for the image is answered
+// VYR_E_NOTIMPL, which fails the page, fed whole or line by line.
+TEST_F(CompJpegWithFake, NotBuiltYetZoomIsAnsweredNotImplemented) {
+  m_fake.ScriptRun({{0xFF, 0xD8, 0xFF, 0xD9}});
+  for (bool lineMode : {false, true}) {
+    m_compressor.SetZoom(2.0);
+    m_compressor.SetLineMode(lineMode);
+    m_compressor.SetEnlargedSize(64, 64);
+    std::vector<uint8_t> stream;
+    EXPECT_EQ(Compress(codectest::SamplePage(32, 32, 3, 10), stream), VYR_E_FAIL);
+    EXPECT_EQ(m_fake.LastInfoAnswer(), VYR_E_NOTIMPL) << lineMode;
+    EXPECT_TRUE(stream.empty());
+  }
+}
+
+TEST_F(CompJpegWithFake, AFailedRunFailsButKeepsWhatWasPushed) {
+  m_fake.ScriptRun({{0xFF, 0xD8, 0x01}, {0x02, 0xFF, 0xD9}}, 0);
+  std::vector<uint8_t> stream;
+  EXPECT_EQ(Compress(codectest::SamplePage(16, 16, 3, 9), stream), VYR_E_FAIL);
+  EXPECT_EQ(stream, (std::vector<uint8_t>{0xFF, 0xD8, 0x01, 0x02, 0xFF, 0xD9}));
+  EXPECT_EQ(m_fake.Alive(), 0);  // the codec object is deleted after its run
+}
+
+}  // namespace
