@@ -1,0 +1,182 @@
+#include "pipeline/separators/SensorLines.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace sensorlines {
+
+namespace {
+
+// One row of the fixed 8-bit table: groups per stream and the three
+// segments' (high, low) groups at a resolution.
+struct FixedRow {
+  uint32_t dpi;
+  int32_t high[3];
+  int32_t low[3];
+};
+
+constexpr FixedRow kLayout0[] = {
+    {300, {924, 701, 935}, {0, 0, 11}},
+    {600, {1849, 1403, 1871}, {0, 0, 22}},
+};
+constexpr FixedRow kLayout12[] = {
+    {300, {836, 863, 863}, {0, 0, 13}},
+    {600, {1673, 1727, 1727}, {0, 0, 26}},
+};
+constexpr FixedRow kLayout12Version3[] = {
+    {300, {823, 863, 863}, {0, 0, 0}},
+    {600, {1647, 1727, 1727}, {0, 0, 0}},
+};
+constexpr FixedRow kSimplex12[] = {
+    {300, {905, 925, 925}, {62, 62, 82}},
+    {600, {1749, 1789, 1789}, {62, 62, 102}},
+};
+
+template <size_t N>
+bool FromTable(const FixedRow (&table)[N], uint32_t dpi, const uint32_t (&streams)[3], SideSegments& ranges) {
+  for (const FixedRow& row : table) {
+    if (row.dpi != dpi) continue;
+    for (int i = 0; i < 3; ++i) ranges.segment[i] = {streams[i], row.high[i], row.low[i]};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FixedRanges8(uint32_t layout, uint32_t sensorVersion, uint32_t dpi, const uint32_t (&streams)[3],
+                  SideSegments& ranges) {
+  if (layout == 0) return FromTable(kLayout0, dpi, streams, ranges);
+  if (sensorVersion == 3) return FromTable(kLayout12Version3, dpi, streams, ranges);
+  return FromTable(kLayout12, dpi, streams, ranges);
+}
+
+SideSegments CountedRanges(int32_t groups, const VYRDUMMYPIXELS& dummy, const uint32_t (&streams)[3]) {
+  const auto count = [](uint32_t value) { return static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX / 2)); };
+  return {{{streams[0], groups - count(dummy.right) - 1, 0},
+           {streams[1], groups - count(dummy.middle) - 1, 0},
+           {streams[2], groups - 1, count(dummy.left)}}};
+}
+
+bool FixedSimplexRanges12(uint32_t dpi, SideSegments& ranges) {
+  return FromTable(kSimplex12, dpi, kSimplexSideStreams, ranges);
+}
+
+namespace {
+
+// The groups of a segment that lie inside a raw line of `samples` samples:
+// [low, high] clipped to it, and to `room` output places. Answers the
+// groups to copy from `high` down; `skipped` is the count of groups above
+// the line whose output places are kept but not written.
+struct ClippedSegment {
+  int64_t high = 0;
+  int64_t count = 0;
+  int64_t skipped = 0;
+};
+
+ClippedSegment Clip(const Segment& segment, uint32_t streamCount, uint64_t samples, int64_t room) {
+  ClippedSegment clipped;
+  const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
+  if (wanted <= 0) return clipped;
+  // The highest group whose sample the line holds.
+  const int64_t inLine =
+      samples > segment.stream ? static_cast<int64_t>((samples - 1 - segment.stream) / streamCount) : -1;
+  clipped.skipped = std::min<int64_t>(wanted, std::max<int64_t>(0, segment.high - inLine));
+  clipped.high = segment.high - clipped.skipped;
+  clipped.count = std::max<int64_t>(0, std::min<int64_t>(wanted - clipped.skipped, clipped.high - segment.low + 1));
+  return clipped;
+}
+
+// Copies `count` samples read backwards `stride` bytes apart. Eight at a
+// time are gathered into one word and stored at once, which halves the
+// cost of the byte loop (a store per sample) on the page-sized runs.
+void GatherBackward(const uint8_t* read, uint32_t stride, uint8_t* write, int64_t count) {
+  int64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint8_t word[8];
+    for (int k = 0; k < 8; ++k) word[k] = read[-static_cast<ptrdiff_t>(k) * stride];
+    std::memcpy(write, word, sizeof(word));
+    write += 8;
+    read -= static_cast<ptrdiff_t>(8) * stride;
+  }
+  for (; i < count; ++i, read -= stride) *write++ = *read;
+}
+
+}  // namespace
+
+uint32_t CopySegments8(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out) {
+  uint8_t* write = out.data;
+  int64_t room = out.bytes;
+  for (const Segment& segment : ranges.segment) {
+    const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
+    if (wanted <= 0) continue;
+    const ClippedSegment clipped = Clip(segment, streamCount, raw.bytes, room);
+    // Groups beyond the raw line keep their output places but read nothing.
+    write += clipped.skipped;
+    GatherBackward(raw.data + clipped.high * streamCount + segment.stream, streamCount, write, clipped.count);
+    write += wanted - clipped.skipped;
+    room -= wanted;
+  }
+  return static_cast<uint32_t>(write - out.data);
+}
+
+uint32_t CopySegments16(const uint16_t* samples, uint32_t count, uint32_t streamCount, const SideSegments& ranges,
+                        OutputLine out) {
+  uint8_t* write = out.data;
+  int64_t room = out.bytes / 2;
+  for (const Segment& segment : ranges.segment) {
+    const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
+    if (wanted <= 0) continue;
+    const ClippedSegment clipped = Clip(segment, streamCount, count, room);
+    // Samples the line does not hold are written as 0.
+    const auto putZeros = [&write](int64_t n) {
+      std::memset(write, 0, static_cast<size_t>(2 * n));
+      write += 2 * n;
+    };
+    putZeros(clipped.skipped);
+    const uint16_t* read = samples + clipped.high * streamCount + segment.stream;
+    for (int64_t i = 0; i < clipped.count; ++i, read -= streamCount) {
+      std::memcpy(write, read, sizeof(uint16_t));
+      write += sizeof(uint16_t);
+    }
+    putZeros(wanted - clipped.skipped - clipped.count);
+    room -= wanted;
+  }
+  return static_cast<uint32_t>(write - out.data);
+}
+
+void Unpack12(RawLine raw, uint32_t count, uint16_t* samples) {
+  std::fill(samples, samples + count, uint16_t{0});
+  const auto byteAt = [&raw](uint64_t index) -> uint32_t { return index < raw.bytes ? raw.data[index] : 0; };
+  for (uint32_t pair = 0; 2 * pair < count; ++pair) {
+    const uint64_t at = 3 * uint64_t{pair};
+    if (at >= raw.bytes) break;
+    const uint32_t b0 = byteAt(at), b1 = byteAt(at + 1), b2 = byteAt(at + 2);
+    samples[2 * pair] = static_cast<uint16_t>(b0 + 256 * (b1 & 0x0F));
+    if (2 * pair + 1 < count) samples[2 * pair + 1] = static_cast<uint16_t>((b1 >> 4) + 16 * b2);
+  }
+}
+
+void MirrorBytes(OutputLine line, int64_t count) {
+  if (count < 1) return;
+  const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(count, line.bytes));
+  // Eight bytes from each end at a time, byte-swapped into place; the
+  // middle that is left goes byte by byte.
+  uint8_t* low = line.data;
+  uint8_t* high = line.data + n;
+  while (high - low >= 16) {
+    uint64_t front = 0, back = 0;
+    std::memcpy(&front, low, 8);
+    std::memcpy(&back, high - 8, 8);
+    front = __builtin_bswap64(front);
+    back = __builtin_bswap64(back);
+    std::memcpy(low, &back, 8);
+    std::memcpy(high - 8, &front, 8);
+    low += 8;
+    high -= 8;
+  }
+  std::reverse(low, high);
+}
+
+}  // namespace sensorlines
