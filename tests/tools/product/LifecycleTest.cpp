@@ -44,7 +44,8 @@ TEST(Lifecycle, DestroyWithoutAnObjectAnswersZeroAndAFreshObjectStartsOver) {
   EXPECT_EQ(run.ResultOf("Notifications()"), "") << "no notification pair";
   EXPECT_EQ(run.ResultOf("Traffic()"), "N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00");
   EXPECT_EQ(CountContaining(run.log, kCreated), 2u);
-  EXPECT_EQ(CountContaining(run.log, "CVyrVS::WaitVSThreads, 0 threads running"), 1u);
+  // One object destroyed: the destroy path's wait and its destructor's.
+  EXPECT_EQ(CountContaining(run.log, "CVyrVS::WaitVSThreads, 0 threads running"), 2u);
 }
 
 TEST(Lifecycle, SixteenThreadsFirstCallsMakeOneObject) {
