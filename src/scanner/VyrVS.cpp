@@ -19,7 +19,7 @@ CVyrVS::~CVyrVS() { WaitVSThreads(); }
 bool CVyrVS::Initialize() {
   std::lock_guard<std::mutex> hold(m_BatchLock);
   // The threads of a batch wait on the semaphores that would be replaced.
-  if (m_nRunningThreads.load() != 0) {
+  if (IsAnyThreadRunning()) {
     LogError("CVyrVS::Initialize, refused while the threads of a batch run");
     return false;
   }

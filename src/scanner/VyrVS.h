@@ -269,11 +269,12 @@ class CVyrVS : public CVyrVSBase {
 
  private:
   using ThreadBody = void (CVyrVS::*)();
-  static uint32_t RunThread(void* argument, const char* name, ThreadBody body);
+  static uint32_t RunThread(void* argument, int32_t index, const char* name, ThreadBody body);
   // Starts one thread into m_hThread[index] and logs its handle; false
   // when it cannot be started.
   bool StartOneThread(int32_t index, vyr::platform::ThreadProc proc, const char* name);
   bool HasThreadHandles() const;
+  bool IsAnyThreadRunning() const;
   // Deletes every message the four queues hold, in the given order.
   void DeleteQueuedMessages(std::initializer_list<CVyrMsgQueue*> queues);
   bool CreateQueueSemaphores();
@@ -284,8 +285,9 @@ class CVyrVS : public CVyrVSBase {
   std::optional<int32_t> DispatchCommand(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t dataLength);
   void LogCommandOutcome(const uint8_t* cdb, uint8_t* data, uint32_t dataLength, int32_t code);
 
-  // Bodies that have started and not yet returned (read by Initialize).
-  std::atomic<int32_t> m_nRunningThreads{0};
+  // Per thread of the batch: started and its body not yet returned (read
+  // by Initialize).
+  std::atomic<bool> m_bThreadRunning[kThreadCount] = {};
   // Keeps Initialize and StartThread apart.
   std::mutex m_BatchLock;
 };

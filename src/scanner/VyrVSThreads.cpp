@@ -65,14 +65,14 @@ bool CVyrVS::StartThread() {
 bool CVyrVS::StartOneThread(int32_t index, plat::ThreadProc proc, const char* name) {
   static constexpr const char* kIndexNames[kThreadCount] = {"SCAN_THREAD", "PREPROC_THREAD", "PAGE_THREAD",
                                                             "EDIT_THREAD"};
-  // Counted before it runs, so that Initialize never sees a started thread
+  // Marked before it runs, so that Initialize never sees a started thread
   // as gone.
-  m_nRunningThreads.fetch_add(1);
+  m_bThreadRunning[index] = true;
   m_hThread[index] = plat::StartThread(proc, this);
   CLogFile::Printf("CVyrVS::StartThread m_hThread[%s] = 0x%08" PRIX64, kIndexNames[index],
                    plat::ThreadLogIdentity(m_hThread[index]));
   if (m_hThread[index] == nullptr) {
-    m_nRunningThreads.fetch_sub(1);
+    m_bThreadRunning[index] = false;
     LogError("CVyrVS::StartThread, the %s thread cannot be started (%u)", name, plat::GetLastErrorValue());
     return false;
   }
@@ -83,17 +83,23 @@ bool CVyrVS::StartOneThread(int32_t index, plat::ThreadProc proc, const char* na
 
 // ---------------------------------------------------------------- entry procedures
 
-uint32_t CVyrVS::ScanThreadProc(void* argument) { return RunThread(argument, "Scanner", &CVyrVS::ScanImageThread); }
-
-uint32_t CVyrVS::PreprocessThreadProc(void* argument) {
-  return RunThread(argument, "Preprocess", &CVyrVS::PreprocImageThread);
+uint32_t CVyrVS::ScanThreadProc(void* argument) {
+  return RunThread(argument, SCAN_THREAD, "Scanner", &CVyrVS::ScanImageThread);
 }
 
-uint32_t CVyrVS::BandThreadProc(void* argument) { return RunThread(argument, "Band", &CVyrVS::EditImageThread); }
+uint32_t CVyrVS::PreprocessThreadProc(void* argument) {
+  return RunThread(argument, PREPROC_THREAD, "Preprocess", &CVyrVS::PreprocImageThread);
+}
 
-uint32_t CVyrVS::PageThreadProc(void* argument) { return RunThread(argument, "Page", &CVyrVS::EditPageImageThread); }
+uint32_t CVyrVS::BandThreadProc(void* argument) {
+  return RunThread(argument, EDIT_THREAD, "Band", &CVyrVS::EditImageThread);
+}
 
-uint32_t CVyrVS::RunThread(void* argument, const char* name, ThreadBody body) {
+uint32_t CVyrVS::PageThreadProc(void* argument) {
+  return RunThread(argument, PAGE_THREAD, "Page", &CVyrVS::EditPageImageThread);
+}
+
+uint32_t CVyrVS::RunThread(void* argument, int32_t index, const char* name, ThreadBody body) {
   if (argument == nullptr) return static_cast<uint32_t>(kVyrErrorFailed);
   CVyrVS* object = static_cast<CVyrVS*>(argument);
   // The log keeps the thread's last-error value.
@@ -105,7 +111,7 @@ uint32_t CVyrVS::RunThread(void* argument, const char* name, ThreadBody body) {
   }
   CLogFile::RemoveThreadName();
   // The last touch of the object: from here on it may be re-initialised.
-  object->m_nRunningThreads.fetch_sub(1);
+  object->m_bThreadRunning[index] = false;
   return 0;
 }
 
@@ -114,6 +120,13 @@ uint32_t CVyrVS::RunThread(void* argument, const char* name, ThreadBody body) {
 plat::ThreadHandle CVyrVS::GetThreadHandle(int32_t index) {
   if (index < 0 || index >= kThreadCount) return nullptr;
   return m_hThread[index];
+}
+
+bool CVyrVS::IsAnyThreadRunning() const {
+  for (const std::atomic<bool>& running : m_bThreadRunning) {
+    if (running.load()) return true;
+  }
+  return false;
 }
 
 bool CVyrVS::HasThreadHandles() const {
