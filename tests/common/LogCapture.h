@@ -2,8 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,28 +40,15 @@ class LogCapture {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
   }
-  // Waits until a line with exactly this text is written (by any thread);
-  // false when none came within the limit, which only guards against a
-  // hang: a passing test never waits for the limit.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_written.wait_for(lock, limit, [&] {
-      return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& line) { return line.text == text; });
-    });
-  }
 
  private:
   static void Sink(void* context, uint32_t level, const char* text) {
     auto* self = static_cast<LogCapture*>(context);
-    {
-      std::lock_guard<std::mutex> lock(self->m_mutex);
-      self->m_lines.push_back({level, text});
-    }
-    self->m_written.notify_all();
+    std::lock_guard<std::mutex> lock(self->m_mutex);
+    self->m_lines.push_back({level, text});
   }
 
   mutable std::mutex m_mutex;
-  std::condition_variable m_written;
   std::vector<Line> m_lines;
 };
 

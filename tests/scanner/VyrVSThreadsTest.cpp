@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdio>
@@ -82,6 +83,40 @@ class Arrivals {
   std::mutex m_lock;
   std::condition_variable m_changed;
   int m_count = 0;
+};
+
+// Tells a waiting test when a log line with a given text is written, by
+// whichever thread writes it.
+class LineWatcher {
+ public:
+  explicit LineWatcher(std::string text) : m_text(std::move(text)) {
+    CLogFile::SetLineSinkForTesting(&LineWatcher::Receive, this);
+  }
+  ~LineWatcher() { CLogFile::SetLineSinkForTesting(nullptr, nullptr); }
+  LineWatcher(const LineWatcher&) = delete;
+  LineWatcher& operator=(const LineWatcher&) = delete;
+
+  // False only when the line never came: a guard against a hang, never
+  // reached by a passing test.
+  bool Wait() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::minutes(2), [this] { return m_seen; });
+  }
+
+ private:
+  static void Receive(void* context, uint32_t, const char* text) {
+    auto* self = static_cast<LineWatcher*>(context);
+    std::lock_guard<std::mutex> hold(self->m_lock);
+    if (self->m_text == text) {
+      self->m_seen = true;
+      self->m_changed.notify_all();
+    }
+  }
+
+  std::string m_text;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_seen = false;
 };
 
 // Counts how many of its kind were deleted.
@@ -625,10 +660,10 @@ TEST_F(ThreadsFixture, TheDestroyPathEndsTheThreadsBeforeAnyPartIsDestroyed) {
     ASSERT_TRUE(made->StartThread());
   }
   arrived.WaitFor(CVyrVS::kThreadCount);
-  vyrtest::LogCapture log;
+  LineWatcher watcher("CVyrVS::WaitVSThreads, before WaitForMultipleObjects");
   std::thread destroyer([] { RemoveVirtualScan(); });
   // The bodies are still reading when the destroy path starts to wait.
-  const bool waiting = log.WaitFor("CVyrVS::WaitVSThreads, before WaitForMultipleObjects");
+  const bool waiting = watcher.Wait();
   const int readingThen = running.load();
   stop = true;
   destroyer.join();
