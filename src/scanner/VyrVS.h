@@ -275,7 +275,7 @@ class CVyrVS : public CVyrVSBase {
   bool StartOneThread(int32_t index, vyr::platform::ThreadProc proc, const char* name);
   bool HasThreadHandles() const;
   bool IsAnyThreadRunning() const;
-  // Deletes every message the four queues hold, in the given order.
+  // Deletes every message the given queues hold, in their order.
   void DeleteQueuedMessages(std::initializer_list<CVyrMsgQueue*> queues);
   bool CreateQueueSemaphores();
   // After a failed step of ExecReadImage: a short answer's sense data

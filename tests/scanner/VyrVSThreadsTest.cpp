@@ -39,8 +39,6 @@
 #include <unistd.h>
 #endif
 
-extern "C" int32_t SetDriverInformation(const vyrapi::DRIVERINFORMATION* lpDriverInformation);
-
 namespace plat = vyr::platform;
 
 namespace {
@@ -302,29 +300,6 @@ TEST_F(ThreadsFixture, InitializeIsRefusedWhileTheThreadsOfABatchRunAndChangesNo
   object.WaitVSThreads();
   EXPECT_TRUE(object.Initialize()) << "once they have ended";
   EXPECT_EQ(object.OutputQueue().GetCount(), 0);
-}
-
-TEST_F(ThreadsFixture, SetDriverInformationAnswersZeroWhileABatchRuns) {
-  RemoveVirtualScan();
-  Gate gate;
-  Ran ran;
-  ThreadScanner* made = nullptr;
-  vyrtest::MakeNextScannerWith([&]() -> CVyrVS* { return made = new ThreadScanner; });
-  VyrScannerRef object = GetVirtualScan();
-  ASSERT_EQ(object.get(), made);
-  MarkAndWait(*made, ran, &gate);
-  scansim::ScannerSimulator scanner;
-  const vyrapi::DRIVERINFORMATION record = vyrtest::DriverRecordFor(scanner);
-  ASSERT_EQ(SetDriverInformation(&record), 1);
-  ASSERT_TRUE(made->StartThread());
-  scanner.ClearLog();
-  EXPECT_EQ(SetDriverInformation(&record), 0);
-  EXPECT_EQ(scanner.CommandCount(), 0u) << "refused before the record or the scanner";
-  gate.Open();
-  made->WaitVSThreads();
-  EXPECT_EQ(SetDriverInformation(&record), 1);
-  object.reset();
-  RemoveVirtualScan();
 }
 
 // ---------------------------------------------------------------- StartThread

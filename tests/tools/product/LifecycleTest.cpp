@@ -48,6 +48,19 @@ TEST(Lifecycle, DestroyWithoutAnObjectAnswersZeroAndAFreshObjectStartsOver) {
   EXPECT_EQ(CountContaining(run.log, "CVyrVS::WaitVSThreads, 0 threads running"), 2u);
 }
 
+TEST(Lifecycle, ASecondSetDriverInformationPreparesTheObjectAgain) {
+  const vyrtest::HostRun run =
+      RunHost({"SetDriverInformation()", "SetDriverInformation()", "Traffic()", "DestroyVirtualScan"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report[0], "SetDriverInformation() = 1");
+  EXPECT_EQ(run.report[1], "SetDriverInformation() = 1");
+  EXPECT_EQ(
+      run.ResultOf("Traffic()"),
+      "N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00; N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(run.ResultOf("DestroyVirtualScan"), "1");
+  EXPECT_EQ(CountContaining(run.log, "CVyrVS::Initialize, refused"), 0u);
+}
+
 TEST(Lifecycle, SixteenThreadsFirstCallsMakeOneObject) {
   // ReserveScanner runs the start-up without making the object.
   const vyrtest::HostRun run =
