@@ -1,5 +1,6 @@
-// The scanner object's start-up, its own commands and the defaults of its
-// settings and thread operations.
+// The scanner object's life, its start-up and the defaults of its settings
+// and thread operations. The commands it sends on its own are in
+// VyrVSSenders.cpp, the worker threads in VyrVSThreads.cpp.
 #include "scanner/VyrVS.h"
 
 #include <string>
@@ -9,22 +10,28 @@
 #include "platform/Platform.h"
 #include "scanner/VyrResultCodes.h"
 
-namespace {
-constexpr uint8_t kTestUnitReady[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-constexpr uint32_t kPositionUnload = 0;
-}  // namespace
-
 CVyrVS::CVyrVS() = default;
 
-CVyrVS::~CVyrVS() = default;
+// The members go after this in the reverse of their order: the counters'
+// libraries (the last record first), the key, then the queues.
+CVyrVS::~CVyrVS() { WaitVSThreads(); }
 
 bool CVyrVS::Initialize() {
+  std::lock_guard<std::mutex> hold(m_BatchLock);
+  // The threads of a batch wait on the semaphores that would be replaced.
+  if (IsAnyThreadRunning()) {
+    LogError("CVyrVS::Initialize, refused while the threads of a batch run");
+    return false;
+  }
   char programKey[2 * vyr::platform::kMaxPath];
   const std::string path = std::string(GetProgramKeyPath(programKey)) + "\\General";
   // A key that cannot be opened leaves the one held before; readers then
   // use their defaults.
   m_VSGeneralKey.CreateCurrentUser(path.c_str());
-  return true;
+  // Fresh counts beside messages still held would break the queues'
+  // accounting, so what an earlier batch left goes first.
+  DeleteQueuedMessages({&m_qEditImage, &m_qEditPageImage, &m_qPreprocImage, &m_qScanImage});
+  return CreateQueueSemaphores();
 }
 
 // ---------------------------------------------------------------- command exports
@@ -47,21 +54,9 @@ void CVyrVS::EditPageImageThread() {}
 
 // ---------------------------------------------------------------- the scanner
 
-bool CVyrVS::SetScannerReady() {
-  ClearScannerPanelData();
-  DriverExecNone(kTestUnitReady, sizeof(kTestUnitReady));
-  SendObjectPosition(kPositionUnload);
-  return true;
-}
-
 bool CVyrVS::ReleaseScanner() { return true; }
 bool CVyrVS::ReserveScanner() { return true; }
 bool CVyrVS::OpenScanner() { return true; }
-
-int32_t CVyrVS::SendObjectPosition(uint32_t positionType) {
-  CVyrObjectPositionCDB cdb(positionType);
-  return DriverExecNone(cdb.GetData(), cdb.GetSize());
-}
 
 // ---------------------------------------------------------------- settings defaults
 
@@ -85,13 +80,6 @@ bool CVyrVS::SetFedSheetCount(uint32_t) { return true; }
 uint32_t CVyrVS::GetFedSheetCount() { return 0; }
 bool CVyrVS::SupportFedSheetCount() { return true; }
 
-// ---------------------------------------------------------------- threads
+// ---------------------------------------------------------------- the family's hooks
 
 void CVyrVS::SetLastPageTime() {}
-
-void CVyrVS::WaitVSThreads() {
-  CLogFile::Printf("CVyrVS::WaitVSThreads start");
-  // No batch starts its worker threads yet, so none is ever running here.
-  constexpr int kRunning = 0;
-  CLogFile::Printf("CVyrVS::WaitVSThreads, %d threads running", kRunning);
-}

@@ -1,5 +1,6 @@
 #include "ScannerTestSupport.h"
 
+#include <mutex>
 #include <new>
 
 #include "foundation/log/LogFile.h"
@@ -12,6 +13,16 @@ std::atomic<int> CountedScanner::s_destroyed{0};
 std::atomic<int> CountedScanner::s_nextCreation{0};
 std::atomic<int32_t> CountedScanner::s_clearResult{0};
 
+namespace {
+std::mutex g_factoryLock;
+std::function<CVyrVS*()> g_nextFactory;
+}  // namespace
+
+void MakeNextScannerWith(std::function<CVyrVS*()> factory) {
+  std::lock_guard<std::mutex> hold(g_factoryLock);
+  g_nextFactory = std::move(factory);
+}
+
 CountedScanner::~CountedScanner() {
   CLogFile::Printf("CountedScanner destroyed");
   ++s_destroyed;
@@ -21,6 +32,12 @@ CountedScanner::~CountedScanner() {
 
 // The scanner family of this test program.
 CVyrVS* CreateScannerFamilyObject() {
+  std::function<CVyrVS*()> factory;
+  {
+    std::lock_guard<std::mutex> hold(vyrtest::g_factoryLock);
+    factory.swap(vyrtest::g_nextFactory);
+  }
+  if (factory) return factory();
   switch (vyrtest::CountedScanner::s_nextCreation.exchange(0)) {
     case 1:
       return nullptr;

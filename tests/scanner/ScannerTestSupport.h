@@ -137,6 +137,10 @@ class RecordingScanner : public CVyrVS {
   }
 };
 
+// The next object CreateScannerFamilyObject makes comes from `factory`
+// (once); afterwards it makes CountedScanners again.
+void MakeNextScannerWith(std::function<CVyrVS*()> factory);
+
 // The objects that CreateScannerFamilyObject makes in this test program.
 class CountedScanner : public CVyrVS {
  public:

@@ -358,7 +358,8 @@ TEST_F(CounterLibraryTest, CallsAfterTheLibraryIsFreedAreSkipped) {
 struct CountCase {
   const char* what;
   bool copyBesideProgram;
-  const char* expected;
+  const char* expected;        // five records on their own
+  const char* expectedObject;  // the five records of a scanner object
 };
 
 void PrintTo(const CountCase& c, std::ostream* out) { *out << c.what; }
@@ -371,9 +372,19 @@ TEST_P(CounterRecordsInAHostTest, EnterAndLeaveAreCountedOrSkipped) {
   EXPECT_EQ(RunProbe({"count"}), c.expected);
 }
 
+// A scanner object's records hold one copy, reach it and free it with the
+// object; without a copy every call is skipped and nothing fails.
+TEST_P(CounterRecordsInAHostTest, AScannerObjectsRecordsHoldOneCopyUntilTheObjectGoes) {
+  const CountCase& c = GetParam();
+  if (c.copyBesideProgram) PlaceCopies(kSystemSearch);
+  EXPECT_EQ(RunProbe({"object"}), c.expectedObject);
+}
+
 const CountCase kCountCases[] = {
-    {"copy_beside_the_program", true, "loaded=5 enter=1,2 leave=1"},
-    {"no_copy_anywhere", false, "loaded=0 enter=skipped,skipped leave=skipped"},
+    {"copy_beside_the_program", true, "loaded=5 enter=1,2 leave=1",
+     "loaded=5 one=yes enter=1 copy=2 leave=0 after=unloaded"},
+    {"no_copy_anywhere", false, "loaded=0 enter=skipped,skipped leave=skipped",
+     "loaded=0 one=yes enter=skipped copy=none leave=skipped after=unloaded"},
 };
 INSTANTIATE_TEST_SUITE_P(Hosts, CounterRecordsInAHostTest, ::testing::ValuesIn(kCountCases),
                          [](const auto& info) { return std::string(info.param.what); });

@@ -43,9 +43,12 @@ TEST_F(ScannerObjectFixture, RemovingWaitsForTheThreadsAndThenDeletesTheObject) 
   vyrtest::LogCapture log;
   EXPECT_EQ(RemoveVirtualScan(), 1);
   EXPECT_EQ(CountedScanner::s_destroyed - destroyed, 1);
+  // The destroy path waits before any part is destroyed; the destructor of
+  // CVyrVS waits once more and finds nothing left.
   EXPECT_EQ(log.Texts(),
             (std::vector<std::string>{"CVyrVS::WaitVSThreads start", "CVyrVS::WaitVSThreads, 0 threads running",
-                                      "CountedScanner destroyed"}));
+                                      "CountedScanner destroyed", "CVyrVS::WaitVSThreads start",
+                                      "CVyrVS::WaitVSThreads, 0 threads running"}));
   EXPECT_EQ(FindVirtualScan(), nullptr);
 }
 

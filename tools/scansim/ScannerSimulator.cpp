@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/Platform.h"
 
@@ -11,8 +12,16 @@ namespace scansim {
 
 namespace {
 
+constexpr uint8_t kOpRequestSense = 0x03;
+constexpr uint8_t kOpScan = 0x1B;
+constexpr uint8_t kOpRead = 0x28;
+constexpr uint8_t kOpSend = 0x2A;
+constexpr uint8_t kOpErrorClear = 0xC7;
 constexpr uint8_t kOpInquiry = 0x12;
 constexpr uint8_t kOpGetScanMode = 0xD5;
+constexpr uint8_t kImageData = 0x00;
+constexpr uint8_t kPanelData = 0x84;
+constexpr uint8_t kDetectDocument = 0x8B;
 constexpr uint8_t kVitalProductData = 0x01;
 constexpr uint8_t kExtendedInquiryPage = 0xF0;
 constexpr uint8_t kScannerDevice = 0x06;
@@ -24,6 +33,11 @@ void PutText(Bytes& bytes, size_t offset, size_t width, const char* text) {
 
 bool StartsWith(const Bytes& cdb, const Bytes& prefix) {
   return prefix.size() <= cdb.size() && std::equal(prefix.begin(), prefix.end(), cdb.begin());
+}
+
+// READ and SEND carry their data type in byte 2.
+bool IsTransferOf(const Bytes& cdb, uint8_t opcode, uint8_t dataType) {
+  return cdb.size() >= 3 && cdb[0] == opcode && cdb[2] == dataType;
 }
 
 }  // namespace
@@ -136,27 +150,99 @@ int32_t ScannerSimulator::Run(Direction direction, const uint8_t* cdb, uint32_t 
 
   int32_t code = 0;
   Bytes sense;
-  if (TakeFailure(command.cdb, code, sense)) {
+  bool failed = TakeFailure(command.cdb, code, sense);
+  if (!failed) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    code = Serve(command, data, length, sense);
+    failed = code != 0;
+  }
+  if (failed) {
     SenseSink sink;
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       sink = m_senseSink;
     }
     if (sink) sink(sense.data(), static_cast<uint32_t>(sense.size()));
-  } else if (direction == Direction::Read && data != nullptr) {
-    Bytes answer;
-    {
-      std::lock_guard<std::mutex> hold(m_mutex);
-      answer = AnswerOf(command.cdb);
-    }
-    std::memset(data, 0, length);
-    if (!answer.empty()) std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
-    command.dataIn.assign(data, data + length);
   }
   command.result = code;
   std::lock_guard<std::mutex> hold(m_mutex);
   m_log.push_back(std::move(command));
   return code;
+}
+
+// ---------------------------------------------------------------- the scanner's answers
+
+int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length, Bytes& sense) {
+  const Bytes& cdb = command.cdb;
+  const uint8_t opcode = cdb.empty() ? 0 : cdb[0];
+  if (!m_latchedSense.empty() && opcode != kOpErrorClear && opcode != kOpRequestSense) {
+    sense = m_latchedSense;
+    return kCheckCondition;
+  }
+  if (opcode == kOpErrorClear) m_latchedSense.clear();
+  if (command.direction == Direction::Write) {
+    if (opcode == kOpScan) {
+      m_scanWindows = command.dataOut;
+      ++m_scanCount;
+    } else if (IsTransferOf(cdb, kOpSend, kPanelData) && command.dataOut.size() >= kPanelLength) {
+      m_panel.assign(command.dataOut.begin(), command.dataOut.begin() + kPanelLength);
+    }
+    return 0;
+  }
+  if (command.direction != Direction::Read || data == nullptr) return 0;
+
+  std::memset(data, 0, length);
+  int32_t code = 0;
+  if (IsTransferOf(cdb, kOpRead, kImageData) && (m_imageStreamSet || !m_shortReads.empty())) {
+    code = ReadImage(data, length, sense);
+  } else if (opcode == kOpRequestSense && !m_latchedSense.empty()) {
+    std::memcpy(data, m_latchedSense.data(), std::min<size_t>(length, m_latchedSense.size()));
+  } else if (IsTransferOf(cdb, kOpRead, kDetectDocument) && length > 0) {
+    data[0] = m_documentState;
+  } else {
+    const Bytes answer = AnswerOf(cdb);
+    if (!answer.empty()) std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
+  }
+  command.dataIn.assign(data, data + length);
+  return code;
+}
+
+int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense) {
+  const uint64_t read = ++m_imageReads;
+  const uint64_t left = m_imageLength - m_imagePosition;
+  uint64_t wanted = length;
+  std::optional<uint32_t> residue;
+  const auto scripted = std::find_if(m_shortReads.begin(), m_shortReads.end(),
+                                     [read](const ShortRead& shortRead) { return shortRead.read == read; });
+  if (scripted != m_shortReads.end()) {
+    residue = scripted->residue;
+    wanted = length - std::min<uint64_t>(length, scripted->residue);
+    m_shortReads.erase(scripted);
+  }
+  const uint64_t delivered = std::min(wanted, left);
+  for (uint64_t i = 0; i < delivered; ++i) data[i] = ImageByte(m_imagePosition + i);
+  m_imagePosition += delivered;
+  if (!residue && delivered < length) residue = static_cast<uint32_t>(length - delivered);
+  if (!residue) return 0;
+  sense = ShortReadSense(*residue);
+  return kCheckCondition;
+}
+
+uint8_t ScannerSimulator::ImageByte(uint64_t position) {
+  // Not periodic in any step size a test uses, so a byte out of place shows.
+  return static_cast<uint8_t>((position * 131 + (position >> 8) * 7 + 29) & 0xFF);
+}
+
+Bytes ShortReadSense(uint32_t residue) {
+  Bytes sense(14, 0);
+  sense[0] = 0xF0;  // valid information, current error, fixed format
+  sense[2] = 0x20;  // ILI, sense key 0
+  sense[3] = static_cast<uint8_t>(residue >> 24);
+  sense[4] = static_cast<uint8_t>(residue >> 16);
+  sense[5] = static_cast<uint8_t>(residue >> 8);
+  sense[6] = static_cast<uint8_t>(residue);
+  sense[7] = 6;  // additional sense length: bytes 8 to 13
+  return sense;
 }
 
 // ---------------------------------------------------------------- script
@@ -206,6 +292,53 @@ std::shared_ptr<Latch> ScannerSimulator::TakeHold(const Bytes& cdb) {
     }
   }
   return nullptr;
+}
+
+void ScannerSimulator::SetImageStream(uint64_t length) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_imageStreamSet = true;
+  m_imageLength = length;
+  m_imagePosition = 0;
+}
+
+uint64_t ScannerSimulator::ImageBytesDelivered() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_imagePosition;
+}
+
+void ScannerSimulator::ShortenImageRead(int nth, uint32_t residue) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (nth > 0) m_shortReads.push_back({m_imageReads + static_cast<uint64_t>(nth), residue});
+}
+
+void ScannerSimulator::LatchError(Bytes sense) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_latchedSense = std::move(sense);
+}
+
+bool ScannerSimulator::IsErrorLatched() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return !m_latchedSense.empty();
+}
+
+Bytes ScannerSimulator::ScanWindows() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_scanWindows;
+}
+
+int ScannerSimulator::ScanCount() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_scanCount;
+}
+
+void ScannerSimulator::SetDocumentState(uint8_t state) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_documentState = state;
+}
+
+Bytes ScannerSimulator::PanelData() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_panel;
 }
 
 // ---------------------------------------------------------------- log

@@ -3,9 +3,10 @@
 //
 // It answers the commands the library sends on its own as a scanner of the
 // family does (INQUIRY, extended INQUIRY, the three scan-mode pages, TEST
-// UNIT READY, OBJECT POSITION), everything else as a script says, and keeps
-// a log of every command with its bytes, so a test can assert the traffic
-// byte for byte. A scripted failure stores its sense data through the sense
+// UNIT READY, OBJECT POSITION, SCAN, ERROR CLEAR, image READs from a raw
+// image stream, the detect-document READ and the panel data), everything
+// else as a script says, and keeps a log of every command with its bytes,
+// so a test can assert the traffic byte for byte. A scripted failure stores its sense data through the sense
 // sink first (the host's SetSenseData), as a host must before it answers a
 // CHECK CONDITION. A command can be held on a latch to test what happens
 // while it runs. All of it may be used from several threads at once.
@@ -60,6 +61,11 @@ class Latch {
 
 class ScannerSimulator {
  public:
+  // What a callback answers for a command that ended in CHECK CONDITION
+  // (the SCSI status), after it stored the sense data.
+  static constexpr int32_t kCheckCondition = 2;
+  static constexpr uint32_t kPanelLength = 8;
+
   // The standard INQUIRY answer (36 bytes), the extended one (64) and the
   // answer of GET SCAN MODE for a page (20).
   static Bytes InquiryAnswer();
@@ -92,6 +98,39 @@ class ScannerSimulator {
   // The next matching command waits inside its callback until the latch is released.
   std::shared_ptr<Latch> Hold(Bytes prefix);
 
+  // ---- scanner state ----
+  // READs of image data (data type 00h) take their bytes from a raw image
+  // stream of `length` bytes, byte i being ImageByte(i). A READ that asks
+  // for more than is left gets what is left, the rest of its buffer zero,
+  // and answers CHECK CONDITION with ILI and, as information, the bytes it
+  // did not deliver: the end of a page as a scanner reports it. Until a
+  // stream or a short READ is set, image READs answer like any other READ
+  // (by script, else zeros).
+  void SetImageStream(uint64_t length);
+  static uint8_t ImageByte(uint64_t position);
+  // The bytes of the stream delivered so far.
+  uint64_t ImageBytesDelivered() const;
+  // The `nth` image READ from now (1: the next) answers short whatever the
+  // stream holds: it delivers its length less `residue` bytes (none when
+  // the residue is larger) and answers CHECK CONDITION with ILI and
+  // `residue` as information, as given.
+  void ShortenImageRead(int nth, uint32_t residue);
+
+  // A paper error the scanner keeps until ERROR CLEAR (C7h): every other
+  // command but REQUEST SENSE fails with CHECK CONDITION and these sense
+  // data, which REQUEST SENSE answers.
+  void LatchError(Bytes sense);
+  bool IsErrorLatched() const;
+
+  // The window list of the last SCAN, empty before one; SCANs seen.
+  Bytes ScanWindows() const;
+  int ScanCount() const;
+  // What READ of data type 8Bh (detect document) answers in its first
+  // byte: bit 0 a document in the first feeder, bit 3 in the second.
+  void SetDocumentState(uint8_t state);
+  // The 8 bytes the last SEND of data type 84h wrote (zeros before one).
+  Bytes PanelData() const;
+
   // ---- the log ----
   std::vector<Command> Log() const;
   size_t CommandCount() const;
@@ -114,6 +153,10 @@ class ScannerSimulator {
   };
 
   int32_t Run(Direction direction, const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length);
+  // A command no script failed: the scanner's own answer (under m_mutex).
+  // Fills `sense` when it answers CHECK CONDITION.
+  int32_t Serve(Command& command, uint8_t* data, uint32_t length, Bytes& sense);
+  int32_t ReadImage(uint8_t* data, uint32_t length, Bytes& sense);
   // The scripted failure of a command, when one is due (and counts it).
   bool TakeFailure(const Bytes& cdb, int32_t& code, Bytes& sense);
   std::shared_ptr<Latch> TakeHold(const Bytes& cdb);
@@ -126,7 +169,27 @@ class ScannerSimulator {
   std::vector<FailureRule> m_failures;
   std::vector<HoldRule> m_holds;
   std::vector<Command> m_log;
+
+  bool m_imageStreamSet = false;
+  uint64_t m_imageLength = 0;
+  uint64_t m_imagePosition = 0;
+  uint64_t m_imageReads = 0;
+  // The image READ (counted from the first) that answers short, and how.
+  struct ShortRead {
+    uint64_t read;
+    uint32_t residue;
+  };
+  std::vector<ShortRead> m_shortReads;
+  Bytes m_latchedSense;
+  Bytes m_scanWindows;
+  int m_scanCount = 0;
+  uint8_t m_documentState = 0;
+  Bytes m_panel = Bytes(kPanelLength, 0);
 };
+
+// Fixed-format sense data (14 bytes) of a short answer: ILI, sense key 0
+// and the residue as information.
+Bytes ShortReadSense(uint32_t residue);
 
 // "W 28 00 84 00 00 00 00 00 08 00" and the like, for test messages.
 std::string Describe(const Command& command);

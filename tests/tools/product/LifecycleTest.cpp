@@ -44,7 +44,21 @@ TEST(Lifecycle, DestroyWithoutAnObjectAnswersZeroAndAFreshObjectStartsOver) {
   EXPECT_EQ(run.ResultOf("Notifications()"), "") << "no notification pair";
   EXPECT_EQ(run.ResultOf("Traffic()"), "N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00");
   EXPECT_EQ(CountContaining(run.log, kCreated), 2u);
-  EXPECT_EQ(CountContaining(run.log, "CVyrVS::WaitVSThreads, 0 threads running"), 1u);
+  // One object destroyed: the destroy path's wait and its destructor's.
+  EXPECT_EQ(CountContaining(run.log, "CVyrVS::WaitVSThreads, 0 threads running"), 2u);
+}
+
+TEST(Lifecycle, ASecondSetDriverInformationPreparesTheObjectAgain) {
+  const vyrtest::HostRun run =
+      RunHost({"SetDriverInformation()", "SetDriverInformation()", "Traffic()", "DestroyVirtualScan"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report[0], "SetDriverInformation() = 1");
+  EXPECT_EQ(run.report[1], "SetDriverInformation() = 1");
+  EXPECT_EQ(
+      run.ResultOf("Traffic()"),
+      "N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00; N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(run.ResultOf("DestroyVirtualScan"), "1");
+  EXPECT_EQ(CountContaining(run.log, "CVyrVS::Initialize, refused"), 0u);
 }
 
 TEST(Lifecycle, SixteenThreadsFirstCallsMakeOneObject) {

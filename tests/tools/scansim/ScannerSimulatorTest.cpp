@@ -136,4 +136,97 @@ TEST(ScannerSimulator, CommandsOfManyThreadsAreAllLoggedWithTheirThread) {
   EXPECT_EQ(senders.size(), 8u);
 }
 
+// ---------------------------------------------------------------- scanner state
+
+Bytes ImageRead(uint32_t length) {
+  return {0x28,
+          0,
+          0,
+          0,
+          0,
+          0,
+          static_cast<uint8_t>(length >> 16),
+          static_cast<uint8_t>(length >> 8),
+          static_cast<uint8_t>(length),
+          0};
+}
+
+Bytes StreamBytes(uint64_t from, uint64_t count) {
+  Bytes bytes;
+  for (uint64_t i = 0; i < count; ++i) bytes.push_back(ScannerSimulator::ImageByte(from + i));
+  return bytes;
+}
+
+TEST(ScannerSimulator, ImageReadsTakeTheStreamInOrderAndTheEndAnswersShortWithTheResidue) {
+  ScannerSimulator scanner;
+  std::vector<Bytes> stored;
+  scanner.SetSenseSink([&](const uint8_t* sense, uint32_t length) { stored.emplace_back(sense, sense + length); });
+  scanner.SetImageStream(250);
+  int32_t code = -1;
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100, &code), StreamBytes(0, 100));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100, &code), StreamBytes(100, 100));
+  EXPECT_EQ(code, 0);
+  Bytes expected = StreamBytes(200, 50);
+  expected.resize(100, 0);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100, &code), expected) << "what is left, the rest zero";
+  EXPECT_EQ(code, ScannerSimulator::kCheckCondition);
+  EXPECT_EQ(stored, (std::vector<Bytes>{scansim::ShortReadSense(50)}));
+  EXPECT_EQ(scansim::ShortReadSense(50), (Bytes{0xF0, 0, 0x20, 0, 0, 0, 50, 6, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(scanner.ImageBytesDelivered(), 250u);
+}
+
+TEST(ScannerSimulator, AScriptedShortReadDeliversItsLengthLessTheResidueAndReportsItAsGiven) {
+  ScannerSimulator scanner;
+  std::vector<Bytes> stored;
+  scanner.SetSenseSink([&](const uint8_t* sense, uint32_t length) { stored.emplace_back(sense, sense + length); });
+  scanner.SetImageStream(1000);
+  scanner.ShortenImageRead(2, 30);
+  scanner.ShortenImageRead(3, 5000);
+  int32_t code = -1;
+  Read(scanner, ImageRead(100), 100, &code);
+  EXPECT_EQ(code, 0);
+  Bytes second = StreamBytes(100, 70);
+  second.resize(100, 0);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100, &code), second);
+  EXPECT_EQ(code, ScannerSimulator::kCheckCondition);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100, &code), Bytes(100, 0)) << "a residue beyond the read delivers nothing";
+  EXPECT_EQ(stored, (std::vector<Bytes>{scansim::ShortReadSense(30), scansim::ShortReadSense(5000)}));
+  EXPECT_EQ(scanner.ImageBytesDelivered(), 170u);
+}
+
+TEST(ScannerSimulator, AKeptErrorFailsEveryCommandUntilErrorClear) {
+  ScannerSimulator scanner;
+  int stored = 0;
+  scanner.SetSenseSink([&](const uint8_t*, uint32_t) { ++stored; });
+  const Bytes jam = {0x70, 0, 0x03, 0, 0, 0, 0, 0x06, 0, 0, 0, 0, 0x80, 0x00};
+  scanner.LatchError(jam);
+  const uint8_t testUnitReady[6] = {};
+  const uint8_t errorClear[6] = {0xC7};
+  EXPECT_EQ(ScannerSimulator::ExecNone(testUnitReady, 6, scanner.Context()), ScannerSimulator::kCheckCondition);
+  Bytes sense = Read(scanner, {0x03, 0, 0, 0, 0x0E, 0}, 14);
+  EXPECT_EQ(sense, jam) << "REQUEST SENSE answers the kept sense data";
+  EXPECT_TRUE(scanner.IsErrorLatched());
+  EXPECT_EQ(ScannerSimulator::ExecNone(errorClear, 6, scanner.Context()), 0);
+  EXPECT_FALSE(scanner.IsErrorLatched());
+  EXPECT_EQ(ScannerSimulator::ExecNone(testUnitReady, 6, scanner.Context()), 0);
+  EXPECT_EQ(stored, 1);
+}
+
+TEST(ScannerSimulator, KeepsTheScanWindowsThePanelAndAnswersTheDocumentState) {
+  ScannerSimulator scanner;
+  EXPECT_EQ(scanner.PanelData(), Bytes(8, 0));
+  const uint8_t scan[6] = {0x1B, 0, 0, 0, 2, 0};
+  uint8_t windows[2] = {0x01, 0x00};
+  ASSERT_EQ(ScannerSimulator::ExecWrite(scan, windows, 2, scanner.Context()), 0);
+  EXPECT_EQ(scanner.ScanWindows(), (Bytes{0x01, 0x00}));
+  EXPECT_EQ(scanner.ScanCount(), 1);
+  const uint8_t send[10] = {0x2A, 0, 0x84, 0, 0, 0, 0, 0, 0x08, 0};
+  uint8_t panel[8] = {0xC0, 0, 0x11, 0, 0, 0, 0, 0};
+  ASSERT_EQ(ScannerSimulator::ExecWrite(send, panel, 8, scanner.Context()), 0);
+  EXPECT_EQ(scanner.PanelData(), Bytes(panel, panel + 8));
+  scanner.SetDocumentState(0x08);
+  EXPECT_EQ(Read(scanner, {0x28, 0, 0x8B, 0, 0, 0, 0, 0, 0x02, 0}, 2), (Bytes{0x08, 0x00}));
+}
+
 }  // namespace
