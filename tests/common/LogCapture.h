@@ -36,6 +36,19 @@ class LogCapture {
     auto texts = Texts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
+  // A line of exactly that level and text.
+  bool Has(uint32_t level, const std::string& text) const {
+    for (const Line& line : Lines())
+      if (line.level == level && line.text == text) return true;
+    return false;
+  }
+  // Index of the first line with that text, or -1.
+  int IndexOf(const std::string& text) const {
+    const std::vector<Line> lines = Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text == text) return static_cast<int>(i);
+    return -1;
+  }
   void Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();

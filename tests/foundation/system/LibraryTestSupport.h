@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/LogCapture.h"
 #include "foundation/log/LogFile.h"
 #include "platform/Platform.h"
 
@@ -99,44 +100,5 @@ inline std::string HelperProgram(const std::string& title) {
   return ProgramFolder() + title;
 #endif
 }
-
-// Routes every log line of its lifetime to itself.
-class LogCapture {
- public:
-  struct Line {
-    uint32_t level;
-    std::string text;
-  };
-  LogCapture() { CLogFile::SetLineSinkForTesting(&LogCapture::Receive, this); }
-  ~LogCapture() { CLogFile::SetLineSinkForTesting(nullptr, nullptr); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<Line> Lines() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_lines;
-  }
-  bool Has(uint32_t level, const std::string& text) {
-    for (const Line& line : Lines())
-      if (line.level == level && line.text == text) return true;
-    return false;
-  }
-  // Index of the first line with that text, or -1.
-  int IndexOf(const std::string& text) {
-    const std::vector<Line> lines = Lines();
-    for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].text == text) return static_cast<int>(i);
-    return -1;
-  }
-
- private:
-  static void Receive(void* context, uint32_t level, const char* text) {
-    auto* self = static_cast<LogCapture*>(context);
-    std::lock_guard<std::mutex> hold(self->m_lock);
-    self->m_lines.push_back({level, text});
-  }
-  std::mutex m_lock;
-  std::vector<Line> m_lines;
-};
 
 }  // namespace vyrtest
