@@ -59,8 +59,13 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // The model's copy of the stored feed settings, which the host-record
   // operation above hides.
   using CVyrSetting::GetScanFeedSettings;
+  // Rebuilds both sides for the counts (a side whose count stays keeps its
+  // windows) and then stores them as the host window counts.
   bool SetWindowCount(uint32_t frontCount, uint32_t backCount) override;
+  // False, the pair kept, for a side other than 0 and 1 or a window id
+  // outside 1 to the side's window count.
   bool SetSideAndWindowIDOfFollowingSettings(int32_t side, uint32_t windowId) override;
+  // Read under the command lock, as the setting commands that use it run.
   FollowingSettings GetFollowingSettings() const;
   // The family's defaults: nothing to derive, true.
   bool AllWindowFinished() override;

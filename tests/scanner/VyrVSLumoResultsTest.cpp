@@ -188,6 +188,27 @@ TEST_F(DecidedParameters, AHostWindowIdPassesTheDetectionWindows) {
   EXPECT_EQ(lumo.GetParametersDecidedInScan(record.get(), 0, 2), -4996) << "the host has one window";
 }
 
+// Before a scan adds them, a side's windows are the host's own, but the
+// detection windows they will need already count: the translated index
+// must still lie inside the side's windows.
+TEST_F(DecidedParameters, ATranslatedIndexBeyondTheSidesWindowsIsRefused) {
+  Windows(2);
+  ASSERT_TRUE(lumo.WindowDataAt(CVyrSetting::DRIVER, F, 1)
+                  ->SetValue(CVyrWindowData::ImageComposition, CVyrWindowData::kCompositionDithered));
+  DETECTBARCODEINFO barcode{};
+  barcode.cbSize = sizeof(barcode);
+  SCANFILTERSETTINGS filter{};
+  filter.cbSize = 228;
+  filter.lpDetectBarcodeInfo = &barcode;
+  ASSERT_TRUE(lumo.StoreScanFilterSettings(CVyrSetting::DRIVER, F, 1, &filter));
+  ASSERT_EQ(lumo.GetDetectionWindowCount(F), 1u);
+  HostRecord<Parameters> record(16);
+  vyrtest::LogCapture log;
+  EXPECT_EQ(lumo.GetParametersDecidedInScan(record.get(), 0, 2), -4996);
+  EXPECT_TRUE(log.Contains("CVyrDriverProcess::GetParametersDecidedInScan, invalid windowID(=2)"));
+  EXPECT_EQ(record.Get<int32_t>(8), 0);
+}
+
 TEST_F(DecidedParameters, BadArgumentsAnswerMinus4996WithTheirErrorLine) {
   Windows(2);
   HostRecord<Parameters> record(16);

@@ -261,4 +261,31 @@ TEST_F(SettingsExports, FeedRecordsTravelByTheirSizeSteps) {
   for (size_t i = 88; i < 120; ++i) ASSERT_EQ(out.Bytes()[i], 0) << "byte " << i;
 }
 
+// As a driver in a process of its own: the window counts, the following
+// settings and the fed-sheet count, with the lines they log.
+TEST(SettingsExportsInAHost, WindowsFollowingSettingsAndFedSheets) {
+  const vyrtest::HostRun run =
+      vyrtest::RunHost({"SetWindowCount(2,1)", "SetSideAndWindowIDOfFollowingSettings(0,2)",
+                        "SetSideAndWindowIDOfFollowingSettings(2,1)", "SetSideAndWindowIDOfFollowingSettings(1,2)",
+                        "SetWindowCount(2,1)", "SetFedSheetCount(5)", "GetFedSheetCount", "Threads(4,GetFedSheetCount)",
+                        "SupportFedSheetCount", "AllWindowFinished", "NotifyMessage(1,0)"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.ResultOf("SetSideAndWindowIDOfFollowingSettings(0,2)"), "1");
+  EXPECT_EQ(run.ResultOf("SetSideAndWindowIDOfFollowingSettings(2,1)"), "0");
+  EXPECT_EQ(run.ResultOf("SetSideAndWindowIDOfFollowingSettings(1,2)"), "0");
+  EXPECT_EQ(run.ResultOf("GetFedSheetCount"), "5");
+  EXPECT_EQ(run.ResultOf("Threads(4,GetFedSheetCount)"), "5,5,5,5");
+  EXPECT_EQ(run.ResultOf("AllWindowFinished"), "1");
+  EXPECT_EQ(run.ResultOf("NotifyMessage(1,0)"), "1");
+  EXPECT_EQ(
+      vyrtest::CountContaining(run.log, "CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings, invalid input value: side"),
+      1u);
+  EXPECT_EQ(vyrtest::CountContaining(
+                run.log, "CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings, invalid input value: windowID"),
+            1u);
+  EXPECT_EQ(vyrtest::CountContaining(run.log, "exit since current, required and unchange count are same"), 2u)
+      << "the second SetWindowCount, for both sides";
+  EXPECT_EQ(vyrtest::CountContaining(run.log, "CVyrVSLumo::SetFedSheetCount called(5)"), 1u);
+}
+
 }  // namespace
