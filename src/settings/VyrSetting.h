@@ -54,6 +54,8 @@ class CVyrSetting {
   static constexpr uint32_t kFamilyCount = kSourceCount * kSideCount;
   static constexpr uint32_t kImprinterHeadCount = 4;
   static constexpr uint32_t kFeedSettingsRecordCount = 3;
+  // Windows are identified by one byte on the wire, so a side never has more.
+  static constexpr uint32_t kMaxWindowCount = 256;
 
   // The seven SEND table families, in the order the arrays are rebuilt.
   enum ESendFamily : uint32_t {

@@ -18,8 +18,7 @@ namespace {
 
 CVyrSetting::AllocationProbe g_allocationProbe = nullptr;
 
-// Windows are identified by one byte on the wire, so a side never has more.
-constexpr uint32_t kMaxWindowsPerSide = 256;
+constexpr uint32_t kMaxWindowsPerSide = CVyrSetting::kMaxWindowCount;
 
 template <class T>
 CVyrWindowArray<T> NewArray(uint32_t length) {

@@ -128,28 +128,42 @@ TEST_F(ExportsFixture, ReserveAndReleaseAnswerOneWithoutTheScanner) {
   EXPECT_EQ(scanner.CommandCount(), 0u);
 }
 
-TEST_F(ExportsFixture, TheSettingsExportsAnswerTheirDefaultsForNow) {
+// Every settings and result export reaches the family object's operation.
+TEST_F(ExportsFixture, TheSettingsExportsReachTheFamilyObject) {
   SCANFILTERSETTINGS filter{};
   filter.cbSize = sizeof(filter);
   SCANFEEDSETTINGS feed{};
   feed.cbSize = sizeof(feed);
   SCANNINGRESULT result{16, 0, 0};
   PARAMETERSDECIDEDINSCAN parameters{16, 0, 0};
+  DETECTEDINFORMATION page{};
+  page.cbSize = sizeof(page);
+  IVSImageData* image = nullptr;
+  EXPECT_EQ(host->GetScanFilterSettings(&filter, 1, 0), -4996) << "no window yet";
+  EXPECT_EQ(host->GetParametersDecidedInScan(&parameters, 0, 1), -4996);
+  EXPECT_EQ(host->SetWindowCount(1, 1), 1);
+  EXPECT_EQ(host->SetSideAndWindowIDOfFollowingSettings(0, 1), 1);
+  EXPECT_EQ(host->SetSideAndWindowIDOfFollowingSettings(0, 2), 0);
   EXPECT_EQ(host->SetScanFilterSettings(&filter, 0, 0), 0);
   EXPECT_EQ(host->GetScanFilterSettings(&filter, 1, 0), 0);
+  EXPECT_EQ(host->GetScanFilterSettings(nullptr, 1, 0), -4501);
   EXPECT_EQ(host->ReleaseScanFilterSettings(&filter), 0);
   EXPECT_EQ(host->SetScanFeedSettings(&feed), 0);
   EXPECT_EQ(host->GetScanFeedSettings(&feed), 0);
+  EXPECT_EQ(host->GetScanFeedSettings(nullptr), -4501);
   EXPECT_EQ(host->ReleaseScanFeedSettings(&feed), 0);
-  EXPECT_EQ(host->GetScanningResult(&result), 0);
-  EXPECT_EQ(host->ReleaseScanningResult(&result), 0);
   EXPECT_EQ(host->GetParametersDecidedInScan(&parameters, 0, 1), 0);
-  EXPECT_EQ(host->SetWindowCount(1, 1), 1);
-  EXPECT_EQ(host->SetSideAndWindowIDOfFollowingSettings(0, 1), 1);
+  // No output stage before a scan.
+  EXPECT_EQ(host->GetPageInformationA(&page), -4996);
+  EXPECT_EQ(host->ReleasePageInformationA(&page), -4996);
+  EXPECT_EQ(host->GetScanningResult(&result), -4996);
+  EXPECT_EQ(host->ReleaseScanningResult(&result), -4996);
+  EXPECT_EQ(host->GetImageData(&image), -4996);
+  EXPECT_EQ(host->GetScanningResult(nullptr), -4501);
   EXPECT_EQ(host->AllWindowFinished(), 1);
   EXPECT_EQ(host->NotifyMessage(1, 0), 1);
   EXPECT_EQ(host->SetFedSheetCount(3), 1);
-  EXPECT_EQ(host->GetFedSheetCount(), 0u);
+  EXPECT_EQ(host->GetFedSheetCount(), 3u);
   EXPECT_EQ(host->SupportFedSheetCount(), 1);
 }
 
