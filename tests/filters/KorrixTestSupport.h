@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "filterbase/FilterTestModel.h"
+#include "filters/SensorLineRoutines.h"
 #include "filters/VyrKorrixFilter.h"
 #include "settings/VyrGammaTable.h"
-#include "filters/SensorLineRoutines.h"
 #include "settings/VyrSensorDummyPixels.h"
 #include "tools/scansim/RawLineEncoder.h"
 
@@ -23,8 +23,7 @@ namespace korrixtest {
 // version 2, kind 2 version 3, kind 0 any other.
 class SensorKindScope {
  public:
-  explicit SensorKindScope(uint32_t kind)
-      : m_previous(vyr::ExchangeSensorVersion(kind == 1 ? 2 : kind == 2 ? 3 : 0)) {}
+  explicit SensorKindScope(uint32_t kind) : m_previous(vyr::ExchangeSensorVersion(kind == 1 ? 2 : kind == 2 ? 3 : 0)) {}
   ~SensorKindScope() { vyr::ExchangeSensorVersion(m_previous); }
   SensorKindScope(const SensorKindScope&) = delete;
   SensorKindScope& operator=(const SensorKindScope&) = delete;

@@ -62,9 +62,8 @@ TEST_P(ExtendRoundTrip, EncodedLinesComeBackInScanOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, ExtendRoundTrip,
-                         ::testing::Values(SensorCase{0, 300, 2592}, SensorCase{0, 600, 5184},
-                                           SensorCase{1, 300, 2592}, SensorCase{1, 600, 5184},
-                                           SensorCase{2, 300, 2592}, SensorCase{2, 600, 5184},
+                         ::testing::Values(SensorCase{0, 300, 2592}, SensorCase{0, 600, 5184}, SensorCase{1, 300, 2592},
+                                           SensorCase{1, 600, 5184}, SensorCase{2, 300, 2592}, SensorCase{2, 600, 5184},
                                            SensorCase{0, 200, 1701}),
                          [](const ::testing::TestParamInfo<SensorCase>& info) {
                            return "Kind" + std::to_string(info.param.kind) + "At" +
