@@ -1,6 +1,7 @@
 #include "filters/SensorLineRoutines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sensorline {
 
@@ -145,6 +146,159 @@ bool SeparateSensorLineByResolution(uint16_t* first, uint16_t* second, uint32_t 
       second[c--] = group[1];
     }
   }
+  return true;
+}
+
+// ------------------------------------------------------------ fast forms
+
+namespace {
+
+// Sample j of a packed line.
+inline uint16_t SampleAt(const uint8_t* source, uint32_t j) {
+  const uint8_t* b = source + 3 * (j >> 1);
+  return (j & 1) == 0 ? static_cast<uint16_t>(b[0] | ((b[1] & 0x0F) << 8))
+                      : static_cast<uint16_t>((b[1] >> 4) | (b[2] << 4));
+}
+
+// The samples first, first + 6, ... of a run, bounded as the reference
+// bounds it: by the last source sample and by `room` positions.
+int64_t RunLength(uint32_t n, int64_t first, int64_t count, int64_t room) {
+  if (count <= 0 || room <= 0 || first < 0 || first >= n) return 0;
+  count = std::min<int64_t>(count, (int64_t{n} - 1 - first) / 6 + 1);
+  return std::min<int64_t>(count, room);
+}
+
+// Writes a run at positions `at`, `at + step`, ... (step +1 or -1).
+void PutRun(uint16_t* line, int64_t at, int step, const uint8_t* source, int64_t first, int64_t count) {
+  for (int64_t k = 0; k < count; ++k) line[at + step * k] = SampleAt(source, static_cast<uint32_t>(first + 6 * k));
+}
+
+// The six write positions of a two-sided line: the front's segments run
+// upward (turned), the back's downward.
+struct SegmentStreams {
+  uint16_t* frontA;
+  uint16_t* frontB;
+  uint16_t* frontC;
+  uint16_t* backA;
+  uint16_t* backB;
+  uint16_t* backC;
+  int64_t a = 0;
+  int64_t b = 0;
+  int64_t c = 0;
+};
+
+// Decodes `count` groups of six samples (nine bytes) and places the
+// segments the groups carry.
+template <bool kA, bool kB, bool kC>
+void PlaceGroups(SegmentStreams& s, const uint8_t*& group, uint32_t count) {
+  uint16_t* __restrict frontA = s.frontA;
+  uint16_t* __restrict frontB = s.frontB;
+  uint16_t* __restrict frontC = s.frontC;
+  uint16_t* __restrict backA = s.backA;
+  uint16_t* __restrict backB = s.backB;
+  uint16_t* __restrict backC = s.backC;
+  const uint8_t* __restrict b = group;
+  int64_t a = s.a, bb = s.b, c = s.c;
+  for (uint32_t g = 0; g < count; ++g, b += 9) {
+    // A group's nine bytes are a little-endian run of six 12-bit samples:
+    // the first eight bytes hold five of them and the sixth's low nibble.
+    uint64_t bits;
+    std::memcpy(&bits, b, sizeof(bits));
+    if (kA) {
+      frontA[a] = static_cast<uint16_t>((bits >> 24) & 0x0FFF);
+      backA[-a] = static_cast<uint16_t>((bits >> 36) & 0x0FFF);
+      ++a;
+    }
+    if (kB) {
+      frontB[bb] = static_cast<uint16_t>((bits >> 48) & 0x0FFF);
+      backB[-bb] = static_cast<uint16_t>(bits & 0x0FFF);
+      ++bb;
+    }
+    if (kC) {
+      frontC[c] = static_cast<uint16_t>((bits >> 60) | (b[8] << 4));
+      backC[-c] = static_cast<uint16_t>((bits >> 12) & 0x0FFF);
+      ++c;
+    }
+  }
+  s.a = a;
+  s.b = bb;
+  s.c = c;
+  group = b;
+}
+
+}  // namespace
+
+void SeparateSensorLineFast(uint16_t* first, uint16_t* second, const uint8_t* source, uint32_t n) {
+  const uint32_t half = n / 2;
+  for (uint32_t i = 0; i < half; ++i) {
+    const uint8_t* b = source + 3 * i;
+    first[half - 1 - i] = static_cast<uint16_t>(b[0] | ((b[1] & 0x0F) << 8));
+    second[i] = static_cast<uint16_t>((b[1] >> 4) | (b[2] << 4));
+  }
+}
+
+void SeparateSensorLineKind0Fast(uint16_t* first, uint16_t* second, uint32_t capacity, const uint8_t* source,
+                                 uint32_t n, uint32_t left, uint32_t middle, uint32_t right) {
+  const int64_t start = int64_t{n / 2} - left - middle - right - 1;
+  if (start < 0 || start >= capacity) {
+    std::fill(first, first + capacity, uint16_t{0});
+    std::fill(second, second + capacity, uint16_t{0});
+    return;
+  }
+  const int64_t t = (n / 2) / 3;
+  const int64_t runs[3][3] = {// first sample of the front run, of the back run, count
+                              {6 * int64_t{left} + 4, 6 * int64_t{left}, t - right},
+                              {2, 3, t - middle},
+                              {5, 1, t - left}};
+  // The reference writes both lines downward from `start` and then turns
+  // the front's first start + 1 samples: the front is written upward from 0.
+  int64_t frontDone = 0;
+  int64_t backPosition = start;
+  for (const auto& run : runs) {
+    const int64_t frontCount = RunLength(n, run[0], run[2], start + 1 - frontDone);
+    PutRun(first, frontDone, +1, source, run[0], frontCount);
+    frontDone += frontCount;
+    const int64_t backCount = RunLength(n, run[1], run[2], backPosition + 1);
+    PutRun(second, backPosition, -1, source, run[1], backCount);
+    backPosition -= backCount;
+  }
+  std::fill(first + frontDone, first + capacity, uint16_t{0});
+  std::fill(second, second + (backPosition + 1), uint16_t{0});
+  std::fill(second + (start + 1), second + capacity, uint16_t{0});
+}
+
+bool SeparateSensorLineByResolutionFast(uint16_t* first, uint16_t* second, uint32_t capacity, const uint8_t* source,
+                                        uint32_t n, uint32_t sensorKind, uint32_t xResolution, uint32_t turned) {
+  SegmentLayout layout;
+  if (!GetSegmentLayout(sensorKind, xResolution, layout)) {
+    std::fill(first, first + capacity, uint16_t{0});
+    std::fill(second, second + capacity, uint16_t{0});
+    return true;
+  }
+  if (uint64_t{n} < 6ull * layout.Triples() || capacity < layout.Positions() || turned < layout.Positions() ||
+      turned > capacity) {
+    return false;
+  }
+  // Positions past the layout, and the turned front's low positions the
+  // layout does not reach, stay 0 as on a created line.
+  std::fill(first, first + (turned - layout.Positions()), uint16_t{0});
+  std::fill(first + turned, first + capacity, uint16_t{0});
+  std::fill(second + layout.Positions(), second + capacity, uint16_t{0});
+  // Segment X's k-th sample sits at start - k; turned, at turned - 1 - start + k.
+  const uint32_t shift = turned - 1;
+  SegmentStreams streams;
+  streams.frontA = first + (shift - layout.startA);
+  streams.frontB = first + (shift - layout.startB);
+  streams.frontC = first + (shift - layout.startC);
+  streams.backA = second + layout.startA;
+  streams.backB = second + layout.startB;
+  streams.backC = second + layout.startC;
+  // Head groups carry no B samples, tail groups no C samples: three loops
+  // without a test per group.
+  const uint8_t* group = source;
+  PlaceGroups<true, false, true>(streams, group, layout.head);
+  PlaceGroups<true, true, true>(streams, group, layout.body);
+  PlaceGroups<true, true, false>(streams, group, layout.tail);
   return true;
 }
 

@@ -68,4 +68,22 @@ bool SeparateSensorLineByResolution(uint16_t* first, uint16_t* second, uint32_t 
 // Reverses the first `count` samples of a line in place.
 void ReverseSamples(uint16_t* line, uint32_t count);
 
+// ---- fast forms of the two-sided routines ----
+//
+// Side separation runs them on every line of a page. Each decodes the
+// samples it places straight from the packed bytes (no work buffer), puts
+// the front line's samples at their turned positions while placing them,
+// and writes every position of both lines (`capacity` samples each), 0
+// where the reference leaves a line as created. So a line is the reference
+// routine's, followed on the front by ReverseSamples(first, turned), on
+// lines that start out zero; the destination may hold anything before.
+// `turned` is the arranged part of the line, the side's samples less the
+// dummies.
+void SeparateSensorLineFast(uint16_t* first, uint16_t* second, const uint8_t* source, uint32_t n);
+// Kind 0 turns the whole arranged part, capacity less the dummies.
+void SeparateSensorLineKind0Fast(uint16_t* first, uint16_t* second, uint32_t capacity, const uint8_t* source,
+                                 uint32_t n, uint32_t left, uint32_t middle, uint32_t right);
+bool SeparateSensorLineByResolutionFast(uint16_t* first, uint16_t* second, uint32_t capacity, const uint8_t* source,
+                                        uint32_t n, uint32_t sensorKind, uint32_t xResolution, uint32_t turned);
+
 }  // namespace sensorline

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "filters/VyrLumoFilter.h"
+#include "settings/VyrSensorDummyPixels.h"
 
 class CVyrKorrixFilter : public CVyrLumoFilter {
  public:
@@ -87,6 +88,10 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   static uint32_t GetSensorKind();
 
  private:
+  // The 12-bit lines of a combined image: the front into the combined
+  // image's own bytes, the back into `rear`.
+  void SeparateTwelveBitLines(CVyrImageRasterAndInformation& combined, CVyrImageRaster& rear, uint32_t lines,
+                              uint32_t samples, const VYRDUMMYPIXELS& dummy);
   bool NormalWalk(CVyrImageRasterAndInformation& out, uint32_t side, bool move);
   bool FolioWalk(CVyrImageRasterAndInformation& out, uint32_t side, bool move);
   // Fills `out` from a working image: taken over, or copied.

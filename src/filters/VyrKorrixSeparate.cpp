@@ -4,11 +4,14 @@
 // extended to 16-bit containers on the way and the sensor's segments put
 // into scan order; both images end at the scanner window's width.
 //
-// Cost: one pass over the combined data per line, plus, for 12-bit data,
-// one unpack into a work buffer of one 16-bit sample per combined sample,
-// allocated once per image. The combined image keeps its results, states
-// and side data (only its pixels are replaced), and so does the back image.
+// Cost: one pass over the combined data. 12-bit samples are decoded
+// straight from the packed bytes into their places, the front already
+// turned; the front is written over the combined data, so only the back
+// needs new memory (the combined buffer keeps its capacity). The combined
+// image keeps its results, states and side data (only its pixels are
+// replaced), and so does the back image.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "filters/SensorLineRoutines.h"
@@ -46,6 +49,50 @@ bool MakeSide(CVyrImageRaster& side, const VYRIMAGEINFO& combined, uint32_t bits
 }
 
 }  // namespace
+
+void CVyrKorrixFilter::SeparateTwelveBitLines(CVyrImageRasterAndInformation& combined, CVyrImageRaster& rear,
+                                              uint32_t lines, uint32_t samples, const VYRDUMMYPIXELS& dummy) {
+  // The front is written over the combined data it replaces. Front line l
+  // ends before combined line l + 1 begins (two bytes per side sample
+  // against three per sample pair), so no line is read after it is
+  // overwritten, and the front needs no pages of its own. Only the first
+  // lines, whose front reaches into their own combined bytes, are copied
+  // aside before they are read.
+  const uint32_t sync = combined.GetSync();
+  const uint32_t sideSamples = samples / 2;
+  const uint32_t arranged = sideSamples > dummy.Total() ? sideSamples - dummy.Total() : 0;
+  const uint32_t kind = GetSensorKind();
+  const uint32_t xResolution = combined.GetXResolution();
+  std::vector<uint8_t> line(sync);
+  uint8_t* data = combined.GetPtr();
+  uint16_t* rearData = reinterpret_cast<uint16_t*>(rear.GetPtr());
+  bool fellBack = false;
+  const uint64_t frontSync = 2ull * sideSamples;
+  for (uint32_t l = 0; l < lines; ++l) {
+    const uint8_t* packed = data + uint64_t{l} * sync;
+    if ((uint64_t{l} + 1) * frontSync > uint64_t{l} * sync) {
+      std::memcpy(line.data(), packed, sync);
+      packed = line.data();
+    }
+    uint16_t* front = reinterpret_cast<uint16_t*>(data + uint64_t{l} * frontSync);
+    uint16_t* back = rearData + uint64_t{l} * sideSamples;
+    if (dummy.Total() == 0) {
+      sensorline::SeparateSensorLineFast(front, back, packed, samples);
+    } else if (kind == 0) {
+      sensorline::SeparateSensorLineKind0Fast(front, back, sideSamples, packed, samples, dummy.left, dummy.middle,
+                                              dummy.right);
+    } else if (!sensorline::SeparateSensorLineByResolutionFast(front, back, sideSamples, packed, samples, kind,
+                                                               xResolution, arranged)) {
+      // The fixed segment positions do not fit this line.
+      sensorline::SeparateSensorLineFast(front, back, packed, samples);
+      fellBack = true;
+    }
+  }
+  if (fellBack) {
+    LogError("CVyrKorrixFilter::Separate, %u samples per line do not fit the sensor layout of kind %u at %u dpi",
+             samples, kind, xResolution);
+  }
+}
 
 bool CVyrKorrixFilter::Separate(CVyrImageRasterAndInformation& combined, CVyrImageRasterAndInformation& back) {
   if (combined.IsFileMode() || back.IsFileMode()) {
@@ -102,45 +149,20 @@ bool CVyrKorrixFilter::Separate(CVyrImageRasterAndInformation& combined, CVyrIma
       return false;
     }
     const uint32_t sideSamples = samples / 2;
-    CVyrImageRaster front;
+    const uint32_t sideSync = 2 * sideSamples;
     CVyrImageRaster rear;
-    if (!MakeSide(front, info, 16, 2 * sideSamples) || !MakeSide(rear, info, 16, 2 * sideSamples)) {
+    if (!MakeSide(rear, info, 16, sideSync)) {
       LogError("CVyrKorrixFilter::Separate, CreateImage failed");
       return false;
     }
     CLogFile::Printf("Extend12To16BitAndSeparate Start");
-    std::vector<uint16_t> work(samples);
-    const uint8_t* source = combined.GetPtr();
-    uint16_t* frontData = reinterpret_cast<uint16_t*>(front.GetPtr());
-    uint16_t* rearData = reinterpret_cast<uint16_t*>(rear.GetPtr());
-    const uint32_t kind = GetSensorKind();
-    const int64_t arranged = int64_t{sideSamples} - dummy.Total();
-    bool fellBack = false;
-    for (uint32_t line = 0; line < lines; ++line) {
-      const uint8_t* from = source + uint64_t{line} * sync;
-      uint16_t* f = frontData + uint64_t{line} * sideSamples;
-      uint16_t* r = rearData + uint64_t{line} * sideSamples;
-      if (dummy.Total() == 0) {
-        sensorline::SeparateSensorLine(f, r, from, work.data(), samples);
-        continue;
-      }
-      if (kind == 0) {
-        sensorline::SeparateSensorLineKind0(f, r, sideSamples, from, work.data(), samples, dummy.left, dummy.middle,
-                                            dummy.right);
-      } else if (!sensorline::SeparateSensorLineByResolution(f, r, sideSamples, from, work.data(), samples, kind,
-                                                             combined.GetXResolution())) {
-        // The fixed segment positions do not fit this line.
-        sensorline::SeparateSensorLine(f, r, from, work.data(), samples);
-        fellBack = true;
-        continue;
-      }
-      if (arranged > 0) sensorline::ReverseSamples(f, static_cast<uint32_t>(arranged));
-    }
-    if (fellBack) {
-      LogError("CVyrKorrixFilter::Separate, %u samples per line do not fit the sensor layout of kind %u at %u dpi",
-               samples, kind, combined.GetXResolution());
-    }
-    static_cast<CVyrImageRaster&>(combined).Attach(front);
+    SeparateTwelveBitLines(combined, rear, lines, samples, dummy);
+    // The front took the combined image's bytes: its record follows.
+    VYRIMAGEINFO& record = combined.m_vyrImageInfo;
+    record.lWidth /= 2;
+    record.lBps = 16;
+    record.lSync = static_cast<int32_t>(sideSync);
+    combined.ResizeBuffer();  // shrinks: keeps the front's lines in place
     static_cast<CVyrImageRaster&>(back).Attach(rear);
     separated = true;
   }

@@ -165,3 +165,80 @@ TEST(SensorLines, ReverseTurnsOnlyTheCountedSamples) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ fast forms
+
+namespace {
+
+struct FastCase {
+  uint32_t kind;
+  uint32_t resolution;
+  uint32_t side;  // samples per side
+};
+
+// The reference routine on zeroed lines, the front then turned over its
+// arranged part, and the fast form on lines full of other data.
+void ExpectFastEqualsReference(const FastCase& c) {
+  const uint32_t n = 2 * c.side;
+  std::vector<uint16_t> raw(n);
+  for (uint32_t i = 0; i < n; ++i) raw[i] = static_cast<uint16_t>((i * 2654435761u) >> 20);
+  const std::vector<uint8_t> packed = scansim::PackSamples12(raw);
+  const uint32_t left = c.kind == 0 ? (c.resolution == 300 ? 11 : 22) : 0;
+  const uint32_t middle = c.kind == 0 ? (c.resolution == 300 ? 234 : 468) : 0;
+  const uint32_t right = c.kind == 0 ? left : 0;
+  // Kinds 1 and 2 both have 40 dummies at 300 dpi and 80 at 600.
+  const uint32_t dummies = c.kind == 0 ? left + middle + right : (c.resolution == 300 ? 40 : 80);
+  const uint32_t turned = c.side > dummies ? c.side - dummies : 0;
+
+  std::vector<uint16_t> refFront(c.side, 0), refBack(c.side, 0), work(n);
+  std::vector<uint16_t> fastFront(c.side, 0xABC), fastBack(c.side, 0xDEF);
+  if (c.kind == 0) {
+    sensorline::SeparateSensorLineKind0(refFront.data(), refBack.data(), c.side, packed.data(), work.data(), n, left,
+                                        middle, right);
+    sensorline::SeparateSensorLineKind0Fast(fastFront.data(), fastBack.data(), c.side, packed.data(), n, left, middle,
+                                            right);
+  } else {
+    ASSERT_TRUE(sensorline::SeparateSensorLineByResolution(refFront.data(), refBack.data(), c.side, packed.data(),
+                                                           work.data(), n, c.kind, c.resolution));
+    ASSERT_TRUE(sensorline::SeparateSensorLineByResolutionFast(fastFront.data(), fastBack.data(), c.side, packed.data(),
+                                                               n, c.kind, c.resolution, turned));
+  }
+  sensorline::ReverseSamples(refFront.data(), turned);
+  EXPECT_EQ(fastFront, refFront);
+  EXPECT_EQ(fastBack, refBack);
+}
+
+}  // namespace
+
+TEST(SensorLinesFast, SameLinesAsTheReferenceForEveryKind) {
+  for (const FastCase& c :
+       {FastCase{0, 300, 2592}, FastCase{0, 600, 5184}, FastCase{0, 300, 1297}, FastCase{0, 300, 100},
+        FastCase{0, 600, 5000}, FastCase{1, 300, 2592}, FastCase{1, 300, 2600}, FastCase{1, 600, 5184},
+        FastCase{2, 300, 2592}, FastCase{2, 600, 5190}}) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.resolution << ", " << c.side);
+    ExpectFastEqualsReference(c);
+  }
+}
+
+TEST(SensorLinesFast, PlainSeparationAsTheReference) {
+  for (uint32_t n : {6u, 7u, 2000u}) {
+    std::vector<uint16_t> raw(n);
+    for (uint32_t i = 0; i < n; ++i) raw[i] = static_cast<uint16_t>(i * 37 % 4096);
+    const std::vector<uint8_t> packed = scansim::PackSamples12(raw);
+    std::vector<uint16_t> refFirst(n / 2), refSecond(n / 2), work(n), fastFirst(n / 2, 1), fastSecond(n / 2, 1);
+    sensorline::SeparateSensorLine(refFirst.data(), refSecond.data(), packed.data(), work.data(), n);
+    sensorline::SeparateSensorLineFast(fastFirst.data(), fastSecond.data(), packed.data(), n);
+    EXPECT_EQ(fastFirst, refFirst) << n;
+    EXPECT_EQ(fastSecond, refSecond) << n;
+  }
+}
+
+TEST(SensorLinesFast, FixedLayoutRefusesWhatDoesNotFit) {
+  const std::vector<uint8_t> packed = CountingLine(2 * 2592);
+  std::vector<uint16_t> first(2592, kUntouched), second(2592, kUntouched);
+  EXPECT_FALSE(sensorline::SeparateSensorLineByResolutionFast(first.data(), second.data(), 2592, packed.data(),
+                                                              2 * 2500, 1, 300, 2552));
+  EXPECT_FALSE(sensorline::SeparateSensorLineByResolutionFast(first.data(), second.data(), 2592, packed.data(),
+                                                              2 * 2592, 1, 300, 2500));
+  EXPECT_EQ(Written(first) + Written(second), 0u);
+}
