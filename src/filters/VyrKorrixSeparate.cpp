@@ -162,7 +162,8 @@ bool CVyrKorrixFilter::Separate(CVyrImageRasterAndInformation& combined, CVyrIma
     record.lWidth /= 2;
     record.lBps = 16;
     record.lSync = static_cast<int32_t>(sideSync);
-    combined.ResizeBuffer();  // shrinks: keeps the front's lines in place
+    // Shrinking keeps the front's lines in place.
+    if (!combined.ResizeBuffer()) LogError("CVyrKorrixFilter::Separate, ResizeBuffer failed");
     static_cast<CVyrImageRaster&>(back).Attach(rear);
     separated = true;
   }
