@@ -3,9 +3,11 @@
 // against a plain memcpy of the bytes the separation writes (two 16-bit
 // pages, 145 MB) as the yardstick.
 //
-// The separation unpacks every combined line once and places the front
-// and back segments with indexed copies, into two freshly made images; it
-// should stay within a small multiple of the memcpy. Each run gets a fresh
+// The separation decodes every combined line once and places the front and
+// back segments with indexed copies: the front over the combined data, the
+// back into a freshly made image. It should stay within a small multiple
+// (5x) of the memcpy into memory already touched; the copy into fresh
+// memory shows what the back image's first touch costs. Each run gets a fresh
 // combined page outside the timed part, since the separation replaces it.
 #include <benchmark/benchmark.h>
 
@@ -79,6 +81,22 @@ void BM_MemcpySeparatedPages(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(target.size()));
 }
 BENCHMARK(BM_MemcpySeparatedPages)->Unit(benchmark::kMillisecond);
+
+// The same copy into memory fresh from the system, as the separation's back
+// image is: the first touch of every page is part of the cost.
+void BM_MemcpySeparatedPagesIntoFreshMemory(benchmark::State& state) {
+  std::vector<uint8_t> source(OutputBytes(), 0x5A);
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> target(new uint8_t[OutputBytes()]);
+    std::memcpy(target.get(), source.data(), OutputBytes());
+    benchmark::DoNotOptimize(target.get());
+    state.PauseTiming();
+    target.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(OutputBytes()));
+}
+BENCHMARK(BM_MemcpySeparatedPagesIntoFreshMemory)->Unit(benchmark::kMillisecond);
 
 void BM_SeparateDuplexTwelveBitPage(benchmark::State& state) {
   const uint32_t previous = vyr::ExchangeSensorVersion(2);  // sensor kind 1
