@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pipeline/separators/SensorLines.h"
+
 namespace sensorline {
 
 namespace {
@@ -45,16 +47,8 @@ bool GetSegmentLayout(uint32_t sensorKind, uint32_t xResolution, SegmentLayout& 
 }
 
 void Unpack12BitLine(uint16_t* destination, const uint8_t* source, uint32_t n) {
-  const uint32_t pairs = n / 2;
-  for (uint32_t i = 0; i < pairs; ++i) {
-    const uint8_t* b = source + 3 * i;
-    destination[2 * i] = static_cast<uint16_t>(b[0] | ((b[1] & 0x0F) << 8));
-    destination[2 * i + 1] = static_cast<uint16_t>((b[1] >> 4) | (b[2] << 4));
-  }
-  if ((n & 1) != 0) {
-    const uint8_t* b = source + 3 * pairs;
-    destination[n - 1] = static_cast<uint16_t>(b[0] | ((b[1] & 0x0F) << 8));
-  }
+  // The preprocess stage's separators unpack the same packing.
+  sensorlines::Unpack12({source, static_cast<uint32_t>(PackedBytes(n))}, n, destination);
 }
 
 void Unpack12BitLineReversed(uint16_t* destination, const uint8_t* source, uint16_t* work, uint32_t n) {
