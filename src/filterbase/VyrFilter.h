@@ -49,6 +49,8 @@ class CVyrFilter {
   // The integer a failed required-gamma decision throws.
   static constexpr int kGenericFailure = -4996;
 
+  // `setting`: the scan's settings model, borrowed for the filter's life;
+  // never null.
   explicit CVyrFilter(CVyrSetting* setting);
   CVyrFilter(const CVyrFilter&) = delete;
   CVyrFilter& operator=(const CVyrFilter&) = delete;
@@ -218,7 +220,8 @@ class CVyrFilter {
   int32_t GetFilterState_ChangeBackgroundColorToBlack(CVyrImageRasterAndInformation& image);
   // The query of any id with its outputs discarded (the cut-out with the
   // image's own size as the target): what the preprocess stage asks of a
-  // page before it is processed. NOTSELECTED for an id outside the list.
+  // page before it is processed. NOTSELECTED for an id outside the list;
+  // the gamma query throws as GetFilterState_GRC does.
   int32_t GetFilterStateOf(int id, CVyrImageRasterAndInformation& image);
 
   // ---- what the state queries share with the steps ----
