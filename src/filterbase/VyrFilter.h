@@ -1,0 +1,318 @@
+// CVyrFilter: the abstract base of every band and page filter.
+//
+// A filter belongs to one scan and is used by one pipeline thread at a
+// time. It keeps what processing needs between the bands and pages of that
+// scan: the settings model it reads (borrowed), one working image per side,
+// the per-window processing objects (the window tables), and the detection
+// results saved for other windows. It declares one virtual operation per
+// processing step, so a scanner family's filter overrides only what it does
+// differently, and it offers the entry points through which the stages hand
+// images over.
+//
+// Every step first asks its state query (GetFilterState_<Step>, the files
+// VyrFilterStates*.cpp): only a step in state NOTYET runs, and a step that
+// ran marks its entry DONE on the image.
+//
+// The class is spread over several files: the object and its entry points
+// here and in VyrFilter*.cpp, the step-state queries in
+// VyrFilterStates*.cpp, and the processing steps under steps/.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filterbase/ProcessList.h"
+#include "filterbase/VyrWindowTable.h"
+#include "filterbase/steps/DetectionResultList.h"
+#include "foundation/results/VyrImageRasterAndInformation.h"
+#include "foundation/system/RegistryKey.h"
+#include "settings/VyrImageSetting.h"
+
+class CVyrSetting;
+
+// The place of a window and what the cut-out keeps around it, in pixels of
+// the image: left, top, right and bottom.
+struct VyrMargins {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+class CVyrFilter {
+ public:
+  // The settings source indices every caller passes as the scanner and
+  // driver source of a step.
+  static constexpr uint32_t kScannerSource = 1;
+  static constexpr uint32_t kDriverSource = 0;
+  static constexpr uint32_t kSideCount = 2;
+  // The integer a failed required-gamma decision throws.
+  static constexpr int kGenericFailure = -4996;
+
+  // `setting`: the scan's settings model, borrowed for the filter's life;
+  // never null.
+  explicit CVyrFilter(CVyrSetting* setting);
+  CVyrFilter(const CVyrFilter&) = delete;
+  CVyrFilter& operator=(const CVyrFilter&) = delete;
+  virtual ~CVyrFilter();
+
+  // ---- entry points (VyrFilterEntryPoints.cpp) ----
+  // One band or page of one side: load it, run the common part, set the
+  // window id, run the individual part back into `image`.
+  bool Filter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side, uint32_t windowId);
+  // Combined front and back data of one band: the two-image special filter.
+  bool Filter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, uint32_t imageStatus);
+  // The two sides of one sheet together, each as a whole page.
+  bool Filter_Duplex(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, uint32_t unused1,
+                     uint32_t unused2, bool duplexCommon, uint32_t frontWindowId, uint32_t backWindowId);
+  // Moves the image into the side's working image; false for a side
+  // outside front and back.
+  bool SetImageToEditImageFilter(CVyrImageRasterAndInformation& image, uint32_t side);
+  bool SetWindowIDToEditImageFilter(uint32_t side, uint32_t windowId);
+  bool DiscardImageFromEditImageFilter(uint32_t side);
+
+  // ---- virtual operations, in the order of the filter family ----
+  virtual bool Separate(CVyrImageRasterAndInformation& combined, CVyrImageRasterAndInformation& second);
+  virtual void SetWindowCount(uint32_t frontCount, uint32_t backCount);
+  virtual bool EditImageFilter_CommonPart_Simplex(uint32_t imageStatus, uint32_t side);
+  virtual bool EditImageFilter_CommonPart_Duplex(uint32_t imageStatus, uint32_t side);
+  virtual bool EditImageFilter_IndividualPart(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side,
+                                              bool move);
+  virtual bool ReservedHook();
+
+  // The special band operations every concrete filter supplies.
+  virtual bool SpecialFilter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
+                             uint32_t imageStatus) = 0;
+  virtual bool SpecialFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) = 0;
+  virtual bool SpecialFilter_First(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) = 0;
+  virtual bool FourPointDetectionFilter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back) = 0;
+  virtual bool FourPointDetectionFilter(CVyrImageRasterAndInformation& image, uint32_t side) = 0;
+  virtual bool SpecialFilter_Second(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) = 0;
+  virtual bool PostSpecialFilter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
+                                 uint32_t imageStatus);
+
+  // Steps reached by a ProcessList id, all with the common step arguments
+  // (image, band status, scanner source, driver source, side). Those still
+  // marked "pending" in steps/VyrFilterPendingSteps.cpp ask their state and
+  // leave the page as it is until their step lands.
+  virtual bool CutOut(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                      uint32_t driverSource, uint32_t side);
+  virtual bool ColorToGray(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                           uint32_t driverSource, uint32_t side);
+  virtual bool GrayToBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                            uint32_t driverSource, uint32_t side);
+  virtual bool GRC(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                   uint32_t driverSource, uint32_t side);
+  virtual bool Edge(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                    uint32_t driverSource, uint32_t side);
+  virtual bool DropOutColor(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                            uint32_t driverSource, uint32_t side);
+  virtual bool EmphasisColor(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                             uint32_t driverSource, uint32_t side);
+  virtual bool ResolutionConvert(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                 uint32_t driverSource, uint32_t side);
+  virtual bool EraseBackPage(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                             uint32_t driverSource, uint32_t side);
+  virtual bool DetectColorGray(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                               uint32_t driverSource, uint32_t side);
+  virtual bool DetectGrayBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                uint32_t driverSource, uint32_t side);
+  virtual bool DetectResolution(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                uint32_t driverSource, uint32_t side);
+  virtual bool End(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                   uint32_t driverSource, uint32_t side);
+  virtual bool IsolateNotchComplement(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                      uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  // The base answers true; the scanner family removes shadows itself.
+  virtual bool RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                            uint32_t driverSource, uint32_t side);
+  virtual bool SRGBConversion(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                              uint32_t driverSource, uint32_t side);
+  virtual bool FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                  uint32_t driverSource, uint32_t side);
+  virtual bool DeskewAndAutoSizeCut(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                    uint32_t driverSource, uint32_t side);
+  // Joins the right image into the left one (a folio page).
+  virtual bool Folio(CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation& right, uint32_t imageStatus);
+
+  // ---- shared helpers ----
+  // Sizes the window tables for the counts last given to SetWindowCount
+  // and empties the tables whose objects live for one image.
+  void SizeWindowResultVectors();
+  // The gamma table that image processing must assume for a window: the
+  // host's downloaded one when it applies, else one built from the
+  // window's brightness and contrast. False when neither can be had.
+  bool GetGammaTableForImageProc(uint32_t source, uint32_t side, uint32_t window, uint8_t table[256]);
+  uint32_t GetWindowCount(uint32_t side) const { return side < kSideCount ? m_dwWindowCount[side] : 0; }
+
+  // ---- detection results saved between windows (steps/VyrFilterSavedResults.cpp) ----
+  bool SaveDetectedInformation(CVyrImageRasterAndInformation& image);
+  bool LoadDetectedInformation(CVyrImageRasterAndInformation& image);
+  void ChageSpecifiedImageResult(CVyrImageRasterAndInformation& image);
+
+  // ---- step-state queries (VyrFilterStates*.cpp), by ProcessList id ----
+  // Every query answers FILTERSTATE_NOTYET, _DONE or _NOTSELECTED; outputs
+  // are written on the paths the query names.
+  int32_t GetFilterState_CutOffset(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ImageExtend12To16(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_FourPointDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_Shading(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, int32_t& angle,
+                                                         bool& backward, uint32_t& direction);
+  int32_t GetFilterState_ColorGapCorrect(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_CutOutVertical(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_SRGBConversion(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t& xResolution,
+                                               uint32_t& yResolution);
+  int32_t GetFilterState_RemoveShadow(CVyrImageRasterAndInformation& image);
+  // `code` is -1 when the window asks auto size and the image has no
+  // auto-size result yet, else 0.
+  int32_t GetFilterState_CutOut(CVyrImageRasterAndInformation& image, int32_t targetWidth, int32_t targetLength,
+                                int32_t& x, int32_t& y, int32_t& width, int32_t& length, MARGINRESULT& margins,
+                                int32_t& code);
+  int32_t GetFilterState_CardCutOut(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DetectColorGray(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DetectGrayBinary(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DetectResolution(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ResolutionConvert(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_EraseBackPage(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DropOutColor(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_EmphasisColor(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ColorToGray(CVyrImageRasterAndInformation& image);
+  // Throws kGenericFailure when the required gamma cannot be decided.
+  int32_t GetFilterState_GRC(CVyrImageRasterAndInformation& image, uint32_t& required, uint32_t& processed);
+  int32_t GetFilterState_Edge(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_GrayToBinary(CVyrImageRasterAndInformation& image, bool& autoColorDecided);
+  // The isolated-dot, notch and complement flags are ORed into `flags`.
+  int32_t GetFilterState_IsolateNotchComplement(CVyrImageRasterAndInformation& image, uint32_t& flags);
+  int32_t GetFilterState_End(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_Deskew(CVyrImageRasterAndInformation& image, bool& deskew);
+  int32_t GetFilterState_AutoSizeCut(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_Folio(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ColorSaturation(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_BlankPageDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_BlankPageDecision(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_BarcodeDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_PatchcodeDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_RecognizeTextOrientation(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_TextEnhancementFilter(CVyrImageRasterAndInformation& image, bool& autoColorDecided,
+                                               uint32_t& mode);
+  int32_t GetFilterState_EmberyFilter(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_RotationFilter(CVyrImageRasterAndInformation& image, int32_t& angle);
+  int32_t GetFilterState_ScannerRotation(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_MocrDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_AddDummyBlackBackground(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_FlipHorizontal(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ImageMaskDetect(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ImageMaskDelete(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DetectHole(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DeleteHole(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_AddonFilter(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_FillLack(CVyrImageRasterAndInformation& image, int32_t& lines);
+  int32_t GetFilterState_Rotate180(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_CoverOpenScan(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_DetectContour(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_CorrectWarp(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ShadingNewDT(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_MicrDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_OcrDetection(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_FillHoleArea(CVyrImageRasterAndInformation& image);
+  int32_t GetFilterState_ChangeBackgroundColorToBlack(CVyrImageRasterAndInformation& image);
+  // The query of any id with its outputs discarded (the cut-out with the
+  // image's own size as the target): what the preprocess stage asks of a
+  // page before it is processed. NOTSELECTED for an id outside the list;
+  // the gamma query throws as GetFilterState_GRC does.
+  int32_t GetFilterStateOf(int id, CVyrImageRasterAndInformation& image);
+
+  // ---- what the state queries share with the steps ----
+  // Required gamma kind of an image (steps/VyrFilterRequiredGamma.cpp);
+  // false only when automatic colour decided the image but left no
+  // colour-or-gray result.
+  bool GetRequiredGamma(CVyrImageRasterAndInformation& image, uint32_t& required);
+  // Cut-out position (steps/VyrFilterCutOutPosition.cpp).
+  bool GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource,
+                         int32_t targetWidth, int32_t targetLength, int32_t& x, int32_t& y, int32_t& width,
+                         int32_t& length, MARGINRESULT& margins);
+  bool GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource,
+                         int32_t& x, int32_t& y, int32_t& width, int32_t& length, VyrMargins& wanted,
+                         const VyrMargins& fieldMargins);
+  bool GetScanningFieldFromImage(CVyrImageRasterAndInformation& image, uint32_t scannerSource, int32_t& x, int32_t& y,
+                                 int32_t& width, int32_t& length, VyrMargins& margins, int32_t& degree);
+  static void RotateMarginResult(VyrMargins& margins, int32_t angle);
+  bool IsEnlargeImageNeeded_ForCutout(CVyrImageRasterAndInformation& image, uint32_t scannerSource,
+                                      uint32_t driverSource);
+  bool EnlargeMargin_ForCutout(int32_t fieldWidth, int32_t fieldLength, int32_t fieldX, int32_t fieldY,
+                               VyrMargins& fieldMargins, int32_t destinationWidth, int32_t destinationLength,
+                               int32_t destinationX, int32_t destinationY, const VyrMargins& wanted,
+                               CVyrImageRasterAndInformation& image);
+  bool IsAddDummyBlackBackground(CVyrImageRasterAndInformation& image);
+
+ protected:
+  // The keys of an image's additional information; 0 for each when the
+  // image has none.
+  struct ImageKeys {
+    int32_t side = 0;
+    int32_t window = 0;
+    int32_t feedingType = 0;
+    // As settings indices: a negative value becomes one no array has.
+    uint32_t Side() const { return ToIndex(side); }
+    uint32_t Window() const { return ToIndex(window); }
+    uint32_t FeedingType() const { return ToIndex(feedingType); }
+  };
+  static uint32_t ToIndex(int32_t value) { return value < 0 ? UINT32_MAX : static_cast<uint32_t>(value); }
+  static ImageKeys KeysOf(const CVyrImageRasterAndInformation& image);
+  // The facts the per-image settings questions read.
+  static VyrImageFacts FactsOf(const CVyrImageRasterAndInformation& image);
+  // Side 0 when the image's feeding type is in folio mode, else its side.
+  uint32_t GetFolioSide(const CVyrImageRasterAndInformation& image) const;
+  // The image's side, exchanged when the host scans the back first.
+  uint32_t GetScannerSide(const CVyrImageRasterAndInformation& image) const;
+  bool IsFolioModeOf(const CVyrImageRasterAndInformation& image) const;
+
+  // A DWORD value of the filter key; false when it cannot be read.
+  bool ReadFilterValue(const char* name, uint32_t& value) const;
+  // The value, or `fallback` when it cannot be read.
+  uint32_t GetFilterValue(const char* name, uint32_t fallback) const;
+  void WriteFilterValue(const char* name, uint32_t value);
+
+  // The element of a window table that a step of `caller` works on, from
+  // the image's side and window. An index outside the table fails with an
+  // error line: the numbers come from the host.
+  bool GetWindowTableIndex(const CVyrImageRasterAndInformation& image, const CVyrWindowTableBase& table,
+                           const char* caller, uint32_t& side, uint32_t& window) const;
+  // Makes `table` part of the filter's window tables. Tables whose objects
+  // live for one image are emptied at every sizing.
+  enum class TableLife { Scan, Image };
+  void RegisterWindowTable(CVyrWindowTableBase& table, TableLife life);
+
+  // A step whose operation has not been built yet: asks its state, logs
+  // "<owner>::<step> exit (state=...)" and, when the step was wanted, an
+  // error line that it is not available; the page is left as it is.
+  bool RunPendingStep(CVyrImageRasterAndInformation& image, int id, const char* owner, const char* step);
+  // The same answer logging as a query: "<query>, <state>".
+  static int32_t LogState(const char* query, int32_t state);
+  static int32_t LogState(const char* query, int32_t state, const char* reason);
+
+  // ---- data model, in declaration order ----
+  CRegistryKey m_hFilterKey;
+  CVyrSetting* m_pSetting;
+  CVyrImageRasterAndInformation m_ImageForMultiStream[kSideCount];
+  uint32_t m_dwWindowCount[kSideCount];
+  CVyrImageSetting m_ImageSetting;
+  CDetectionResultList m_DetectionResultList;
+
+ private:
+  void OpenFilterKey();
+  // The query named by a DRIVER filter-settings flag of (side, window).
+  int32_t DecideImageMaskCore(const char* query, CVyrImageRasterAndInformation& image, int id);
+  int32_t DecideHoleCore(const char* query, CVyrImageRasterAndInformation& image, int id);
+  int32_t DecideDetectResolutionCore(CVyrImageRasterAndInformation& image);
+  int32_t DecideDropOutOrEmphasis(const char* query, CVyrImageRasterAndInformation& image, int id);
+  bool IsAutoColorDecidedFromStates(CVyrImageRasterAndInformation& image) const;
+
+  struct RegisteredTable {
+    CVyrWindowTableBase* table;
+    TableLife life;
+  };
+  std::vector<RegisteredTable> m_WindowTables;
+};

@@ -1,0 +1,104 @@
+// CVyrKorrixFilter: the band filter of the Korrix scanner family.
+//
+// The band stage hands it every band of a scanned side. Its common part
+// (VyrKorrixCommonPart.cpp) corrects each band with the five steps of list
+// 0; its individual part (VyrKorrixIndividualPart.cpp) runs the twenty
+// steps of list 1 on each finished side, or joins a folio pair. Combined
+// front/back data are split by Separate (VyrKorrixSeparate.cpp), and 12-bit
+// sensor lines become 16-bit samples in scan order
+// (VyrKorrixImageExtend.cpp, with the line routines of SensorLineRoutines).
+// A step is reached by its ProcessList id through the object's own virtual
+// operations, so a derived class's override is the one that runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filters/VyrLumoFilter.h"
+#include "settings/VyrSensorDummyPixels.h"
+
+class CVyrKorrixFilter : public CVyrLumoFilter {
+ public:
+  // A step operation of the common step form.
+  using StepFunction = bool (CVyrKorrixFilter::*)(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                                  uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  // The two fixed step lists: 0 the common part, 1 the individual part.
+  enum EListType : uint32_t { kCommonList = 0, kIndividualList = 1 };
+  static constexpr uint32_t kCommonListLength = 5;
+  static constexpr uint32_t kIndividualListLength = 20;
+  static constexpr size_t kProcessNameLength = 256;
+
+  explicit CVyrKorrixFilter(CVyrSetting* setting);
+  ~CVyrKorrixFilter() override;
+
+  // ---- the step lists ----
+  // The id at `index` of a list; -1 outside the lists.
+  static int GetFilterFuncPtr(uint32_t listType, uint32_t index);
+  // The operation that serves a step id; null, after an error line, for an
+  // id the band filter does not run (Folio is run by the folio walk itself).
+  StepFunction ChangeListToFuncPtr(int id) const;
+  // The band name of an id (debug file names); false and an empty text
+  // for an id outside the list.
+  static bool GetProcessListName(int id, char* name, size_t size);
+  // Runs one step by id as the walks do: (image, 3, 1, 0, side).
+  bool RunStep(int id, CVyrImageRasterAndInformation& image, uint32_t side);
+
+  // ---- overrides of the framework ----
+  bool Separate(CVyrImageRasterAndInformation& combined, CVyrImageRasterAndInformation& back) override;
+  void SetWindowCount(uint32_t frontCount, uint32_t backCount) override;
+  bool EditImageFilter_CommonPart_Simplex(uint32_t imageStatus, uint32_t side) override;
+  bool EditImageFilter_CommonPart_Duplex(uint32_t imageStatus, uint32_t side) override;
+  bool EditImageFilter_IndividualPart(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side,
+                                      bool move) override;
+  bool RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                    uint32_t driverSource, uint32_t side) override;
+
+  // ---- operations of this family ----
+  virtual bool ImageExtend12To16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                 uint32_t driverSource, uint32_t side);
+  virtual bool ImageExtend8To16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                uint32_t driverSource, uint32_t side);
+  // 12-bit and 8-bit images to 16 bits; true whatever the conversion gave.
+  virtual bool ImageExtend16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                             uint32_t driverSource, uint32_t side);
+  virtual bool CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                               uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  virtual bool Shading(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                       uint32_t driverSource, uint32_t side);
+  virtual bool ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                               uint32_t driverSource, uint32_t side);
+  virtual bool XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                     uint32_t driverSource, uint32_t side);
+  // The four-point detection of a front/back pair in the duplex common part.
+  virtual bool DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInformation& front,
+                                                CVyrImageRasterAndInformation& back, uint32_t imageStatus,
+                                                uint32_t scannerSource, uint32_t driverSource);
+
+  // The 16-bit image of a 12-bit (8-bit) one replaces its pixels; the
+  // image keeps its results, states and side data.
+  bool CreateExtended12To16Image(CVyrImageRasterAndInformation& image);
+  bool CreateExtended8To16Image(CVyrImageRasterAndInformation& image);
+  // Fills a 16-bit destination from a 12-bit packed source of the same
+  // size; false, the destination untouched, when the source does not hold
+  // its lines.
+  bool ArrangeSensorLines(CVyrImageRaster& destination, CVyrImageRasterAndInformation& source);
+
+  // The sensor kind of the attached scanner: its sensor type folded into
+  // 0, 1 or 2.
+  static uint32_t GetSensorKind();
+
+ private:
+  // The 12-bit lines of a combined image: the front into the combined
+  // image's own bytes, the back into `rear`.
+  void SeparateTwelveBitLines(CVyrImageRasterAndInformation& combined, CVyrImageRaster& rear, uint32_t lines,
+                              uint32_t samples, const VYRDUMMYPIXELS& dummy);
+  bool NormalWalk(CVyrImageRasterAndInformation& out, uint32_t side, bool move);
+  bool FolioWalk(CVyrImageRasterAndInformation& out, uint32_t side, bool move);
+  // Fills `out` from a working image: taken over, or copied.
+  bool TakeWorkingImage(CVyrImageRasterAndInformation& out, uint32_t side, bool move, const char* failure);
+  // A debug bitmap "<step band name><number>.bmp".
+  static void DumpStep(CVyrImageRasterAndInformation& image, int id, uint32_t number);
+  static void DumpNamed(CVyrImageRasterAndInformation& image, const char* format, uint32_t number);
+  // The lamp-off image of the band's results, "LampOffImage<number>.bmp".
+  static void DumpLampOff(CVyrImageRasterAndInformation& image, uint32_t number);
+};
