@@ -1,2 +1,2 @@
 # The filters' tests build raw sensor lines with the simulator's encoder.
-target_link_libraries(${target} PRIVATE vyr_rawline)
+target_link_libraries(${target} PRIVATE scansim)
