@@ -320,7 +320,10 @@ TEST_F(FilterSettings, TheNextFillFreesWhatTheLastOnePlacedAndReleaseFreesNothin
 
   ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
   const uint32_t* second = record.Get<const uint32_t*>(kDropout);
-  EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, first)) << "freed by the second fill";
+  // The allocator may hand the freed block out again for the second fill.
+  if (second != first) {
+    EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, first)) << "freed by the second fill";
+  }
   EXPECT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, second));
   ReleaseFilled(record, F, 1);
   EXPECT_EQ(record.Get<const void*>(kDropout), nullptr);
