@@ -16,26 +16,13 @@
 
 #include "foundation/log/LogFile.h"
 #include "settings/VyrFilterSettingsElement.h"
+#include "settings/VyrRecordBytes.h"
 
 namespace {
 
 namespace limits = VyrHostFilterLimits;
 
-constexpr size_t kPointerSize = 8;
-
-bool Covers(uint64_t size, size_t offset, size_t width) { return size >= offset + width; }
-
-template <class T>
-T ReadAt(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof(T));
-  return value;
-}
-
-template <class T>
-void WriteAt(void* base, size_t offset, T value) {
-  std::memcpy(static_cast<uint8_t*>(base) + offset, &value, sizeof(T));
-}
+using namespace recordbytes;
 
 // A pointer of the record that a copy may allocate, with its owner byte and
 // the record version from which a host record supplies it.

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <new>
 
+#include "settings/VyrRecordBytes.h"
+
 namespace {
 
 std::atomic<DeepCopyAllocationProbe> g_allocationProbe{nullptr};
@@ -38,21 +40,7 @@ T* NewArray(size_t count) {
   return new T[count]();
 }
 
-constexpr size_t kPointerSize = 8;
-
-bool Covers(uint64_t size, size_t offset, size_t width) { return size >= offset + width; }
-
-template <class T>
-T ReadAt(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof(T));
-  return value;
-}
-
-template <class T>
-void WriteAt(void* base, size_t offset, T value) {
-  std::memcpy(static_cast<uint8_t*>(base) + offset, &value, sizeof(T));
-}
+using namespace recordbytes;
 
 uint8_t* Bytes(void* base) { return static_cast<uint8_t*>(base); }
 
