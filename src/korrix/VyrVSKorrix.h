@@ -13,24 +13,13 @@
 #include <cstdint>
 #include <mutex>
 
+#include "filterbase/VyrBackgroundAverage.h"
 #include "foundation/blocks/VyrWindowData.h"
 #include "foundation/buffers/VyrVectorBuffer.h"
 #include "foundation/messages/VyrAutoPtr.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "korrix/AdjSensorInfo.h"
 #include "scanner/VyrVSLumo.h"
-
-// The average level of a shaded white background line, one per side: on
-// the scanner object, on every filter and in the shading-data message.
-struct VYRBACKGROUNDAVERAGE {
-  uint16_t wGray;
-  uint16_t wRed;
-  uint16_t wGreen;
-  uint16_t wBlue;
-  uint16_t wBitCount;  // bits of the measured line
-};
-static_assert(sizeof(VYRBACKGROUNDAVERAGE) == 10, "five unsigned 16-bit values");
-static_assert(offsetof(VYRBACKGROUNDAVERAGE, wBitCount) == 8);
 
 class CVyrVSKorrix : public CVyrVSLumo {
  public:
