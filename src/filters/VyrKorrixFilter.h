@@ -85,6 +85,9 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                               uint32_t side);
   // Copies the side's background image (used by warp correction).
   virtual bool SetBackgroundImageData(CVyrImageRasterAndInformation& image, uint32_t side);
+  const CVyrImageRasterAndInformation& GetBackgroundImageData(uint32_t side) const {
+    return m_BackgroundImage[side < kSideCount ? side : 0];
+  }
   // This family feeds every sheet: the feeder's shading targets apply.
   virtual bool IsFlatbedScan() const { return false; }
 
@@ -124,6 +127,8 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // kind, each replaced by its registry value when one is present.
   void GetShadingTargets(uint32_t targets[4]) const;
   void WriteShadingDebugFiles(uint32_t side);
+  // A copy of a shading line or background image, an empty one included.
+  static bool CopyLine(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& line);
 
  protected:
   // Per side: the black line (12-bit levels once set up), the white line

@@ -165,12 +165,19 @@ bool CVyrKorrixFilter::SetShadingRawData(CVyrImageRasterAndInformation& image, u
 bool CVyrKorrixFilter::GetShadingData(CVyrImageRasterAndInformation& black, CVyrImageRasterAndInformation& white,
                                       uint32_t side) {
   if (side >= kSideCount) return false;
-  const bool blackCopied = black.Copy(m_ShadingBlack[side]);
-  const bool whiteCopied = white.Copy(m_ShadingWhite[side]);
+  const bool blackCopied = CopyLine(black, m_ShadingBlack[side]);
+  const bool whiteCopied = CopyLine(white, m_ShadingWhite[side]);
   return blackCopied && whiteCopied;
+}
+
+bool CVyrKorrixFilter::CopyLine(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& line) {
+  if (line.GetSize() > 0) return out.Copy(line);
+  // A side without a line gives an empty one.
+  out.m_vyrImageInfo = line.m_vyrImageInfo;
+  return out.CVyrImageRaster::SetSize(0);
 }
 
 bool CVyrKorrixFilter::SetBackgroundImageData(CVyrImageRasterAndInformation& image, uint32_t side) {
   if (side >= kSideCount) return false;
-  return m_BackgroundImage[side].Copy(image);
+  return CopyLine(m_BackgroundImage[side], image);
 }

@@ -5,8 +5,10 @@
 // it needs only for a developer's debug switch. POSIX: no dialog, so no
 // file; messages go to the error stream.
 #ifdef _WIN32
+// clang-format off: the common dialog's header needs the types of windows.h
 #include <commdlg.h>
 #include <windows.h>
+// clang-format on
 #endif
 
 #include <atomic>
