@@ -5,9 +5,10 @@
 // it needs only for a developer's debug switch. POSIX: no dialog, so no
 // file; messages go to the error stream.
 #ifdef _WIN32
-// clang-format off: the common dialog's header needs the types of windows.h
-#include <commdlg.h>
+// The common dialog's header needs the types of windows.h.
+// clang-format off
 #include <windows.h>
+#include <commdlg.h>
 // clang-format on
 #endif
 
