@@ -18,7 +18,8 @@ constexpr VyrImageStepIds kImageStepIds = {ProcessList_DetectColorGray, ProcessL
 
 }  // namespace
 
-CVyrFilter::CVyrFilter(CVyrSetting* setting) : m_pSetting(setting), m_dwWindowCount{0, 0}, m_ImageSetting(setting) {
+CVyrFilter::CVyrFilter(CVyrSetting* setting)
+    : m_pSetting(setting), m_dwWindowCount{0, 0}, m_ImageSetting(setting), m_BackGroundAverage{} {
   OpenFilterKey();
 }
 
@@ -54,6 +55,16 @@ uint32_t CVyrFilter::GetFilterValue(const char* name, uint32_t fallback) const {
 
 void CVyrFilter::WriteFilterValue(const char* name, uint32_t value) {
   if (m_hFilterKey.IsOpen()) m_hFilterKey.SetDWORDValue(value, name);
+}
+
+bool CVyrFilter::SetBackGroundAverage(uint32_t side, const VYRBACKGROUNDAVERAGE& average) {
+  if (side >= kSideCount) return false;
+  m_BackGroundAverage[side] = average;
+  return true;
+}
+
+VYRBACKGROUNDAVERAGE CVyrFilter::GetBackGroundAverage(uint32_t side) const {
+  return side < kSideCount ? m_BackGroundAverage[side] : VYRBACKGROUNDAVERAGE{};
 }
 
 // ------------------------------------------------------------ image keys

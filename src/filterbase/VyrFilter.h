@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "filterbase/ProcessList.h"
+#include "filterbase/VyrBackgroundAverage.h"
 #include "filterbase/VyrWindowTable.h"
 #include "filterbase/steps/DetectionResultList.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
@@ -144,6 +145,10 @@ class CVyrFilter {
   // window's brightness and contrast. False when neither can be had.
   bool GetGammaTableForImageProc(uint32_t source, uint32_t side, uint32_t window, uint8_t table[256]);
   uint32_t GetWindowCount(uint32_t side) const { return side < kSideCount ? m_dwWindowCount[side] : 0; }
+  // The background level the filter's creator measured for a side (zero
+  // until one is given); a side outside front and back is refused.
+  bool SetBackGroundAverage(uint32_t side, const VYRBACKGROUNDAVERAGE& average);
+  VYRBACKGROUNDAVERAGE GetBackGroundAverage(uint32_t side) const;
 
   // ---- detection results saved between windows (steps/VyrFilterSavedResults.cpp) ----
   bool SaveDetectedInformation(CVyrImageRasterAndInformation& image);
@@ -300,6 +305,7 @@ class CVyrFilter {
   uint32_t m_dwWindowCount[kSideCount];
   CVyrImageSetting m_ImageSetting;
   CDetectionResultList m_DetectionResultList;
+  VYRBACKGROUNDAVERAGE m_BackGroundAverage[kSideCount];
 
  private:
   void OpenFilterKey();

@@ -69,6 +69,28 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                                uint32_t driverSource, uint32_t side);
   virtual bool XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                      uint32_t driverSource, uint32_t side);
+  // ---- shading lines and the background image (VyrKorrixShading.cpp) ----
+  // Takes a side's black and white reference lines (16-bit samples in the
+  // layout of the scan's images) and turns the white one into per-sample
+  // gains (4096 is 1.0) towards the shading targets. True.
+  virtual bool SetShadingData(CVyrImageRasterAndInformation& black, CVyrImageRasterAndInformation& white,
+                              uint32_t side);
+  // Stores a line's bytes as they are into the white (gains) or the black
+  // line of a side, keeping that line's image record. False for a side
+  // outside front and back, or when the bytes cannot be copied.
+  virtual bool SetShadingRawData(CVyrImageRasterAndInformation& image, uint32_t side, bool white);
+  // Copies a side's black line and gain line out. False for a side outside
+  // front and back, or when a copy fails.
+  virtual bool GetShadingData(CVyrImageRasterAndInformation& black, CVyrImageRasterAndInformation& white,
+                              uint32_t side);
+  // Copies the side's background image (used by warp correction).
+  virtual bool SetBackgroundImageData(CVyrImageRasterAndInformation& image, uint32_t side);
+  const CVyrImageRasterAndInformation& GetBackgroundImageData(uint32_t side) const {
+    return m_BackgroundImage[side < kSideCount ? side : 0];
+  }
+  // This family feeds every sheet: the feeder's shading targets apply.
+  virtual bool IsFlatbedScan() const { return false; }
+
   // The four-point detection of a front/back pair in the duplex common part.
   virtual bool DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInformation& front,
                                                 CVyrImageRasterAndInformation& back, uint32_t imageStatus,
@@ -101,4 +123,18 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   static void DumpNamed(CVyrImageRasterAndInformation& image, const char* format, uint32_t number);
   // The lamp-off image of the band's results, "LampOffImage<number>.bmp".
   static void DumpLampOff(CVyrImageRasterAndInformation& image, uint32_t number);
+  // The four 12-bit shading targets (gray, red, green, blue) of the sensor
+  // kind, each replaced by its registry value when one is present.
+  void GetShadingTargets(uint32_t targets[4]) const;
+  void WriteShadingDebugFiles(uint32_t side);
+  // A copy of a shading line or background image, an empty one included.
+  static bool CopyLine(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& line);
+
+ protected:
+  // Per side: the black line (12-bit levels once set up), the white line
+  // turned into gains, and the white line as it came.
+  CVyrImageRasterAndInformation m_ShadingBlack[kSideCount];
+  CVyrImageRasterAndInformation m_ShadingWhite[kSideCount];
+  CVyrImageRasterAndInformation m_ShadingWhiteRaw[kSideCount];
+  CVyrImageRasterAndInformation m_BackgroundImage[kSideCount];
 };

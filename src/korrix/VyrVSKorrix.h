@@ -13,24 +13,14 @@
 #include <cstdint>
 #include <mutex>
 
+#include "filterbase/VyrBackgroundAverage.h"
 #include "foundation/blocks/VyrWindowData.h"
 #include "foundation/buffers/VyrVectorBuffer.h"
 #include "foundation/messages/VyrAutoPtr.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "korrix/AdjSensorInfo.h"
+#include "korrix/VyrVSKorrixFactories.h"
 #include "scanner/VyrVSLumo.h"
-
-// The average level of a shaded white background line, one per side: on
-// the scanner object, on every filter and in the shading-data message.
-struct VYRBACKGROUNDAVERAGE {
-  uint16_t wGray;
-  uint16_t wRed;
-  uint16_t wGreen;
-  uint16_t wBlue;
-  uint16_t wBitCount;  // bits of the measured line
-};
-static_assert(sizeof(VYRBACKGROUNDAVERAGE) == 10, "five unsigned 16-bit values");
-static_assert(offsetof(VYRBACKGROUNDAVERAGE, wBitCount) == 8);
 
 class CVyrVSKorrix : public CVyrVSLumo {
  public:
@@ -41,6 +31,22 @@ class CVyrVSKorrix : public CVyrVSLumo {
 
   CVyrVSKorrix();
   ~CVyrVSKorrix() override;
+
+  // ---- filter factories (VyrVSKorrixFactories.cpp) ----
+  // Each makes a new object that the caller owns, or answers null. The
+  // scanner thread asks them for the filters of a batch.
+  // The band filter of a scan, with the calibration's shading lines (or
+  // those of the developer's files under "ShadingFromFile"), the background
+  // averages and, with warp correction, the background images.
+  virtual CVyrKorrixFilter* CreateFilterObject();
+  // A plain band filter, for the output stage.
+  virtual CVyrKorrixFilter* CreateDriverFilterObject();
+  // The preprocess and page filters, with the background averages.
+  virtual CVyrPreprocFilter* CreatePreprocFilterObject();
+  virtual CVyrEditPageFilter* CreatePageFilterObject();
+  // The page filter of a prescan; null while the resampling filter is not
+  // built.
+  virtual CVyrEditPageFilter* CreateResamplingFilterObject();
 
  protected:
   // Declared in the order they are built (and destroyed the other way).
@@ -60,4 +66,15 @@ class CVyrVSKorrix : public CVyrVSLumo {
   bool m_bErrorInPreviousBatch;         // an error since the last successful adjustment
   rst::CVyrVectorBuffer m_InquiryData;  // the extended-inquiry answer given to the host
   CVyrWindowData m_AdjustOnelineWindowData[kSideCount];
+
+ private:
+  // 1 when the scanner is told one window id, else 2.
+  uint32_t GetScanSideCount() const;
+  void CopyBackGroundAverages(CVyrFilter& filter) const;
+  // Loads a side's black or white line from a file the user picks and
+  // hands it to the filter; false only when the filter refuses it.
+  bool LoadShadingFile(CVyrKorrixFilter& filter, uint32_t side, bool white);
+  // The most samples a shading line can hold: one colour line of the
+  // widest scan the scanner reads.
+  uint32_t GetMaxShadingSamples() const;
 };

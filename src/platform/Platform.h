@@ -231,4 +231,36 @@ bool RaiseThreadPriority(ThreadHandle thread);
 // Test seam: while set, every raise fails with kErrorAccessDenied.
 void SetThreadRaiseFailsForTesting(bool fails);
 
+// ---------------------------------------------------------------- file chooser
+// The system's dialog in which a user picks an existing file to open, and
+// its message box, both modal and without an owner window. POSIX has
+// neither: no file is ever chosen there, and a message goes to the error
+// stream. Tests put a chooser of their own in place of both.
+struct FileTypeFilter {
+  std::string description;  // "log files"
+  std::string pattern;      // "*.log"
+};
+struct OpenFileRequest {
+  std::string title;
+  std::vector<FileTypeFilter> filters;
+  std::string proposedName;  // offered in the name field; no initial folder
+};
+// True with the chosen path. False when no file was chosen, with the
+// dialog's extended error code (0 when the user cancelled).
+bool ChooseFileToOpen(const OpenFileRequest& request, std::string& path, uint32_t& errorCode);
+void ShowMessageBox(const std::string& text);
+// The system's message text for an error code, without its line end
+// (empty when the system has none).
+std::string SystemMessageText(uint32_t code);
+
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  virtual bool ChooseFileToOpen(const OpenFileRequest& request, std::string& path, uint32_t& errorCode) = 0;
+  virtual void ShowMessageBox(const std::string& text) = 0;
+};
+// Test seam: while set, `chooser` answers in place of the system's dialog
+// and message box. Null restores them.
+void SetFileChooserForTesting(FileChooser* chooser);
+
 }  // namespace vyr::platform

@@ -1,0 +1,121 @@
+// The page filter's step table: the fixed page list, the step that serves
+// each id and its debug name, and the steps themselves.
+//
+// Only the MICR-line step is complete: it reads no line and reports its
+// state. The other page steps land with the page-detection, tone and
+// geometry work (blank page, barcode, patch code, text orientation, colour
+// saturation, text enhancement, the Embery filter, rotation, holes, OCR,
+// the black background); until then each asks its state, says so when its
+// step was wanted and leaves the page as it is, so a page still travels the
+// whole list and reaches the host.
+#include <cstdio>
+
+#include "filters/VyrEditPageFilter.h"
+#include "foundation/log/LogFile.h"
+
+namespace {
+
+constexpr int kPageList[CVyrEditPageFilter::kPageListLength] = {
+    ProcessList_ColorSaturation,
+    ProcessList_BlankPageDetection,
+    ProcessList_DetectBarcode,
+    ProcessList_MocrDetection,
+    ProcessList_RecognizeTextOrientation,
+    ProcessList_RecognizePatchcode,
+    ProcessList_TextEnhancementFilter,
+    ProcessList_EmberyFilter,
+    ProcessList_RotationFilter,
+};
+
+struct StepRow {
+  int id;
+  CVyrEditPageFilter::PageStep step;
+  const char* debugName;
+};
+
+constexpr StepRow kSteps[] = {
+    {ProcessList_IsolateNotchComplement, &CVyrEditPageFilter::IsolateNotchErase_Page, "IsolateNotchComplement_Page"},
+    {ProcessList_ColorSaturation, &CVyrEditPageFilter::ColorSaturation, "ColorSaturation"},
+    {ProcessList_BlankPageDetection, &CVyrEditPageFilter::BlankPageDetection, "BlankPageDetection"},
+    {ProcessList_DetectBarcode, &CVyrEditPageFilter::DetectBarcode, "DetectBarcode"},
+    {ProcessList_RecognizePatchcode, &CVyrEditPageFilter::RecognizePatchcode, "RecognizePatchcode"},
+    {ProcessList_RecognizeTextOrientation, &CVyrEditPageFilter::RecognizeTextOrientation, "RecognizeTextOrientation"},
+    {ProcessList_TextEnhancementFilter, &CVyrEditPageFilter::TextEnhancementFilter_Page, "TextEnhancementFilter_Page"},
+    {ProcessList_EmberyFilter, &CVyrEditPageFilter::EmberyFilter, "EmberyFilter"},
+    {ProcessList_RotationFilter, &CVyrEditPageFilter::RotationFilter, "RotationFilter"},
+    {ProcessList_MocrDetection, &CVyrEditPageFilter::DetectMocr, "MocrDetection"},
+    {ProcessList_DetectHole, &CVyrEditPageFilter::DetectHole_Page, "DetectHole_Page"},
+    {ProcessList_DeleteHole, &CVyrEditPageFilter::DeleteHole_Page, "DeleteHole_Page"},
+    {ProcessList_OcrDetection, &CVyrEditPageFilter::OcrDetection_Page, "OcrDetection_Page"},
+    {ProcessList_ChangeBackgroundColorToBlack, &CVyrEditPageFilter::ChangeBackgroundColorToBlack,
+     "ChangeBackgroundColorToBlack"},
+};
+
+const StepRow* FindStep(int id) {
+  for (const StepRow& row : kSteps) {
+    if (row.id == id) return &row;
+  }
+  return nullptr;
+}
+
+constexpr const char* kOwner = "CVyrEditPageFilter";
+
+}  // namespace
+
+int CVyrEditPageFilter::GetPageFilterList(uint32_t index) {
+  return index < kPageListLength ? kPageList[index] : kEndOfList;
+}
+
+CVyrEditPageFilter::PageStep CVyrEditPageFilter::ChangeListToFuncPtr(int id) const {
+  if (const StepRow* row = FindStep(id)) return row->step;
+  LogError("CVyrEditPageFilter::ChangeListToFuncPtr, unknown ProcessList");
+  return nullptr;
+}
+
+bool CVyrEditPageFilter::GetFuncNameFromList(char* name, int id) {
+  if (name == nullptr) return false;
+  name[0] = '\0';
+  const StepRow* row = id >= ProcessList_IsolateNotchComplement && id <= ProcessList_ChangeBackgroundColorToBlack
+                           ? FindStep(id)
+                           : nullptr;
+  if (row == nullptr) {
+    LogError("CVyrEditPageFilter::GetFuncNameFromList, unknown ProcessList");
+    return false;
+  }
+  std::snprintf(name, kFuncNameLength, "%s", row->debugName);
+  return true;
+}
+
+// ------------------------------------------------------------ the MICR line
+
+// The page filter reads no MICR or OCR line: the step reports whether the
+// scanner read one and never fails.
+bool CVyrEditPageFilter::DetectMocr(CVyrImageRasterAndInformation& image, uint32_t, uint32_t) {
+  CLogFile::Printf("Start DetectMocr");
+  const int32_t state = GetFilterState_MocrDetection(image);
+  CLogFile::Printf("CVyrEditPageFilter::DetectMocr exit (state=%s)", GetFilterStateName(state));
+  return true;
+}
+
+// ------------------------------------------------------------ steps still to come
+
+#define VYR_PENDING_PAGE_STEP(Step, Id)                                                     \
+  bool CVyrEditPageFilter::Step(CVyrImageRasterAndInformation& image, uint32_t, uint32_t) { \
+    return RunPendingStep(image, Id, kOwner, #Step);                                        \
+  }
+
+VYR_PENDING_PAGE_STEP(ColorSaturation, ProcessList_ColorSaturation)
+VYR_PENDING_PAGE_STEP(BlankPageDetection, ProcessList_BlankPageDetection)
+VYR_PENDING_PAGE_STEP(DetectBarcode, ProcessList_DetectBarcode)
+VYR_PENDING_PAGE_STEP(RecognizeTextOrientation, ProcessList_RecognizeTextOrientation)
+VYR_PENDING_PAGE_STEP(RecognizePatchcode, ProcessList_RecognizePatchcode)
+VYR_PENDING_PAGE_STEP(TextEnhancementFilter_Page, ProcessList_TextEnhancementFilter)
+VYR_PENDING_PAGE_STEP(EmberyFilter, ProcessList_EmberyFilter)
+VYR_PENDING_PAGE_STEP(RotationFilter, ProcessList_RotationFilter)
+VYR_PENDING_PAGE_STEP(IsolateNotchErase_Page, ProcessList_IsolateNotchComplement)
+VYR_PENDING_PAGE_STEP(DetectHole_Page, ProcessList_DetectHole)
+VYR_PENDING_PAGE_STEP(DeleteHole_Page, ProcessList_DeleteHole)
+VYR_PENDING_PAGE_STEP(OcrDetection_Page, ProcessList_OcrDetection)
+VYR_PENDING_PAGE_STEP(ChangeBackgroundColorToBlack, ProcessList_ChangeBackgroundColorToBlack)
+
+#undef VYR_PENDING_PAGE_STEP

@@ -1,0 +1,515 @@
+// The page filter: its step table and the steps not built yet, the walk
+// with its dumps and switches, the host's pixel flavour, and the delivery
+// of a page as it is, G4-coded or JPEG-coded, with the expansion rate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/LogCapture.h"
+#include "filterbase/VyrFilterSettingsFields.h"
+#include "filters/PageFilterTestSupport.h"
+#include "foundation/image/ImageTempFolder.h"
+#include "imageops/codecs/CodecTestSupport.h"
+#include "imageops/codecs/JpegResult.h"
+#include "imageops/codecs/JpegTestSupport.h"
+#include "platform/Platform.h"
+
+namespace {
+
+using namespace pagetest;
+namespace ff = filterfields;
+
+const std::vector<int> kPageList = {28, 29, 31, 38, 33, 32, 34, 35, 36};
+const std::vector<std::string> kDebugNames = {
+    "ColorSaturation",    "BlankPageDetection",         "DetectBarcode", "MocrDetection", "RecognizeTextOrientation",
+    "RecognizePatchcode", "TextEnhancementFilter_Page", "EmberyFilter",  "RotationFilter"};
+
+// The page steps whose work comes later: until then each asks its state
+// and leaves the page alone. Remove an id here when its step lands.
+const std::set<int> kPageStepsNotBuiltYet = {23, 28, 29, 31, 32, 33, 34, 35, 36, 43, 44, 53, 55};
+
+struct PageFilterTest : ::testing::Test {
+  void SetUp() override { PrepareModel(m); }
+  std::unique_ptr<CVyrEditPageFilter> MakeFilter() {
+    auto filter = std::make_unique<CVyrEditPageFilter>(&m.Model());
+    filter->SetOutputQueue(delivered.Queue());
+    return filter;
+  }
+  FilterModel m;
+  Delivered delivered;
+};
+
+// ------------------------------------------------------------ the step table
+
+TEST_F(PageFilterTest, TheListAndItsEnd) {
+  std::vector<int> list;
+  for (uint32_t i = 0; i < CVyrEditPageFilter::kPageListLength; ++i)
+    list.push_back(CVyrEditPageFilter::GetPageFilterList(i));
+  EXPECT_EQ(list, kPageList);
+  EXPECT_EQ(CVyrEditPageFilter::GetPageFilterList(9), 56);
+  EXPECT_EQ(CVyrEditPageFilter::GetPageFilterList(1000), 56);
+}
+
+TEST_F(PageFilterTest, OnlyTheTableIdsHaveAStepAndAName) {
+  auto filter = MakeFilter();
+  const std::set<int> mapped = {23, 28, 29, 31, 32, 33, 34, 35, 36, 38, 43, 44, 53, 55};
+  for (int id = -1; id <= 57; ++id) {
+    vyrtest::LogCapture log;
+    const bool served = filter->ChangeListToFuncPtr(id) != nullptr;
+    EXPECT_EQ(served, mapped.count(id) == 1) << id;
+    EXPECT_EQ(log.Contains("CVyrEditPageFilter::ChangeListToFuncPtr, unknown ProcessList"), !served) << id;
+    char name[CVyrEditPageFilter::kFuncNameLength];
+    log.Clear();
+    EXPECT_EQ(CVyrEditPageFilter::GetFuncNameFromList(name, id), served) << id;
+    EXPECT_EQ(log.Contains("CVyrEditPageFilter::GetFuncNameFromList, unknown ProcessList"), !served) << id;
+  }
+  char name[CVyrEditPageFilter::kFuncNameLength];
+  ASSERT_TRUE(CVyrEditPageFilter::GetFuncNameFromList(name, 38));
+  EXPECT_STREQ(name, "MocrDetection");
+  ASSERT_TRUE(CVyrEditPageFilter::GetFuncNameFromList(name, 23));
+  EXPECT_STREQ(name, "IsolateNotchComplement_Page");
+}
+
+// Settings under which an id's step is wanted (its state query answers
+// NOTYET), so a built step changes the page and one not built yet says it
+// is not available.
+struct Wanted {
+  int id;
+  std::function<void(FilterModel&)> setup;
+  // The hole steps are never wanted on this system's white background.
+  bool wantable = true;
+};
+
+int kBarcodeRequest = 1;
+
+const Wanted kWanted[] = {
+    {23, [](FilterModel& m) { m.Driver().nNotchIsolateComplement = 0x10; }},
+    {28, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kColorSaturationMode.offset, 1); }},
+    {29, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags16.offset, ff::kDetectBlankPaperBit); }},
+    {31, [](FilterModel& m) { m.SetRecordPointer(D, F, 0, ff::kDetectBarcodeInfo.offset, &kBarcodeRequest); }},
+    {32, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kDetectPatchcodeType.offset, 1); }},
+    {33, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit); }},
+    {34,
+     [](FilterModel& m) {
+       m.SetWindowField(D, F, 0, CVyrWindowData::Bps, 1);
+       m.SetRecordWord(D, F, 0, ff::kTextEnhancement.offset, 1);
+     }},
+    {35, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kEmberyFilter.offset, 1); }},
+    {36, [](FilterModel& m) { m.SetWindowField(D, F, 0, CVyrWindowData::Rotation, 90); }},
+    {38, [](FilterModel&) {}},
+    {43, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
+    {44, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
+    {53, [](FilterModel& m) { m.SetRecordPointer(D, F, 0, ff::kDetectOcrInfo.offset, &kBarcodeRequest); }},
+    {55, [](FilterModel&) {}},
+};
+
+TEST(PageStepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
+  std::set<int> pending;
+  for (const Wanted& wanted : kWanted) {
+    FilterModel m;
+    PrepareModel(m);
+    wanted.setup(m);
+    CVyrEditPageFilter filter(&m.Model());
+    std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(16, 20, 8));
+    if (wanted.wantable && wanted.id != ProcessList_MocrDetection) {
+      ASSERT_EQ(filter.GetFilterStateOf(wanted.id, *page), FILTERSTATE_NOTYET) << wanted.id;
+    }
+
+    const std::vector<uint8_t> bytes = Bytes(*page);
+    uint32_t states[CVyrImageRasterAndInformation::kProcessCount];
+    std::copy(std::begin(page->m_nProcessFlag), std::end(page->m_nProcessFlag), states);
+
+    vyrtest::LogCapture log;
+    const CVyrEditPageFilter::PageStep step = filter.ChangeListToFuncPtr(wanted.id);
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE((filter.*step)(*page, COMPLETE_IMAGE, 0)) << wanted.id;
+    EXPECT_EQ(Bytes(*page), bytes) << wanted.id;
+    EXPECT_TRUE(std::equal(std::begin(states), std::end(states), page->m_nProcessFlag)) << wanted.id;
+    bool unavailable = false;
+    bool exitOnly = false;  // a step that cannot be wanted: it only said it did not run
+    for (const auto& line : log.Lines()) {
+      unavailable |= line.level == CLogFile::kLevelError && line.text.find(" is not available") != std::string::npos;
+      exitOnly |=
+          line.text.rfind("CVyrEditPageFilter::", 0) == 0 && line.text.find(" exit (state=") != std::string::npos;
+    }
+    if (unavailable || (!wanted.wantable && exitOnly)) pending.insert(wanted.id);
+  }
+  EXPECT_EQ(pending, kPageStepsNotBuiltYet);
+}
+
+TEST_F(PageFilterTest, TheMicrLineStepOnlyReportsItsState) {
+  auto filter = MakeFilter();
+  std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(8, 8, 8));
+  vyrtest::LogCapture log;
+  EXPECT_TRUE(filter->DetectMocr(*page, COMPLETE_IMAGE, 0));
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{"Start DetectMocr", "CVyrFilter::GetFilterState_MocrDetection, NOTSELECTED",
+                                      "CVyrEditPageFilter::DetectMocr exit (state=NOTSELECTED)"}));
+  page->SetProcessFlag(ProcessList_MocrDetection, VYR_PROCESS_DONE);
+  log.Clear();
+  EXPECT_TRUE(filter->DetectMocr(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::DetectMocr exit (state=DONE)"));
+}
+
+// ------------------------------------------------------------ the walk
+
+std::vector<std::string> StepExits(const vyrtest::LogCapture& log) {
+  std::vector<std::string> steps;
+  for (const std::string& text : log.Texts()) {
+    const size_t exit = text.find(" exit (state=");
+    if (text.rfind("CVyrEditPageFilter::", 0) == 0 && exit != std::string::npos) {
+      steps.push_back(text.substr(20, exit - 20));
+    }
+  }
+  return steps;
+}
+
+TEST_F(PageFilterTest, APageWalksTheNineStepsAndIsPushedAsItIs) {
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* page = NewPage(64, 40, 8);
+  const std::vector<uint8_t> bytes = Bytes(*page);
+  const CVyrImageRasterAndInformation* sent = page;
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  EXPECT_EQ(page, nullptr) << "the page was handed on";
+  EXPECT_EQ(StepExits(log), (std::vector<std::string>{"ColorSaturation", "BlankPageDetection", "DetectBarcode",
+                                                      "DetectMocr", "RecognizeTextOrientation", "RecognizePatchcode",
+                                                      "TextEnhancementFilter_Page", "EmberyFilter", "RotationFilter"}));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter start"));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter end"));
+  auto images = delivered.Take();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].get(), sent);
+  EXPECT_EQ(Bytes(*images[0]), bytes);
+}
+
+TEST_F(PageFilterTest, DumpNumberFiveWritesTheInputAndNineStepDumpsAndLeavesSix) {
+  vyrtest::ImageTempFolder temp;
+  m.SetFilterValue("DebugPageFilteringImage", 5);
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* page = NewPage(32, 16, 8);
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  std::vector<std::string> expected = {"PageFilterInput5.bmp"};
+  for (const std::string& name : kDebugNames) expected.push_back(name + "5.bmp");
+  std::vector<std::string> files = temp.Files();
+  std::sort(files.begin(), files.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(m.GetFilterValue("DebugPageFilteringImage", 0), 6u);
+}
+
+TEST_F(PageFilterTest, CancelAllSkipsTheStepsButStillDeliversCompressed) {
+  m.SetFilterValue("FILTER_CANCEL_ALL", 1);
+  SetCompression(m, kG4);
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* page = NewPage(40, 10, 1);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter, skip"));
+  EXPECT_TRUE(StepExits(log).empty());
+  EXPECT_EQ(page, nullptr);
+  auto images = delivered.Take();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->GetCompType(), kG4);
+}
+
+TEST_F(PageFilterTest, APageWithoutImageIsRefused) {
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* none = nullptr;
+  EXPECT_FALSE(filter->PageFilter(none, 0));
+  EXPECT_TRUE(delivered.Take().empty());
+}
+
+TEST_F(PageFilterTest, TheFlavourByteCountsOnlyInARecordOf282Bytes) {
+  struct Case {
+    uint32_t cbSize;
+    bool expectedInverted;
+  };
+  for (const Case c : {Case{281, false}, Case{282, true}, Case{320, true}}) {
+    SCOPED_TRACE(c.cbSize);
+    m.Driver().cbSize = c.cbSize;
+    reinterpret_cast<uint8_t*>(&m.Driver())[281] = 1;
+    auto filter = MakeFilter();
+    CVyrImageRasterAndInformation* page = NewPage(16, 4, 1);
+    page->SetPixelFlavor(0);
+    const std::vector<uint8_t> bytes = Bytes(*page);
+    ASSERT_TRUE(filter->PageFilter(page, 0));
+    auto images = delivered.Take();
+    ASSERT_EQ(images.size(), 1u);
+    const std::vector<uint8_t> out = Bytes(*images[0]);
+    ASSERT_EQ(out.size(), bytes.size());
+    EXPECT_EQ(images[0]->GetPixelFlavor(), c.expectedInverted ? 1u : 0u);
+    EXPECT_EQ(out[0], c.expectedInverted ? uint8_t(~bytes[0]) : bytes[0]);
+  }
+}
+
+// ------------------------------------------------------------ delivery
+
+TEST_F(PageFilterTest, WhatEachWindowGetsDelivered) {
+  struct Case {
+    const char* name;
+    uint32_t windowType;
+    int32_t bitsPerPixel;
+    uint32_t pageCompression;
+    bool delivered;
+    uint32_t deliveredType;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1-bit, G4 window", kG4, 1, 0, true, kG4, nullptr},
+      {"gray, G4 window", kG4, 8, 0, false, 0, "CVyrEditPageFilter::CompressAndPush, CompressionFilter failed"},
+      {"1-bit, JPEG window", kJpeg, 1, 0, true, 0, nullptr},
+      {"gray, no compression", 0, 8, 0, true, 0, nullptr},
+      {"already JPEG, G4 window", kG4, 24, kJpeg, true, kJpeg, nullptr},
+      {"gray, unknown type", 5, 8, 0, false, 0, "unknown compression type 5"},
+      {"1-bit, unknown type", 5, 1, 0, true, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCompression(m, c.windowType);
+    auto filter = MakeFilter();
+    CVyrImageRasterAndInformation* page = NewPage(48, 12, c.bitsPerPixel);
+    page->SetCompType(static_cast<int32_t>(c.pageCompression));
+    vyrtest::LogCapture log;
+    EXPECT_EQ(filter->CompressAndPush(page, COMPLETE_IMAGE, 0), c.delivered);
+    auto images = delivered.Take();
+    if (c.delivered) {
+      EXPECT_EQ(page, nullptr);
+      ASSERT_FALSE(images.empty());
+      EXPECT_EQ(images[0]->GetCompType(), c.deliveredType);
+    } else {
+      EXPECT_NE(page, nullptr) << "a page that failed stays with the caller";
+      EXPECT_TRUE(images.empty());
+      EXPECT_TRUE(log.Contains(c.error));
+    }
+    delete page;
+  }
+}
+
+TEST_F(PageFilterTest, AOneBitPageOfAG4WindowArrivesAsG4ThatDecodesToIt) {
+  SetCompression(m, kG4);
+  m.SetResolution(D, F, 0, 200, 200);
+  auto filter = MakeFilter();
+  const codectest::BitPage source = codectest::RandomPage(1728, 300, 7, 20);
+  CVyrImageRasterAndInformation* page = codectest::MakeImage(source);
+  ASSERT_NE(page, nullptr);
+  page->SetXResolution(200);
+  page->SetYResolution(200);
+  SetKeys(*page, 0, 0);
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  auto images = delivered.Take();
+  ASSERT_FALSE(images.empty());
+  std::vector<uint8_t> stream;
+  for (auto& block : images) {
+    EXPECT_EQ(block->GetCompType(), kG4);
+    EXPECT_EQ(block->GetWidth(), 1728u);
+    EXPECT_EQ(block->GetXResolution(), 200u);
+    stream.insert(stream.end(), block->GetPtr(), block->GetPtr() + block->GetSize());
+  }
+  codectest::BitPage decoded;
+  ASSERT_TRUE(codectest::DecodeG4(stream, source.width, source.height, decoded));
+  EXPECT_EQ(decoded.bytes, source.bytes);
+}
+
+TEST_F(PageFilterTest, ExpansionRates) {
+  struct Case {
+    const char* name;
+    uint32_t windowX, windowY;
+    int32_t imageX, imageY;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"rate 2", 600, 600, 300, 300, "CVyrEditPageFilter::UncompressionFilter, Double failed"},
+      {"rate 4", 1200, 1200, 300, 300, "CVyrEditPageFilter::UncompressionFilter, Quadruple failed"},
+      {"rate 1.5", 600, 600, 400, 400, "CVyrEditPageFilter::UncompressionFilter, unsupported rate(1.500000)"},
+      {"600 x 300 from 300 x 300", 600, 300, 300, 300,
+       "CVyrEditPageFilter::GetExpansionRate, dblXRate(2.000000) != dblYRate(1.000000)"},
+      {"an image without resolution", 300, 300, 0, 300,
+       "CVyrEditPageFilter::UncompressionFilter, GetExpansionRate failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.SetResolution(D, F, 0, c.windowX, c.windowY);
+    auto filter = MakeFilter();
+    CVyrImageRasterAndInformation* page = NewPage(24, 24, 8, c.imageX, c.imageY);
+    vyrtest::LogCapture log;
+    EXPECT_FALSE(filter->PageFilter(page, 0));
+    EXPECT_TRUE(log.Contains(c.error));
+    EXPECT_NE(page, nullptr);
+    EXPECT_TRUE(delivered.Take().empty());
+    delete page;
+  }
+}
+
+// The size an enlarged page must have, as the enlargement is told it.
+TEST_F(PageFilterTest, TheRequiredSizeOfAnEnlargedPage) {
+  struct Case {
+    const char* name;
+    std::function<void(FilterModel&, CVyrImageRasterAndInformation&)> setup;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"the window", [](FilterModel&, CVyrImageRasterAndInformation&) {}, "width=4960, height=7015"},
+      {"turned by 90", [](FilterModel&, CVyrImageRasterAndInformation& p) { p.SetImageLocationDegree(90); },
+       "width=7015, height=4960"},
+      {"auto size: the page's own size",
+       [](FilterModel& m, CVyrImageRasterAndInformation&) {
+         m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
+       },
+       "width=48, height=40"},
+      {"margins added to the window",
+       [](FilterModel& m, CVyrImageRasterAndInformation& p) {
+         m.Driver().nLeftMargin = -120;
+         MARGINRESULT margins;
+         margins.LeftMargin = 120;
+         margins.TopMargin = 240;
+         margins.RightMargin = 120;
+         margins.BottomMargin = 480;
+         p.SetMarginResult(&margins);
+       },
+       "width=5080, height=7375"},
+      {"host margins: the page's own width",
+       [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nRightMargin = 10; }, "width=48, height=7015"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterModel model;
+    PrepareModel(model);
+    model.SetResolution(D, F, 0, 600, 600);
+    CVyrImageRasterAndInformation* page = NewPage(24, 20, 8);
+    c.setup(model, *page);
+    CVyrEditPageFilter filter(&model.Model());
+    vyrtest::LogCapture log;
+    EXPECT_FALSE(filter.PageFilter(page, 0));
+    EXPECT_TRUE(log.Contains(std::string("CImageExpansion::SetRequiredSize, ") + c.size));
+    delete page;
+  }
+}
+
+TEST_F(PageFilterTest, TheRateFollowsADetectedResolution) {
+  auto filter = MakeFilter();
+  std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(8, 8, 8, 150, 150));
+  page->SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
+  vyrtest::LogCapture log;
+  double rate = 0;
+  EXPECT_FALSE(filter->GetExpansionRate(*page, rate)) << "detected, but no result";
+  EXPECT_TRUE(log.Contains("CVyrImageSetting::GetXResolutionDeliveringToDriver is failed, detected resolution = 0"));
+  EXPECT_TRUE(log.Contains(
+      "CVyrEditPageFilter::GetExpansionRate, GetXResolutionDeliveringToDriver is failed, could not get XResolution"));
+  page->SetResolutionResultDPI(600);
+  ASSERT_TRUE(filter->GetExpansionRate(*page, rate));
+  EXPECT_EQ(rate, 4.0);
+  filter->SetNoExpansion(true);
+  ASSERT_TRUE(filter->GetExpansionRate(*page, rate));
+  EXPECT_EQ(rate, 1.0);
+}
+
+TEST_F(PageFilterTest, APreviewIsNeitherEnlargedCompressedNorPushed) {
+  SetCompression(m, kG4);
+  m.SetResolution(D, F, 0, 600, 600);
+  CVyrEditPageFilter filter(&m.Model());
+  filter.SetNoCompression(true);
+  filter.SetNoExpansion(true);
+  filter.SetOutputQueue(nullptr);
+  CVyrImageRasterAndInformation* page = NewPage(32, 8, 1);
+  CVyrImageRasterAndInformation* kept = page;
+  ASSERT_TRUE(filter.PageFilter(page, 0));
+  EXPECT_EQ(page, kept) << "the page stays with the page stage";
+  EXPECT_EQ(page->GetCompType(), 0u);
+  EXPECT_EQ(page->GetWidth(), 32u);
+  delete page;
+}
+
+// ------------------------------------------------------------ JPEG
+
+TEST_F(PageFilterTest, AGrayPageOfAJpegWindowArrivesAsJpegAtTheWindowQuality) {
+  SetCompression(m, kJpeg, 90);
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* page = NewPage(64, 48, 8, 300, 300);
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  auto chunks = delivered.Take();
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0]->GetCompType(), kJpeg);
+  EXPECT_EQ(chunks[0]->GetCompArgument(), 90u);
+  ASSERT_GE(chunks[0]->GetSize(), 2u);
+  EXPECT_EQ(chunks[0]->GetPtr()[0], 0xFF);
+  EXPECT_EQ(chunks[0]->GetPtr()[1], 0xD8);
+
+  // An argument above 100 keeps the quality of the page before.
+  SetCompression(m, kJpeg, 101);
+  page = NewPage(64, 48, 8, 300, 300);
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  chunks = delivered.Take();
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0]->GetCompArgument(), 90u);
+
+  // Before any argument of at most 100, the quality is 75.
+  auto fresh = MakeFilter();
+  page = NewPage(64, 48, 8, 300, 300);
+  ASSERT_TRUE(fresh->PageFilter(page, 0));
+  chunks = delivered.Take();
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0]->GetCompArgument(), 75u);
+}
+
+TEST_F(PageFilterTest, AJpegPageThatNeedsEnlargingFails) {
+  SetCompression(m, kJpeg, 80);
+  m.SetResolution(D, F, 0, 600, 600);
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* page = NewPage(32, 32, 24, 300, 300);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter->PageFilter(page, 0));
+  EXPECT_TRUE(log.Contains("CCompJpeg::DecompStart, enlargement by 2.000000 is not built yet"));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::CompressAndPush, CompressionFilter failed"));
+  EXPECT_TRUE(delivered.Take().empty());
+  delete page;
+}
+
+TEST_F(PageFilterTest, AnEmptyJpegFailsThePage) {
+  codectest::FakeCodecLibrary fake;
+  fake.ScriptRun({});
+  SetCompression(m, kJpeg, 80);
+  auto filter = MakeFilter();
+  CVyrImageRasterAndInformation* page = NewPage(32, 32, 8);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter->PageFilter(page, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::CompressAndPush, CompressionFilter failed"));
+  EXPECT_NE(page, nullptr) << "the page was not deleted as delivered";
+  EXPECT_TRUE(delivered.Take().empty());
+  delete page;
+}
+
+TEST_F(PageFilterTest, WithoutTheCodecLibraryOnlyJpegPagesFail) {
+  vyrtest::ScopedEnvironment half(
+      "VYRVS_LIBRARY_PATH", vyr::platform::FolderOf(codectest::FixtureLibrary("halfjcodec", "vyrjcodec.dll")).c_str());
+  vyrtest::LogCapture log;
+  auto filter = MakeFilter();
+  EXPECT_TRUE(HasLineStarting(log, "(m_CompJpeg.init() error "));
+  SetCompression(m, kJpeg, 80);
+  CVyrImageRasterAndInformation* page = NewPage(16, 16, 8);
+  EXPECT_FALSE(filter->PageFilter(page, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::CompressionFilter, the compressor answered 0x80070057"));
+  delete page;
+
+  SetCompression(m, 0);
+  page = NewPage(16, 16, 8);
+  EXPECT_TRUE(filter->PageFilter(page, 0));
+  EXPECT_EQ(delivered.Take().size(), 1u);
+}
+
+TEST_F(PageFilterTest, PageFilterDuplexChangesNothing) {
+  auto filter = MakeFilter();
+  std::unique_ptr<CVyrImageRasterAndInformation> front(NewPage(8, 8, 8));
+  std::unique_ptr<CVyrImageRasterAndInformation> back(NewPage(8, 8, 8));
+  const std::vector<uint8_t> bytes = Bytes(*front);
+  EXPECT_TRUE(filter->PageFilter_Duplex(*front, *back, true, true));
+  EXPECT_EQ(Bytes(*front), bytes);
+  EXPECT_EQ(Bytes(*back), bytes);
+  EXPECT_TRUE(delivered.Take().empty());
+}
+
+}  // namespace

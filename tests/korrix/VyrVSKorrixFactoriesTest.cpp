@@ -1,0 +1,272 @@
+// The Korrix scanner object's filter factories: what the band filter of a
+// scan carries (shading lines, background averages, background images), the
+// shading-line files a developer loads through the open-file dialog, and
+// the preprocess, page and resampling factories.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/LogCapture.h"
+#include "common/TestSupport.h"
+#include "foundation/system/RegistryKey.h"
+#include "korrix/VyrVSKorrix.h"
+#include "platform/Platform.h"
+
+namespace {
+
+namespace plat = vyr::platform;
+
+// The protected members the factories read, through member pointers of a
+// derived class (which may name them).
+struct Members : CVyrVSKorrix {
+  static auto& BlackBackGround(CVyrVSKorrix& k) { return k.*(&Members::m_BlackBackGroundData); }
+  static auto& WhiteBackGround(CVyrVSKorrix& k) { return k.*(&Members::m_WhiteBackGroundData); }
+  static auto& WhiteShading(CVyrVSKorrix& k) { return k.*(&Members::m_WhiteShadingData); }
+  static auto& BlackShading(CVyrVSKorrix& k) { return k.*(&Members::m_BlackShadingData); }
+  static auto& Averages(CVyrVSKorrix& k) { return k.*(&Members::m_BackGroundAverage); }
+  static auto& BackgroundImage(CVyrVSKorrix& k) { return k.*(&Members::m_BackgroundImage); }
+};
+
+// Answers the dialog from a script (an empty path: the user cancelled) and
+// keeps what was asked and shown.
+class ScriptedChooser : public plat::FileChooser {
+ public:
+  explicit ScriptedChooser(std::vector<std::string> answers) : m_answers(std::move(answers)) {
+    plat::SetFileChooserForTesting(this);
+  }
+  ~ScriptedChooser() override { plat::SetFileChooserForTesting(nullptr); }
+  bool ChooseFileToOpen(const plat::OpenFileRequest& request, std::string& path, uint32_t& errorCode) override {
+    requests.push_back(request);
+    const std::string answer = m_next < m_answers.size() ? m_answers[m_next] : "";
+    ++m_next;
+    errorCode = 0;
+    if (answer.empty()) return false;
+    path = answer;
+    return true;
+  }
+  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
+
+  std::vector<plat::OpenFileRequest> requests;
+  std::vector<std::string> messages;
+
+ private:
+  std::vector<std::string> m_answers;
+  size_t m_next = 0;
+};
+
+// A one-line 16-bit gray image of the samples.
+void MakeLine(CVyrImageRasterAndInformation& image, const std::vector<uint16_t>& samples) {
+  ASSERT_TRUE(image.CreateImage(static_cast<int32_t>(samples.size()), 1, 16));
+  std::memcpy(image.GetPtr(), samples.data(), samples.size() * 2);
+}
+
+std::vector<uint16_t> SamplesOf(CVyrImageRasterAndInformation& image) {
+  std::vector<uint16_t> samples(image.GetSize() / 2);
+  if (!samples.empty()) std::memcpy(samples.data(), image.GetPtr(), samples.size() * 2);
+  return samples;
+}
+
+struct FactoriesTest : ::testing::Test {
+  FactoriesTest() {
+    // The scanner reads lines of at most 10 pixels: 30 samples in colour.
+    std::vector<uint8_t> inquiry(CVyrInquiryExData::kRequestedLength, 0);
+    inquiry[23] = 10;
+    EXPECT_TRUE(k.m_InquiryEx[CVyrSetting::SCANNER].Copy(inquiry.data(), static_cast<uint32_t>(inquiry.size())));
+    Members::Averages(k)[0] = {100, 101, 102, 103, 12};
+    Members::Averages(k)[1] = {200, 201, 202, 203, 12};
+  }
+  void SetSides(uint32_t front, uint32_t back, bool duplex) {
+    for (uint32_t side : {0u, 1u}) {
+      ASSERT_TRUE(k.SetWindowCountAndCreateSettingClasses(side, side == 0 ? front : back, 0));
+    }
+    ASSERT_TRUE(duplex ? k.m_ScanData[CVyrSetting::SCANNER].SetDuplex(0)
+                       : k.m_ScanData[CVyrSetting::SCANNER].SetSimplex(0));
+  }
+  void SetCalibratedLines(uint32_t side) {
+    MakeLine(Members::BlackShading(k)[side], {0, 0});
+    MakeLine(Members::WhiteShading(k)[side], {4096, 4096});
+  }
+  static void SetShadingFromFile(uint32_t value) {
+    CRegistryKey key;
+    ASSERT_EQ(key.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
+    ASSERT_EQ(key.SetDWORDValue(value, "ShadingFromFile"), 0);
+  }
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = folder.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::vector<uint16_t> Black(CVyrKorrixFilter& filter, uint32_t side) {
+    CVyrImageRasterAndInformation black, gains;
+    EXPECT_TRUE(filter.GetShadingData(black, gains, side));
+    return SamplesOf(black);
+  }
+  static std::vector<uint16_t> Gains(CVyrKorrixFilter& filter, uint32_t side) {
+    CVyrImageRasterAndInformation black, gains;
+    EXPECT_TRUE(filter.GetShadingData(black, gains, side));
+    return SamplesOf(gains);
+  }
+
+  vyrtest::RegistrySandbox sandbox{{"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()}};
+  vyrtest::TempFolder folder;
+  CVyrVSKorrix k;
+};
+
+bool SameAverage(const VYRBACKGROUNDAVERAGE& a, const VYRBACKGROUNDAVERAGE& b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+TEST_F(FactoriesTest, ASimplexScanHandsOnlyTheFrontAverageAndShading) {
+  SetSides(1, 1, false);
+  SetCalibratedLines(0);
+  SetCalibratedLines(1);
+  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(SameAverage(filter->GetBackGroundAverage(0), Members::Averages(k)[0]));
+  EXPECT_TRUE(SameAverage(filter->GetBackGroundAverage(1), VYRBACKGROUNDAVERAGE{}));
+  EXPECT_EQ(Gains(*filter, 0), (std::vector<uint16_t>{4607, 4607}));
+  EXPECT_TRUE(Gains(*filter, 1).empty());
+
+  SetSides(1, 1, true);
+  filter.reset(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(SameAverage(filter->GetBackGroundAverage(1), Members::Averages(k)[1]));
+  EXPECT_EQ(Gains(*filter, 1), (std::vector<uint16_t>{4607, 4607}));
+}
+
+TEST_F(FactoriesTest, TheResamplingBitMakesTheResamplingBandFilter) {
+  SetSides(1, 0, false);
+  std::unique_ptr<CVyrKorrixFilter> plain(k.CreateFilterObject());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(dynamic_cast<CVyrKorrixFilterForResampling*>(plain.get()), nullptr);
+
+  std::vector<uint8_t> page(CVyrDefineScanModeData::kScannerPageLength, 0);
+  page[4] = CVyrDefineScanModeData::kPageOptionControl;
+  ASSERT_TRUE(k.OptionControlAt(CVyrSetting::DRIVER, 0, 0)->Copy(page.data(), static_cast<uint32_t>(page.size())));
+  ASSERT_TRUE(k.SetResamplingOnToAllWindows(CVyrSetting::DRIVER, true));
+  std::unique_ptr<CVyrKorrixFilter> resampling(k.CreateFilterObject());
+  EXPECT_NE(dynamic_cast<CVyrKorrixFilterForResampling*>(resampling.get()), nullptr);
+}
+
+TEST_F(FactoriesTest, WithoutCalibrationNorFilesTheFilterGetsNothing) {
+  SetSides(1, 1, true);
+  Members::Averages(k)[0] = {};
+  Members::Averages(k)[1] = {};
+  ScriptedChooser chooser({});
+  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(chooser.requests.empty());
+  for (uint32_t side : {0u, 1u}) {
+    EXPECT_TRUE(Gains(*filter, side).empty());
+    EXPECT_TRUE(Black(*filter, side).empty());
+    EXPECT_TRUE(SameAverage(filter->GetBackGroundAverage(side), VYRBACKGROUNDAVERAGE{}));
+  }
+}
+
+TEST_F(FactoriesTest, ShadingFilesAreAskedForBlackThenWhite) {
+  SetShadingFromFile(1);
+  SetSides(1, 0, false);
+  ScriptedChooser chooser({WriteFile("black.log", "3\n10\n300\n20\n"), ""});
+  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  ASSERT_EQ(chooser.requests.size(), 2u);
+  EXPECT_EQ(chooser.requests[0].title, "Select ShadingBlack data");
+  EXPECT_EQ(chooser.requests[0].proposedName, "ShadingBlackData.log");
+  ASSERT_EQ(chooser.requests[0].filters.size(), 2u);
+  EXPECT_EQ(chooser.requests[0].filters[0].description, "log files");
+  EXPECT_EQ(chooser.requests[0].filters[0].pattern, "*.log");
+  EXPECT_EQ(chooser.requests[0].filters[1].description, "All files");
+  EXPECT_EQ(chooser.requests[0].filters[1].pattern, "*.*");
+  EXPECT_EQ(chooser.requests[1].title, "Select ShadingWhite data");
+  EXPECT_EQ(chooser.requests[1].proposedName, "ShadingWhiteData.log");
+  // The cancelled white file only shows the dialog's message.
+  EXPECT_EQ(chooser.messages, std::vector<std::string>{plat::SystemMessageText(0)});
+
+  EXPECT_EQ(Black(*filter, 0), (std::vector<uint16_t>{10, 300, 20}));
+  EXPECT_EQ(Members::BlackBackGround(k)[0].GetSize(), 6u) << "the loaded line replaces the background line";
+  EXPECT_TRUE(Gains(*filter, 0).empty());
+}
+
+TEST_F(FactoriesTest, WhatAShadingFileGives) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<uint16_t> samples;
+    size_t messages;
+  };
+  const Case cases[] = {
+      {"low 16 bits", "2\n70000\n-1\n", {4464, 65535}, 0},
+      {"short: the rest 0", "5\n7\n8\n", {7, 8, 0, 0, 0}, 0},
+      {"no samples", "0\n", {}, 0},
+      {"an empty file", "", {}, 0},
+      {"above one colour line of the widest scan", "31\n1\n", {}, 1},
+      {"exactly one colour line", "30\n", std::vector<uint16_t>(30, 0), 0},
+  };
+  SetShadingFromFile(1);
+  SetSides(1, 0, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedChooser chooser({"", WriteFile("white.log", c.text)});
+    vyrtest::LogCapture log;
+    std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Gains(*filter, 0), c.samples) << "stored as they came";
+    EXPECT_EQ(chooser.messages.size(), 1 + c.messages);
+  }
+}
+
+TEST_F(FactoriesTest, AFileThatCannotBeReadOnlyShowsAMessage) {
+  SetShadingFromFile(1);
+  SetSides(1, 0, false);
+  ScriptedChooser chooser({folder.File("missing.log"), folder.File("missing.log")});
+  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(chooser.messages.size(), 2u);
+  EXPECT_TRUE(Gains(*filter, 0).empty());
+}
+
+TEST_F(FactoriesTest, WarpCorrectionWithOnlyAFrontWindowHandsOnlyTheFrontImage) {
+  SetSides(1, 0, false);
+  k.FilterSettingsAt(CVyrSetting::DRIVER, 0, 0)->Record()->nCorrectWarp = 1;
+  MakeLine(Members::BackgroundImage(k)[0], {1, 2, 3});
+  MakeLine(Members::BackgroundImage(k)[1], {4, 5, 6});
+  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->GetBackgroundImageData(0).GetSize(), 6u);
+  EXPECT_EQ(filter->GetBackgroundImageData(1).GetSize(), 0u);
+
+  k.FilterSettingsAt(CVyrSetting::DRIVER, 0, 0)->Record()->nCorrectWarp = 0;
+  filter.reset(k.CreateFilterObject());
+  EXPECT_EQ(filter->GetBackgroundImageData(0).GetSize(), 0u);
+}
+
+TEST_F(FactoriesTest, ThePreprocessAndPageFiltersCarryTheAverages) {
+  SetSides(1, 1, false);
+  std::unique_ptr<CVyrPreprocFilter> preproc(k.CreatePreprocFilterObject());
+  std::unique_ptr<CVyrEditPageFilter> page(k.CreatePageFilterObject());
+  ASSERT_NE(preproc, nullptr);
+  ASSERT_NE(page, nullptr);
+  for (CVyrFilter* filter : {static_cast<CVyrFilter*>(preproc.get()), static_cast<CVyrFilter*>(page.get())}) {
+    EXPECT_TRUE(SameAverage(filter->GetBackGroundAverage(0), Members::Averages(k)[0]));
+    EXPECT_TRUE(SameAverage(filter->GetBackGroundAverage(1), VYRBACKGROUNDAVERAGE{}));
+  }
+  SetSides(1, 1, true);
+  page.reset(k.CreatePageFilterObject());
+  EXPECT_TRUE(SameAverage(page->GetBackGroundAverage(1), Members::Averages(k)[1]));
+
+  std::unique_ptr<CVyrKorrixFilter> driver(k.CreateDriverFilterObject());
+  ASSERT_NE(driver, nullptr);
+  EXPECT_TRUE(SameAverage(driver->GetBackGroundAverage(0), VYRBACKGROUNDAVERAGE{})) << "a plain band filter";
+}
+
+TEST_F(FactoriesTest, ThereIsNoResamplingFilterYet) {
+  vyrtest::LogCapture log;
+  EXPECT_EQ(k.CreateResamplingFilterObject(), nullptr);
+  EXPECT_TRUE(log.Has(CLogFile::kLevelError,
+                      "CVyrVSKorrix::CreateResamplingFilterObject, the resampling filter is not available"));
+}
+
+}  // namespace
