@@ -14,8 +14,8 @@ int32_t CVyrVSKorrix::ReplaceDriverProcess() {
     return kVyrErrorFailed;
   }
   m_DriverProcess.Clear();
-  auto* stage = new (std::nothrow)
-      CVyrKorrixDriverProcess(&m_qEditPageImage, static_cast<CVyrSetting*>(this), &m_RequestSense[CVyrVSBase::DRIVER], filter);
+  auto* stage = new (std::nothrow) CVyrKorrixDriverProcess(&m_qEditPageImage, static_cast<CVyrSetting*>(this),
+                                                           &m_RequestSense[CVyrVSBase::DRIVER], filter);
   if (stage == nullptr) {
     LogError("CVyrVSKorrix::ReplaceDriverProcess, new CVyrKorrixDriverProcess failed");
     delete filter;

@@ -82,11 +82,16 @@ bool CVyrDriverProcess::AppendToCurrentImage(CVyrImageRasterAndInformation* imag
   CVyrStoreImage& page = *m_pImageRaster;
   bool appended = false;
   if (page.GetSize() == 0) {
-    // The first band of a page brings the page's results block itself, so
-    // the page starts from its own results and not from those a page
-    // drained before it left in this image.
+    // The first band of a page brings the page's results block and its
+    // record (a compressed stream counts no lines when appended), so the
+    // page starts from its own results and not from those a page drained
+    // before it left in this image.
+    image->RefreshImageInfo();
+    VYRIMAGEINFO record = image->m_vyrImageInfo;
+    record.lpData = nullptr;
     page.TakeInformation(*image);
     appended = page.CVyrImageRaster::PutContent(*image);
+    if (appended) page.m_vyrImageInfo = record;
   } else {
     // Later bands add their results to the page's own.
     appended = page.PutContent(*image);
