@@ -25,6 +25,7 @@ CVyrDriverProcess::CVyrDriverProcess(CVyrMsgQueue* input, CVyrSetting* setting, 
   // Without the key every debug switch reads as off.
   CRegistryKey key;
   if (key.CreateCurrentUser(path) == vyr::platform::kErrorSuccess) m_FilterKey.Attach(key.Detach());
+  ReadDebugSwitches();
   for (CVyrImageRasterAndInformation& buffer : m_ImageBuffer) buffer.SetType(rst::LISTBUFFER);
 }
 
@@ -113,6 +114,7 @@ bool CVyrDriverProcess::OnImageStart(CVyrMsg* msg) {
   m_bErrorSeen = false;
   // A new page arrives in the current image.
   m_bPageClosed = false;
+  ReadDebugSwitches();
   return Forward(msg);
 }
 

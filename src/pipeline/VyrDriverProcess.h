@@ -136,12 +136,17 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   CVyrAutoPtr<COLORORGRAYRESULT> m_ColorOrGrayResult[kSideCount];
   // The program key's "\Filter"; not open when it cannot be had.
   CRegistryKey m_FilterKey;
+  bool m_bDumpReads = false;  // "DebugVSRawBinary" nonzero
 
  private:
   // The bytes a READ delivered, into the next numbered dump file when
   // "DebugVSRawBinary" asks for it. A file that cannot be written changes
   // nothing else.
   void DumpReadData(const uint8_t* data, uint32_t length) const;
+  // Reads the debug switch of the "Filter" key: when the stage is made and
+  // at every page's start, not at every READ, so that a READ costs no
+  // registry query.
+  void ReadDebugSwitches();
   // The 1-bit flavour the page's window asks for (0 for a window the model
   // does not have).
   int32_t ChoosePixelFlavor(const CVyrStoreImage& page) const;

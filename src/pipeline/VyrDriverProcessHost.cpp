@@ -127,8 +127,10 @@ int32_t CVyrDriverProcess::raw_ReadImage(uint8_t* buffer, uint32_t length) {
   return kVyrErrorCheckCondition;
 }
 
+void CVyrDriverProcess::ReadDebugSwitches() { m_bDumpReads = m_FilterKey.QueryDWORDValue("DebugVSRawBinary", 0) != 0; }
+
 void CVyrDriverProcess::DumpReadData(const uint8_t* data, uint32_t length) const {
-  if (m_FilterKey.QueryDWORDValue("DebugVSRawBinary", 0) == 0) return;
+  if (!m_bDumpReads) return;
   const std::string folder = vyr::platform::TempFolder();
   std::string path;
   for (uint32_t n = 0; n <= kLastDumpNumber; ++n) {
