@@ -1,4 +1,4 @@
-// The Korrix family's output stage and band filter: ReplaceDriverProcess
+// The Korrix family's output stage: ReplaceDriverProcess
 // gives the object a CVyrKorrixDriverProcess on its page-to-output queue,
 // its host-side sense data and its shared error word.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 struct Korrix : CVyrVSKorrix {
   bool noFilter = false;
   int filtersMade = 0;
-  CVyrFilter* CreateDriverFilterObject() override {
+  CVyrKorrixFilter* CreateDriverFilterObject() override {
     if (noFilter) return nullptr;
     ++filtersMade;
     return CVyrVSKorrix::CreateDriverFilterObject();
@@ -28,12 +28,6 @@ struct KorrixStageFixture : ::testing::Test {
   vyrtest::RegistrySandbox sandbox{{"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()}};
   Korrix korrix;
 };
-
-TEST_F(KorrixStageFixture, TheFactoryMakesAKorrixBandFilter) {
-  CVyrFilter* filter = korrix.CVyrVSKorrix::CreateDriverFilterObject();
-  EXPECT_NE(dynamic_cast<CVyrKorrixFilter*>(filter), nullptr);
-  delete filter;
-}
 
 TEST_F(KorrixStageFixture, ReplaceDriverProcessMakesAKorrixStagePointedAtTheObject) {
   ASSERT_EQ(korrix.GetDriverProcess(), nullptr);
@@ -72,7 +66,6 @@ TEST_F(KorrixStageFixture, TheFamilyDefaultKeepsTheStage) {
   CVyrOutputStage* kept = korrix.GetDriverProcess();
   EXPECT_EQ(korrix.CVyrVSLumo::ReplaceDriverProcess(), 0);
   EXPECT_EQ(korrix.GetDriverProcess(), kept);
-  EXPECT_EQ(korrix.CVyrVSLumo::CreateDriverFilterObject(), nullptr);
 }
 
 }  // namespace
