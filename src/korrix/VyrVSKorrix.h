@@ -48,6 +48,14 @@ class CVyrVSKorrix : public CVyrVSLumo {
   // built.
   virtual CVyrEditPageFilter* CreateResamplingFilterObject();
 
+  // ---- the output stage (VyrVSKorrixStage.cpp) ----
+  // Deletes the output stage and makes a CVyrKorrixDriverProcess on the
+  // page-to-output queue, owning a new band filter (CreateDriverFilterObject)
+  // and pointed at the shared error word. -4996 when no band filter can be
+  // made (the old stage kept), -4997 when the stage cannot be made (no stage
+  // then).
+  int32_t ReplaceDriverProcess() override;
+
  protected:
   // Declared in the order they are built (and destroyed the other way).
   CVyrImageRasterAndInformation m_BlackBackGroundData[kSideCount];  // dark background line per side

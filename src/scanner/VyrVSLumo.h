@@ -86,6 +86,19 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
                                      uint32_t windowId) override;
   int32_t GetImageData(IVSImageData** imageData) override;
 
+  // ---- the output stage (VyrVSLumoStage.cpp) ----
+  // Replaces the output stage for a new scan; 0 or a negative code. The
+  // family's default keeps the stage it has and answers 0; a scanner family
+  // makes its own stage (the Korrix family's is the pipeline's
+  // CVyrKorrixDriverProcess).
+  virtual int32_t ReplaceDriverProcess();
+  // The stage notes the end of a page that a READ came up short on; the
+  // host's stop message does the same.
+  void SetLastPageTime() override;
+  uint32_t GetScanStopTick() const { return m_dwScanStopTick.load(); }
+  // The output stage, for the family's own commands; null without one.
+  CVyrOutputStage* GetDriverProcess() const { return m_DriverProcess.Get(); }
+
   // ---- window counts, under the caller's lock ----
   // Both sides' requests are checked before either side changes; then the
   // front and the back are rebuilt, keeping each side's first `unchange`
@@ -135,6 +148,13 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
 
   // The output stage; null until the pipeline creates one.
   CVyrAutoPtr<CVyrOutputStage> m_DriverProcess;
+  // The thread id of the first pipeline stage that failed, 0 while none
+  // has; every stage of the scan is pointed at it.
+  std::atomic<uint32_t> m_dwErrorThreadId{0};
+  // The tick count of the latest stop event: a page end after a short
+  // READ, or a stop seen by the scan. Written and read by different
+  // threads without a lock.
+  std::atomic<uint32_t> m_dwScanStopTick{0};
   // The sheets fed in the current scan: set by the host, raised by the
   // scanner thread, each a whole 32-bit word without a lock.
   std::atomic<uint32_t> m_nScannedSheetCount{0};
