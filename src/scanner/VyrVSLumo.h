@@ -271,7 +271,7 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
                                const ImprinterEntry& entry, const CVyrImprinterData& host, CVyrImprinterData& sent,
                                const char* handler, const char* member);
   // The extended INQUIRY of `length` bytes into `copy`, cut to what the
-  // answer states; 0, or the failing code with the copy emptied.
+  // answer states; 0, or the failing code with the copy as it was.
   int32_t ReadExtendInquiryInto(CVyrInquiryExData& copy, uint32_t length);
 
   // Members, in their order; all but the stage, the counters and the flags

@@ -29,9 +29,9 @@ constexpr uint32_t kExtendInquiryLengthByte = 3;
 
 // The bytes of an extended answer the scanner says it gave: an older
 // scanner answers fewer than were asked, and its header says so.
-uint32_t StatedExtendInquiryLength(const CVyrInquiryExData& answer, uint32_t asked) {
-  if (answer.GetSize() < kExtendInquiryHeaderLength) return asked;
-  const uint32_t stated = kExtendInquiryHeaderLength + answer.GetData()[kExtendInquiryLengthByte];
+uint32_t StatedExtendInquiryLength(const uint8_t* answer, uint32_t asked) {
+  if (asked < kExtendInquiryHeaderLength) return asked;
+  const uint32_t stated = kExtendInquiryHeaderLength + answer[kExtendInquiryLengthByte];
   return std::min(asked, stated);
 }
 
@@ -143,25 +143,32 @@ bool CVyrVSLumo::GetExtendInquiry() { return GetExtendInquiry(kExtendInquiryLeng
 
 bool CVyrVSLumo::GetExtendInquiry(uint32_t /*length*/) {
   if (ReadExtendInquiryInto(m_InquiryEx[SCANNER], kExtendInquiryLength) != kVyrSuccess) return false;
-  // The bytes and the fallback values beside them.
+  // The bytes and the fallback values beside them (assignment takes the bytes only).
   m_InquiryEx[DRIVER] = m_InquiryEx[SCANNER];
+  m_InquiryEx[SCANNER].CopyMembers(m_InquiryEx[DRIVER]);
   return m_InquiryEx[DRIVER].GetSize() != 0;
 }
 
 int32_t CVyrVSLumo::ReadExtendInquiryInto(CVyrInquiryExData& copy, uint32_t length) {
-  if (!copy.SetSize(length)) {
+  // The copy changes only with a whole answer: a refused read leaves what
+  // it held (and the model's sizes with it).
+  std::vector<uint8_t> answer;
+  try {
+    answer.assign(std::max<uint32_t>(length, 1), 0);
+  } catch (const std::bad_alloc&) {
     LogError("CVyrVSLumo::GetExtendInquiry, m_InquiryEx[SCANNER].SetSize(%u) failed", length);
     return kVyrErrorFailed;
   }
-  if (const int32_t code = GetExtendInquiry(copy.GetPtr(), length); code != kVyrSuccess) {
+  if (const int32_t code = GetExtendInquiry(answer.data(), length); code != kVyrSuccess) {
     LogError("CVyrVSLumo::GetExtendInquiry, GetExtendInquiry failed(%d)", code);
-    // A refused read keeps nothing, so a later check asks again.
-    copy.SetSize(0);
     return code;
   }
   // Readers tell an older scanner's short answer by the size of the copy.
-  const uint32_t stated = StatedExtendInquiryLength(copy, length);
-  if (stated < length && !copy.SetSize(stated)) return kVyrErrorFailed;
+  const uint32_t stated = StatedExtendInquiryLength(answer.data(), length);
+  if (stated == 0 || !copy.Copy(answer.data(), stated)) {
+    LogError("CVyrVSLumo::GetExtendInquiry, m_InquiryEx[SCANNER].SetSize(%u) failed", stated);
+    return kVyrErrorFailed;
+  }
   return kVyrSuccess;
 }
 

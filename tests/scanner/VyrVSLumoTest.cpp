@@ -1,5 +1,6 @@
-// What the scanner family does not emulate yet: the commands it will answer
-// itself answer -4996 for now, send nothing and log their handler's name.
+// What the scanner family does not emulate yet: the scan, its pages and
+// the commands around them answer -4996 for now, send nothing and log their
+// handler's name.
 #include <gtest/gtest.h>
 
 #include "ScannerTestSupport.h"
@@ -35,29 +36,9 @@ TEST(VyrVSLumo, TheHandlersNotBuiltYetAnswerMinus4996AndSendNothing) {
   EXPECT_EQ(scanner.CommandCount(), 0u);
   // The list of what is not built yet.
   std::sort(pending.begin(), pending.end());
-  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize",
-                                               "OnDefineFilterControl",
-                                               "OnDefineOptionControl",
-                                               "OnDefineReadControl",
-                                               "OnDiscard",
-                                               "OnImprinterBitmapLayer",
-                                               "OnImprinterBitmapLayerInfo",
-                                               "OnImprinterHead",
-                                               "OnImprinterTextLayer",
-                                               "OnInquiry",
-                                               "OnModeSelect",
-                                               "OnObjectPositionLoad",
-                                               "OnObjectPositionNextPage",
-                                               "OnObjectPositionNextPage2",
-                                               "OnObjectPositionUnload",
-                                               "OnReadAutoSizeResult",
-                                               "OnReadImage",
-                                               "OnReadMarginResult",
-                                               "OnReadServiceData",
-                                               "OnRescan",
-                                               "OnScan",
-                                               "OnSendGammaData",
-                                               "OnSetWindow"}));
+  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize", "OnDiscard", "OnObjectPositionLoad",
+                                               "OnObjectPositionNextPage", "OnObjectPositionNextPage2",
+                                               "OnObjectPositionUnload", "OnReadImage", "OnRescan", "OnScan"}));
 }
 
 TEST(VyrVSLumo, IsAlsoTheSettingsModelOfItsScan) {
