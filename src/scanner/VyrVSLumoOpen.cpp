@@ -35,15 +35,50 @@ uint32_t StatedExtendInquiryLength(const uint8_t* answer, uint32_t asked) {
   return std::min(asked, stated);
 }
 
-// One INQUIRY of either kind: the CDB, then the answer into a buffer of the
-// library's, then min(length, answer) bytes of it into the caller's, whose
-// other bytes up to its length become 0.
+// The error texts of one kind of INQUIRY.
 struct InquiryTexts {
   const char* makeFailed;  // null: a standard INQUIRY
   const char* lengthFailed;
   const char* sizeFailed;
   const char* readFailed;
 };
+
+// One INQUIRY of either kind: the CDB, then the answer into a buffer of the
+// library's, then its bytes into the caller's (zeros where the scanner
+// answered fewer).
+int32_t ReadOneInquiry(CVyrVSBase& transport, const InquiryTexts& texts, uint8_t* buffer, uint32_t length) {
+  if (buffer == nullptr && length != 0) return kVyrErrorNullPointer;
+  CVyrInquiryCDB cdb;
+  if (texts.makeFailed != nullptr && !cdb.MakeCDBEx()) {
+    LogError("%s", texts.makeFailed);
+    return kVyrErrorException;
+  }
+  if (!cdb.SetAllocationLength(length)) {
+    LogError("%s", texts.lengthFailed);
+    return kVyrErrorException;
+  }
+  // The transport wants a buffer also for an allocation length of 0.
+  std::vector<uint8_t> answer;
+  try {
+    answer.assign(std::max<uint32_t>(length, 1), 0);
+  } catch (const std::bad_alloc&) {
+    LogError("%s", texts.sizeFailed);
+    return kVyrErrorException;
+  }
+  if (const int32_t code = transport.DriverExecRead(cdb.GetData(), answer.data(), length); code != kVyrSuccess) {
+    LogError(texts.readFailed, code);
+    return code;
+  }
+  if (length != 0) std::memcpy(buffer, answer.data(), length);
+  return kVyrSuccess;
+}
+
+constexpr InquiryTexts kInquiryTexts = {nullptr, "CVyrVSLumo::GetInquiry, SetAllocationLength failed",
+                                        "CVyrVSLumo::GetInquiry, SetSize failed",
+                                        "CVyrVSLumo::GetInquiry, ExecRead failed(%d)"};
+constexpr InquiryTexts kExtendInquiryTexts = {
+    "CVyrVSLumo::GetExtendInquiry, MakeCDBEx failed", "CVyrVSLumo::GetExtendInquiry, SetAllocationLength failed",
+    "CVyrVSLumo::GetExtendInquiry, SetSize failed", "CVyrVSLumo::GetExtendInquiry, ExecRead failed(%d)"};
 
 }  // namespace
 
@@ -92,44 +127,6 @@ bool CVyrVSLumo::GetInquiry() {
   m_InquiryData[DRIVER] = scanner;
   return m_InquiryData[DRIVER].GetSize() != 0;
 }
-
-namespace {
-
-int32_t ReadOneInquiry(CVyrVSBase& transport, const InquiryTexts& texts, uint8_t* buffer, uint32_t length) {
-  if (buffer == nullptr && length != 0) return kVyrErrorNullPointer;
-  CVyrInquiryCDB cdb;
-  if (texts.makeFailed != nullptr && !cdb.MakeCDBEx()) {
-    LogError("%s", texts.makeFailed);
-    return kVyrErrorException;
-  }
-  if (!cdb.SetAllocationLength(length)) {
-    LogError("%s", texts.lengthFailed);
-    return kVyrErrorException;
-  }
-  // The transport wants a buffer also for an allocation length of 0.
-  std::vector<uint8_t> answer;
-  try {
-    answer.assign(std::max<uint32_t>(length, 1), 0);
-  } catch (const std::bad_alloc&) {
-    LogError("%s", texts.sizeFailed);
-    return kVyrErrorException;
-  }
-  if (const int32_t code = transport.DriverExecRead(cdb.GetData(), answer.data(), length); code != kVyrSuccess) {
-    LogError(texts.readFailed, code);
-    return code;
-  }
-  if (length != 0) std::memcpy(buffer, answer.data(), length);
-  return kVyrSuccess;
-}
-
-constexpr InquiryTexts kInquiryTexts = {nullptr, "CVyrVSLumo::GetInquiry, SetAllocationLength failed",
-                                        "CVyrVSLumo::GetInquiry, SetSize failed",
-                                        "CVyrVSLumo::GetInquiry, ExecRead failed(%d)"};
-constexpr InquiryTexts kExtendInquiryTexts = {
-    "CVyrVSLumo::GetExtendInquiry, MakeCDBEx failed", "CVyrVSLumo::GetExtendInquiry, SetAllocationLength failed",
-    "CVyrVSLumo::GetExtendInquiry, SetSize failed", "CVyrVSLumo::GetExtendInquiry, ExecRead failed(%d)"};
-
-}  // namespace
 
 int32_t CVyrVSLumo::GetInquiry(uint8_t* buffer, uint32_t length) {
   return ReadOneInquiry(*this, kInquiryTexts, buffer, length);

@@ -41,6 +41,38 @@ TEST(VyrVSLumo, TheHandlersNotBuiltYetAnswerMinus4996AndSendNothing) {
                                                "OnObjectPositionUnload", "OnReadImage", "OnRescan", "OnScan"}));
 }
 
+// Reads the family's shared members in their initial state.
+struct InitialLumo : CVyrVSLumo {
+  void Expect() const {
+    EXPECT_TRUE(m_DriverProcess.IsNull());
+    EXPECT_FALSE(m_bIsBatchDone.load() || m_bAbortScan.load() || m_bScanThreadRunning.load() || m_bScanStop.load());
+    EXPECT_TRUE(m_pErrMsgForContinueScan.IsNull());
+    EXPECT_EQ(m_SavedRequestSense.GetSize(), 14u);
+    EXPECT_EQ(m_SavedRequestSense.GetData()[0], 0xF0);
+    EXPECT_EQ(m_SavedRequestSense.GetAuxiliaryValue(), 0u);
+    EXPECT_EQ(m_nBatchPageCount, 1u);
+    EXPECT_EQ(m_nStartSide, 0u);
+    EXPECT_EQ(m_nFeedingType.load(), 0u);
+    EXPECT_EQ(m_dwErrorThreadId.load(), 0u);
+    EXPECT_EQ(m_ImprinterResult.cbSize, 32u);
+    EXPECT_EQ(m_LampOffImage.cbSize, 128u);
+    EXPECT_EQ(m_MicrWaveform.cbSize, 328u);
+    EXPECT_EQ(m_MicrWaveform.WaveformInfo.cbSize, 304u);
+    EXPECT_EQ(m_lastGammaGray[CVyrSetting::BACK].GetSize(), 256u) << "identity tables";
+    EXPECT_EQ(m_lastSetWindow[CVyrSetting::FRONT].GetSize(), 0u);
+    EXPECT_EQ(m_dwNoPageTimeout, 2000u);
+    EXPECT_EQ(m_dwScanStopTimeout, 5000u);
+    EXPECT_EQ(m_dwScanStopTick.load(), 0u);
+    EXPECT_EQ(m_bMultiStream, 1) << "front and back arrive in one stream";
+  }
+};
+
+TEST(VyrVSLumo, TheSharedStateOfAScanStartsEmpty) {
+  vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
+  InitialLumo family;
+  family.Expect();
+}
+
 TEST(VyrVSLumo, IsAlsoTheSettingsModelOfItsScan) {
   vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
   CVyrVSLumo family;
