@@ -303,7 +303,7 @@ TEST_F(OutputStage, AShortReadDeliversTheRestWithItsResidueAndTellsTheHost) {
   EXPECT_TRUE(m_sense.IsILISet());
   EXPECT_EQ(m_sense.GetValue(CVyrRequestSenseData::Information), 40u);
   EXPECT_EQ(recorder.codes, std::vector<int32_t>{-4999});
-  EXPECT_EQ(dynamic_cast<CVyrVSLumo&>(*object).GetScanStopTick(), 123456u);
+  EXPECT_EQ(dynamic_cast<CVyrVSLumo&>(*object).GetLastPageTime(), 123456u);
   object->SetNotifyErrorInfo(nullptr, nullptr);
   object.reset();
   RemoveVirtualScan();
