@@ -249,6 +249,18 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
 
   // ---- scan size, rescan, discard and the next page (not built yet) ----
   int32_t OnCheckScanSize(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // ---- the steps of CHECK SCAN SIZE (VyrVSLumoScanSize.cpp) ----
+  // When the scanner's read-control page (front, window 0) asks for
+  // AutoSize but a host window does not, each side the scanner reads gets
+  // one window from the highest top to the lowest bottom of the host's
+  // windows without AutoSize, sent with SET WINDOW and the read-control
+  // page with DEFINE SCAN MODE. 0, or the scanner's code.
+  virtual int32_t ChangeSettingForCheckScanSize();
+  // 0 when the scanner detects the size itself or the largest page of the
+  // request fits the largest page image the library holds
+  // (CVyrImageRaster::kMaxImageBytes); 37 when it does not; -4996 for a
+  // measurement-unit divisor of 0.
+  virtual int32_t CheckScanSizeInDriver();
   int32_t OnRescan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   int32_t OnDiscard(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   int32_t OnObjectPositionNextPage(const uint8_t* cdb, uint32_t cdbLength) override;
