@@ -303,6 +303,11 @@ bool CVyrPreprocImageProcess::OnImageData(CVyrMsg* msg) {
     return false;
   }
   if (!HasSettings("OnImageData")) return false;
+  const bool combined = IsCombinedDuplexStream();
+  // A single side's raw sensor lines are put into image order first: at
+  // 12 bits that widens them, and the page must make room for what is
+  // appended. Compressed blocks come back untouched.
+  if (!combined) m_arraycorrectStrandelType.ArrayCollect(*block);
   if (!CheckAndEnlargeBufferSize(*block)) {
     LogError("CVyrPreprocImageProcess::OnImageData, !CheckAndEnlargeBufferSize(%d)",
              static_cast<int32_t>(block->GetSize()));
@@ -310,7 +315,7 @@ bool CVyrPreprocImageProcess::OnImageData(CVyrMsg* msg) {
     return false;
   }
   if (!MarkNewFile(*block)) return false;
-  if (IsCombinedDuplexStream()) {
+  if (combined) {
     switch (GetCombinedCompressionType()) {
       case kCompressionNone:
         return SeparateUncomp(*block);
@@ -320,9 +325,6 @@ bool CVyrPreprocImageProcess::OnImageData(CVyrMsg* msg) {
         return true;
     }
   }
-  // Compressed blocks come back untouched: only raw sensor lines are
-  // reordered.
-  m_arraycorrectStrandelType.ArrayCollect(*block);
   return CopyAndPacking1ToMPageImage(*block);
 }
 

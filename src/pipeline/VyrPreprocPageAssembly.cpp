@@ -339,18 +339,21 @@ bool CVyrPreprocImageProcess::CheckSeparatorResult(int32_t result, const char* c
 
 bool CVyrPreprocImageProcess::SeparateUncomp(CVyrImageRasterAndInformation& block) {
   CLogFile::Printf("CVyrPreprocImageProcess::SeparateUncomp start");
-  if (!block.IsBlankSpace()) {
-    for (const auto& page : m_PageImage) {
-      if (page.IsValid()) page->m_vyrImageInfo.lRealImageHeight += block.m_vyrImageInfo.lHeight;
-    }
-  }
   CLogFile::Printf(
       "CVyrPreprocImageProcess::SeparateUncomp, UNCOMPRESSION_IMAGE_TYPE == UNCOMPRESSION_IMAGE_TYPE_PIVEX");
   block.RefreshImageInfo();
   m_separatorPivexType.m_SrcImgInfo = block.m_vyrImageInfo;
   const int32_t result = m_separatorPivexType.Separate(BlockData(block), block.GetSize());
-  if (!CheckSeparatorResult(result, "m_separatorPivexType.Separate(pImage->GetPtr(), pImage->GetSize()) "))
+  if (!CheckSeparatorResult(result, "m_separatorPivexType.Separate(pImage->GetPtr(), pImage->GetSize()) ")) {
     return false;
+  }
+  // Only lines that reached both pages count, and never the blank lines
+  // the scanner thread adds after a short page.
+  if (!block.IsBlankSpace()) {
+    for (const auto& page : m_PageImage) {
+      if (page.IsValid()) page->m_vyrImageInfo.lRealImageHeight += block.m_vyrImageInfo.lHeight;
+    }
+  }
   CLogFile::Printf("CVyrPreprocImageProcess::SeparateUncomp end");
   return true;
 }

@@ -93,10 +93,13 @@ class TestStage : public CVyrPreprocImageProcess {
   using CVyrPreprocImageProcess::IsRescanRaw1DGamma;
   using CVyrPreprocImageProcess::IsRescanRaw3DGamma;
   using CVyrPreprocImageProcess::m_BackgroundValue;
+  using CVyrPreprocImageProcess::m_FilterObject;
   using CVyrPreprocImageProcess::m_PageImage;
   using CVyrPreprocImageProcess::m_QueueSide;
   using CVyrPreprocImageProcess::m_RescanSetWindow;
+  using CVyrPreprocImageProcess::m_separatorJpeg;
   using CVyrPreprocImageProcess::ReflectRescanData;
+  using CVyrPreprocImageProcess::SeparateJpeg;
   using CVyrPreprocImageProcess::SetImageLocation;
   using CVyrPreprocImageProcess::SetMPageImage;
   using CVyrPreprocImageProcess::SetRequiredFlags;
@@ -234,6 +237,17 @@ inline ByteList BigEndian(std::initializer_list<int32_t> values) {
 
 inline CVyrMsg* InfoEndMessage(bool scannerError = false) {
   return new CVyrImageInfoEndMsg(scannerError ? new CVyrErrorMsg() : nullptr);
+}
+
+// The shading-data message with the background entries of both sides.
+inline CVyrMsg* ShadingMessage(const VYRBACKGROUNDAVERAGE& front, const VYRBACKGROUNDAVERAGE& back) {
+  auto* msg = new CVyrShadingDataMsg;
+  for (int side = 0; side < 2; ++side) {
+    CVyrShadingDataMsg::Record record{};
+    std::memcpy(&record, side == 0 ? &front : &back, sizeof(record));
+    EXPECT_TRUE(msg->SetRecord(side, record));
+  }
+  return msg;
 }
 
 inline CVyrMsg* SemaphoreMessage() {
