@@ -119,15 +119,17 @@ struct PageSetup {
   uint32_t dpi = kDpi;
 };
 
-inline void PrepareWindows(FilterModel& m, const PageSetup& page = {}) {
-  m.SetWindows(1, 1);
+inline void PrepareWindows(FilterModel& m, const PageSetup& page = {}, uint32_t frontWindows = 1) {
+  m.SetWindows(frontWindows, 1);
   for (uint32_t source : {D, S}) {
     for (uint32_t side : {F, B}) {
-      m.SetResolution(source, side, 0, page.dpi, page.dpi);
-      m.SetArea(source, side, 0, 0, 0, page.pixels * kMud / page.dpi, page.lines * kMud / page.dpi);
-      m.SetWindowField(source, side, 0, CVyrWindowData::Bps, page.bitsPerPixel);
-      m.SetWindowField(source, side, 0, CVyrWindowData::ImageComposition, page.composition);
-      m.SetWindowField(source, side, 0, CVyrWindowData::CompType, page.compression);
+      for (uint32_t w = 0; w < m.Model().GetWindowCount(source, side); ++w) {
+        m.SetResolution(source, side, w, page.dpi, page.dpi);
+        m.SetArea(source, side, w, 0, 0, page.pixels * kMud / page.dpi, page.lines * kMud / page.dpi);
+        m.SetWindowField(source, side, w, CVyrWindowData::Bps, page.bitsPerPixel);
+        m.SetWindowField(source, side, w, CVyrWindowData::ImageComposition, page.composition);
+        m.SetWindowField(source, side, w, CVyrWindowData::CompType, page.compression);
+      }
     }
   }
   m.SetScanData(D, false);
@@ -156,6 +158,14 @@ inline void SetFeedWords(FilterModel& m, int32_t continueScan, int32_t autoNewFi
   std::memcpy(feed.reserved12 + (0x20 - 12), &continueScan, sizeof(continueScan));
   std::memcpy(feed.reserved12 + (0x2C - 12), &autoNewFile, sizeof(autoNewFile));
   ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
+}
+
+// A DWORD of the program's General key, where the settings model reads
+// its switches.
+inline void SetGeneralValue(const char* name, uint32_t value) {
+  CRegistryKey key;
+  ASSERT_EQ(key.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
+  ASSERT_EQ(key.SetDWORDValue(value, name), 0);
 }
 
 // ------------------------------------------------------------------ messages
