@@ -322,6 +322,22 @@ TEST_F(FlowTest, AScannerErrorMarksTheFrontOfTheSheetOnly) {
   EXPECT_EQ(pages[1]->m_AssistantInformation.bRequestSense, 0);
 }
 
+// Without the scanner's measurement unit no page can be sized: the image
+// start is an internal error.
+TEST_F(FlowTest, APageCannotStartWithoutTheMeasurementUnit) {
+  m.SetMud(0);
+  StageRun run(m);
+  run.SendFilter();
+  run.SendPageStart(BlockRecord(setup, 1, false), 0);
+  run.Process();
+  int32_t width = 0;
+  int32_t height = 0;
+  EXPECT_FALSE(run.Stage().GetImageWidthHeight(0, width, height));
+  const auto out = run.Output();
+  ASSERT_EQ(TypesOf(out), std::vector<uint32_t>{VYR_MSG_ERROR});
+  EXPECT_EQ(SenseOf(*out[0]), std::make_pair(7u, 1u));
+}
+
 // The filter's failure is the page's: an internal error, and no image.
 TEST_F(FlowTest, AFailingFilterEndsThePageInAnInternalError) {
   StageRun run(m);

@@ -5,8 +5,9 @@
 // messages the scanner thread's read loop and result readers are to push,
 // built in PreprocTestSupport.h. The checks below are the ones that run
 // again on streams recorded from the scanner thread over the simulator
-// once it lands; the list names them so that it follows when they are
-// renamed.
+// once it lands, with the simulator's own combined stream split into its
+// side streams byte for byte; the list names them so that it follows when
+// they are renamed.
 #include <gtest/gtest.h>
 
 #include <string>
