@@ -261,6 +261,7 @@ uint32_t CVyrPreprocImageProcess::SetRequiredFlagsCoreForAllWindows(CVyrImageRas
 }
 
 int32_t CVyrPreprocImageProcess::SetRequiredFlagsCore(CVyrImageRasterAndInformation& image, int id) {
+  if (m_FilterObject.IsNull()) return FILTERSTATE_NOTSELECTED;  // only asked while a filter is held
   CVyrFilter& filter = *m_FilterObject;
   try {
     switch (id) {
