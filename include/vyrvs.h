@@ -537,9 +537,74 @@ typedef struct DETECTEDINFORMATION {
   OCRRESULT* pOcrResult;                   /* from cbSize 160 */
 } DETECTEDINFORMATION;
 
-/* The page object of GetImageData, an interface of virtual operations that
- * the host gives back with its Release operation. */
+/* The page object of GetImageData: one finished page, owned by the host
+ * until it calls Release (after which the object must not be used). The
+ * host calls its 16 operations by position; a C host through the table
+ * that the object's first member points to, passing the object first; a
+ * C++ host through the virtual operations of the same order.
+ *
+ *  0 GetBuffer        first byte of the pixel data; for a page kept in a
+ *                     temporary file (GetFileType 1) its zero-terminated
+ *                     path; null when neither can be had
+ *  1 GetInfoWord16    the 32-bit word at offset 16 of the image record
+ *  2 GetInfoWord20    the 32-bit word at offset 20
+ *  3 GetWidth         pixels          4 GetHeight       lines
+ *  5 GetSync          bytes per line (per colour plane line, RGB order 1)
+ *  6 GetSize          bytes of the pixel data or of the compressed stream
+ *  7 GetBps           bits per sample 8 GetSpp          samples per pixel
+ *  9 GetRGBOrder      0 pixel order, 1 colour planes line by line
+ * 10 GetXResolution   11 GetYResolution (dots per inch)
+ * 12 GetFileType      1 when the page is in a temporary file
+ * 13 GetCompType      0 uncompressed, 128 JPEG
+ * 14 GetCompArgument
+ * 15 Release          ends the object (0)
+ */
+#if defined(__cplusplus) && !defined(VYRVS_C_INTERFACE)
+struct IVSImageData {
+  virtual uint8_t* GetBuffer() = 0;
+  virtual int32_t GetInfoWord16() = 0;
+  virtual int32_t GetInfoWord20() = 0;
+  virtual int32_t GetWidth() = 0;
+  virtual int32_t GetHeight() = 0;
+  virtual int32_t GetSync() = 0;
+  virtual int32_t GetSize() = 0;
+  virtual int32_t GetBps() = 0;
+  virtual int32_t GetSpp() = 0;
+  virtual int32_t GetRGBOrder() = 0;
+  virtual int32_t GetXResolution() = 0;
+  virtual int32_t GetYResolution() = 0;
+  virtual int32_t GetFileType() = 0;
+  virtual int32_t GetCompType() = 0;
+  virtual int32_t GetCompArgument() = 0;
+  virtual int32_t Release() = 0;
+
+ protected:
+  ~IVSImageData() {}
+};
+#else
 typedef struct IVSImageData IVSImageData;
+typedef struct IVSImageDataVtbl {
+  uint8_t* (*GetBuffer)(IVSImageData* This);
+  int32_t (*GetInfoWord16)(IVSImageData* This);
+  int32_t (*GetInfoWord20)(IVSImageData* This);
+  int32_t (*GetWidth)(IVSImageData* This);
+  int32_t (*GetHeight)(IVSImageData* This);
+  int32_t (*GetSync)(IVSImageData* This);
+  int32_t (*GetSize)(IVSImageData* This);
+  int32_t (*GetBps)(IVSImageData* This);
+  int32_t (*GetSpp)(IVSImageData* This);
+  int32_t (*GetRGBOrder)(IVSImageData* This);
+  int32_t (*GetXResolution)(IVSImageData* This);
+  int32_t (*GetYResolution)(IVSImageData* This);
+  int32_t (*GetFileType)(IVSImageData* This);
+  int32_t (*GetCompType)(IVSImageData* This);
+  int32_t (*GetCompArgument)(IVSImageData* This);
+  int32_t (*Release)(IVSImageData* This);
+} IVSImageDataVtbl;
+struct IVSImageData {
+  const IVSImageDataVtbl* lpVtbl;
+};
+#endif
 
 /* ------------------------------------------------------------ exports (ordinal) */
 
@@ -616,6 +681,11 @@ typedef int32_t (*PFN_SupportFedSheetCount)(void);
 /* ------------------------------------------------------------ layouts */
 
 VYRVS_STATIC_ASSERT(sizeof(void*) == 8, "the records are those of a 64-bit process");
+#if !defined(__cplusplus) || defined(VYRVS_C_INTERFACE)
+VYRVS_STATIC_ASSERT(sizeof(IVSImageDataVtbl) == 16 * sizeof(void*), "IVSImageData has 16 operations");
+VYRVS_STATIC_ASSERT(offsetof(IVSImageDataVtbl, Release) == 15 * sizeof(void*), "Release is operation 15");
+VYRVS_STATIC_ASSERT(sizeof(IVSImageData) == sizeof(void*), "IVSImageData holds its table pointer alone");
+#endif
 
 VYRVS_STATIC_ASSERT(sizeof(DRIVERINFORMATION) == 104, "DRIVERINFORMATION is 104 bytes");
 VYRVS_STATIC_ASSERT(offsetof(DRIVERINFORMATION, lpfnExecRead) == 8, "DRIVERINFORMATION.lpfnExecRead");

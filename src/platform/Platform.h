@@ -197,6 +197,15 @@ std::string GetEnvironment(const char* name);
 // Sets a variable of this process; a null value removes it.
 bool SetEnvironment(const char* name, const char* value);
 
+// ---------------------------------------------------------------- clock
+// Milliseconds since an arbitrary start, wrapping at 32 bits like the
+// system's tick count: callers compare two ticks by unsigned difference.
+uint32_t TickCount();
+// Test seam: while set, TickCount answers what the source gives. Null
+// restores the system clock.
+using TickSource = uint32_t (*)();
+void SetTickSourceForTesting(TickSource source);
+
 // ---------------------------------------------------------------- threads
 // A thread started by this layer. It stays valid until CloseThread, also
 // after the thread has ended.

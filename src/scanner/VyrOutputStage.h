@@ -3,10 +3,10 @@
 //
 // The output stage has no thread of its own: the host's calls run it on the
 // host's thread under the command lock. The scanner object reaches it for
-// three things only: the next page as the host's page object, the results
-// of the last finished page, and the latest answer to the continue-scan
-// question. The stage itself (pipeline/VyrDriverProcess.h) sits above this
-// folder, so the scanner object holds it through this interface.
+// the next page as the host's page object, the results of the last finished
+// page, the latest answer to the continue-scan question, and the scanned
+// area of the current page that the scanner family answers the host. The stage itself (pipeline/VyrDriverProcess.h)
+// sits above this folder, so the scanner object holds it through this interface.
 #pragma once
 
 #include <cstdint>
@@ -29,4 +29,8 @@ class CVyrOutputStage {
   virtual const DETECTEDINFORMATION* GetPageResults() const = 0;
   // The latest continue-scan answer (cbSize 16).
   virtual const SCANNINGRESULT& GetScanningResult() const = 0;
+  // The host's READ of the scanned area of the current page (at most
+  // `length` bytes); 0 or the stage's code. A stage that keeps no scanned
+  // area answers -1, as a READ the scanner does not know.
+  virtual int32_t ReadScannedArea(uint8_t* /*data*/, uint32_t /*length*/) { return -1; }
 };

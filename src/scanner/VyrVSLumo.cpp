@@ -1,53 +1,35 @@
+// The family layer's life, its clock, and the handlers still to come.
 #include "scanner/VyrVSLumo.h"
+
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <thread>
 
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrResultCodes.h"
 
-CVyrVSLumo::CVyrVSLumo() = default;
+// The settings model is the second base, so the image settings may point
+// at it once the bases stand. This family delivers front and back in one
+// stream.
+CVyrVSLumo::CVyrVSLumo() : m_ImageSetting(this) { m_bMultiStream = 1; }
 
+// The members go in the reverse of their order (the scan panel frees its
+// library before the last-sent copies and the result records go), then
+// the settings model and the core.
 CVyrVSLumo::~CVyrVSLumo() = default;
+
+uint32_t CVyrVSLumo::CurrentTickCount() const { return vyr::platform::TickCount(); }
+
+void CVyrVSLumo::WaitMilliseconds(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void CVyrVSLumo::SetLastPageTime() { m_dwScanStopTick.store(CurrentTickCount()); }
 
 int32_t CVyrVSLumo::NotBuiltYet(const char* handler) {
   LogError("%s:not support command", handler);
   return kVyrErrorFailed;
-}
-
-int32_t CVyrVSLumo::OnInquiry(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnInquiry"); }
-int32_t CVyrVSLumo::OnModeSelect(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnModeSelect"); }
-int32_t CVyrVSLumo::OnSetWindow(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnSetWindow"); }
-int32_t CVyrVSLumo::OnDefineReadControl(const uint8_t*, CVyrDefineScanModeData&) {
-  return NotBuiltYet("CVyrVSLumo::OnDefineReadControl");
-}
-int32_t CVyrVSLumo::OnDefineFilterControl(const uint8_t*, CVyrDefineScanModeData&) {
-  return NotBuiltYet("CVyrVSLumo::OnDefineFilterControl");
-}
-int32_t CVyrVSLumo::OnDefineOptionControl(const uint8_t*, CVyrDefineScanModeData&) {
-  return NotBuiltYet("CVyrVSLumo::OnDefineOptionControl");
-}
-int32_t CVyrVSLumo::OnImprinterHead(const uint8_t*, CVyrImprinterData&) {
-  return NotBuiltYet("CVyrVSLumo::OnImprinterHead");
-}
-int32_t CVyrVSLumo::OnImprinterTextLayer(const uint8_t*, CVyrImprinterData&) {
-  return NotBuiltYet("CVyrVSLumo::OnImprinterTextLayer");
-}
-int32_t CVyrVSLumo::OnImprinterBitmapLayer(const uint8_t*, CVyrImprinterData&) {
-  return NotBuiltYet("CVyrVSLumo::OnImprinterBitmapLayer");
-}
-int32_t CVyrVSLumo::OnImprinterBitmapLayerInfo(const uint8_t*, CVyrImprinterData&) {
-  return NotBuiltYet("CVyrVSLumo::OnImprinterBitmapLayerInfo");
-}
-
-int32_t CVyrVSLumo::OnSendGammaData(const uint8_t*, uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnSendGammaData");
-}
-int32_t CVyrVSLumo::OnReadServiceData(const uint8_t*, uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnReadServiceData");
-}
-int32_t CVyrVSLumo::OnReadAutoSizeResult(const uint8_t*, uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnReadAutoSizeResult");
-}
-int32_t CVyrVSLumo::OnReadMarginResult(const uint8_t*, uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnReadMarginResult");
 }
 
 int32_t CVyrVSLumo::OnScan(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnScan"); }

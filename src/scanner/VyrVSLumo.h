@@ -2,10 +2,20 @@
 // as its second base, so the object is at the same time the model of the
 // scan it runs.
 //
-// The family emulates the host commands it has to answer itself. Those
-// handlers are not built yet: each answers -4996, sends nothing to the
-// scanner and logs its name, as a command without a handler does. Every
-// other handler keeps the pass-through of CVyrVS.
+// It adds the state that the host's commands, the scanner thread and the
+// pipeline share during a scan, the scan panel, the family's own virtual
+// operations (whose defaults the Korrix family overrides), and the opening
+// of the scanner that SetDriverInformation runs (VyrVSLumoOpen.cpp).
+//
+// The family emulates the host commands it has to answer itself. The
+// setting commands store what the host sends (VyrVSLumoCommands.cpp); the
+// gamma SEND, the service-data READ and two result READs are answered here
+// too (VyrVSLumoReads.cpp), and the scanner's status, service data and
+// panel clearing around a scan are in VyrVSLumoStatus.cpp. SCAN, the image
+// READ, OBJECT POSITION, CHECK SCAN SIZE, RESCAN and DISCARD are not built
+// yet: each answers -4996, sends nothing to the scanner and logs its name,
+// as a command without a handler does. Every other handler keeps the
+// pass-through of CVyrVS.
 //
 // The host settings API behind the exports is built here: the filter and
 // feed settings, the window counts and the window the next settings go to,
@@ -15,22 +25,84 @@
 // AllWindowFinished and NotifyMessage do not, so a host may call them while
 // another of its threads waits in GetImageData. The preparation of a scan
 // (PrepareScanSettings, PrepareFilterSettings) comes with the SCAN command,
-// and the output stage with the pipeline: until then the object holds no
-// output stage and the result operations answer -4996.
+// and the output stage with the pipeline: the open asks the family for its
+// stage (ReplaceDriverProcess); while the object holds none, the result
+// operations answer -4996.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/blocks/VyrDataBlocks.h"
+#include "foundation/blocks/VyrRequestSenseData.h"
+#include "foundation/blocks/VyrWindowData.h"
 #include "foundation/messages/VyrAutoPtr.h"
+#include "foundation/messages/VyrErrorMsg.h"
+#include "foundation/results/VyrOwnedResults.h"
+#include "scanner/ScanPanel.h"
 #include "scanner/VyrOutputStage.h"
 #include "scanner/VyrVS.h"
+#include "settings/VyrImageSetting.h"
 #include "settings/VyrSetting.h"
 
 class CVyrVSLumo : public CVyrVS, public CVyrSetting {
  public:
+  // The settings sources and the sense blocks share DRIVER (0) and SCANNER
+  // (1), so in this class each name means both.
+  using CVyrSetting::DRIVER;
+  using CVyrSetting::RESAMPLING;
+  using CVyrSetting::SCANNER;
+  static_assert(static_cast<uint32_t>(CVyrSetting::DRIVER) == CVyrVSBase::DRIVER &&
+                static_cast<uint32_t>(CVyrSetting::SCANNER) == CVyrVSBase::SCANNER);
+
+  // The answers the scanner gives to the open: INQUIRY, extended INQUIRY
+  // and a scan-mode page.
+  static constexpr uint32_t kInquiryLength = 36;
+  static constexpr uint32_t kExtendInquiryLength = CVyrInquiryExData::kRequestedLength;
+  static constexpr uint32_t kScanModeLength = CVyrDefineScanModeData::kScannerPageLength;
+  // The largest allocation length INQUIRY carries (one byte).
+  static constexpr uint32_t kMaxInquiryLength = 255;
+  // The service data, and where it keeps the sensor versions.
+  static constexpr uint32_t kServiceDataLength = 128;
+  static constexpr uint32_t kStatusLength = 8;
+  // The scanner reports a batch in progress in bit 2 of status byte 0.
+  static constexpr uint8_t kStatusBatchInProgress = 0x04;
+  static constexpr uint32_t kNoPageTimeoutMs = 2000;
+  static constexpr uint32_t kScanStopTimeoutMs = 5000;
+
   CVyrVSLumo();
   ~CVyrVSLumo() override;
+
+  // ---- the open sequence (VyrVSLumoOpen.cpp) ----
+  // INQUIRY, extended INQUIRY and the three scan-mode pages of both sides
+  // (once more after a unit attention 6/29h/00h), then the family's output
+  // stage. False at the first step that fails; what was read stays.
+  bool OpenScanner() override;
+  // INQUIRY of 36 bytes into the SCANNER copy and from it the DRIVER copy.
+  bool GetInquiry();
+  // One INQUIRY of `length` bytes: the buffer gets min(length, answer) bytes
+  // of the answer and zeros to its length. -4997 for a length the CDB
+  // cannot carry (above 255), nothing sent; -4998 for a null buffer with a
+  // length; else 0 or the scanner's code. Length 0 sends an allocation
+  // length of 0 and writes nothing.
+  int32_t GetInquiry(uint8_t* buffer, uint32_t length);
+  // The extended INQUIRY of the open (64 bytes); the Korrix family sets the
+  // fallback values of the SCANNER copy first.
+  virtual bool GetExtendInquiry();
+  // Extended INQUIRY of 64 bytes into the SCANNER copy (cut to the length
+  // the answer states, as an older scanner answers fewer bytes), then the
+  // bytes and the fallback values into the DRIVER copy. `length` is not used.
+  bool GetExtendInquiry(uint32_t length);
+  // One extended INQUIRY into the buffer, as GetInquiry(buffer, length).
+  int32_t GetExtendInquiry(uint8_t* buffer, uint32_t length);
+  // Pages 32h, 36h and 30h, in that order; false at the first that fails.
+  virtual bool GetScanMode();
+  // One scan-mode page (30h, 32h, 36h or 3Ah) into the SCANNER copy of
+  // window 0 of the front and of the back, each copied into the DRIVER copy.
+  virtual bool GetScanModeEx(uint32_t page);
+  // The output stage of the family: the default keeps the stage it has and
+  // answers 0 (VyrVSLumoStage.cpp); the Korrix family makes its own.
+  virtual int32_t ReplaceDriverProcess();
 
   // The side and the 0-based window index that the next settings of one
   // window are stored at.
@@ -86,6 +158,10 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
                                      uint32_t windowId) override;
   int32_t GetImageData(IVSImageData** imageData) override;
 
+  // ---- the output stage (VyrVSLumoStage.cpp) ----
+  // The output stage, for the family's own commands; null without one.
+  CVyrOutputStage* GetDriverProcess() const { return m_DriverProcess.Get(); }
+
   // ---- window counts, under the caller's lock ----
   // Both sides' requests are checked before either side changes; then the
   // front and the back are rebuilt, keeping each side's first `unchange`
@@ -94,23 +170,76 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
                                   uint32_t backUnchange);
   virtual bool SetWindowCountCoreSide(uint32_t side, uint32_t count, uint32_t unchange);
 
-  // ---- setting commands (not built yet) ----
+  // ---- setting commands (VyrVSLumoCommands.cpp) ----
+  // INQUIRY passes through: the host gets the scanner's own answer.
   int32_t OnInquiry(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // MODE SELECT is kept (also when the scanner then refuses it) and passed through.
   int32_t OnModeSelect(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // SET WINDOW and DEFINE SCAN MODE hand the host's block to the family's
+  // Change operation below and send nothing; -4996 when it refuses.
   int32_t OnSetWindow(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   int32_t OnDefineReadControl(const uint8_t* cdb, CVyrDefineScanModeData& data) override;
   int32_t OnDefineFilterControl(const uint8_t* cdb, CVyrDefineScanModeData& data) override;
   int32_t OnDefineOptionControl(const uint8_t* cdb, CVyrDefineScanModeData& data) override;
+  // The imprinter settings are kept in the DRIVER and SCANNER copies of
+  // entry h (the head, low four bits of CDB byte 4), or h + l (l the layer,
+  // CDB byte 5), and passed through; an entry of 4 or more does not exist
+  // and is refused with -4996, nothing kept or sent. The scanner gets the
+  // text layer with its resolutions set to 600 and two fields cleared; the
+  // kept copies hold what the host sent.
   int32_t OnImprinterHead(const uint8_t* cdb, CVyrImprinterData& data) override;
   int32_t OnImprinterTextLayer(const uint8_t* cdb, CVyrImprinterData& data) override;
   int32_t OnImprinterBitmapLayer(const uint8_t* cdb, CVyrImprinterData& data) override;
   int32_t OnImprinterBitmapLayerInfo(const uint8_t* cdb, CVyrImprinterData& data) override;
 
-  // ---- gamma, service data and the scanner's results (not built yet) ----
+  // What the family keeps of the host's blocks (each 0 for success). The
+  // defaults: SET WINDOW is only checked against the scanner's width, the
+  // read-control and filter-control pages are not kept, the option-control
+  // page gets its resampling bit cleared; nothing of it is kept either.
+  virtual int32_t ChangeSetWindow(CVyrWindowData& window);
+  virtual int32_t ChangeOptionControlData(CVyrDefineScanModeData& page);
+  virtual int32_t ChangeReadControlData(CVyrDefineScanModeData& page);
+  virtual int32_t ChangeFilterControlData(CVyrDefineScanModeData& page);
+
+  // ---- gamma, service data and the scanner's results (VyrVSLumoReads.cpp) ----
+  // A gamma or custom-colour table (by the qualifier) is kept for the window
+  // of the following settings; 0 also when nothing is kept. Nothing is sent.
   int32_t OnSendGammaData(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // Passed through; an answer of the whole 128 bytes is kept for the scan.
   int32_t OnReadServiceData(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // The host gets zeros: its results come with the page information.
   int32_t OnReadAutoSizeResult(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   int32_t OnReadMarginResult(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+
+  // ---- the scanner's status, service data and panel (VyrVSLumoStatus.cpp) ----
+  // Whether the scanner reports a batch in progress (false when it cannot
+  // be asked).
+  virtual bool IsBatchProcessing();
+  // GET SCANNER STATUS into `status`, sized to 8 bytes.
+  virtual int32_t SendGetScannerStatus(CVyrReadData& status);
+  virtual int32_t SendStopBatch();
+  // Reads the service data and publishes the sensor version when front and
+  // back agree; different versions: -4999 with 4/80h/04h for the host and
+  // the version as it was.
+  virtual int32_t GetServiceData();
+  // Fills an empty SCANNER copy of the extended INQUIRY and empty kept
+  // service data from the scanner.
+  int32_t CheckScanSettings();
+  // The family's preparation of the scan settings; the default is the check.
+  virtual int32_t PrepareScanSettings();
+  // The panel is cleared before a scan only in batch mode or for a prescan.
+  virtual int32_t ClearScanPanelBeforeScan();
+  virtual int32_t ClearScanPanelBeforeFinishScanThread();
+
+  // ---- the clock ----
+  // Milliseconds since the system started, wrapping at 32 bits, and a wait;
+  // a test object replaces both.
+  virtual uint32_t CurrentTickCount() const;
+  virtual void WaitMilliseconds(uint32_t milliseconds);
+  // The time of the latest stop event: the stage notes the end of a page
+  // that a READ came up short on, the host's stop message does the same.
+  void SetLastPageTime() override;
+  uint32_t GetLastPageTime() const { return m_dwScanStopTick.load(); }
 
   // ---- the scan and its pages (not built yet) ----
   int32_t OnScan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
@@ -132,13 +261,86 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // An unchange count above the count is refused; one above the side's
   // current windows is cut to them.
   bool CheckWindowCountRequest(uint32_t side, uint32_t count, uint32_t unchange) const;
+  // The imprinter entry a command addresses.
+  struct ImprinterEntry {
+    uint32_t head = 0;
+    uint32_t layer = 0;
+    bool withLayer = false;
+    uint32_t index = 0;  // head, or head plus layer
+  };
+  // False (logged under `handler`) for an entry the stores do not have.
+  bool ImprinterEntryOf(const uint8_t* cdb, bool withLayer, const char* handler, ImprinterEntry& entry) const;
+  // Keeps the host's imprinter block in both copies of the entry and
+  // passes `sent` on with the host's CDB.
+  int32_t KeepAndPassImprinter(const uint8_t* cdb, CVyrImprinterData (&store)[2][kImprinterHeadCount],
+                               const ImprinterEntry& entry, const CVyrImprinterData& host, CVyrImprinterData& sent,
+                               const char* handler, const char* member);
+  // The extended INQUIRY of `length` bytes into `copy`, cut to what the
+  // answer states; 0, or the failing code with the copy as it was.
+  int32_t ReadExtendInquiryInto(CVyrInquiryExData& copy, uint32_t length);
 
-  // The output stage; null until the pipeline creates one.
+  // Members, in their order; all but the stage, the counters and the flags
+  // that other threads read are written on the host's thread under the
+  // command lock.
+  // The output stage; null until the family makes one.
   CVyrAutoPtr<CVyrOutputStage> m_DriverProcess;
+  std::atomic<bool> m_bIsBatchDone{false};             // the scan loop ends at its next check
+  std::atomic<bool> m_bAbortScan{false};               // the host unloads while the scan runs
+  std::atomic<bool> m_bScanThreadRunning{false};       // the scanner thread runs
+  CVyrAutoPtr<CVyrErrorMsg> m_pErrMsgForContinueScan;  // an error held back to the thread's end
+  bool m_bPushImageThenError = false;                  // the page in error is delivered first
+  bool m_bBackSideFirst = false;                       // the scanner's first side is the host's back
+  CVyrRequestSenseData m_SavedRequestSense;            // the scanner's sense kept between the sides of a sheet
+  uint32_t m_nBatchPageCount = 1;
   // The sheets fed in the current scan: set by the host, raised by the
   // scanner thread, each a whole 32-bit word without a lock.
   std::atomic<uint32_t> m_nScannedSheetCount{0};
+  uint32_t m_nStartSide = 0;  // this family scans front and back in one stream: always 0
+  // The current feeding type (0 feeder, 1 flatbed, 2 business card); set
+  // without the command lock by AllWindowFinished.
+  std::atomic<uint32_t> m_nFeedingType{0};
   // Where the next settings of one window go (under the command lock).
   int32_t m_nSideOfFollowingSettings = 0;
   uint32_t m_nWindowIndexOfFollowingSettings = 0;
+  // The thread id of the first pipeline stage that failed; every stage
+  // gets its address.
+  std::atomic<uint32_t> m_dwErrorThreadId{0};
+  bool m_bOnePageQelo = false;
+  bool m_bRawDumpPage = false;
+  std::atomic<bool> m_bInScanCommand{false};  // OnScanEx runs
+  // The results the scanner reads for a page: auto size, margins, colour
+  // or gray, two further blocks, paper size and one further block.
+  CVyrReadData m_readAutoSizeResult;
+  CVyrReadData m_readDataMarginResult;
+  CVyrReadData m_readColorBinaryResult;
+  CVyrReadData m_readFurtherResult1;
+  CVyrReadData m_readFurtherResult2;
+  CVyrReadData m_readDataPaperSizeResult;
+  CVyrReadData m_readFurtherResult3;
+  tagIMPRINTERRESULT m_ImprinterResult;
+  tagLAMPOFFIMAGERESULT m_LampOffImage;
+  tagMICRWAVEFORMRESULT m_MicrWaveform;
+  bool m_bReadNow = false;
+  // What was last sent to the scanner, per side.
+  CVyrWindowData m_lastSetWindow[kSideCount];
+  CVyrDefineScanModeData m_lastReadControlData[kSideCount];
+  CVyrDefineScanModeData m_lastFilterControlData[kSideCount];
+  CVyrSendData m_lastGammaRed[kSideCount];
+  CVyrSendData m_lastGammaGreen[kSideCount];
+  CVyrSendData m_lastGammaBlue[kSideCount];
+  CVyrSendData m_lastGammaGray[kSideCount];
+  CVyrSendData m_lastGammaFull[kSideCount];
+  CVyrImageSetting m_ImageSetting;
+  CScanPanel m_ScanPanel;
+  // Manual feed.
+  uint32_t m_dwLastManualFeedTick = 0;
+  uint32_t m_dwNoPageTimeout = kNoPageTimeoutMs;
+  int32_t m_nLastManualFeedResult = 0;
+  bool m_bLastManualFeedFailed = false;
+  bool m_bNewFile = false;
+  // The stop button and the host's stop: when, and for how long a next
+  // page is then refused.
+  std::atomic<uint32_t> m_dwScanStopTick{0};
+  uint32_t m_dwScanStopTimeout = kScanStopTimeoutMs;
+  std::atomic<bool> m_bScanStop{false};
 };

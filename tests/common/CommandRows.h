@@ -26,6 +26,16 @@ enum class Outcome {
   NoHandler,  // -4996, nothing sent
 };
 
+// What the Korrix family, the product's scanner object, does with a row
+// where it differs from the core's default once it is open (and so holds
+// its output stage): it answers without the scanner, or it sends the
+// command in its own form.
+enum class Korrix {
+  AsCore,
+  AnswersZero,  // 0, nothing sent
+  Rewrites,     // 0, one command of its own (its tests have the bytes)
+};
+
 struct CommandRow {
   const char* table;
   std::vector<uint8_t> cdb;
@@ -39,6 +49,7 @@ struct CommandRow {
   Outcome outcome;
   // The scanner family answers -4996 and sends nothing until it emulates it.
   bool pendingInFamily = false;
+  Korrix korrix = Korrix::AsCore;
 };
 
 inline std::vector<CommandRow> AllCommandRows() {
@@ -71,15 +82,15 @@ inline std::vector<CommandRow> AllCommandRows() {
       // ---- operation code
       {"opcode", cdb6(0x00), none, V::None, {"OnTestUnitReady"}, O::PassNone},
       {"opcode", cdb6(0x03), some, V::Read, {"OnRequestSense"}, O::PassRead},
-      {"opcode", cdb6(0x12), some, V::Read, {"OnInquiry"}, O::PassRead, true},
-      {"opcode", cdb6(0x15), some, V::Write, {"OnModeSelect"}, O::PassWrite, true},
-      {"opcode", cdb6(0x16), none, V::None, {"OnReserveUnit"}, O::PassNone},
+      {"opcode", cdb6(0x12), some, V::Read, {"OnInquiry"}, O::PassRead, false, Korrix::Rewrites},
+      {"opcode", cdb6(0x15), some, V::Write, {"OnModeSelect"}, O::PassWrite},
+      {"opcode", cdb6(0x16), none, V::None, {"OnReserveUnit"}, O::PassNone, false, Korrix::AnswersZero},
       {"opcode", cdb6(0x17), none, V::None, {"OnReleaseUnit"}, O::PassNone},
       {"opcode", cdb6(0x1A), some, V::Read, {"OnModeSense"}, O::PassRead},
       {"opcode", cdb6(0x1B), some, V::Write, {"OnScan"}, O::PassWrite, true},
       {"opcode", cdb6(0x1C), some, V::Read, {"OnReceiveDiagnostic"}, O::PassRead},
       {"opcode", cdb6(0x1D), none, V::None, {"OnSendDiagnostic"}, O::PassNone},
-      {"opcode", cdb10(0x24, 0, 0), some, V::Write, {"OnSetWindow"}, O::PassWrite, true},
+      {"opcode", cdb10(0x24, 0, 0), some, V::Write, {"OnSetWindow"}, O::PassWrite, false, Korrix::AnswersZero},
       {"opcode", cdb10(0x25, 0, 0), some, V::Read, {"OnGetWindow"}, O::PassRead},
       {"opcode", read(0x86, 0), some, V::Read, {"OnRead", "OnReadMicrWaveform"}, O::PassRead},
       {"opcode", cdb10(0x2A, 0, 0x84), some, V::Write, {"OnSend"}, O::PassWrite},
@@ -103,20 +114,63 @@ inline std::vector<CommandRow> AllCommandRows() {
       // ---- READ data type (and qualifier for 80h)
       {"READ", read(0x00, 0), some, V::Read, {"OnRead", "OnReadImage"}, O::PassRead, true},
       {"READ", read(0x00, 7), some, V::Read, {"OnRead", "OnReadImage"}, O::PassRead, true},
-      {"READ", read(0x80, 0x0000), some, V::Read, {"OnRead", "OnReadAutoSizeResult"}, O::PassRead, true},
-      {"READ", read(0x80, 0x0001), some, V::Read, {"OnRead", "OnReadMarginResult"}, O::PassRead, true},
-      {"READ", read(0x80, 0x0005), some, V::Read, {"OnRead", "OnReadDetectResult"}, O::PassRead},
-      {"READ", read(0x80, 0x0064), some, V::Read, {"OnRead", "OnReadDetectResult"}, O::PassRead},
+      {"READ",
+       read(0x80, 0x0000),
+       some,
+       V::Read,
+       {"OnRead", "OnReadAutoSizeResult"},
+       O::PassRead,
+       false,
+       Korrix::AnswersZero},
+      {"READ",
+       read(0x80, 0x0001),
+       some,
+       V::Read,
+       {"OnRead", "OnReadMarginResult"},
+       O::PassRead,
+       false,
+       Korrix::AnswersZero},
+      {"READ",
+       read(0x80, 0x0005),
+       some,
+       V::Read,
+       {"OnRead", "OnReadDetectResult"},
+       O::PassRead,
+       false,
+       Korrix::AnswersZero},
+      {"READ",
+       read(0x80, 0x0064),
+       some,
+       V::Read,
+       {"OnRead", "OnReadDetectResult"},
+       O::PassRead,
+       false,
+       Korrix::AnswersZero},
+      {"READ", read(0x80, 0x0065), some, V::Read, {"OnRead"}, O::Unlisted, false, Korrix::AnswersZero},
       {"READ", read(0x80, 0x0002), some, V::Read, {"OnRead"}, O::Unlisted},
       {"READ", read(0x80, 0x0165), some, V::Read, {"OnRead"}, O::Unlisted},
       {"READ", read(0x84, 0), some, V::Read, {"OnRead", "OnReadPanelData"}, O::PassRead},
       {"READ", read(0x86, 3), some, V::Read, {"OnRead", "OnReadMicrWaveform"}, O::PassRead},
-      {"READ", read(0x8C, 0), some, V::Read, {"OnRead", "OnReadServiceData"}, O::PassRead, true},
-      {"READ", read(0x9A, 0), some, V::Read, {"OnRead", "OnReadColorBinaryResult"}, O::PassRead},
+      {"READ", read(0x8C, 0), some, V::Read, {"OnRead", "OnReadServiceData"}, O::PassRead},
+      {"READ",
+       read(0x9A, 0),
+       some,
+       V::Read,
+       {"OnRead", "OnReadColorBinaryResult"},
+       O::PassRead,
+       false,
+       Korrix::AnswersZero},
       {"READ", read(0xA1, 0), some, V::Read, {"OnRead"}, O::PassRead},
 
       // ---- SEND data type
-      {"SEND", cdb10(0x2A, 0, 0x03), some, V::Write, {"OnSend", "OnSendGammaData"}, O::PassWrite, true},
+      {"SEND",
+       cdb10(0x2A, 0, 0x03),
+       some,
+       V::Write,
+       {"OnSend", "OnSendGammaData"},
+       O::PassWrite,
+       false,
+       Korrix::AnswersZero},
       {"SEND", cdb10(0x2A, 0, 0x84), some, V::Write, {"OnSend"}, O::PassWrite},
 
       // ---- DEFINE SCAN MODE page code (low six bits of data byte 4)
@@ -126,21 +180,24 @@ inline std::vector<CommandRow> AllCommandRows() {
        V::Write,
        {"OnDefineScanModeCommand", "OnDefineScanMode", "OnDefineOptionControl"},
        O::PassWrite,
-       true},
+       false,
+       Korrix::AnswersZero},
       {"DEFINE SCAN MODE",
        dsm,
        page(0x72),
        V::Write,
        {"OnDefineScanModeCommand", "OnDefineScanMode", "OnDefineReadControl"},
        O::PassWrite,
-       true},
+       false,
+       Korrix::AnswersZero},
       {"DEFINE SCAN MODE",
        dsm,
        page(0x36),
        V::Write,
        {"OnDefineScanModeCommand", "OnDefineScanMode", "OnDefineFilterControl"},
        O::PassWrite,
-       true},
+       false,
+       Korrix::AnswersZero},
       {"DEFINE SCAN MODE",
        dsm,
        page(0x3A),
@@ -150,28 +207,22 @@ inline std::vector<CommandRow> AllCommandRows() {
       {"DEFINE SCAN MODE", dsm, page(0x31), V::Write, {"OnDefineScanModeCommand", "OnDefineScanMode"}, O::PassWrite},
 
       // ---- SET IMPRINTER kind (CDB byte 2)
-      {"SET IMPRINTER", imprinter(0x33), some, V::Write, {"OnSetImprinter", "OnImprinterHead"}, O::PassWrite, true},
+      {"SET IMPRINTER", imprinter(0x33), some, V::Write, {"OnSetImprinter", "OnImprinterHead"}, O::PassWrite},
       {"SET IMPRINTER",
        imprinter(0x34),
        some,
        V::Write,
        {"OnSetImprinter", "OnImprinterTextLayer"},
        O::PassWrite,
-       true},
-      {"SET IMPRINTER",
-       imprinter(0x36),
-       some,
-       V::Write,
-       {"OnSetImprinter", "OnImprinterBitmapLayer"},
-       O::PassWrite,
-       true},
+       false,
+       Korrix::Rewrites},
+      {"SET IMPRINTER", imprinter(0x36), some, V::Write, {"OnSetImprinter", "OnImprinterBitmapLayer"}, O::PassWrite},
       {"SET IMPRINTER",
        imprinter(0x37),
        some,
        V::Write,
        {"OnSetImprinter", "OnImprinterBitmapLayerInfo"},
-       O::PassWrite,
-       true},
+       O::PassWrite},
       {"SET IMPRINTER", imprinter(0x35), some, V::Write, {"OnSetImprinter"}, O::PassWrite},
 
       // ---- OBJECT POSITION type (low five bits of byte 1)

@@ -118,13 +118,24 @@ TEST_F(KorrixFixture, TheProcessObjectIsAKorrixObjectAndAFreshOneStartsOver) {
   Members::LightCurveStamp(*korrix) = 5;
   Members::PanelEvents(*korrix)[0] = 0x80;
   Members::ErrorInPreviousBatch(*korrix) = true;
+  // The removal clears the panel, which takes a scanner to read.
+  scansim::ScannerSimulator scanner;
+  vyrapi::DRIVERINFORMATION record{};
+  record.lpfnExecWrite = &scansim::ScannerSimulator::ExecWrite;
+  record.lpfnExecRead = &scansim::ScannerSimulator::ExecRead;
+  record.lpfnExecNone = &scansim::ScannerSimulator::ExecNone;
+  record.lpContext = scanner.Context();
+  record.dwMaxTransferLength = 65536;
+  record.cbSize = sizeof(record);
+  ASSERT_TRUE(korrix->SetDriverInformation(&record));
   object.reset();
   EXPECT_EQ(RemoveVirtualScan(), 1);
+  EXPECT_EQ(scanner.CommandCount(), 2u) << "the pending press is discarded, a second READ finds none";
   VyrScannerRef fresh = GetVirtualScan();
   ASSERT_NE(dynamic_cast<CVyrVSKorrix*>(fresh.get()), nullptr);
   ExpectInitialMembers(*dynamic_cast<CVyrVSKorrix*>(fresh.get()));
   fresh.reset();
-  RemoveVirtualScan();
+  EXPECT_EQ(RemoveVirtualScan(), 0) << "without a scanner the panel cannot be cleared";
 }
 
 TEST_F(KorrixFixture, ANewObjectPassesAPanelReadToTheScanner) {

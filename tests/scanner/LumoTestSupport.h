@@ -10,31 +10,31 @@
 #include <vector>
 
 #include "common/HostRecord.h"
+#include "common/TestStage.h"
 #include "common/TestSupport.h"
 #include "scanner/VyrVSLumo.h"
 
 namespace vyrtest {
 
-// Answers what a test sets: page results, a continue-scan answer and a
-// GetImageData body.
-class TestStage : public CVyrOutputStage {
- public:
-  std::unique_ptr<DETECTEDINFORMATION> pageResults;
-  SCANNINGRESULT scanningResult;
-  std::function<int32_t(IVSImageData**)> onGetImageData;
-
-  int32_t GetImageData(IVSImageData** imageData) override { return onGetImageData ? onGetImageData(imageData) : 0; }
-  const DETECTEDINFORMATION* GetPageResults() const override { return pageResults.get(); }
-  const SCANNINGRESULT& GetScanningResult() const override { return scanningResult; }
-};
-
 class LumoUnderTest : public CVyrVSLumo {
  public:
+  // What ReplaceDriverProcess does instead of the family default, when set.
+  std::function<int32_t(LumoUnderTest&)> onReplaceDriverProcess;
+
   // The object owns the stage; the pointer stays valid while it lives.
   TestStage* InstallStage() {
     auto* stage = new TestStage();
     m_DriverProcess.reset(stage);
     return stage;
+  }
+  CVyrOutputStage* Stage() { return m_DriverProcess.Get(); }
+  // Holds the stage without owning it.
+  void LendStage(CVyrOutputStage* stage) {
+    m_DriverProcess.reset(stage);
+    m_DriverProcess.Detach();
+  }
+  int32_t ReplaceDriverProcess() override {
+    return onReplaceDriverProcess ? onReplaceDriverProcess(*this) : CVyrVSLumo::ReplaceDriverProcess();
   }
   CVyrCommandLock& CommandLock() { return m_CommandLock; }
   const CVyrFilterSettingsElement& Stored(uint32_t side, uint32_t window) const {

@@ -1,5 +1,6 @@
-// What the scanner family does not emulate yet: the commands it will answer
-// itself answer -4996 for now, send nothing and log their handler's name.
+// What the scanner family does not emulate yet: the scan, its pages and
+// the commands around them answer -4996 for now, send nothing and log their
+// handler's name.
 #include <gtest/gtest.h>
 
 #include "ScannerTestSupport.h"
@@ -35,29 +36,41 @@ TEST(VyrVSLumo, TheHandlersNotBuiltYetAnswerMinus4996AndSendNothing) {
   EXPECT_EQ(scanner.CommandCount(), 0u);
   // The list of what is not built yet.
   std::sort(pending.begin(), pending.end());
-  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize",
-                                               "OnDefineFilterControl",
-                                               "OnDefineOptionControl",
-                                               "OnDefineReadControl",
-                                               "OnDiscard",
-                                               "OnImprinterBitmapLayer",
-                                               "OnImprinterBitmapLayerInfo",
-                                               "OnImprinterHead",
-                                               "OnImprinterTextLayer",
-                                               "OnInquiry",
-                                               "OnModeSelect",
-                                               "OnObjectPositionLoad",
-                                               "OnObjectPositionNextPage",
-                                               "OnObjectPositionNextPage2",
-                                               "OnObjectPositionUnload",
-                                               "OnReadAutoSizeResult",
-                                               "OnReadImage",
-                                               "OnReadMarginResult",
-                                               "OnReadServiceData",
-                                               "OnRescan",
-                                               "OnScan",
-                                               "OnSendGammaData",
-                                               "OnSetWindow"}));
+  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize", "OnDiscard", "OnObjectPositionLoad",
+                                               "OnObjectPositionNextPage", "OnObjectPositionNextPage2",
+                                               "OnObjectPositionUnload", "OnReadImage", "OnRescan", "OnScan"}));
+}
+
+// Reads the family's shared members in their initial state.
+struct InitialLumo : CVyrVSLumo {
+  void Expect() const {
+    EXPECT_TRUE(m_DriverProcess.IsNull());
+    EXPECT_FALSE(m_bIsBatchDone.load() || m_bAbortScan.load() || m_bScanThreadRunning.load() || m_bScanStop.load());
+    EXPECT_TRUE(m_pErrMsgForContinueScan.IsNull());
+    EXPECT_EQ(m_SavedRequestSense.GetSize(), 14u);
+    EXPECT_EQ(m_SavedRequestSense.GetData()[0], 0xF0);
+    EXPECT_EQ(m_SavedRequestSense.GetAuxiliaryValue(), 0u);
+    EXPECT_EQ(m_nBatchPageCount, 1u);
+    EXPECT_EQ(m_nStartSide, 0u);
+    EXPECT_EQ(m_nFeedingType.load(), 0u);
+    EXPECT_EQ(m_dwErrorThreadId.load(), 0u);
+    EXPECT_EQ(m_ImprinterResult.cbSize, 32u);
+    EXPECT_EQ(m_LampOffImage.cbSize, 128u);
+    EXPECT_EQ(m_MicrWaveform.cbSize, 328u);
+    EXPECT_EQ(m_MicrWaveform.WaveformInfo.cbSize, 304u);
+    EXPECT_EQ(m_lastGammaGray[CVyrSetting::BACK].GetSize(), 256u) << "identity tables";
+    EXPECT_EQ(m_lastSetWindow[CVyrSetting::FRONT].GetSize(), 0u);
+    EXPECT_EQ(m_dwNoPageTimeout, 2000u);
+    EXPECT_EQ(m_dwScanStopTimeout, 5000u);
+    EXPECT_EQ(m_dwScanStopTick.load(), 0u);
+    EXPECT_EQ(m_bMultiStream, 1) << "front and back arrive in one stream";
+  }
+};
+
+TEST(VyrVSLumo, TheSharedStateOfAScanStartsEmpty) {
+  vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
+  InitialLumo family;
+  family.Expect();
 }
 
 TEST(VyrVSLumo, IsAlsoTheSettingsModelOfItsScan) {

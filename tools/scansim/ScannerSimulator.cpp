@@ -13,7 +13,11 @@ namespace scansim {
 namespace {
 
 constexpr uint8_t kOpRequestSense = 0x03;
+constexpr uint8_t kOpModeSelect = 0x15;
 constexpr uint8_t kOpScan = 0x1B;
+constexpr uint8_t kOpGetScannerStatus = 0xC5;
+constexpr uint8_t kOpStopBatch = 0xD8;
+constexpr uint8_t kOpSetImprinter = 0xE5;
 constexpr uint8_t kOpRead = 0x28;
 constexpr uint8_t kOpSend = 0x2A;
 constexpr uint8_t kOpErrorClear = 0xC7;
@@ -22,6 +26,7 @@ constexpr uint8_t kOpGetScanMode = 0xD5;
 constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kPanelData = 0x84;
 constexpr uint8_t kDetectDocument = 0x8B;
+constexpr uint8_t kServiceData = 0x8C;
 constexpr uint8_t kVitalProductData = 0x01;
 constexpr uint8_t kExtendedInquiryPage = 0xF0;
 constexpr uint8_t kScannerDevice = 0x06;
@@ -29,6 +34,26 @@ constexpr uint8_t kScannerDevice = 0x06;
 void PutText(Bytes& bytes, size_t offset, size_t width, const char* text) {
   std::memset(bytes.data() + offset, ' ', width);
   std::memcpy(bytes.data() + offset, text, std::min(width, std::strlen(text)));
+}
+
+void PutBE16(Bytes& bytes, size_t offset, uint32_t value) {
+  bytes[offset] = static_cast<uint8_t>(value >> 8);
+  bytes[offset + 1] = static_cast<uint8_t>(value);
+}
+
+void PutBE32(Bytes& bytes, size_t offset, uint32_t value) {
+  PutBE16(bytes, offset, value >> 16);
+  PutBE16(bytes, offset + 2, value & 0xFFFF);
+}
+
+// Panel presses are 8 bytes; a shorter or longer description is cut or padded.
+Bytes EightBytes(Bytes bytes) {
+  bytes.resize(ScannerSimulator::kPanelLength, 0);
+  return bytes;
+}
+
+void OrInto(Bytes& into, const Bytes& bits) {
+  for (size_t i = 0; i < into.size() && i < bits.size(); ++i) into[i] = static_cast<uint8_t>(into[i] | bits[i]);
 }
 
 bool StartsWith(const Bytes& cdb, const Bytes& prefix) {
@@ -86,8 +111,35 @@ Bytes ScannerSimulator::ExtendedInquiryAnswer() {
   answer[0] = kScannerDevice;
   answer[1] = kExtendedInquiryPage;
   answer[3] = static_cast<uint8_t>(answer.size() - 4);
+  PutBE16(answer, 5, kBaseResolution);
+  PutBE16(answer, 7, kBaseResolution);
+  PutBE32(answer, 20, kMaxWidth);
+  PutBE32(answer, 24, kMaxLength);
+  PutBE32(answer, 40, kPlatenWidth);
+  PutBE32(answer, 44, kPlatenLength);
+  PutBE32(answer, 48, kImageWidth);
+  PutBE32(answer, 52, kExtendedMaxLength);
   return answer;
 }
+
+Bytes ScannerSimulator::ShortExtendedInquiryAnswer(uint32_t length) {
+  Bytes answer = ExtendedInquiryAnswer();
+  answer.resize(std::max<uint32_t>(length, 4));
+  answer[3] = static_cast<uint8_t>(answer.size() - 4);
+  return answer;
+}
+
+Bytes ScannerSimulator::SenseOf(uint8_t key, uint8_t asc, uint8_t ascq) {
+  Bytes sense(14, 0);
+  sense[0] = 0xF0;
+  sense[2] = key;
+  sense[7] = 6;
+  sense[12] = asc;
+  sense[13] = ascq;
+  return sense;
+}
+
+Bytes ScannerSimulator::UnitAttentionSense() { return SenseOf(0x06, 0x29, 0x00); }
 
 Bytes ScannerSimulator::ScanModeAnswer(uint8_t page) {
   Bytes answer(20, 0);
@@ -111,15 +163,58 @@ Bytes ScannerSimulator::AnswerOf(const Bytes& cdb) const {
   for (auto rule = m_answers.rbegin(); rule != m_answers.rend(); ++rule) {
     if (StartsWith(cdb, rule->prefix)) return rule->answer;
   }
+  return BuiltInAnswer(cdb);
+}
+
+bool ScannerSimulator::IsScripted(const Bytes& cdb) const {
+  return std::any_of(m_answers.begin(), m_answers.end(),
+                     [&cdb](const AnswerRule& rule) { return StartsWith(cdb, rule.prefix); });
+}
+
+Bytes ScannerSimulator::BuiltInAnswer(const Bytes& cdb) const {
   if (cdb.size() >= 3 && cdb[0] == kOpInquiry) {
-    if ((cdb[1] & kVitalProductData) == 0) return InquiryAnswer();
-    if (cdb[2] == kExtendedInquiryPage) return ExtendedInquiryAnswer();
+    if ((cdb[1] & kVitalProductData) == 0) {
+      Bytes answer = InquiryAnswer();
+      PutText(answer, 32, 4, m_revision.c_str());
+      return answer;
+    }
+    if (cdb[2] == kExtendedInquiryPage) {
+      Bytes answer = ExtendedInquiryAnswer();
+      if (m_detectDocumentReads < m_platenAfterPolls) {
+        PutBE32(answer, 40, 0);
+        PutBE32(answer, 44, 0);
+      }
+      return answer;
+    }
   }
   if (cdb.size() >= 3 && cdb[0] == kOpGetScanMode) {
     const uint8_t page = cdb[2] & 0x3F;
     if (page == 0x30 || page == 0x32 || page == 0x36) return ScanModeAnswer(page);
   }
+  if (IsTransferOf(cdb, kOpRead, kServiceData)) {
+    Bytes answer(kServiceDataLength, 0);
+    answer[kFrontVersionByte] = m_frontVersion;
+    answer[kBackVersionByte] = m_backVersion;
+    return answer;
+  }
+  if (!cdb.empty() && cdb[0] == kOpGetScannerStatus) return m_status;
   return {};
+}
+
+Bytes ScannerSimulator::PanelAnswer() {
+  ++m_panelReads;
+  Bytes answer = m_latchedPresses;
+  OrInto(answer, m_heldButtons);
+  for (auto press = m_scheduledPresses.begin(); press != m_scheduledPresses.end();) {
+    if (press->read == m_panelReads) {
+      OrInto(answer, press->presses);
+      press = m_scheduledPresses.erase(press);
+    } else {
+      ++press;
+    }
+  }
+  m_latchedPresses.assign(kPanelLength, 0);
+  return answer;
 }
 
 // ---------------------------------------------------------------- callbacks
@@ -184,10 +279,18 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     if (opcode == kOpScan) {
       m_scanWindows = command.dataOut;
       ++m_scanCount;
+    } else if (opcode == kOpModeSelect) {
+      m_modeSelect = command.dataOut;
+    } else if (opcode == kOpSetImprinter && cdb.size() >= 3) {
+      m_imprinter.emplace_back(cdb[2], command.dataOut);
     } else if (IsTransferOf(cdb, kOpSend, kPanelData) && command.dataOut.size() >= kPanelLength) {
       m_panel.assign(command.dataOut.begin(), command.dataOut.begin() + kPanelLength);
     }
     return 0;
+  }
+  if (opcode == kOpStopBatch) {
+    ++m_stopBatchCount;
+    m_status[0] = static_cast<uint8_t>(m_status[0] & ~kStatusBatch);
   }
   if (command.direction != Direction::Read || data == nullptr) return 0;
 
@@ -197,8 +300,12 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     code = ReadImage(data, length, sense);
   } else if (opcode == kOpRequestSense && !m_latchedSense.empty()) {
     std::memcpy(data, m_latchedSense.data(), std::min<size_t>(length, m_latchedSense.size()));
-  } else if (IsTransferOf(cdb, kOpRead, kDetectDocument) && length > 0) {
-    data[0] = m_documentState;
+  } else if (IsTransferOf(cdb, kOpRead, kDetectDocument)) {
+    ++m_detectDocumentReads;
+    if (length > 0) data[0] = m_documentState;
+  } else if (IsTransferOf(cdb, kOpRead, kPanelData) && !IsScripted(cdb)) {
+    const Bytes answer = PanelAnswer();
+    std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
   } else {
     const Bytes answer = AnswerOf(cdb);
     if (!answer.empty()) std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
@@ -339,6 +446,82 @@ void ScannerSimulator::SetDocumentState(uint8_t state) {
 Bytes ScannerSimulator::PanelData() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_panel;
+}
+
+void ScannerSimulator::PressPanel(Bytes presses) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  OrInto(m_latchedPresses, EightBytes(std::move(presses)));
+}
+
+void ScannerSimulator::PressPanelAt(int nth, Bytes presses) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (nth > 0) m_scheduledPresses.push_back({m_panelReads + nth, EightBytes(std::move(presses))});
+}
+
+void ScannerSimulator::HoldPanel(Bytes buttons) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_heldButtons = EightBytes(std::move(buttons));
+}
+
+void ScannerSimulator::LetGoPanel() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_heldButtons.assign(kPanelLength, 0);
+}
+
+int ScannerSimulator::PanelReadCount() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_panelReads;
+}
+
+void ScannerSimulator::SetRevision(const std::string& revision) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_revision = revision;
+}
+
+void ScannerSimulator::SetSensorVersions(uint8_t front, uint8_t back) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_frontVersion = front;
+  m_backVersion = back;
+}
+
+void ScannerSimulator::SetStatus(Bytes status) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  status.resize(kStatusLength, 0);
+  m_status = std::move(status);
+}
+
+Bytes ScannerSimulator::Status() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_status;
+}
+
+int ScannerSimulator::StopBatchCount() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_stopBatchCount;
+}
+
+void ScannerSimulator::SetPlatenAfterPolls(int polls) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_platenAfterPolls = polls;
+  m_detectDocumentReads = 0;
+}
+
+int ScannerSimulator::DetectDocumentReadCount() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_detectDocumentReads;
+}
+
+Bytes ScannerSimulator::ModeSelectData() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_modeSelect;
+}
+
+Bytes ScannerSimulator::ImprinterData(uint8_t kind) const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  for (auto entry = m_imprinter.rbegin(); entry != m_imprinter.rend(); ++entry) {
+    if (entry->first == kind) return entry->second;
+  }
+  return {};
 }
 
 // ---------------------------------------------------------------- log

@@ -2,11 +2,13 @@
 // the tests.
 //
 // It answers the commands the library sends on its own as a scanner of the
-// family does (INQUIRY, extended INQUIRY, the three scan-mode pages, TEST
-// UNIT READY, OBJECT POSITION, SCAN, ERROR CLEAR, image READs from a raw
-// image stream, the detect-document READ and the panel data), everything
-// else as a script says, and keeps a log of every command with its bytes,
-// so a test can assert the traffic byte for byte. A scripted failure stores its sense data through the sense
+// family does (INQUIRY with its revision, extended INQUIRY with the widths in
+// pixels at 600 dpi, the three scan-mode pages, TEST UNIT READY, OBJECT
+// POSITION, SCAN, ERROR CLEAR, image READs from a raw image stream, the
+// detect-document READ, the panel data with the presses of its buttons, the
+// service data with the sensor versions, the scanner status, STOP BATCH,
+// MODE SELECT and the imprinter settings), everything else as a script says, and keeps a log of every command with its
+// bytes, so a test can assert the traffic byte for byte. A scripted failure stores its sense data through the sense
 // sink first (the host's SetSenseData), as a host must before it answers a
 // CHECK CONDITION. A command can be held on a latch to test what happens
 // while it runs. All of it may be used from several threads at once.
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scansim {
@@ -66,11 +69,39 @@ class ScannerSimulator {
   static constexpr int32_t kCheckCondition = 2;
   static constexpr uint32_t kPanelLength = 8;
 
-  // The standard INQUIRY answer (36 bytes), the extended one (64) and the
+  // The widths and lengths of the extended INQUIRY answer, in pixels at the
+  // base resolution of 600 dpi: the maximum width (byte 20), the maximum
+  // length (24), the platen width (40) and length (44), the image width
+  // (48) and the extended maximum length (52).
+  static constexpr uint32_t kBaseResolution = 600;
+  static constexpr uint32_t kMaxWidth = 10720;
+  static constexpr uint32_t kMaxLength = 16800;
+  static constexpr uint32_t kPlatenWidth = 10720;
+  static constexpr uint32_t kPlatenLength = 14040;
+  static constexpr uint32_t kImageWidth = 10720;
+  static constexpr uint32_t kExtendedMaxLength = 33600;
+  // The service data: 128 bytes with the sensor versions of the front at
+  // byte 60 and of the back at byte 62.
+  static constexpr uint32_t kServiceDataLength = 128;
+  static constexpr uint32_t kFrontVersionByte = 60;
+  static constexpr uint32_t kBackVersionByte = 62;
+  static constexpr uint32_t kStatusLength = 8;
+  // Bit 2 of status byte 0: a batch is in progress.
+  static constexpr uint8_t kStatusBatch = 0x04;
+
+  // The standard INQUIRY answer (36 bytes, revision "1.00" from byte 32),
+  // the extended one (64; byte 3 states the length after byte 3) and the
   // answer of GET SCAN MODE for a page (20).
   static Bytes InquiryAnswer();
   static Bytes ExtendedInquiryAnswer();
   static Bytes ScanModeAnswer(uint8_t page);
+  // An extended answer cut to `length` bytes whose header states so, as an
+  // older scanner answers (44 bytes: no base values, no platen size).
+  static Bytes ShortExtendedInquiryAnswer(uint32_t length);
+  // The sense data of a unit attention after a reset (6/29h/00h).
+  static Bytes UnitAttentionSense();
+  // Fixed-format sense data of a key and ASC/ASCQ.
+  static Bytes SenseOf(uint8_t key, uint8_t asc, uint8_t ascq);
   // The length of a CDB that starts with this operation code, as a host
   // driver derives it for its write and read callbacks.
   static uint32_t CdbLength(uint8_t opcode);
@@ -131,6 +162,38 @@ class ScannerSimulator {
   // The 8 bytes the last SEND of data type 84h wrote (zeros before one).
   Bytes PanelData() const;
 
+  // ---- the panel's buttons, as READ of data type 84h reports them ----
+  // A READ 84h answers the presses latched since the last one and takes
+  // them; a held button is answered by every READ until it is let go.
+  // Presses are 8 bytes laid out as the panel data (byte 0 bit 7 start,
+  // bit 6 stop, byte 1 bit 4 save). A scripted answer goes before these.
+  void PressPanel(Bytes presses);
+  // The presses appear at the `nth` READ 84h from now (1: the next).
+  void PressPanelAt(int nth, Bytes presses);
+  void HoldPanel(Bytes buttons);
+  void LetGoPanel();
+  int PanelReadCount() const;
+
+  // ---- identity, service data and status ----
+  // The first bytes of the product revision level (INQUIRY byte 32 on).
+  void SetRevision(const std::string& revision);
+  // The sensor versions the service data report (0 and 0 until set).
+  void SetSensorVersions(uint8_t front, uint8_t back);
+  // The 8 status bytes of GET SCANNER STATUS (C5h); zeros until set.
+  void SetStatus(Bytes status);
+  Bytes Status() const;
+  // STOP BATCH (D8h) ends the batch the status reports.
+  int StopBatchCount() const;
+  // The platen size of the extended INQUIRY reads 0 until `polls` READs of
+  // data type 8Bh were answered (0: at once), as a flatbed that has not yet
+  // measured its glass.
+  void SetPlatenAfterPolls(int polls);
+  int DetectDocumentReadCount() const;
+  // The data of the last MODE SELECT, and of the last SET IMPRINTER of a
+  // kind (CDB byte 2); empty before one.
+  Bytes ModeSelectData() const;
+  Bytes ImprinterData(uint8_t kind) const;
+
   // ---- the log ----
   std::vector<Command> Log() const;
   size_t CommandCount() const;
@@ -162,6 +225,7 @@ class ScannerSimulator {
   std::shared_ptr<Latch> TakeHold(const Bytes& cdb);
   // The bytes a read gets: scripted, built in, or none.
   Bytes AnswerOf(const Bytes& cdb) const;
+  bool IsScripted(const Bytes& cdb) const;
 
   mutable std::mutex m_mutex;
   SenseSink m_senseSink;
@@ -185,6 +249,28 @@ class ScannerSimulator {
   int m_scanCount = 0;
   uint8_t m_documentState = 0;
   Bytes m_panel = Bytes(kPanelLength, 0);
+
+  // The panel's buttons.
+  struct ScheduledPress {
+    int read;
+    Bytes presses;
+  };
+  Bytes PanelAnswer();
+  Bytes m_latchedPresses = Bytes(kPanelLength, 0);
+  Bytes m_heldButtons = Bytes(kPanelLength, 0);
+  std::vector<ScheduledPress> m_scheduledPresses;
+  int m_panelReads = 0;
+
+  Bytes BuiltInAnswer(const Bytes& cdb) const;
+  std::string m_revision = "1.00";
+  uint8_t m_frontVersion = 0;
+  uint8_t m_backVersion = 0;
+  Bytes m_status = Bytes(kStatusLength, 0);
+  int m_stopBatchCount = 0;
+  int m_platenAfterPolls = 0;
+  int m_detectDocumentReads = 0;
+  Bytes m_modeSelect;
+  std::vector<std::pair<uint8_t, Bytes>> m_imprinter;
 };
 
 // Fixed-format sense data (14 bytes) of a short answer: ILI, sense key 0

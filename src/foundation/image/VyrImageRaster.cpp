@@ -422,6 +422,10 @@ bool CVyrImageRaster::PutContent(CVyrImageRaster& source) {
     }
   }
 
+  if (!AllocationAllowed(AllocationStep::AppendBlock, source.GetSize())) {
+    LogError("CVyrImageRaster::PutContent, the band cannot be appended (%u bytes)", source.GetSize());
+    return false;
+  }
   rst::CVyrBufferBase* band = source.DetachBuffer();
   if (!AppendBuffer(band)) {
     source.SetBuffer(band);  // the source keeps its bytes when the append fails

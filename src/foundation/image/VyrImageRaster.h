@@ -30,10 +30,11 @@ class CVyrImageRaster : public rst::CVyrRaster {
   // prints sizes with %d.
   static constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
 
-  // Test seams for SetSize: the pause between tries, and an allocation that
-  // fails on request. A hook answering false makes that try fail as if the
-  // memory were short. Null restores the real behaviour.
-  enum class AllocationStep { BufferSize, ContiguousPointer };
+  // Test seams for SetSize and PutContent: the pause between tries, and an
+  // allocation that fails on request. A hook answering false makes that try
+  // fail as if the memory were short (for AppendBlock: the band is not
+  // linked in and stays with its holder). Null restores the real behaviour.
+  enum class AllocationStep { BufferSize, ContiguousPointer, AppendBlock };
   using SleepHook = void (*)(uint32_t milliseconds);
   using AllocationHook = bool (*)(AllocationStep step, uint32_t bytes);
   static void SetSleepHookForTesting(SleepHook hook);

@@ -1,6 +1,7 @@
 // Every row of the dispatch tables through the loaded product: what the
-// scanner family does not emulate yet answers -4996 and sends nothing,
-// everything else reaches the scanner byte for byte by its callback.
+// scanner family does not emulate yet answers -4996 and sends nothing, what
+// it answers itself sends nothing or a command of its own, everything else
+// reaches the scanner byte for byte by its callback.
 #include <gtest/gtest.h>
 
 #include "ProductEnvironment.h"
@@ -12,6 +13,7 @@ namespace {
 using scansim::Bytes;
 using scansim::Direction;
 using vyrtest::CommandRow;
+using vyrtest::Korrix;
 using vyrtest::Outcome;
 using vyrtest::Via;
 
@@ -49,6 +51,17 @@ TEST_F(TrafficFixture, EveryRowIsPassedByteForByteOrAnsweredWithoutTheScanner) {
     scanner.ClearLog();
     const int32_t code = Send(row);
     const auto traffic = scanner.Log();
+    if (row.korrix == Korrix::AnswersZero) {
+      EXPECT_EQ(code, 0);
+      EXPECT_TRUE(traffic.empty());
+      continue;
+    }
+    if (row.korrix == Korrix::Rewrites) {
+      EXPECT_EQ(code, 0);
+      ASSERT_EQ(traffic.size(), 1u);
+      EXPECT_EQ(traffic[0].cdb[0], row.cdb[0]);
+      continue;
+    }
     if (row.pendingInFamily || row.outcome == Outcome::NoHandler || row.outcome == Outcome::Unlisted) {
       EXPECT_EQ(code, row.outcome == Outcome::Unlisted ? -1 : -4996);
       EXPECT_TRUE(traffic.empty());

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ProductEnvironment.h"
+#include "common/OpenTraffic.h"
 #include "tools/scansim/ScannerSimulator.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct ExportsFixture : ::testing::Test {
   }
 };
 
-TEST_F(ExportsFixture, SetDriverInformationReadiesTheScannerWithTestUnitReadyAndObjectPositionUnload) {
+TEST_F(ExportsFixture, SetDriverInformationReadiesAndOpensTheScanner) {
   struct Case {
     uint64_t cbSize;
     size_t allocated;
@@ -49,12 +50,12 @@ TEST_F(ExportsFixture, SetDriverInformationReadiesTheScannerWithTestUnitReadyAnd
     scanner.ClearLog();
     auto record = HostRecord(c.cbSize, c.allocated);
     EXPECT_EQ(host->SetDriverInformation(reinterpret_cast<const DRIVERINFORMATION*>(record.get())), 1);
-    const auto traffic = scanner.Log();
-    ASSERT_EQ(traffic.size(), 2u);
-    EXPECT_EQ(traffic[0].direction, Direction::None);
-    EXPECT_EQ(traffic[0].cdb, kTestUnitReady);
-    EXPECT_EQ(traffic[1].direction, Direction::None);
-    EXPECT_EQ(traffic[1].cdb, kObjectPositionUnload);
+    std::vector<std::string> traffic;
+    for (const scansim::Command& command : scanner.Log()) traffic.push_back(scansim::Describe(command));
+    EXPECT_EQ(traffic, vyrtest::ReadyAndOpenTraffic());
+    ASSERT_EQ(scanner.CommandCount(), 11u);
+    EXPECT_EQ(scanner.Log()[1].cdb, kTestUnitReady);
+    EXPECT_EQ(scanner.Log()[2].cdb, kObjectPositionUnload);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductEnvironment.h"
+#include "common/OpenTraffic.h"
 
 namespace {
 
@@ -12,13 +13,22 @@ using vyrtest::CountContaining;
 using vyrtest::RunHost;
 
 constexpr const char* kCreated = "GetVirtualScan, scanner object created";
+// The destroy path waits for the object's threads, and its destructor again.
+constexpr const char* kWaited = "CVyrVS::WaitVSThreads, 0 threads running";
+
+std::string Joined(const std::vector<std::string>& commands) {
+  std::string text;
+  for (const std::string& command : commands) text += (text.empty() ? "" : "; ") + command;
+  return text;
+}
 
 TEST(Lifecycle, AnyExportCalledFirstMakesTheObject) {
   const vyrtest::HostRun run = RunHost({"SetWindowCount(1,0)", "DestroyVirtualScan"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.ResultOf("SetWindowCount(1,0)"), "1");
-  EXPECT_EQ(run.ResultOf("DestroyVirtualScan"), "1") << "there was an object to destroy";
+  EXPECT_EQ(run.ResultOf("DestroyVirtualScan"), "0") << "without a driver record the panel cannot be cleared";
   EXPECT_EQ(CountContaining(run.log, kCreated), 1u);
+  EXPECT_EQ(CountContaining(run.log, kWaited), 2u) << "there was an object to destroy";
 }
 
 TEST(Lifecycle, CreateVirtualScanTwiceKeepsTheOneObject) {
@@ -42,10 +52,13 @@ TEST(Lifecycle, DestroyWithoutAnObjectAnswersZeroAndAFreshObjectStartsOver) {
   EXPECT_EQ(run.ResultOf("IsSimulationMode"), "0") << "the simulation flag starts at 0";
   EXPECT_EQ(run.ResultOf("ExecNone(000000000000)"), "-1") << "no driver record";
   EXPECT_EQ(run.ResultOf("Notifications()"), "") << "no notification pair";
-  EXPECT_EQ(run.ResultOf("Traffic()"), "N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00");
+  // The ready and the open, then the panel read of the destroy.
+  std::vector<std::string> traffic = vyrtest::ReadyAndOpenTraffic();
+  traffic.push_back("R 28 00 84 00 00 00 00 00 08 00");
+  EXPECT_EQ(run.ResultOf("Traffic()"), Joined(traffic));
   EXPECT_EQ(CountContaining(run.log, kCreated), 2u);
   // One object destroyed: the destroy path's wait and its destructor's.
-  EXPECT_EQ(CountContaining(run.log, "CVyrVS::WaitVSThreads, 0 threads running"), 2u);
+  EXPECT_EQ(CountContaining(run.log, kWaited), 2u);
 }
 
 TEST(Lifecycle, ASecondSetDriverInformationPreparesTheObjectAgain) {
@@ -54,9 +67,9 @@ TEST(Lifecycle, ASecondSetDriverInformationPreparesTheObjectAgain) {
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.report[0], "SetDriverInformation() = 1");
   EXPECT_EQ(run.report[1], "SetDriverInformation() = 1");
-  EXPECT_EQ(
-      run.ResultOf("Traffic()"),
-      "N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00; N 00 00 00 00 00 00; N 31 00 00 00 00 00 00 00 00 00");
+  std::vector<std::string> twice = vyrtest::ReadyAndOpenTraffic();
+  for (const std::string& command : vyrtest::ReadyAndOpenTraffic()) twice.push_back(command);
+  EXPECT_EQ(run.ResultOf("Traffic()"), Joined(twice));
   EXPECT_EQ(run.ResultOf("DestroyVirtualScan"), "1");
   EXPECT_EQ(CountContaining(run.log, "CVyrVS::Initialize, refused"), 0u);
 }
@@ -67,9 +80,12 @@ TEST(Lifecycle, SixteenThreadsFirstCallsMakeOneObject) {
       RunHost({"ReserveScanner", "Threads(16,SetWindowCount,1,0)", "DestroyVirtualScan", "DestroyVirtualScan"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.ResultOf("Threads(16,SetWindowCount,1,0)"), "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
-  EXPECT_EQ(run.report[2], "DestroyVirtualScan = 1");
+  // Without a driver record neither destroy can clear a panel: the log
+  // tells that only the first found an object.
+  EXPECT_EQ(run.report[2], "DestroyVirtualScan = 0");
   EXPECT_EQ(run.report[3], "DestroyVirtualScan = 0");
   EXPECT_EQ(CountContaining(run.log, kCreated), 1u);
+  EXPECT_EQ(CountContaining(run.log, kWaited), 2u) << "one object destroyed";
 }
 
 TEST(Lifecycle, WriteLogTwoSkipsTheLogSetUpAndAnythingElseKeepsIt) {

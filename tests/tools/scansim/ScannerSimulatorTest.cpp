@@ -229,4 +229,132 @@ TEST(ScannerSimulator, KeepsTheScanWindowsThePanelAndAnswersTheDocumentState) {
   EXPECT_EQ(Read(scanner, {0x28, 0, 0x8B, 0, 0, 0, 0, 0, 0x02, 0}, 2), (Bytes{0x08, 0x00}));
 }
 
+uint32_t BE32At(const Bytes& bytes, size_t offset) {
+  return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) | (uint32_t{bytes[offset + 2]} << 8) |
+         bytes[offset + 3];
+}
+
+const Bytes kReadPanel = {0x28, 0, 0x84, 0, 0, 0, 0, 0, 0x08, 0};
+const Bytes kExtendedInquiry = {0x12, 0x01, 0xF0, 0x00, 0x40, 0x00};
+const Bytes kDetectDocument = {0x28, 0, 0x8B, 0, 0, 0, 0, 0, 0x01, 0};
+
+TEST(ScannerSimulator, TheExtendedInquiryGivesItsWidthsInPixelsAt600DpiAndAShortOneSaysSo) {
+  ScannerSimulator scanner;
+  const Bytes extended = Read(scanner, kExtendedInquiry, 64);
+  EXPECT_EQ(extended[3], 60) << "the bytes after byte 3";
+  EXPECT_EQ((extended[5] << 8) | extended[6], 600);
+  EXPECT_EQ((extended[7] << 8) | extended[8], 600);
+  EXPECT_EQ(BE32At(extended, 20), ScannerSimulator::kMaxWidth);
+  EXPECT_EQ(BE32At(extended, 24), ScannerSimulator::kMaxLength);
+  EXPECT_EQ(BE32At(extended, 40), ScannerSimulator::kPlatenWidth);
+  EXPECT_EQ(BE32At(extended, 44), ScannerSimulator::kPlatenLength);
+  EXPECT_EQ(BE32At(extended, 48), ScannerSimulator::kImageWidth);
+  EXPECT_EQ(BE32At(extended, 52), ScannerSimulator::kExtendedMaxLength);
+
+  const Bytes shortAnswer = ScannerSimulator::ShortExtendedInquiryAnswer(44);
+  ASSERT_EQ(shortAnswer.size(), 44u);
+  EXPECT_EQ(shortAnswer[3], 40);
+  scanner.Answer({0x12, 0x01, 0xF0}, shortAnswer);
+  const Bytes answered = Read(scanner, kExtendedInquiry, 64);
+  EXPECT_EQ(Bytes(answered.begin(), answered.begin() + 44), shortAnswer);
+  EXPECT_EQ(Bytes(answered.begin() + 44, answered.end()), Bytes(20, 0)) << "the rest of the buffer zero";
+}
+
+TEST(ScannerSimulator, TheRevisionServiceVersionsAndStatusAreTheScannersAsSet) {
+  ScannerSimulator scanner;
+  const Bytes inquiry = {0x12, 0x00, 0x00, 0x00, 0x24, 0x00};
+  EXPECT_EQ(Read(scanner, inquiry, 36)[32], '1') << "revision 1.00 until set";
+  scanner.SetRevision("2.10");
+  const Bytes revised = Read(scanner, inquiry, 36);
+  EXPECT_EQ(std::string(revised.begin() + 32, revised.end()), "2.10");
+
+  const Bytes service = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
+  EXPECT_EQ(Read(scanner, service, 128), Bytes(128, 0));
+  scanner.SetSensorVersions(2, 3);
+  const Bytes versions = Read(scanner, service, 128);
+  EXPECT_EQ(versions[60], 2);
+  EXPECT_EQ(versions[62], 3);
+
+  const Bytes status = {0xC5, 0, 0, 0, 0x08, 0};
+  scanner.SetStatus({0x44, 0x01});
+  EXPECT_EQ(Read(scanner, status, 8), (Bytes{0x44, 0x01, 0, 0, 0, 0, 0, 0}));
+  const uint8_t stopBatch[6] = {0xD8, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ScannerSimulator::ExecNone(stopBatch, 6, scanner.Context()), 0);
+  EXPECT_EQ(scanner.StopBatchCount(), 1);
+  EXPECT_EQ(scanner.Status()[0], 0x40) << "the batch bit is cleared, data present stays";
+}
+
+TEST(ScannerSimulator, APanelPressIsReportedOnceAHeldButtonEveryTimeAndAScheduledOneAtItsRead) {
+  ScannerSimulator scanner;
+  EXPECT_EQ(Read(scanner, kReadPanel, 8), Bytes(8, 0));
+  scanner.PressPanel({0x40});
+  scanner.PressPanel({0x80});
+  EXPECT_EQ(Read(scanner, kReadPanel, 8), (Bytes{0xC0, 0, 0, 0, 0, 0, 0, 0})) << "presses gather until read";
+  EXPECT_EQ(Read(scanner, kReadPanel, 8), Bytes(8, 0)) << "reading took them";
+
+  scanner.HoldPanel({0x00, 0x10});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Read(scanner, kReadPanel, 8)[1], 0x10);
+  scanner.LetGoPanel();
+  EXPECT_EQ(Read(scanner, kReadPanel, 8), Bytes(8, 0));
+
+  scanner.PressPanelAt(2, {0x80});
+  EXPECT_EQ(Read(scanner, kReadPanel, 8)[0], 0x00);
+  EXPECT_EQ(Read(scanner, kReadPanel, 8)[0], 0x80);
+  EXPECT_EQ(Read(scanner, kReadPanel, 8)[0], 0x00);
+  EXPECT_EQ(scanner.PanelReadCount(), 10);
+
+  scanner.Answer({0x28, 0, 0x84}, {0x01, 0x02});
+  scanner.PressPanel({0x40});
+  EXPECT_EQ(Read(scanner, kReadPanel, 8), (Bytes{0x01, 0x02, 0, 0, 0, 0, 0, 0})) << "a script goes first";
+}
+
+TEST(ScannerSimulator, ThePlatenSizeAppearsAfterItsDetectDocumentPolls) {
+  ScannerSimulator scanner;
+  scanner.SetPlatenAfterPolls(2);
+  for (int poll = 1; poll <= 3; ++poll) {
+    SCOPED_TRACE(poll);
+    Read(scanner, kDetectDocument, 1);
+    const Bytes extended = Read(scanner, kExtendedInquiry, 64);
+    const uint32_t expected = poll >= 2 ? ScannerSimulator::kPlatenWidth : 0;
+    EXPECT_EQ(BE32At(extended, 40), expected);
+    EXPECT_EQ(BE32At(extended, 44), poll >= 2 ? ScannerSimulator::kPlatenLength : 0);
+    EXPECT_EQ(BE32At(extended, 20), ScannerSimulator::kMaxWidth) << "the feeder's width is there at once";
+  }
+  EXPECT_EQ(scanner.DetectDocumentReadCount(), 3);
+}
+
+TEST(ScannerSimulator, KeepsModeSelectAndTheImprinterSettingsByKind) {
+  ScannerSimulator scanner;
+  EXPECT_TRUE(scanner.ModeSelectData().empty());
+  const uint8_t modeSelect[6] = {0x15, 0x10, 0, 0, 0x0C, 0};
+  uint8_t units[12] = {0, 0, 0, 0, 3, 6, 0, 0, 0x04, 0xB0, 0, 0};
+  ASSERT_EQ(ScannerSimulator::ExecWrite(modeSelect, units, sizeof(units), scanner.Context()), 0);
+  EXPECT_EQ(scanner.ModeSelectData(), Bytes(units, units + sizeof(units)));
+  const uint8_t head[10] = {0xE5, 0, 0x33, 0, 1, 0, 0, 0, 3, 0};
+  const uint8_t text[10] = {0xE5, 0, 0x34, 0, 1, 0, 0, 0, 3, 0};
+  uint8_t first[3] = {1, 2, 3}, second[3] = {4, 5, 6}, third[3] = {7, 8, 9};
+  ScannerSimulator::ExecWrite(head, first, 3, scanner.Context());
+  ScannerSimulator::ExecWrite(text, second, 3, scanner.Context());
+  ScannerSimulator::ExecWrite(head, third, 3, scanner.Context());
+  EXPECT_EQ(scanner.ImprinterData(0x33), (Bytes{7, 8, 9})) << "the last of its kind";
+  EXPECT_EQ(scanner.ImprinterData(0x34), (Bytes{4, 5, 6}));
+  EXPECT_TRUE(scanner.ImprinterData(0x36).empty());
+}
+
+TEST(ScannerSimulator, AUnitAttentionIsScriptedLikeAnyFailure) {
+  ScannerSimulator scanner;
+  Bytes stored;
+  scanner.SetSenseSink([&stored](const uint8_t* sense, uint32_t length) { stored.assign(sense, sense + length); });
+  scanner.Fail({0xD5}, ScannerSimulator::kCheckCondition, ScannerSimulator::UnitAttentionSense());
+  int32_t code = 0;
+  Read(scanner, {0xD5, 0, 0x32, 0, 0x14, 0}, 20, &code);
+  EXPECT_EQ(code, ScannerSimulator::kCheckCondition);
+  ASSERT_EQ(stored.size(), 14u);
+  EXPECT_EQ(stored[2], 0x06);
+  EXPECT_EQ(stored[12], 0x29);
+  EXPECT_EQ(stored[13], 0x00);
+  Read(scanner, {0xD5, 0, 0x32, 0, 0x14, 0}, 20, &code);
+  EXPECT_EQ(code, 0) << "once";
+}
+
 }  // namespace

@@ -1,0 +1,36 @@
+// The scan panel holds its control library for the life of the scanner
+// object, when the library is found, and opens no window.
+#include "scanner/ScanPanel.h"
+
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "foundation/system/LibraryTestSupport.h"
+#include "platform/Platform.h"
+#include "scanner/VyrVSLumo.h"
+
+namespace {
+
+constexpr const char* kWidgets = CScanPanel::kControlLibraryName;
+
+TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
+  vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
+  ASSERT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  const std::string folder = vyr::platform::FolderOf(vyrtest::FixtureLibrary("widgets", kWidgets));
+  vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", folder.c_str());
+  {
+    CVyrVSLumo object;
+    EXPECT_NE(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  }
+  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
+}
+
+TEST(ScanPanel, WithoutTheControlLibraryThePanelHoldsNone) {
+  vyrtest::TempFolder empty;
+  vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", empty.Path().c_str());
+  CScanPanel panel;
+  EXPECT_FALSE(panel.IsControlLibraryLoaded());
+  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+}
+
+}  // namespace
