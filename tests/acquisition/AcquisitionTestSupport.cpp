@@ -141,6 +141,7 @@ bool ScanUnderTest::ControlScanPagesStart(CVyrSemaphore& semaphore) {
     ++m_pageWaits;
   }
   m_changed.notify_all();
+  if (failPageWait) return false;
   return CVyrVSKorrix::ControlScanPagesStart(semaphore);
 }
 

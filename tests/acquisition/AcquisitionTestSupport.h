@@ -56,17 +56,17 @@ class VirtualClock {
 // What the recorder saw of one message of the scanner thread.
 struct Seen {
   uint32_t type = 0;
-  uint32_t tag = 0;           // pointer and long messages
-  uint32_t value = 0;         // VYR_MSG_TAG_LONG
-  bool hasPayload = false;    // pointer messages
-  VYRIMAGEINFO record{};      // image messages that carry an image
-  uint32_t bytes = 0;         // their data size
-  Bytes data;                 // their bytes, when the recorder keeps them
-  Bytes result;               // the bytes of a result block
-  Bytes sense;                // an error message's sense data
+  uint32_t tag = 0;         // pointer and long messages
+  uint32_t value = 0;       // VYR_MSG_TAG_LONG
+  bool hasPayload = false;  // pointer messages
+  VYRIMAGEINFO record{};    // image messages that carry an image
+  uint32_t bytes = 0;       // their data size
+  Bytes data;               // their bytes, when the recorder keeps them
+  Bytes result;             // the bytes of a result block
+  Bytes sense;              // an error message's sense data
   bool endCarriesError = false;
-  int32_t feedingType = -1;   // of a pre-image information
-  std::string filterKind;     // "preproc", "band", "page" or "none"
+  int32_t feedingType = -1;  // of a pre-image information
+  std::string filterKind;    // "preproc", "band", "page" or "none"
 };
 
 // A summary of a message; the recorder keeps the image bytes on request.
@@ -98,6 +98,8 @@ class ScanUnderTest : public CVyrVSKorrix {
   void LetOneSemaphoreGo();
 
   // ---- the page-limit wait ----
+  // When set, the wait fails (the pass throws).
+  bool failPageWait = false;
   bool ControlScanPagesStart(CVyrSemaphore& semaphore) override;
   // Waits until the loop has asked for its n-th page.
   bool WaitForPageWait(int n, uint32_t timeoutMs = 20000);
@@ -152,11 +154,11 @@ struct ScanSettings {
   uint32_t resolution = 300;
   uint32_t composition = CVyrWindowData::kCompositionRGB;
   uint32_t bits = 8;
-  uint32_t width = 9920;    // units of 1/mud inch
+  uint32_t width = 9920;  // units of 1/mud inch
   uint32_t length = 14032;
   uint32_t mud = 1200;
   uint32_t compression = 0;
-  uint32_t scanSide = 0;     // read control byte 6; 2 is set for a duplex scan
+  uint32_t scanSide = 0;  // read control byte 6; 2 is set for a duplex scan
   bool batch = true;
   uint16_t maxDocuments = 0;
   bool autoSize = false;

@@ -99,7 +99,7 @@ SideLayout SimplexLayout(const SheetSensor& sensor, uint32_t bits) {
 }
 
 SideLayout DuplexLayout(const SheetSensor& sensor, uint32_t bits, bool first) {
-  const uint32_t (&streams)[3] = first ? kFirstSideStreams : kSecondSideStreams;
+  const uint32_t(&streams)[3] = first ? kFirstSideStreams : kSecondSideStreams;
   return bits == 8 ? FixedLayout8(sensor, streams) : CountedLayout(sensor, streams);
 }
 
