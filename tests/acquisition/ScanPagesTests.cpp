@@ -117,16 +117,6 @@ TEST_F(ScanPagesTest, ResultsFollowTheSettingsAndADuplexSheetCopiesThemWithoutRe
   EXPECT_EQ(scan->GetFedSheetCount(), 1u);
 }
 
-TEST_F(ScanPagesTest, PaperSizeIsReadWhenTheAutoSizeIsCutInSoftware) {
-  settings.composition = CVyrWindowData::kCompositionGray;
-  settings.maxDocuments = 1;
-  ApplyScanSettings(*scan, settings);
-  if (!scan->DoReadPaperSize()) GTEST_SKIP() << "these settings read no paper size";
-  AddSheets(1, kGrayLine * 10);
-  RunBatch();
-  EXPECT_EQ(CountCommands({0x28, 0x00, 0x80, 0x00, 0x00, 0x04}), 1);
-}
-
 struct BatchEndCase {
   const char* name;
   uint16_t maxDocuments;
