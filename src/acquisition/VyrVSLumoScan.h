@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/buffers/VyrFile.h"
@@ -44,6 +45,7 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "platform/Platform.h"
 #include "scanner/VyrVSLumo.h"
+#include "ui/VyrContinueScanBox.h"
 
 class CVyrVSLumoScan : public CVyrVSLumo {
  public:
@@ -224,10 +226,34 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   // decision); the batch ends after the current pass. False only when
   // nothing could be pushed.
   bool ScannerError();
-  // The continue-scan decision, which takes the message on true. It comes
-  // with the continue-scan question; until then every error goes out as it
-  // is (false).
+  // ---- the continue-scan decision (VyrVSLumoScanContinue.cpp) ----
+  // A paper error the host lets the user answer (nContinueScan): a kind
+  // whose page is kept ("SAVE_IMAGE_..." switch set) is held back to the
+  // batch's end while the page is completed; another is asked at once,
+  // and the answer (4 go on, 1 cancel) goes before the error. Takes the
+  // message on true; false when it does not apply or nothing could be
+  // pushed (the caller pushes the error then). Throws -4996 when the
+  // panel cannot be cleared for the question.
   virtual bool HandleContinueScan(CVyrAutoPtr<CVyrErrorMsg>& message);
+  // True for a paper error, with `canSave` from its switch.
+  bool CanContinueScan(const CVyrErrorMsg* message, bool& canSave);
+  // Asks until the answer is not Yes or the next sheet loads (a new paper
+  // error on loading is asked again with its text): 6, another answer of
+  // the box, or -1 for an error that is no paper error.
+  int32_t _HandleContinueScan(CVyrErrorMsg& message);
+  // The box with the message's text and the question, the panel showing
+  // the wait meanwhile; the box's answer.
+  virtual int32_t ShowContinueScanDialog(const CVyrErrorMsg& message);
+  // The message key of a paper error; empty for any other sense data.
+  static const char* GetContinueScanMessage(const CVyrErrorMsg& message);
+  // The box's poll: 6 for the start button, 7 for the stop button or the
+  // host's abort (OBJECT POSITION 0), 0 while nothing was pressed or the
+  // panel cannot be read. `scanner` is the object (may be null).
+  static int32_t GetContinueScanAnswerFromScanner(void* scanner);
+  // The host's text for a key: empty without a text callback or a length.
+  std::string GetHostText(const char* key) const;
+  // The box the question is asked in; tests give their own.
+  virtual CVyrContinueScanBox* CreateContinueScanBox();
   void SendDoubleFeedError();
   void SendJamError();
   void SendMemoryError();

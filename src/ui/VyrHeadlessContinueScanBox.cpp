@@ -1,18 +1,10 @@
 #include "ui/VyrHeadlessContinueScanBox.h"
 
-#include <chrono>
-#include <thread>
-
 #include "foundation/log/LogFile.h"
-
-namespace {
-
-void SystemWait(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-}  // namespace
+#include "platform/Platform.h"
 
 CVyrHeadlessContinueScanBox::CVyrHeadlessContinueScanBox(WaitProc wait)
-    : m_pfnWait(wait != nullptr ? wait : SystemWait) {}
+    : m_pfnWait(wait != nullptr ? wait : vyr::platform::SleepMilliseconds) {}
 
 int32_t CVyrHeadlessContinueScanBox::Run(const std::string& body, const std::string& caption, uint32_t style,
                                          PollProc poll, void* context) {

@@ -57,7 +57,7 @@ class VirtualClock {
 struct Seen {
   uint32_t type = 0;
   uint32_t tag = 0;         // pointer and long messages
-  uint32_t value = 0;       // VYR_MSG_TAG_LONG
+  uint32_t value = 0;       // VYR_MSG_TAG_LONG; the answer bits of a scanning result
   bool hasPayload = false;  // pointer messages
   VYRIMAGEINFO record{};    // image messages that carry an image
   uint32_t bytes = 0;       // their data size
@@ -128,6 +128,9 @@ class ScanUnderTest : public CVyrVSKorrix {
     m_bPushImageThenError = true;
   }
   CVyrRequestSenseData HostSense() const { return m_RequestSense[CVyrVSBase::DRIVER]; }
+  // The error held back to the batch's end for a kept page.
+  const CVyrErrorMsg* HeldError() const { return m_pErrMsgForContinueScan.Get(); }
+  bool IsPushImageThenError() const { return m_bPushImageThenError; }
 
   // Something of the loop that throws what is not a code (the factory of
   // the preprocess filter, when set).
