@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/buffers/VyrFile.h"
@@ -203,7 +204,24 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   int32_t PushDetectSlant();
   int32_t PushLampOffImageResult();
   virtual int32_t PushImprinterResult();
+  // ---- further readers (VyrVSLumoScanReaders.cpp) ----
+  // Only with the MICR bit in the scanner's option-control page of the
+  // side: the waveform read (when the results are read now) and pushed as
+  // a copy; -4997 when it cannot be copied, -4996 when it cannot be pushed.
   virtual int32_t PushMicrWaveformResult();
+  // The whole waveform of the sheet, appended to the member: full 64 KiB
+  // READs, then the block of the first READ that reports ILI less its
+  // residue (a residue of 64 KiB or more adds nothing). 0; the READ's code
+  // for a failure without ILI, the waveform dropped.
+  int32_t ReadMicrWaveformData();
+  // Joins the blocks, in their order, into the member lamp-off image with
+  // the first block's record, the summed height and size. The blocks are
+  // deleted. False (the member as it was) for no blocks or no memory.
+  bool CreateLampOffImageResult(std::vector<CVyrImageRasterAndInformation*>& images);
+  // READ A3h of 2 bytes, not interpreted: 0 or the READ's code; throws
+  // -4996 when the READ cannot be built.
+  int32_t GetScannerErrorInReadResult();
+  static constexpr uint32_t kMicrBlockLength = 65536;
 
   // ---- page limit (VyrVSLumoScanPageLimit.cpp) ----
   // Bytes of one page image of the scan; throws -4996 for MUD 0.

@@ -128,6 +128,9 @@ class ScanUnderTest : public CVyrVSKorrix {
     m_bPushImageThenError = true;
   }
   CVyrRequestSenseData HostSense() const { return m_RequestSense[CVyrVSBase::DRIVER]; }
+  const tagMICRWAVEFORMRESULT& MicrWaveform() const { return m_MicrWaveform; }
+  const tagLAMPOFFIMAGERESULT& LampOffImage() const { return m_LampOffImage; }
+  void SetReadNow(bool on) { m_bReadNow = on; }
   // The error held back to the batch's end for a kept page.
   const CVyrErrorMsg* HeldError() const { return m_pErrMsgForContinueScan.Get(); }
   bool IsPushImageThenError() const { return m_bPushImageThenError; }

@@ -298,6 +298,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     } else if (IsTransferOf(cdb, kOpSend, kPanelData) && command.dataOut.size() >= kPanelLength) {
       m_panel.assign(command.dataOut.begin(), command.dataOut.begin() + kPanelLength);
     }
+    NoteRescanOrDiscard(command);
     return 0;
   }
   if (m_feederMode && opcode == kOpObjectPosition && command.direction == Direction::None)
@@ -310,6 +311,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
 
   std::memset(data, 0, length);
   int32_t code = 0;
+  if (ServePeripheryRead(command, data, length, sense, code)) return code;
   if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
     code = ReadImage(data, length, sense);
   } else if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
@@ -322,8 +324,9 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     std::memcpy(data, m_latchedSense.data(), std::min<size_t>(length, m_latchedSense.size()));
   } else if (IsTransferOf(cdb, kOpRead, kDetectDocument)) {
     ++m_detectDocumentReads;
-    if (length > 0) data[0] = m_documentState;
+    if (length > 0) data[0] = DocumentStateNow();
   } else if (IsTransferOf(cdb, kOpRead, kPanelData) && !IsScripted(cdb)) {
+    LatchTimedPresses();
     const Bytes answer = PanelAnswer();
     std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
   } else {
