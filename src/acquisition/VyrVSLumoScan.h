@@ -281,8 +281,46 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   // ---- settings kept for the scan, rescan, discard (VyrVSLumoScanSettings.cpp) ----
   bool SetLastSendData();
   virtual bool IsRescanCase();
+
+  // ---- rescan and discard (VyrVSLumoScanRescan.cpp) ----
+  // Before a side is read: true when it is no rescan case or the scanner
+  // holds no sheet (the error then ends the batch); false for this
+  // family's combined stream, which cannot be rescanned ("... not
+  // implemented"), and when the rescan's settings or RESCAN fail.
   virtual bool RescanProcess();
+  // After the side's results: DISCARD for a rescan case; false when it fails.
   virtual bool DiscardProcess();
+  // RESCAN (C3h) and DISCARD (C4h) with the side byte (0 front, 1 back).
+  virtual bool SendRescanCommand(uint32_t side);
+  virtual bool SendDiscardCommand(uint32_t side);
+  // The rescan's window, then its gamma tables; false at the first failure.
+  virtual bool CreateAndSendRescanSetting(uint32_t side);
+  // The image kind the colour-or-gray decision asks for (1 to 4, 101 to
+  // 104); false, nothing decided, without a decision, for a decision other
+  // than 0 and 1, or for a host binarisation mode without a filter mode.
+  bool CreateAndSendRescanSetting_GetFilterMode(uint32_t side, uint32_t& mode);
+  // With detection windows, the kind that serves them all as well.
+  uint32_t MergeDetectionWindowFilterMode(uint32_t side, uint32_t mode) const;
+  // The bits per pixel of the side's detection windows.
+  virtual std::vector<uint32_t> DetectionWindowDepths(uint32_t side) const;
+  // True whenever the filter mode can be decided; throw -4996 otherwise.
+  bool CreateAndSendRescanSetting_IsRaw1DGamma(uint32_t side);
+  bool CreateAndSendRescanSetting_IsRaw3DGamma(uint32_t side);
+  uint32_t CreateAndSendRescanSetting_IsColorPrimaryGamma(uint32_t side);
+  // The scanner's window 0 of the side as window 2 or 3 with the filter
+  // mode's kind, sent, kept as the last window and told to the preprocess
+  // stage (tag 20).
+  bool CreateAndSendRescanSetting_SetWindow(uint32_t side);
+  bool CreateAndSendRescanSetting_SetWindow_AutoColor(CVyrWindowData& window, uint32_t side);
+  bool CreateAndSendRescanSetting_Gamma(uint32_t side);
+  // ---- status ----
+  // Stops the batch (STOP BATCH) for the stop button, the host's abort, a
+  // failed stage or the host's yield callback; 0. A panel that cannot be
+  // read ends the batch as a scanner error.
+  int32_t CheckCancel();
+  // From the scanner status: data present (byte 1), error bit (bit 40h of
+  // byte 0). 0 or the status READ's code.
+  int32_t IsDataExist(bool& dataPresent, bool& errorBit);
   // Colour-or-gray detection in the scanner on a scanned side: this family
   // cannot rescan its combined stream, so the scan is refused before SCAN
   // (-4999 with 5/26h/00h for the host); 0 when the settings can run.
@@ -301,6 +339,14 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   bool PushToScanQueue(CVyrMsg* message);
   // Logs at the error level and throws -4996.
   [[noreturn]] static void FailScan(const char* text);
+  // A linear 256-entry gamma table of the SEND qualifier.
+  bool SendLinearGamma(uint32_t qualifier);
+  static constexpr uint32_t kGammaDataType = 0x03;
+  static constexpr uint32_t kGammaGray = 0x02;
+  static constexpr uint32_t kGammaBlue = 0x04;
+  static constexpr uint32_t kGammaGreen = 0x08;
+  static constexpr uint32_t kGammaRed = 0x10;
+  static constexpr uint32_t kGammaFullColor = 0x1C;
 
  private:
   // One pass of the loop; false ends the batch.

@@ -119,6 +119,7 @@ class ScanUnderTest : public CVyrVSKorrix {
   void SetBatchPageCount(uint32_t count) { m_nBatchPageCount = count; }
   CVyrWindowData& LastSetWindow(uint32_t side) { return m_lastSetWindow[side]; }
   CVyrReadData& AutoSizeBlock() { return m_readAutoSizeResult; }
+  CVyrReadData& ColorOrGrayBlock() { return m_readColorBinaryResult; }
   const CVyrScanAheadCounter& ScannerCounter() const { return m_ScanAheadCounter[0]; }
   CVyrRequestSenseData& SavedSense() { return m_SavedRequestSense; }
   void HoldErrorForContinueScan(const CVyrRequestSenseData& sense) {
