@@ -90,8 +90,6 @@ int32_t CVyrVSLumo::CheckScanSettings() {
 
 int32_t CVyrVSLumo::PrepareScanSettings() { return CheckScanSettings(); }
 
-bool CVyrVSLumo::MakeAndSendScanSettings() { return true; }
-
 // ---------------------------------------------------------------- panel
 
 int32_t CVyrVSLumo::ClearScanPanelBeforeScan() {

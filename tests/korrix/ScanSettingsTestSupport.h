@@ -265,11 +265,15 @@ inline void SetRegistryValue(const std::string& name, uint32_t value) {
   ASSERT_EQ(key.SetDWORDValue(value, name.c_str()), 0);
 }
 
-struct ScanSettingsFixture : KorrixFixtureBase {
+// A Korrix object opened on its own simulator, as SetDriverInformation
+// leaves it, and the host's part of a scan.
+struct ScanSession {
   const Bytes kModeSelect = Hex("15 10 00 00 0C 00");
+  scansim::ScannerSimulator scanner;
+  KorrixUnderTest korrix;
 
-  void SetUp() override {
-    KorrixFixtureBase::SetUp();
+  void Open() {
+    ConnectKorrix(korrix, scanner);
     ASSERT_TRUE(korrix.Initialize());
     ASSERT_TRUE(korrix.SetScannerReady());
     ASSERT_TRUE(korrix.OpenScanner());
@@ -323,14 +327,25 @@ struct ScanSettingsFixture : KorrixFixtureBase {
     korrix.MakeReadResolutionTables(korrix.FeedingType());
   }
 
+  // Configures the scan, forgets the traffic so far and makes and sends
+  // its settings, inside the SCAN guard when the scan says so.
   bool MakeAndSend(const HostScan& scan) {
     Configure(scan);
     scanner.ClearLog();
     if (scan.insideScan) return korrix.InScanCommand([this] { return korrix.MakeAndSendScanSettings(); });
     return korrix.MakeAndSendScanSettings();
   }
+};
 
-  Bytes ScannerWindow(uint32_t side) { return BytesOf(*korrix.WindowDataAt(CVyrSetting::SCANNER, side, 0)); }
+struct ScanSettingsFixture : ::testing::Test {
+  RegistrySandbox sandbox{{"HKCU\\" + RegistrySandbox::ProgramKeyPath()}};
+  SensorVersionGuard version;
+  ScanSession session;
+  scansim::ScannerSimulator& scanner = session.scanner;
+  KorrixUnderTest& korrix = session.korrix;
+
+  void SetUp() override { session.Open(); }
+  bool MakeAndSend(const HostScan& scan) { return session.MakeAndSend(scan); }
 };
 
 }  // namespace vyrtest::scansettings
