@@ -350,6 +350,20 @@ TEST_F(SendSettings, RescanWindowsAreNotSent) {
   }
 }
 
+// The SCAN handling's flag: set while its guard lives, put back on every
+// way out; a guard inside another leaves it set for the outer one.
+TEST_F(SendSettings, TheScanCommandFlagLastsAsLongAsItsGuard) {
+  EXPECT_FALSE(korrix.IsInScanCommand());
+  korrix.InScanCommand([this] {
+    EXPECT_TRUE(korrix.IsInScanCommand());
+    korrix.InScanCommand([this] { EXPECT_TRUE(korrix.IsInScanCommand()); });
+    EXPECT_TRUE(korrix.IsInScanCommand());
+  });
+  EXPECT_FALSE(korrix.IsInScanCommand());
+  EXPECT_THROW(korrix.InScanCommand([]() -> bool { throw -4996; }), int);
+  EXPECT_FALSE(korrix.IsInScanCommand());
+}
+
 // ---------------------------------------------------------------- panel events
 
 // With nAutoNewFile 2 the translation looks at the scanner's new-file

@@ -108,6 +108,13 @@ const GoldenCase kWindowCases[] = {
        s.front[1].window.Flags(0);
      },
      [](ExpectedScan& e) { e.front->Flags(kGrc); }},
+    // The second window ends before its HighSpeed byte: read as 0, off.
+    {"AFieldBeyondAShortHostWindowCountsZero", false,
+     [](HostScan& s) {
+       TwoFrontWindows(s);
+       s.front[1].window.bytes.resize(48);
+     },
+     [](ExpectedScan& e) { e.front->Flags(kGrc); }},
     {"OnTheFlatbedTheResolutionsStayAsAsked", false,
      [](HostScan& s) {
        s.feedingType = 1;
