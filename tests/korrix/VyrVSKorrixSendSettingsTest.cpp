@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanSettingsTestSupport.h"
+#include "korrix/VyrVSKorrixMerge.h"
 
 namespace {
 
@@ -325,6 +326,64 @@ const MergeCase kMergeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Duplex, SendMerged, ::testing::ValuesIn(kMergeCases),
                          [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+// With one side empty every merge is a copy of the other side.
+TEST(DuplexMerges, AnEmptySideGivesACopyOfTheOther) {
+  CVyrWindowData window, noWindow, merged;
+  const Bytes windowBytes = SentWindowBytes();
+  ASSERT_TRUE(window.Copy(windowBytes.data(), static_cast<uint32_t>(windowBytes.size())));
+  ASSERT_TRUE(noWindow.SetSize(0));
+  ASSERT_TRUE(MergeWindowDataForDuplex(window, noWindow, merged));
+  EXPECT_EQ(BytesOf(merged), windowBytes);
+  ASSERT_TRUE(MergeWindowDataForDuplex(noWindow, window, merged));
+  EXPECT_EQ(BytesOf(merged), windowBytes);
+
+  using Merge = bool (*)(const CVyrDefineScanModeData&, const CVyrDefineScanModeData&, CVyrDefineScanModeData&);
+  const std::pair<const char*, Merge> merges[] = {
+      {"read control", &MergeReadControlDataForDuplex},
+      {"filter control", &MergeFilterControlDataForDuplex},
+      {"option control", &MergeOptionControlDataForDuplex},
+      {"background read control", &SelectReadControlDataForBackgroundImage},
+  };
+  for (const auto& [name, merge] : merges) {
+    SCOPED_TRACE(name);
+    CVyrDefineScanModeData page, noPage, out;
+    Bytes pageBytes = HostPageBytes(0x36);
+    pageBytes[6] = 3;
+    pageBytes[10] = 0x20;
+    pageBytes[17] = 0x80;
+    ASSERT_TRUE(page.Copy(pageBytes.data(), static_cast<uint32_t>(pageBytes.size())));
+    ASSERT_TRUE(noPage.SetSize(0));
+    ASSERT_TRUE(merge(page, noPage, out));
+    EXPECT_EQ(BytesOf(out), pageBytes);
+    ASSERT_TRUE(merge(noPage, page, out));
+    EXPECT_EQ(BytesOf(out), pageBytes);
+  }
+}
+
+// A page step for a scanner side without a SCANNER window writes nothing
+// and succeeds.
+TEST_F(SendSettings, AScannerSideWithoutAWindowIsLeftAlone) {
+  session.Configure(HostScan{});
+  scanner.ClearLog();
+  const ScannerSide back = SnapshotOf(korrix, S::BACK);
+  LogCapture log;
+  EXPECT_TRUE(korrix.SetScannerSettings_SetWindow(*korrix.WindowDataAt(S::SCANNER, S::BACK, 0), S::BACK, S::FRONT));
+  EXPECT_TRUE(korrix.SetScannerSettings_ReadControl(*korrix.ReadControlAt(S::SCANNER, S::BACK, 0), S::BACK, S::FRONT));
+  EXPECT_TRUE(
+      korrix.SetScannerSettings_FilterControl(*korrix.FilterControlAt(S::SCANNER, S::BACK, 0), S::BACK, S::FRONT));
+  EXPECT_TRUE(
+      korrix.SetScannerSettings_OptionControl(*korrix.OptionControlAt(S::SCANNER, S::BACK, 0), S::BACK, S::FRONT));
+  EXPECT_EQ(SnapshotOf(korrix, S::BACK), back);
+  std::vector<std::string> expected;
+  for (const char* step : {"SetScannerSettings_SetWindow", "SetScannerSettings_ReadControl",
+                           "SetScannerSettings_FilterControl", "SetScannerSettings_OptionControl"}) {
+    expected.push_back(std::string("CVyrVSKorrix::") + step + "(Back, Front) start");
+    expected.push_back(std::string("CVyrVSKorrix::") + step + " exit since WindowCount=0");
+  }
+  EXPECT_EQ(log.Texts(), expected);
+  EXPECT_EQ(scanner.CommandCount(), 0u);
+}
 
 // A rescan's window (identifier 2 or 3) is never sent; the pages are.
 TEST_F(SendSettings, RescanWindowsAreNotSent) {
