@@ -186,7 +186,8 @@ bool CVyrVSKorrix::SendScanSettings_After() {
 
 int32_t CVyrVSKorrix::PrepareScanSettings() {
   CLogFile::Printf("CVyrVSKorrix::PrepareScanSettings start");
-  if (const int32_t code = CheckScanSettings(); code != kVyrSuccess) return code;
+  // The family layer's preparation: the core's check of the settings.
+  if (const int32_t code = CVyrVSLumo::PrepareScanSettings(); code != kVyrSuccess) return code;
   if (const int32_t code = ReadScannerGammaData(); code != kVyrSuccess) return code;
   CLogFile::Printf("CVyrVSKorrix::PrepareScanSettings end with iErr = %d", kVyrSuccess);
   return kVyrSuccess;
