@@ -295,8 +295,7 @@ bool CVyrVSLumoScan::CreateAndSendRescanSetting_SetWindow(uint32_t side) {
     LogError("CVyrVSLumo::CreateAndSendRescanSetting_SetWindow, CreateAndSendRescanSetting_SetWindow_AutoColor failed");
     return false;
   }
-  const CVyrSetWindowCDB cdb;
-  if (ExecWrite(cdb, window) != kVyrSuccess) {
+  if (SendWindowData(window) != kVyrSuccess) {
     LogError("CVyrVSLumo::CreateAndSendRescanSetting_SetWindow, ExecWrite() is failed");
     return false;
   }

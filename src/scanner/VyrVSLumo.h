@@ -266,6 +266,11 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // windows without AutoSize, sent with SET WINDOW and the read-control
   // page with DEFINE SCAN MODE. 0, or the scanner's code.
   virtual int32_t ChangeSettingForCheckScanSize();
+  // SET WINDOW and DEFINE SCAN MODE with a block of the library's own, the
+  // CDB stating the block's length; 0 or the scanner's code (-4996 for a
+  // length the CDB cannot state).
+  int32_t SendWindowData(CVyrWindowData& window);
+  int32_t SendScanModePage(CVyrDefineScanModeData& page);
   // 0 when the scanner detects the size itself or the largest page of the
   // request fits the largest page image the library holds
   // (CVyrImageRaster::kMaxImageBytes); 37 when it does not; -4996 for a

@@ -25,6 +25,8 @@ namespace {
 // The answer to a request whose page would not fit.
 constexpr int32_t kOverSize = 37;
 constexpr uint32_t kAutoSizeByteCount = 11;
+// The SET WINDOW CDB states the data length in bytes 6 to 8.
+constexpr uint32_t kSetWindowLengthByte = 6;
 
 // a x b, held at the largest value instead of wrapping.
 uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
@@ -33,6 +35,24 @@ uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
 }
 
 }  // namespace
+
+int32_t CVyrVSLumo::SendWindowData(CVyrWindowData& window) {
+  CVyrSetWindowCDB cdb;
+  const uint32_t length = window.GetSize();
+  uint8_t* bytes = cdb.GetPtr();
+  if (length == 0 || length > 0xFFFFFF || bytes == nullptr) return kVyrErrorFailed;
+  bytes[kSetWindowLengthByte] = static_cast<uint8_t>(length >> 16);
+  bytes[kSetWindowLengthByte + 1] = static_cast<uint8_t>(length >> 8);
+  bytes[kSetWindowLengthByte + 2] = static_cast<uint8_t>(length);
+  return DriverExecWrite(bytes, window.GetPtr(), length);
+}
+
+int32_t CVyrVSLumo::SendScanModePage(CVyrDefineScanModeData& page) {
+  CVyrDefineScanModeCDB cdb;
+  const uint32_t length = page.GetSize();
+  if (length == 0 || !cdb.SetValue(CVyrDefineScanModeCDB::ParameterListLength, length)) return kVyrErrorFailed;
+  return DriverExecWrite(cdb.GetPtr(), page.GetPtr(), length);
+}
 
 int32_t CVyrVSLumo::ChangeSettingForCheckScanSize() {
   CLogFile::Printf("CVyrVSLumo::ChangeSettingForCheckScanSize start");
@@ -67,16 +87,14 @@ int32_t CVyrVSLumo::ChangeSettingForCheckScanSize() {
     if (GetWindowCount(SCANNER, side) == 0) continue;
     CVyrWindowData* window = WindowDataAt(SCANNER, side, 0);
     if (window == nullptr) continue;
-    const CVyrSetWindowCDB cdb;
-    if (const int32_t code = ExecWrite(cdb, *window); code != kVyrSuccess) {
+    if (const int32_t code = SendWindowData(*window); code != kVyrSuccess) {
       LogError("CVyrVSLumo::ChangeSettingForCheckScanSize, ExecWrite SetWindow failed(%d)", code);
       return code;
     }
   }
   const uint32_t first = GetWindowCount(SCANNER, FRONT) != 0 ? FRONT : BACK;
   if (CVyrDefineScanModeData* page = ReadControlAt(SCANNER, first, 0)) {
-    const CVyrDefineScanModeCDB cdb;
-    if (const int32_t code = ExecWrite(cdb, *page); code != kVyrSuccess) {
+    if (const int32_t code = SendScanModePage(*page); code != kVyrSuccess) {
       LogError("CVyrVSLumo::ChangeSettingForCheckScanSize, ExecWrite DefineScanMode failed(%d)", code);
       return code;
     }

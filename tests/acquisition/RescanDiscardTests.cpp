@@ -167,7 +167,7 @@ TEST_F(RescanDiscardTest, TheRescanWindowTakesTheKindAndTellsThePreprocessStage)
   ASSERT_TRUE(scan->CreateAndSendRescanSetting_SetWindow(0));
   const std::vector<scansim::Command> log = scanner.Log();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(scansim::HexOf(log[0].cdb), "24 00 00 00 00 00 00 00 34 00");
+  EXPECT_EQ(scansim::HexOf(log[0].cdb), "24 00 00 00 00 00 00 00 38 00") << "the CDB states the window's length";
   ASSERT_GE(log[0].dataOut.size(), 52u);
   EXPECT_EQ(log[0].dataOut[8], 2) << "window 2 is the front's rescan";
   EXPECT_EQ(log[0].dataOut[33], 5);
