@@ -257,6 +257,20 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   int32_t OnObjectPositionUnload(const uint8_t* cdb, uint32_t cdbLength) override;
   int32_t OnObjectPositionLoad(const uint8_t* cdb, uint32_t cdbLength) override;
 
+  // ---- the manual feed's bookkeeping (VyrVSLumoManualFeed.cpp) ----
+  // The answer of the last manual-feed wait, again, while it failed less
+  // than m_dwNoPageTimeout (2000 ms) ago; 0 once that time has passed
+  // (the failure is then forgotten) or after a wait that found a sheet.
+  virtual int32_t HandleNoPageTimer();
+  // Notes the end of a wait with its code (0: a sheet is there).
+  void RecordManualFeedResult(int32_t code);
+  // After a manually fed sheet started: the next page starts a new file
+  // for nAutoNewFile 1, for 2 when the scanner reports its new-file event
+  // (bit 0 of event byte 1); the panel's batch-separation state is
+  // cleared either way. The new-file flag.
+  virtual bool HandleAutoNewFile();
+  bool IsNewFile() const { return m_bNewFile; }
+
   // ---- scan size, rescan, discard and the next page (not built yet) ----
   int32_t OnCheckScanSize(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   // ---- the steps of CHECK SCAN SIZE (VyrVSLumoScanSize.cpp) ----

@@ -113,6 +113,7 @@ class ScanUnderTest : public CVyrVSKorrix {
   bool IsScanThreadRunning() const { return m_bScanThreadRunning.load(); }
   void SetBackSideFirst(bool on) { m_bBackSideFirst = on; }
   void SetNewFile(bool on) { m_bNewFile = on; }
+  CScanPanel& Panel() { return m_ScanPanel; }
   void SetErrorWord(uint32_t threadId) { m_dwErrorThreadId = threadId; }
   void SetFeedingType(uint32_t type) { m_nFeedingType = type; }
   uint32_t BatchPageCount() const { return m_nBatchPageCount; }
