@@ -23,6 +23,11 @@ constexpr uint8_t kOpSend = 0x2A;
 constexpr uint8_t kOpErrorClear = 0xC7;
 constexpr uint8_t kOpInquiry = 0x12;
 constexpr uint8_t kOpGetScanMode = 0xD5;
+constexpr uint8_t kOpObjectPosition = 0x31;
+constexpr uint8_t kPositionTypeMask = 0x1F;
+constexpr uint8_t kPositionLoad = 0x01;
+constexpr uint8_t kFirstFeederBit = 0x01;
+constexpr uint8_t kSecondFeederBit = 0x08;
 constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kPanelData = 0x84;
 constexpr uint8_t kDetectDocument = 0x8B;
@@ -288,6 +293,15 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     }
     return 0;
   }
+  if (opcode == kOpObjectPosition && cdb.size() >= 2 && (cdb[1] & kPositionTypeMask) == kPositionLoad &&
+      m_feedersSet) {
+    uint32_t& stack = m_feeders.first != 0 ? m_feeders.first : m_feeders.second;
+    if (stack == 0) {
+      sense = SenseOf(0x03, 0x3A, 0x00);
+      return kCheckCondition;
+    }
+    --stack;
+  }
   if (opcode == kOpStopBatch) {
     ++m_stopBatchCount;
     m_status[0] = static_cast<uint8_t>(m_status[0] & ~kStatusBatch);
@@ -302,7 +316,10 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     std::memcpy(data, m_latchedSense.data(), std::min<size_t>(length, m_latchedSense.size()));
   } else if (IsTransferOf(cdb, kOpRead, kDetectDocument)) {
     ++m_detectDocumentReads;
-    if (length > 0) data[0] = m_documentState;
+    if (length > 0) {
+      data[0] = static_cast<uint8_t>((m_feeders.first != 0 ? kFirstFeederBit : 0) |
+                                     (m_feeders.second != 0 ? kSecondFeederBit : 0));
+    }
   } else if (IsTransferOf(cdb, kOpRead, kPanelData) && !IsScripted(cdb)) {
     const Bytes answer = PanelAnswer();
     std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
@@ -438,9 +455,15 @@ int ScannerSimulator::ScanCount() const {
   return m_scanCount;
 }
 
-void ScannerSimulator::SetDocumentState(uint8_t state) {
+void ScannerSimulator::SetFeederSheets(uint32_t first, uint32_t second) {
   std::lock_guard<std::mutex> hold(m_mutex);
-  m_documentState = state;
+  m_feedersSet = true;
+  m_feeders = {first, second};
+}
+
+ScannerSimulator::FeederStacks ScannerSimulator::FeederSheets() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_feeders;
 }
 
 Bytes ScannerSimulator::PanelData() const {
