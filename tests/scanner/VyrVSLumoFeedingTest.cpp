@@ -228,10 +228,10 @@ const FeedingCase kFeedingCases[] = {
        EXPECT_EQ(f.lumo.GetHostWindowCount(kFront), 2u) << "results keep the host's window ids";
        EXPECT_EQ(f.Field(kFront, 1, CVyrWindowData::WindowIdentifier), FeedingFixture::Tag(kFront, 0));
        EXPECT_EQ(f.Field(kFront, 2, CVyrWindowData::WindowIdentifier), FeedingFixture::Tag(kFront, 1));
-       EXPECT_EQ(f.CopyLines(), (std::vector<std::string>{
-                                    "CVyrVSLumo::CopyScanSettingsBetweenTwoWindows(Front, Front, 1, 2) start",
-                                    "CVyrVSLumo::CopyScanSettingsBetweenTwoWindows(Front, Front, 0, 1) start",
-                                    "CVyrVSLumo::CopyScanSettingsBetweenTwoWindows(Front, Front, 1, 0) start"}))
+       EXPECT_EQ(f.CopyLines(),
+                 (std::vector<std::string>{"CVyrVSLumo::CopyScanSettingsBetweenTwoWindows(Front, Front, 1, 2) start",
+                                           "CVyrVSLumo::CopyScanSettingsBetweenTwoWindows(Front, Front, 0, 1) start",
+                                           "CVyrVSLumo::CopyScanSettingsBetweenTwoWindows(Front, Front, 1, 0) start"}))
            << "the host's windows move highest first, then the detection window copies its start window";
        EXPECT_EQ(f.Field(kFront, 0, CVyrWindowData::WindowIdentifier), FeedingFixture::Tag(kFront, 0));
        EXPECT_EQ(f.Field(kFront, 0, CVyrWindowData::ImageComposition), CVyrWindowData::kCompositionGray);
@@ -327,7 +327,8 @@ const FeedingCase kFeedingCases[] = {
        EXPECT_EQ(f.Record(kFront, 0).lpDetectBarcodeInfo->nAreaLeft, 300);
        return changed ? 0 : -4996;
      },
-     -4996, [](FeedingFixture& f) { EXPECT_TRUE(f.log.Contains("CVyrVSLumo::ChangeNewWindowSetting, unknown bpp(16)")); }},
+     -4996,
+     [](FeedingFixture& f) { EXPECT_TRUE(f.log.Contains("CVyrVSLumo::ChangeNewWindowSetting, unknown bpp(16)")); }},
     {"ABarcodeAreaScaledBeyond32BitsFailsInsteadOfWrapping",
      [](FeedingFixture& f) {
        f.Host(1, 0);
@@ -378,8 +379,9 @@ const FeedingCase kFeedingCases[] = {
      },
      [](FeedingFixture& f) { return f.lumo.AddNewWindowForDetection(); }, -4996,
      [](FeedingFixture& f) {
-       EXPECT_TRUE(f.log.Has(CLogFile::kLevelError,
-                             "CVyrVSLumo::AddNewWindowForDetection, AddNewWindowForDetectionSide(FRONT) failed(-4996)"));
+       EXPECT_TRUE(
+           f.log.Has(CLogFile::kLevelError,
+                     "CVyrVSLumo::AddNewWindowForDetection, AddNewWindowForDetectionSide(FRONT) failed(-4996)"));
        EXPECT_EQ(f.Count(kBack), 2u);
        EXPECT_EQ(f.Field(kBack, 0, CVyrWindowData::ImageComposition), CVyrWindowData::kCompositionGray)
            << "the back was done";
@@ -428,8 +430,8 @@ const FeedingCase kFeedingCases[] = {
      },
      [](FeedingFixture& f) { return f.lumo.CopyScanSettingsBetweenFrontAndBack(f.cdb, f.data); }, -4996,
      [](FeedingFixture& f) {
-       EXPECT_TRUE(f.log.Contains(
-           "CVyrVSLumo::CopyScanSettingsBetweenFrontAndBack Front and Back WindowCount are same."));
+       EXPECT_TRUE(
+           f.log.Contains("CVyrVSLumo::CopyScanSettingsBetweenFrontAndBack Front and Back WindowCount are same."));
        EXPECT_EQ(BytesOf(f.data), (Bytes{0x00}));
      }},
     {"TheFlatbedDropsTheBack",
@@ -528,6 +530,10 @@ TEST_F(FeedingFixture, AFollowingPairThatTheFlatbedMadeStaleStoresNothing) {
   const uint8_t gamma[10] = {0x2A, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00};
   Bytes table(256, 0x5A);
   EXPECT_EQ(lumo.ExecWrite(gamma, table.data(), static_cast<uint32_t>(table.size())), 0);
+  // A window descriptor of width 0, which the scanner's unset width allows.
+  Bytes descriptor(64, 0);
+  const uint8_t setWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 0x40, 0};
+  EXPECT_EQ(lumo.ExecWrite(setWindow, descriptor.data(), static_cast<uint32_t>(descriptor.size())), 0);
   SCANFILTERSETTINGS settings{};
   settings.cbSize = kFilterSettingsElementSize;
   settings.nTextEnhancement = 3;
@@ -550,12 +556,12 @@ TEST_F(FeedingFixture, DetectDocumentCountsADocumentOnlyInAFeederTheScanTypeName
     bool detected;
   };
   const Case cases[] = {
-      {88, 0x1, 1, 0, 0, true},  {88, 0x5, 1, 1, 0, true},   {88, 0x4, 1, 1, 2, true},  {88, 0x4, 1, 0, 0, false},
-      {88, 0x1, 0, 1, 0, false}, {68, 0x4, 0, 3, 2, true},   {67, 0x5, 1, 1, 0, false}, {88, 0x0, 1, 1, 0, false},
+      {88, 0x1, 1, 0, 0, true},  {88, 0x5, 1, 1, 0, true}, {88, 0x4, 1, 1, 2, true},  {88, 0x4, 1, 0, 0, false},
+      {88, 0x1, 0, 1, 0, false}, {68, 0x4, 0, 3, 2, true}, {67, 0x5, 1, 1, 0, false}, {88, 0x0, 1, 1, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "cbSize " << c.cbSize << ", scan type " << c.scanType << ", sheets "
-                                    << c.first << "/" << c.second);
+    SCOPED_TRACE(testing::Message() << "cbSize " << c.cbSize << ", scan type " << c.scanType << ", sheets " << c.first
+                                    << "/" << c.second);
     SCANFEEDSETTINGS feed{};
     feed.cbSize = c.cbSize;
     feed.nScanType = c.scanType;
@@ -588,12 +594,14 @@ TEST_F(FeedingFixture, ThePrimaryGammaCannotBeReadAndTheTextNamesTheTableOfTheCo
   ASSERT_TRUE(window->SetSize(64));
   ASSERT_TRUE(window->SetValue(CVyrWindowData::ImageComposition, CVyrWindowData::kCompositionGray));
   EXPECT_EQ(lumo.ReadPrimaryGammaData(kBack), -4996);
-  EXPECT_TRUE(log.Has(CLogFile::kLevelError,
-                      "CVyrVSLumo::ReadPrimaryGammaData, ReadGammaData_Gray(m_GrayGamma[SCANNER][side][0], Back) = -4996"));
+  EXPECT_TRUE(
+      log.Has(CLogFile::kLevelError,
+              "CVyrVSLumo::ReadPrimaryGammaData, ReadGammaData_Gray(m_GrayGamma[SCANNER][side][0], Back) = -4996"));
   ASSERT_TRUE(window->SetValue(CVyrWindowData::ImageComposition, CVyrWindowData::kCompositionRGB));
   EXPECT_EQ(lumo.ReadPrimaryGammaData(kBack), -4996);
-  EXPECT_TRUE(log.Has(CLogFile::kLevelError,
-                      "CVyrVSLumo::ReadPrimaryGammaData, ReadGammaData_Red(m_RedGamma[SCANNER][side][0], Back) = -4996"));
+  EXPECT_TRUE(
+      log.Has(CLogFile::kLevelError,
+              "CVyrVSLumo::ReadPrimaryGammaData, ReadGammaData_Red(m_RedGamma[SCANNER][side][0], Back) = -4996"));
   EXPECT_EQ(scanner.CommandCount(), 0u);
 }
 
