@@ -75,6 +75,9 @@ class ScanLumo : public vyrtest::LumoUnderTest {
   std::mutex arrivals;
   std::condition_variable arrived;
 
+  // The bodies are this class's: its threads end before any of it goes.
+  ~ScanLumo() override { WaitVSThreads(); }
+
   bool MakeAndSendScanSettings() override {
     return onMakeAndSendScanSettings ? onMakeAndSendScanSettings(*this) : CVyrVSLumo::MakeAndSendScanSettings();
   }
