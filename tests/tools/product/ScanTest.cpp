@@ -63,4 +63,23 @@ TEST_F(ScanFixture, ADuplexFeederScanAsksForPaperFirstAndAnUnloadEndsTheBatch) {
   EXPECT_EQ(Traffic().back(), "N 31 01 00 00 00 00 00 00 00 00");
 }
 
+// The vyrhost program's own steps for a scan, in a process of their own.
+TEST(ScanScript, TheHostProgramScansFromTheFeederAndUnloads) {
+  const vyrtest::HostRun run = vyrtest::RunHost({"SetDriverInformation()", "SetWindowCount(1,1)", "FeederSheets(1, 0)",
+                                                 "Scan(0001)", "ObjectPosition(0)", "Traffic()"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.ResultOf("FeederSheets(1, 0)"), "done");
+  EXPECT_EQ(run.ResultOf("Scan(0001)"), "0");
+  EXPECT_EQ(run.ResultOf("ObjectPosition(0)"), "0");
+  const std::string traffic = run.ResultOf("Traffic()");
+  const size_t detect = traffic.find("R 28 00 8B 00 00 00 00 00 01 00");
+  const size_t scan = traffic.find("W 1B 00 00 00 02 00 | 00 01");
+  const size_t unload = traffic.rfind("N 31 00 00 00 00 00 00 00 00 00");
+  ASSERT_NE(detect, std::string::npos) << traffic;
+  ASSERT_NE(scan, std::string::npos) << traffic;
+  EXPECT_LT(detect, scan);
+  EXPECT_LT(scan, unload);
+  EXPECT_NE(unload, std::string::npos);
+}
+
 }  // namespace
