@@ -293,8 +293,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     }
     return 0;
   }
-  if (opcode == kOpObjectPosition && cdb.size() >= 2 && (cdb[1] & kPositionTypeMask) == kPositionLoad &&
-      m_feedersSet) {
+  if (opcode == kOpObjectPosition && cdb.size() >= 2 && (cdb[1] & kPositionTypeMask) == kPositionLoad && m_feedersSet) {
     uint32_t& stack = m_feeders.first != 0 ? m_feeders.first : m_feeders.second;
     if (stack == 0) {
       sense = SenseOf(0x03, 0x3A, 0x00);
