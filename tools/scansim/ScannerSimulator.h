@@ -4,13 +4,15 @@
 // It answers the commands the library sends on its own as a scanner of the
 // family does (INQUIRY with its revision, extended INQUIRY with the widths in
 // pixels at 600 dpi, the three scan-mode pages, TEST UNIT READY, OBJECT
-// POSITION, SCAN, ERROR CLEAR, image READs from a raw image stream, the
-// detect-document READ, the panel data with the presses of its buttons, the
-// service data with the sensor versions, the scanner status, STOP BATCH,
-// MODE SELECT and the imprinter settings), keeps the windows and scan-mode
-// pages it is given, answers everything else as a script says, and keeps a
-// log of every command with its bytes, so a test can assert the traffic
-// byte for byte. A scripted failure stores its sense data through the sense
+// POSITION with its loads from two feeder stacks or from the sheets of a
+// scripted batch, SCAN, ERROR CLEAR, image READs from a raw image stream or
+// the batch's sheets, the detect-document READ of the stacks, the panel data
+// with the presses of its buttons, the service data with the sensor
+// versions, the scanner status, STOP BATCH, MODE SELECT and the imprinter
+// settings), keeps the windows and scan-mode pages it is given, answers
+// everything else as a script says, and keeps a log of every command with
+// its bytes, so a test can assert the traffic byte for byte. A scripted
+// failure stores its sense data through the sense
 // sink first (the host's SetSenseData), as a host must before it answers a
 // CHECK CONDITION. A command can be held on a latch to test what happens
 // while it runs. All of it may be used from several threads at once.
@@ -195,9 +197,20 @@ class ScannerSimulator {
   // The window list of the last SCAN, empty before one; SCANs seen.
   Bytes ScanWindows() const;
   int ScanCount() const;
-  // What READ of data type 8Bh (detect document) answers in its first
-  // byte: bit 0 a document in the first feeder, bit 3 in the second.
-  void SetDocumentState(uint8_t state);
+  // The two feeder stacks: how many sheets lie in the first feeder and in
+  // the second. READ of data type 8Bh (detect document) reports them in its
+  // first byte: bit 0 while the first holds a sheet, bit 3 while the
+  // second does (both clear until the stacks are set). Once they are set,
+  // OBJECT POSITION with position type 1 loads the next sheet, from the
+  // first feeder while it has one, else from the second; with both empty it
+  // answers CHECK CONDITION with no paper (3/3Ah/00h). Before, every load
+  // succeeds.
+  void SetFeederSheets(uint32_t first, uint32_t second);
+  struct FeederStacks {
+    uint32_t first;
+    uint32_t second;
+  };
+  FeederStacks FeederSheets() const;
   // The 8 bytes the last SEND of data type 84h wrote (zeros before one).
   Bytes PanelData() const;
 
@@ -257,10 +270,11 @@ class ScannerSimulator {
   // sent, in order; each is answered with success.
   Bytes RescannedSides() const;
   Bytes DiscardedSides() const;
-  // From the platform's tick `tick` on, READ 8Bh answers `state` (until a
-  // later scheduled tick); before the first one, SetDocumentState's state.
-  // So a sheet can be put into a feeder, or taken out, during a wait.
-  void SetDocumentStateAt(uint32_t tick, uint8_t state);
+  // From the platform's tick `tick` on, the feeder stacks hold `first` and
+  // `second` sheets (as SetFeederSheets), so a sheet can be put into a
+  // feeder, or taken out, while the library waits. Changes due by a
+  // command's tick apply before it is answered.
+  void SetFeederSheetsAt(uint32_t tick, uint32_t first, uint32_t second);
   // Presses latched when the platform's tick reaches `tick`, as a user
   // presses a button during a wait.
   void PressPanelAtTick(uint32_t tick, Bytes presses);
@@ -318,7 +332,8 @@ class ScannerSimulator {
   Bytes m_latchedSense;
   Bytes m_scanWindows;
   int m_scanCount = 0;
-  uint8_t m_documentState = 0;
+  bool m_feedersSet = false;
+  FeederStacks m_feeders{0, 0};
   Bytes m_panel = Bytes(kPanelLength, 0);
 
   // The panel's buttons.
@@ -335,26 +350,31 @@ class ScannerSimulator {
   // The periphery's answers (under m_mutex): true when it served the READ.
   bool ServePeripheryRead(Command& command, uint8_t* data, uint32_t length, Bytes& sense, int32_t& code);
   void NoteRescanOrDiscard(const Command& command);
-  uint8_t DocumentStateNow();
-  void LatchTimedPresses();
+  // The feeder changes and panel presses due by now (under m_mutex).
+  void ApplyTimedChanges();
   Bytes m_micrWaveform;
   bool m_micrWaveformSet = false;
   size_t m_micrPosition = 0;
   Bytes m_readResultError = Bytes(2, 0);
   Bytes m_rescannedSides;
   Bytes m_discardedSides;
-  struct TimedState {
+  struct TimedFeeders {
     uint32_t tick;
-    uint8_t value;
+    uint32_t first;
+    uint32_t second;
   };
-  std::vector<TimedState> m_timedDocumentStates;
-  std::vector<TimedState> m_timedPressesTicks;
-  std::vector<Bytes> m_timedPresses;
+  std::vector<TimedFeeders> m_timedFeeders;
+  struct TimedPress {
+    uint32_t tick;
+    Bytes presses;
+  };
+  std::vector<TimedPress> m_timedPresses;
 
   Bytes BuiltInAnswer(const Bytes& cdb) const;
   // The feeder's answers (under m_mutex).
   int32_t PositionSheet(const Bytes& cdb, Bytes& sense);
   bool TakeNextSheet();
+  uint8_t DetectedFeeders() const;  // under m_mutex: the detect-document byte
   bool IsSheetResultRead(const Bytes& cdb) const;
   Bytes SheetResultAnswer(const Bytes& cdb);
   Bytes ReadinessAnswer();

@@ -45,38 +45,33 @@ Bytes ScannerSimulator::DiscardedSides() const {
   return m_discardedSides;
 }
 
-void ScannerSimulator::SetDocumentStateAt(uint32_t tick, uint8_t state) {
+void ScannerSimulator::SetFeederSheetsAt(uint32_t tick, uint32_t first, uint32_t second) {
   std::lock_guard<std::mutex> hold(m_mutex);
-  m_timedDocumentStates.push_back({tick, state});
-  std::stable_sort(m_timedDocumentStates.begin(), m_timedDocumentStates.end(),
-                   [](const TimedState& a, const TimedState& b) { return a.tick < b.tick; });
+  m_timedFeeders.push_back({tick, first, second});
+  std::stable_sort(m_timedFeeders.begin(), m_timedFeeders.end(),
+                   [](const TimedFeeders& a, const TimedFeeders& b) { return a.tick < b.tick; });
 }
 
 void ScannerSimulator::PressPanelAtTick(uint32_t tick, Bytes presses) {
   std::lock_guard<std::mutex> hold(m_mutex);
   presses.resize(kPanelLength, 0);
-  m_timedPressesTicks.push_back({tick, 0});
-  m_timedPresses.push_back(std::move(presses));
+  m_timedPresses.push_back({tick, std::move(presses)});
 }
 
-uint8_t ScannerSimulator::DocumentStateNow() {
+void ScannerSimulator::ApplyTimedChanges() {
   const uint32_t now = vyr::platform::TickCount();
-  uint8_t state = m_documentState;
-  for (const TimedState& timed : m_timedDocumentStates) {
-    if (static_cast<int32_t>(now - timed.tick) >= 0) state = timed.value;
+  const auto due = [now](uint32_t tick) { return static_cast<int32_t>(now - tick) >= 0; };
+  while (!m_timedFeeders.empty() && due(m_timedFeeders.front().tick)) {
+    m_feedersSet = true;
+    m_feeders = {m_timedFeeders.front().first, m_timedFeeders.front().second};
+    m_timedFeeders.erase(m_timedFeeders.begin());
   }
-  return state;
-}
-
-void ScannerSimulator::LatchTimedPresses() {
-  const uint32_t now = vyr::platform::TickCount();
-  for (size_t i = 0; i < m_timedPresses.size();) {
-    if (static_cast<int32_t>(now - m_timedPressesTicks[i].tick) >= 0) {
-      for (size_t b = 0; b < kPanelLength; ++b) m_latchedPresses[b] |= m_timedPresses[i][b];
-      m_timedPresses.erase(m_timedPresses.begin() + static_cast<std::ptrdiff_t>(i));
-      m_timedPressesTicks.erase(m_timedPressesTicks.begin() + static_cast<std::ptrdiff_t>(i));
+  for (auto press = m_timedPresses.begin(); press != m_timedPresses.end();) {
+    if (due(press->tick)) {
+      for (size_t b = 0; b < kPanelLength; ++b) m_latchedPresses[b] |= press->presses[b];
+      press = m_timedPresses.erase(press);
     } else {
-      ++i;
+      ++press;
     }
   }
 }
