@@ -116,11 +116,26 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   int32_t FinishScanImageThread_Success();
   // Pushes the internal error (7/01h/00h); always 0.
   int32_t FinishScanImageThread_Error();
-  // The step before every sheet but the first, when the host feeds by hand.
-  // Until the manual-feed wait comes, it loads the next sheet (OBJECT
-  // POSITION 1): 0 goes on; a failure ends the batch through ScannerError
-  // and answers its code.
+  // The step before every sheet but the first, when the host feeds by
+  // hand: the manual feed between sheets (0 goes on).
   virtual int32_t FeedSheetBetweenPasses();
+
+  // ---- the manual feed (VyrVSLumoScanManualFeed.cpp) ----
+  // Between sheets, or for SCAN (which tries its sheet at once): 0 when a
+  // SCAN runs with a sheet; -4999 with 5/3Ah/00h for the host when the
+  // batch ends for want of paper (a stopped wait, one within 2000 ms of
+  // it, the stop button in batch mode); -4996 when the pages before do not
+  // leave the pipeline; another code of a failed command or step.
+  int32_t HandleManualFeed(bool betweenSheets) override;
+  // The wait, then the settings for the feeder and the calibration.
+  int32_t WaitAndPrepareSheet();
+  int32_t EndWithNoMorePaper();
+  // The family's calibration after a manually fed sheet, in this order;
+  // each 0 on success. This layer has none to run.
+  virtual int32_t AdjustImageSensor();
+  virtual int32_t PushAdjustData();
+  virtual int32_t GetBackgroundImage();
+  virtual int32_t PushBackgroundImageData();
   // Whether the host feeds by hand (a feed record of 64 bytes or more with
   // nManualFeed other than 0 and 4).
   bool IsManualFeedBetweenSheets() const;

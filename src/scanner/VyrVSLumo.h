@@ -357,6 +357,13 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // cleared either way. The new-file flag.
   virtual bool HandleAutoNewFile();
   bool IsNewFile() const { return m_bNewFile; }
+  // ---- the manual-feed wait (VyrVSLumoManualFeedWait.cpp) ----
+  // Polls every 100 ms until a sheet is ready by the wait mode
+  // (nManualFeed 1 to 4) or the start button loaded one: 0 with `feeder`
+  // (0 the first, 2 the second). -4526 when the stop button, the host's
+  // yield callback, the host's abort or a failed stage stops it; the code
+  // of a scanner command that failed otherwise.
+  virtual int32_t WaitForManualFeed(uint32_t& feeder);
 
   // ---- scan size, rescan, discard and the next page (not built yet) ----
   int32_t OnCheckScanSize(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
@@ -415,6 +422,9 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   void EndDeliveringBatch();
   // SCAN to the scanner with the blocks the first half filled.
   int32_t SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  // OBJECT POSITION 1 and, when it loaded, the detect-document READ;
+  // an empty feeder is 0 with `loaded` false.
+  int32_t LoadAndDetect(uint32_t& feeder, bool& detected, bool& loaded);
   // The side's host windows and its detection windows.
   uint32_t WindowsWithDetection(uint32_t side) const;
   // The feeding setup without alignment: the flatbed keeps the front

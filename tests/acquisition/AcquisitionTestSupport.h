@@ -109,6 +109,7 @@ class ScanUnderTest : public CVyrVSKorrix {
   void SetAbort(bool on) { m_bAbortScan = on; }
   bool IsBatchDone() const { return m_bIsBatchDone.load(); }
   bool IsScanStop() const { return m_bScanStop.load(); }
+  void SetScanStop(bool on) { m_bScanStop = on; }
   uint32_t ScanStopTick() const { return m_dwScanStopTick.load(); }
   bool IsScanThreadRunning() const { return m_bScanThreadRunning.load(); }
   void SetBackSideFirst(bool on) { m_bBackSideFirst = on; }
