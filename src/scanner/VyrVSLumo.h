@@ -17,10 +17,12 @@
 // (VyrVSLumoFeeding.cpp) and added the windows that detections read
 // (VyrVSLumoDetectionWindows.cpp); the image READ and OBJECT POSITION with
 // position types 0 and 1 serve the batch's pages (VyrVSLumoPages.cpp).
-// CHECK SCAN SIZE, RESCAN, DISCARD and the next-page request are not built
-// yet: each answers -4996, sends nothing to the scanner and logs its name,
-// as a command without a handler does. Every other handler keeps the
-// pass-through of CVyrVS.
+// The next-page request, RESCAN, DISCARD and CHECK SCAN SIZE are in
+// VyrVSLumoPageCommands.cpp with the steps of the size check
+// (VyrVSLumoScanSize.cpp); the manual-feed wait that the next-page request
+// and the scanner thread share, and its bookkeeping, are in
+// VyrVSLumoManualFeedWait.cpp and VyrVSLumoManualFeed.cpp. Every other
+// handler keeps the pass-through of CVyrVS.
 //
 // The host settings API behind the exports is built here: the filter and
 // feed settings, the window counts and the window the next settings go to,
@@ -365,7 +367,11 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // of a scanner command that failed otherwise.
   virtual int32_t WaitForManualFeed(uint32_t& feeder);
 
-  // ---- scan size, rescan, discard and the next page (not built yet) ----
+  // ---- scan size, rescan, discard and the next page (VyrVSLumoPageCommands.cpp) ----
+  // Each answers -4996 without an output stage.
+  // The first half of SCAN for the host's windows, the fixed window of a
+  // scanner that would detect the size, then the judgement: 0, 37 (over
+  // size) or the failing step's code. No SCAN goes out, no thread starts.
   int32_t OnCheckScanSize(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   // ---- the steps of CHECK SCAN SIZE (VyrVSLumoScanSize.cpp) ----
   // When the scanner's read-control page (front, window 0) asks for
@@ -384,8 +390,17 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // (CVyrImageRaster::kMaxImageBytes); 37 when it does not; -4996 for a
   // measurement-unit divisor of 0.
   virtual int32_t CheckScanSizeInDriver();
+  // Byte 0 of the data names the side the stage rebuilds (no data: the
+  // front); the back of a simplex scan that reads the front: -4999 with
+  // 5/2Ch/00h. Else the stage's Rescan.
   int32_t OnRescan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // The current side: the front in simplex, the other side in duplex; then
+  // the stage's Discard.
   int32_t OnDiscard(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // Within 5000 ms of the stop button outside batch mode, once: -4999 with
+  // 3/3Ah/00h. Without manual feed a load (the host's CDB unchanged); with
+  // it the batch's next page, else a sheet the user feeds (the manual-feed
+  // wait): 0, -4999 with 3/3Ah/00h when the wait was stopped, or a code.
   int32_t OnObjectPositionNextPage(const uint8_t* cdb, uint32_t cdbLength) override;
   int32_t OnObjectPositionNextPage2(const uint8_t* cdb, uint32_t cdbLength) override;
 
