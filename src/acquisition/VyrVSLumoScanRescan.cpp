@@ -216,7 +216,13 @@ uint32_t CVyrVSLumoScan::MergeDetectionWindowFilterMode(uint32_t side, uint32_t 
   return 3;
 }
 
-std::vector<uint32_t> CVyrVSLumoScan::DetectionWindowDepths(uint32_t /*side*/) const { return {}; }
+std::vector<uint32_t> CVyrVSLumoScan::DetectionWindowDepths(uint32_t side) const {
+  DetectionWindowList list;
+  GetDetectionWindows(side, list);
+  std::vector<uint32_t> depths;
+  for (const DetectionWindowRecord& record : list) depths.push_back(record.DetectionBySpecifiedImage.nBpp);
+  return depths;
+}
 
 bool CVyrVSLumoScan::CreateAndSendRescanSetting_IsRaw1DGamma(uint32_t side) {
   uint32_t mode = 0;

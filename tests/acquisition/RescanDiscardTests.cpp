@@ -195,6 +195,59 @@ TEST_F(RescanDiscardTest, TheRescanGammaIsLinearForTheKind) {
   }
 }
 
+// With detection windows the image kind serves them too.
+class DetectionUnderTest : public ScanUnderTest {
+ public:
+  std::vector<uint32_t> depths;
+  void GetDetectionWindows(uint32_t side, DetectionWindowList& list) const override {
+    list.clear();
+    if (side != 0) return;
+    for (uint32_t depth : depths) {
+      DetectionWindowRecord record;
+      record.DetectionBySpecifiedImage.nBpp = depth;
+      list.push_back(record);
+    }
+  }
+};
+
+struct MergeCase {
+  const char* name;
+  uint32_t binarize;  // the side's own kind through the host's binarisation
+  std::vector<uint32_t> depths;
+  uint32_t mode;
+};
+
+class MergedFilterMode : public RescanDiscardTest, public ::testing::WithParamInterface<MergeCase> {
+ protected:
+  void SetUp() override {
+    scan = std::make_unique<DetectionUnderTest>();
+    RescanDiscardTest::SetUp();
+  }
+};
+
+TEST_P(MergedFilterMode, ServesEveryDetectionWindow) {
+  const MergeCase& row = GetParam();
+  ScanSettings settings;
+  settings.composition = CVyrWindowData::kCompositionGray;
+  settings.colorOrGrayInScanner = true;
+  ApplyScanSettings(*scan, settings);
+  SetGeneral("REG_DO_KOV2_IN_SCANNER_FOR_TK-R370", 1);
+  SetGeneral("REG_DO_ABC_IN_SCANNER_FOR_TK-R370", 1);
+  static_cast<DetectionUnderTest&>(*scan).depths = row.depths;
+  Decision(0, 0);
+  HostBinarizeMode(row.binarize);
+  uint32_t mode = 0;
+  ASSERT_TRUE(scan->CreateAndSendRescanSetting_GetFilterMode(0, mode));
+  EXPECT_EQ(mode, row.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MergedFilterMode,
+                         ::testing::Values(MergeCase{"None", 4, {}, 102},
+                                           MergeCase{"ABinaryOneOfAnotherKind", 4, {1}, 3},
+                                           MergeCase{"AGrayOne", 4, {8}, 3}, MergeCase{"AColourOne", 4, {1, 24}, 4},
+                                           MergeCase{"OtherDepthsAddNothing", 4, {4, 16}, 102}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- status
 
 struct CancelCase {
