@@ -57,9 +57,17 @@ class ContinueUnderTest : public ScanUnderTest {
   };
 };
 
+// A text in brackets (built by appending: GCC 12's optimiser warns wrongly
+// about "[" + std::string).
+std::string Bracketed(const std::string& text) {
+  std::string bracketed(1, '[');
+  bracketed.append(text).append(1, ']');
+  return bracketed;
+}
+
 // The host's texts: each key answered as itself, in brackets.
 int32_t BracketText(const char* key, char* buffer, uint32_t size, void*) {
-  const std::string text = "[" + std::string(key) + "]";
+  const std::string text = Bracketed(key);
   if (buffer == nullptr) return static_cast<int32_t>(text.size());
   std::snprintf(buffer, size, "%s", text.c_str());
   return static_cast<int32_t>(text.size());
@@ -150,7 +158,7 @@ TEST_P(PaperErrorKinds, GoOutAtOnceAreHeldOrAreAsked) {
       EXPECT_EQ(seen[0].value, 1u) << "No cancels";
       EXPECT_EQ(SenseText(seen[1].sense), sense);
       ASSERT_EQ(Object().asked.size(), 1u);
-      EXPECT_EQ(Object().asked[0].body, "[" + std::string(row.text) + "]\r\n\r\n[Will you continue scanning?]");
+      EXPECT_EQ(Object().asked[0].body, Bracketed(row.text) + "\r\n\r\n[Will you continue scanning?]");
       EXPECT_EQ(Object().asked[0].caption, "[Tarvolan]");
       EXPECT_EQ(Object().asked[0].style, 0x40004u);
       EXPECT_TRUE(Object().asked[0].panelWaiting) << "the panel shows the wait while the box is open";
