@@ -5,6 +5,8 @@
 #include "acquisition/AcquisitionTestSupport.h"
 #include "common/LogCapture.h"
 
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 namespace acqtest {
@@ -335,6 +337,27 @@ TEST_F(FeedTest, TheStopButtonInBatchModeEndsTheFeedBeforeAnyWait) {
   EXPECT_TRUE(HostSenseIs(5, 0x3A, 0x00));
   EXPECT_FALSE(scan->IsScanStop()) << "the stop is taken";
   EXPECT_TRUE(Traffic().empty()) << "neither SCAN nor a wait";
+}
+
+// The host's OBJECT POSITION 0 sets the abort flag while its AbortProcess
+// waits for the batch's end: a wait between sheets must end on it.
+TEST_F(FeedTest, AnAbortEndsTheWaitBetweenSheetsAndTheBatch) {
+  Feed(3, 0, 2000);
+  ScanSettings settings;
+  settings.composition = CVyrWindowData::kCompositionGray;
+  settings.maxDocuments = 5;
+  ApplyScanSettings(*scan, settings);
+  scanner.AddSheet(ScannerSimulator::GeneratedSheet(2480 * 10));
+  ASSERT_TRUE(scan->StartThread());
+  // The second sheet's wait polls the feeder; the host aborts meanwhile.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (scanner.DetectDocumentReadCount() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  const bool waiting = scanner.DetectDocumentReadCount() > 0;
+  scan->SetAbort(true);
+  ASSERT_TRUE(waiting) << "the wait did not begin";
+  ASSERT_TRUE(scan->WaitForBatchDone()) << "the wait hangs the batch";
+  scan->WaitVSThreads();
+  EXPECT_TRUE(HostSenseIs(5, 0x3A, 0x00)) << "no more paper for the host";
 }
 
 struct BetweenCase {
