@@ -128,7 +128,7 @@ int32_t CVyrVSLumoScan::_HandleContinueScan(CVyrErrorMsg& message) {
     if (SendObjectPosition(kPositionLoad) == kVyrSuccess) return answer;
     const CVyrRequestSenseData sense = GetScannerSense();
     // An empty feeder is no error: the batch ends as the host asked.
-    if (sense.IsMediumNotPresent()) return answer;
+    if (IsNoPaper(sense)) return answer;
     message.SetSenseData(sense);
     if (!CanContinueScan(&message, canSave)) return -1;
   }
