@@ -117,10 +117,11 @@ TEST_F(ScanFixture, ADuplexFeederScanAsksForPaperFirstAndAnUnloadEndsTheBatch) {
 TEST(ScanScript, TheHostProgramScansFromTheFeederAndUnloads) {
   const std::string modeSelect = "ExecWrite(" + Compact(kModeSelectCdb) + "," + Compact(kUnits) + ")";
   const std::string setWindow = "ExecWrite(" + Compact(kSetWindowCdb) + "," + Compact(kWindow) + ")";
-  const vyrtest::HostRun run = vyrtest::RunHost(
-      {"SetDriverInformation()", "SetWindowCount(1,1)", modeSelect, "SetSideAndWindowIDOfFollowingSettings(0,1)",
-       setWindow, "SetSideAndWindowIDOfFollowingSettings(1,1)", setWindow, "AllWindowFinished()", "FeederSheets(1, 0)",
-       "Scan(0001)", "ObjectPosition(0)", "Traffic()"});
+  const vyrtest::HostRun run = vyrtest::RunHost({"SetDriverInformation()", "SetWindowCount(1,1)", modeSelect,
+                                                 "SetSideAndWindowIDOfFollowingSettings(0,1)", setWindow,
+                                                 "SetSideAndWindowIDOfFollowingSettings(1,1)", setWindow,
+                                                 "AllWindowFinished()", "FeederSheets(1, 0)", "Scan(0001)",
+                                                 "ObjectPosition(0)", "Traffic()"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.ResultOf("FeederSheets(1, 0)"), "done");
   EXPECT_EQ(run.ResultOf("Scan(0001)"), "0");
