@@ -22,10 +22,14 @@
 // bodies (VyrVSLumoScanStages.cpp), reading a page (VyrVSLumoScanRead.cpp),
 // the readiness test (VyrVSLumoScanReadiness.cpp), the raw dumps
 // (VyrVSLumoScanDumps.cpp), the image information (VyrVSLumoScanImageInfo.cpp),
-// the detection results (VyrVSLumoScanResults.cpp), the page limit
-// (VyrVSLumoScanPageLimit.cpp), the scanner errors (VyrVSLumoScanErrors.cpp),
-// and the settings kept for the scan with rescan and discard
-// (VyrVSLumoScanSettings.cpp).
+// the detection results (VyrVSLumoScanResults.cpp) and the further
+// readers of MICR and lamp-off data (VyrVSLumoScanReaders.cpp), the page
+// limit (VyrVSLumoScanPageLimit.cpp), the scanner errors
+// (VyrVSLumoScanErrors.cpp) with the continue-scan decision
+// (VyrVSLumoScanContinue.cpp), the manual feed around the sheets
+// (VyrVSLumoScanManualFeed.cpp), the settings kept for the scan
+// (VyrVSLumoScanSettings.cpp), and rescan and discard
+// (VyrVSLumoScanRescan.cpp).
 //
 // Clock: every pause and tick of the thread goes through CurrentTickCount
 // and WaitMilliseconds, the platform's one clock, compared by unsigned
