@@ -194,6 +194,28 @@ TEST_F(ManualFeedTest, ThePanelShowsTheWaitWhileItRuns) {
   EXPECT_EQ(scanner.PanelData()[2] & 0x01, 0);
 }
 
+// An empty feeder is 3Ah/00h with sense key 3 or 5: the wait goes on.
+class NoPaperKeys : public ManualFeedTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(NoPaperKeys, LetTheLoadingWaitGoOn) {
+  Feed(1);
+  scanner.SetFeederSheets(1, 0);
+  scanner.Fail(kLoad, ScannerSimulator::kCheckCondition, ScannerSimulator::SenseOf(GetParam(), 0x3A, 0x00));
+  uint32_t feeder = 9;
+  EXPECT_EQ(scan->WaitForManualFeed(feeder), 0);
+  EXPECT_EQ(CountCommands(kLoad), 2) << "the next poll loads the sheet";
+  EXPECT_EQ(feeder, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NoPaperKeys, ::testing::Values(3, 5));
+
+TEST_F(ManualFeedTest, AnotherLoadFailureEndsTheWaitWithItsCode) {
+  Feed(1);
+  scanner.Fail(kLoad, ScannerSimulator::kCheckCondition, ScannerSimulator::SenseOf(3, 0x80, 0x00));
+  uint32_t feeder = 0;
+  EXPECT_EQ(scan->WaitForManualFeed(feeder), ScannerSimulator::kCheckCondition);
+}
+
 TEST_F(ManualFeedTest, TheYieldCallbackStopsTheWaitAfterOnePoll) {
   g_yieldCalls = 0;
   Feed(3, 0, 2000, 0, StopAtOnce);
