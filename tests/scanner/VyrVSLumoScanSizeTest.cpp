@@ -11,7 +11,7 @@
 
 namespace {
 
-struct WindowSpec {
+struct WindowShape {
   uint32_t xres;
   uint32_t yres;
   uint32_t uly;
@@ -23,15 +23,15 @@ struct WindowSpec {
 
 class ScanSize : public vyrtest::LumoFixture {
  protected:
-  static void Fill(CVyrWindowData& window, const WindowSpec& spec) {
+  static void Fill(CVyrWindowData& window, const WindowShape& shape) {
     ASSERT_TRUE(window.SetSize(52));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::XResolution, spec.xres));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::YResolution, spec.yres));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::UpperLeftY, spec.uly));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::Width, spec.width));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::Length, spec.length));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::ImageComposition, spec.composition));
-    ASSERT_TRUE(window.SetValue(CVyrWindowData::Bps, spec.bps));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::XResolution, shape.xres));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::YResolution, shape.yres));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::UpperLeftY, shape.uly));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::Width, shape.width));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::Length, shape.length));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::ImageComposition, shape.composition));
+    ASSERT_TRUE(window.SetValue(CVyrWindowData::Bps, shape.bps));
   }
   static void Page(CVyrDefineScanModeData& page, bool autoSize) {
     ASSERT_TRUE(page.SetSize(CVyrDefineScanModeData::kScannerPageLength));
@@ -39,10 +39,10 @@ class ScanSize : public vyrtest::LumoFixture {
     ASSERT_TRUE(page.SetValue(CVyrDefineScanModeData::AutoSize, autoSize ? 1 : 0));
   }
   // One side read with the same window for host and scanner.
-  void Side(uint32_t side, const WindowSpec& spec, bool scannerAutoSize = false, bool hostAutoSize = false) {
+  void Side(uint32_t side, const WindowShape& shape, bool scannerAutoSize = false, bool hostAutoSize = false) {
     ASSERT_TRUE(lumo.SetWindowCountAndCreateSettingClasses(side, 1, 0));
-    Fill(*lumo.WindowDataAt(CVyrSetting::DRIVER, side, 0), spec);
-    Fill(*lumo.WindowDataAt(CVyrSetting::SCANNER, side, 0), spec);
+    Fill(*lumo.WindowDataAt(CVyrSetting::DRIVER, side, 0), shape);
+    Fill(*lumo.WindowDataAt(CVyrSetting::SCANNER, side, 0), shape);
     Page(*lumo.ReadControlAt(CVyrSetting::DRIVER, side, 0), hostAutoSize);
     Page(*lumo.ReadControlAt(CVyrSetting::SCANNER, side, 0), scannerAutoSize);
   }
@@ -53,11 +53,11 @@ class ScanSize : public vyrtest::LumoFixture {
 };
 
 // A4 at 300 dpi in units of 1/1200 inch: 9920 x 14030.
-constexpr WindowSpec kA4Colour300{300, 300, 0, 9920, 14030, 5, 8};
+constexpr WindowShape kA4Colour300{300, 300, 0, 9920, 14030, 5, 8};
 
 struct SizeCase {
   const char* name;
-  WindowSpec window;
+  WindowShape window;
   bool duplex;
   uint32_t mud;
   int32_t expected;
