@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ProductEnvironment.h"
+#include "platform/Platform.h"
 #include "tools/scansim/ScannerSimulator.h"
 
 namespace {
@@ -89,7 +90,12 @@ TEST_F(ScanFixture, ADuplexFeederScanAsksForPaperFirstAndAnUnloadEndsTheBatch) {
   scanner.SetFeederSheets(2, 0);
   scanner.ClearLog();
   ASSERT_EQ(host.Scan({0x00, 0x01}), 0);
-  const std::vector<std::string> traffic = Traffic();
+  // The batch's threads run from the moment SCAN returns and may already
+  // read: the SCAN command's own traffic is what this thread sent.
+  std::vector<std::string> traffic;
+  for (const scansim::Command& command : scanner.Log()) {
+    if (command.threadId == vyr::platform::CurrentThreadId()) traffic.push_back(scansim::Describe(command));
+  }
   ASSERT_FALSE(traffic.empty());
   EXPECT_EQ(traffic.front(), "R 28 00 8B 00 00 00 00 00 01 00");
   EXPECT_EQ(traffic.back(), "W 1B 00 00 00 02 00 | 00 01");
