@@ -50,7 +50,7 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "platform/Platform.h"
 #include "scanner/VyrVSLumo.h"
-#include "ui/VyrContinueScanBox.h"
+#include "acquisition/VyrContinueScanBox.h"
 
 class CVyrVSLumoScan : public CVyrVSLumo {
  public:

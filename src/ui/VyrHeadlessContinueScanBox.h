@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/VyrContinueScanBox.h"
+#include "acquisition/VyrContinueScanBox.h"
 
 class CVyrHeadlessContinueScanBox : public CVyrContinueScanBox {
  public:

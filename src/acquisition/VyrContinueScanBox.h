@@ -8,7 +8,8 @@
 // box with that answer, as a click would.
 //
 // The scanner thread holds the box through this interface;
-// CreateContinueScanBox makes the library's own.
+// CreateContinueScanBox, defined with the user interface (src/ui), makes
+// the library's own.
 #pragma once
 
 #include <cstdint>
