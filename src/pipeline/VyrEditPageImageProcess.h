@@ -130,6 +130,8 @@ class CVyrEditPageImageProcess : public CVyrProcess {
   // what does not fit is deleted with an error line.
   static void MoveTo(CVyrMsgQueue& queue, CVyrMsg* msg);
   static void DeleteAll(CVyrMsgQueue& queue);
+  // Deletes the side's finished images from the image queue.
+  void DeleteImagesOfSide(uint32_t side);
   // Empties a saved image and lets go of its results.
   void EmptySavedImage(uint32_t side);
   CVyrVS* ScannerObject();

@@ -82,6 +82,20 @@ uint32_t CVyrEditPageImageProcess::GetImageWindowIDFromOtherWindowID(uint32_t si
 
 // ---------------------------------------------------------------- one set at once
 
+void CVyrEditPageImageProcess::DeleteImagesOfSide(uint32_t side) {
+  const int32_t count = m_ImageQueue.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    CVyrMsg* msg = nullptr;
+    m_ImageQueue.Pop(msg, 0);
+    if (msg == nullptr) continue;
+    if (vyrstage::ImageKeysOf(msg).side == static_cast<int32_t>(side)) {
+      delete msg;
+    } else {
+      MoveTo(m_ImageQueue, msg);
+    }
+  }
+}
+
 void CVyrEditPageImageProcess::PushOnePageMessages(uint32_t side) {
   CLogFile::Printf("CVyrEditPageImageProcess::PushOnePageMessages start");
   const bool prescan = IsPrescanRequested();
@@ -159,6 +173,9 @@ void CVyrEditPageImageProcess::StoringProcess() {
   } else {
     CLogFile::Printf("CVyrEditPageImageProcess::StoringProcess, prescan - simplex");
     DeleteAll(m_StoreQueue[kBackSide]);
+    // The back's finished images go with its sets: the image queue is not
+    // emptied between sheets, and they would pile up there for the batch.
+    DeleteImagesOfSide(kBackSide);
     PushMultiPageMessages(kFrontSide);
   }
   CLogFile::Printf("CVyrEditPageImageProcess::StoringProcess end");
@@ -188,7 +205,11 @@ void CVyrEditPageImageProcess::SetBacthSepByBlankPage() {
 }
 
 bool CVyrEditPageImageProcess::IsAllImageBlank() {
+  // Blank when every blank-page result of the sheet says so. An image
+  // without a result has no say, but a sheet on which nothing was judged
+  // at all is no separator: each of its pages would start a batch.
   bool blank = true;
+  bool judged = false;
   const int32_t count = m_ImageQueue.GetCount();
   for (int32_t i = 0; i < count; ++i) {
     CVyrMsg* msg = nullptr;
@@ -196,12 +217,15 @@ bool CVyrEditPageImageProcess::IsAllImageBlank() {
     if (msg == nullptr) continue;
     const CVyrImageRasterAndInformation* image = vyrstage::ImageOf(msg);
     const vyrstage::ImageKeys keys = vyrstage::ImageKeysOf(image);
-    // An image without a blank-page result has no say.
     if (image != nullptr && !IsDetectionWindow(keys.side, keys.window)) {
-      if (const BLANKPAGERESULT* result = image->GetBlankPageResult()) blank = blank && result->bIsBlankPage != 0;
+      if (const BLANKPAGERESULT* result = image->GetBlankPageResult()) {
+        judged = true;
+        blank = blank && result->bIsBlankPage != 0;
+      }
     }
     MoveTo(m_ImageQueue, msg);
   }
+  blank = blank && judged;
   CLogFile::Printf("CVyrEditPageImageProcess::IsAllImageBlank, result=%s", vyrstage::TrueFalse(blank));
   return blank;
 }

@@ -168,10 +168,9 @@ class RecordingPageAdapter : public CVyrPageFilterAdapter {
       if (side == nullptr) continue;
       auto* page = new CVyrImageRasterAndInformation;
       page->Attach(*side);
-      if (!CVyrPageFilterAdapter::PageFilter(page, 0)) {
-        delete page;
-        return false;
-      }
+      const bool delivered = CVyrPageFilterAdapter::PageFilter(page, 0);
+      delete page;  // null once the filter has handed it on
+      if (!delivered) return false;
     }
     return true;
   }
