@@ -256,7 +256,7 @@ bool CVyrEditPageImageProcess::OnImageInfoEnd(CVyrMsg* msg) {
   // A duplex prescan shows both sides at once, at the back's end.
   if (IsDuplexInput() && m_nSide == kFrontSide) return true;
   const bool errorTaken = !m_bErrorPageSeen && carriesError;
-  if (!m_PageFilter.IsValid()) {
+  if (!m_PageFilter.IsValid() || m_pSetting == nullptr) {
     CLogFile::Printf("CVyrEditPageImageProcess::OnImageInfoEnd end");
     return true;
   }
