@@ -9,34 +9,13 @@
 #include <memory>
 #include <tuple>
 
-#include "scanner/VyrVS.h"
+#include "common/TestSupport.h"
+#include "korrix/VyrVSKorrix.h"
 #include "tools/scansim/ScannerSimulator.h"
 
 namespace {
 
 using scansim::Bytes;
-
-// A scanner object whose panel events are read with READ 84h and handed
-// out once, as the scanner family keeps them.
-class PanelScanner : public CVyrVS {
- public:
-  int32_t ReadScannerEventStatus() override {
-    uint8_t panel[kPanelDataLength] = {};
-    const uint8_t cdb[10] = {0x28, 0x00, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00};
-    const int32_t code = DriverExecRead(cdb, panel, sizeof(panel));
-    if (code != 0) return code;
-    for (uint32_t i = 0; i < kPanelDataLength; ++i) m_events[i] |= panel[i];
-    return 0;
-  }
-  int32_t GetScannerEventStatus(uint8_t* buffer, uint32_t length) override {
-    std::memcpy(buffer, m_events, length < kPanelDataLength ? length : kPanelDataLength);
-    std::memset(m_events, 0, sizeof(m_events));
-    return 0;
-  }
-
- private:
-  uint8_t m_events[kPanelDataLength] = {};
-};
 
 // Converts host to dialog by adding 1000 (brightness) or 2000 (contrast).
 int32_t Convert(int32_t kind, int32_t value, int32_t* result, int32_t direction, void*) {
@@ -57,10 +36,11 @@ class PanelControllerTest : public ::testing::Test {
     record.cbSize = recordSize;
     ASSERT_TRUE(scanner.SetDriverInformation(&record));
   }
-  void Press(const Bytes& events) { simulator.Answer({0x28, 0x00, 0x84}, events); }
+  void Press(const Bytes& events) { simulator.PressPanel(events); }
 
+  vyrtest::RegistrySandbox sandbox{{"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()}};
   scansim::ScannerSimulator simulator;
-  PanelScanner scanner;
+  CVyrVSKorrix scanner;
   CVyrPanelPrescanController controller{&scanner};
 };
 
