@@ -1,0 +1,322 @@
+#include "tools/vyrhost/HostBatch.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Platform.h"
+
+namespace platform = vyr::platform;
+
+namespace vyrhost {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kUnitsPerInch = 1200;
+constexpr double kMmPerInch = 25.4;
+// Byte 6 of the read-control page: the sides the scanner reads.
+constexpr uint8_t kScanSideFront = 0;
+constexpr uint8_t kScanSideBoth = 2;
+// Compositions of a window descriptor.
+constexpr uint8_t kLineArt = 0;
+constexpr uint8_t kGray = 2;
+constexpr uint8_t kColour = 5;
+// The widest and longest sheet the scanner takes (extended INQUIRY, 600 dpi).
+constexpr uint32_t kMaxWidthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxWidth * kMmPerInch / 600);
+constexpr uint32_t kMaxLengthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxLength * kMmPerInch / 600);
+// What GetImageData and OBJECT POSITION answer when no page is left.
+constexpr int32_t kNoMoreImages = -5000;
+
+void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+uint32_t Units(uint32_t mm) { return static_cast<uint32_t>(std::lround(mm * kUnitsPerInch / kMmPerInch)); }
+
+// SET WINDOW data: the 8-byte header (descriptor length 44 in byte 7) and
+// the window descriptor of one side.
+Bytes WindowData(const BatchSpec& spec, uint8_t windowId) {
+  Bytes data(52, 0);
+  data[7] = 44;
+  data[8] = windowId;
+  PutBE(data, 10, spec.resolution, 2);
+  PutBE(data, 12, spec.resolution, 2);
+  PutBE(data, 22, Units(spec.widthMm), 4);
+  PutBE(data, 26, Units(spec.heightMm), 4);
+  data[30] = 128;  // brightness, threshold and contrast in the middle
+  data[31] = 128;
+  data[32] = 128;
+  data[33] = spec.bitsPerPixel == 1 ? kLineArt : spec.bitsPerPixel == 8 ? kGray : kColour;
+  data[34] = spec.bitsPerPixel == 1 ? 1 : 8;
+  data[40] = static_cast<uint8_t>(spec.compression);
+  data[41] = spec.compression == kCompressionJpeg ? static_cast<uint8_t>(spec.quality) : 0;
+  data[50] = 0x80;  // HighSpeed
+  return data;
+}
+
+// A DEFINE SCAN MODE page: its code in byte 4, its length in byte 5.
+Bytes ScanModePage(uint8_t code) {
+  Bytes page(20, 0);
+  page[4] = code;
+  page[5] = 0x0E;
+  return page;
+}
+
+Bytes Cdb(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
+
+std::string Failed(const std::string& step, int32_t code) { return step + " answered " + std::to_string(code); }
+
+bool ParseNumber(const std::string& text, uint32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = static_cast<uint32_t>(std::stoul(text));
+  return true;
+}
+
+}  // namespace
+
+std::string CheckBatchSpec(const BatchSpec& spec) {
+  if (spec.sheets == 0) return "a batch needs at least one sheet";
+  if (spec.bitsPerPixel != 1 && spec.bitsPerPixel != 8 && spec.bitsPerPixel != 24)
+    return "the depth is 1, 8 or 24 bits";
+  if (spec.compression != kCompressionNone && spec.compression != kCompressionG4 &&
+      spec.compression != kCompressionJpeg)
+    return "the compression is none, G4 or JPEG";
+  if (spec.compression == kCompressionG4 && spec.bitsPerPixel != 1) return "G4 codes 1-bit pages only";
+  if (spec.compression == kCompressionJpeg && spec.bitsPerPixel == 1) return "JPEG codes gray and colour pages only";
+  if (spec.quality > 100) return "the JPEG quality is 0 to 100";
+  if (spec.resolution == 0 || spec.resolution > 1200) return "the resolution is 1 to 1200 dpi";
+  if (spec.widthMm == 0 || spec.heightMm == 0 || spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm)
+    return "the sheet is at most " + std::to_string(kMaxWidthMm) + " x " + std::to_string(kMaxLengthMm) + " mm";
+  return "";
+}
+
+bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error) {
+  const size_t equals = word.find('=');
+  const std::string name = word.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+  uint32_t number = 0;
+  if (word == "duplex" || word == "simplex") {
+    spec.duplex = word == "duplex";
+  } else if (word == "color" || word == "colour") {
+    spec.bitsPerPixel = 24;
+  } else if (word == "gray" || word == "grey") {
+    spec.bitsPerPixel = 8;
+  } else if (word == "bw") {
+    spec.bitsPerPixel = 1;
+  } else if (word == "jpeg") {
+    spec.compression = kCompressionJpeg;
+  } else if (word == "g4") {
+    spec.compression = kCompressionG4;
+  } else if (word == "none") {
+    spec.compression = kCompressionNone;
+  } else if (word == "log") {
+    spec.log = true;
+  } else if (name == "sheets" && ParseNumber(value, number)) {
+    spec.sheets = number;
+  } else if (name == "dpi" && ParseNumber(value, number)) {
+    spec.resolution = number;
+  } else if (name == "quality" && ParseNumber(value, number)) {
+    spec.quality = number;
+  } else if (name == "size" && value.find('x') != std::string::npos) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const size_t x = value.find('x');
+    if (!ParseNumber(value.substr(0, x), width) || !ParseNumber(value.substr(x + 1), height)) {
+      error = "cannot read the size " + value;
+      return false;
+    }
+    spec.widthMm = width;
+    spec.heightMm = height;
+  } else {
+    error = "unknown batch word " + word;
+    return false;
+  }
+  return true;
+}
+
+scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
+  return scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, spec.bitsPerPixel == 24,
+                            sheet * 2 + side);
+}
+
+DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  scansim::SheetImage source = SourceSheet(spec, sheet, side);
+  DeliveredPage page;
+  page.width = source.width;
+  page.height = source.height;
+  page.bitsPerPixel = spec.bitsPerPixel;
+  page.xResolution = spec.resolution;
+  page.yResolution = spec.resolution;
+  page.compression = kCompressionNone;
+  if (spec.bitsPerPixel == 1) {
+    page.bytesPerLine = (source.width + 7) / 8;
+    page.data = scansim::BinarizeSheet(source);
+  } else {
+    page.bytesPerLine = source.BytesPerLine();
+    page.data = std::move(source.pixels);
+  }
+  return page;
+}
+
+HostBatch::HostBatch(Host& host, scansim::ScannerSimulator& scanner)
+    : m_host(host), m_scanner(scanner), m_record(Host::MakeDriverInformation(scanner)) {}
+
+int32_t HostBatch::Write(const Bytes& cdb, Bytes data) const {
+  return m_host->ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
+}
+
+std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
+  int32_t code = m_host->SetSideAndWindowIDOfFollowingSettings(side, 1);
+  if (code == 0) return Failed("SetSideAndWindowIDOfFollowingSettings", code);
+  const Bytes window = WindowData(spec, static_cast<uint8_t>(side));
+  Bytes setWindow = Cdb({0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  PutBE(setWindow, 6, window.size(), 3);
+  if ((code = Write(setWindow, window)) != 0) return Failed("SET WINDOW", code);
+  for (uint8_t pageCode : {uint8_t{0x32}, uint8_t{0x36}, uint8_t{0x30}}) {
+    Bytes page = ScanModePage(pageCode);
+    if (pageCode == 0x32) page[6] = spec.duplex ? kScanSideBoth : kScanSideFront;
+    const Bytes defineScanMode = Cdb({0xD6, 0x10, 0, 0, static_cast<uint8_t>(page.size()), 0});
+    if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
+  }
+  return "";
+}
+
+std::string HostBatch::Prepare(const BatchSpec& spec) {
+  const std::string invalid = CheckBatchSpec(spec);
+  if (!invalid.empty()) return invalid;
+  m_host.ConnectSenseSink(m_scanner);
+  m_record.dwMaxTransferLength = spec.maxTransferLength;
+  int32_t code = m_host->SetDriverInformation(&m_record);
+  if (code != 1) return Failed("SetDriverInformation", code);
+  if ((code = m_host->SetWindowCount(1, spec.duplex ? 1 : 0)) == 0) return Failed("SetWindowCount", code);
+  Bytes units(12, 0);
+  PutBE(units, 8, kUnitsPerInch, 2);
+  if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), units)) != 0) return Failed("MODE SELECT", code);
+  for (int32_t side = 0; side < (spec.duplex ? 2 : 1); ++side) {
+    const std::string failure = SendWindow(spec, side);
+    if (!failure.empty()) return failure;
+  }
+  if ((code = m_host->AllWindowFinished()) == 0) return Failed("AllWindowFinished", code);
+  return "";
+}
+
+std::string HostBatch::Feed(const BatchSpec& spec) {
+  // The simulator's feeder, which serves sheets as the scanner reads them,
+  // comes with the scanner thread's simulator; until then no sheet can be
+  // laid in.
+  (void)spec;
+  return "the simulator has no sheet feeder";
+}
+
+bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
+  page.width = static_cast<uint32_t>(image.GetWidth());
+  page.height = static_cast<uint32_t>(image.GetHeight());
+  const uint32_t bps = static_cast<uint32_t>(image.GetBps());
+  const uint32_t spp = static_cast<uint32_t>(image.GetSpp());
+  page.bitsPerPixel = bps * spp;
+  page.xResolution = static_cast<uint32_t>(image.GetXResolution());
+  page.yResolution = static_cast<uint32_t>(image.GetYResolution());
+  page.compression = static_cast<uint32_t>(image.GetCompType());
+  const int32_t size = image.GetSize();
+  const uint8_t* buffer = image.GetBuffer();
+  if (buffer == nullptr || size < 0) return false;
+  page.data.clear();
+  if (image.GetFileType() == 1) {
+    std::ifstream file(reinterpret_cast<const char*>(buffer), std::ios::binary);
+    page.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } else {
+    page.data.assign(buffer, buffer + size);
+  }
+  const uint32_t sync = static_cast<uint32_t>(image.GetSync());
+  if (page.compression != kCompressionNone) {
+    page.bytesPerLine = 0;
+    return true;
+  }
+  if (spp == 3 && image.GetRGBOrder() == 1) {
+    // Planes line by line (R, G, B lines of `sync` bytes): to RGB pixels.
+    if (uint64_t{sync} * 3 * page.height > page.data.size() || sync < page.width) return false;
+    Bytes pixels(uint64_t{page.width} * 3 * page.height);
+    for (uint32_t y = 0; y < page.height; ++y) {
+      const uint8_t* planes = page.data.data() + uint64_t{y} * 3 * sync;
+      uint8_t* out = pixels.data() + uint64_t{y} * 3 * page.width;
+      for (uint32_t x = 0; x < page.width; ++x) {
+        out[3 * x] = planes[x];
+        out[3 * x + 1] = planes[sync + x];
+        out[3 * x + 2] = planes[2 * sync + x];
+      }
+    }
+    page.data = std::move(pixels);
+    page.bytesPerLine = page.width * 3;
+    return true;
+  }
+  page.bytesPerLine = sync;
+  return uint64_t{sync} * page.height <= page.data.size();
+}
+
+BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage) {
+  BatchOutcome outcome;
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes windows = spec.duplex ? Bytes{0, 1} : Bytes{0};
+  outcome.scanCode = Write(Cdb({0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0}), windows);
+  if (outcome.scanCode != 0) {
+    outcome.failure = Failed("SCAN", outcome.scanCode);
+    return outcome;
+  }
+  const uint32_t sides = spec.duplex ? 2 : 1;
+  const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (;;) {
+    const int32_t positioned = m_host->ExecNone(load, sizeof(load));
+    if (positioned == kNoMoreImages) {
+      outcome.ended = true;
+      outcome.endCode = positioned;
+      break;
+    }
+    if (positioned != 0) {
+      outcome.endCode = positioned;
+      outcome.failure = Failed("OBJECT POSITION 1 before page " + std::to_string(outcome.pages + 1), positioned);
+      break;
+    }
+    IVSImageData* image = nullptr;
+    const int32_t code = m_host->GetImageData(&image);
+    if (code != 0 || image == nullptr) {
+      outcome.endCode = code;
+      outcome.failure = Failed("GetImageData of page " + std::to_string(outcome.pages + 1), code);
+      break;
+    }
+    ScannedPage scanned;
+    scanned.sheet = outcome.pages / sides + 1;
+    scanned.side = outcome.pages % sides;
+    const bool copied = CopyPage(*image, scanned.page);
+    image->Release();
+    if (!copied) {
+      outcome.failure = "page " + std::to_string(outcome.pages + 1) + " cannot be read from its page object";
+      break;
+    }
+    ++outcome.pages;
+    outcome.bytes += scanned.page.data.size();
+    if (onPage) onPage(scanned);
+  }
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return outcome;
+}
+
+void SetProductLog(bool on) {
+  platform::RegKey key = nullptr;
+  if (platform::RegCreateKey(platform::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) !=
+      platform::kErrorSuccess)
+    return;
+  const uint32_t levels = on ? 0xFFFFFFFFu : 0;
+  platform::RegSetValue(key, "LevelMask", platform::kRegDword, &levels, sizeof(levels));
+  platform::RegCloseKey(key);
+}
+
+}  // namespace vyrhost

@@ -1,0 +1,108 @@
+// A batch scanned as a scanner driver scans one through the product: the
+// host double sets up its windows, lays the sample sheets in the
+// simulator's feeder, sends SCAN and takes every page until the batch end.
+//
+// The host's side of a scan, in the order a driver keeps:
+//   SetDriverInformation (opens the scanner), SetWindowCount, MODE SELECT
+//   with the measurement unit (1/1200 inch), then per window
+//   SetSideAndWindowIDOfFollowingSettings, SET WINDOW and the three DEFINE
+//   SCAN MODE pages (read control with the scanned sides, filter control,
+//   option control), then AllWindowFinished and SCAN with the window
+//   identifiers (00 for the front, 00 01 for both sides);
+//   per page OBJECT POSITION 1 (load) and GetImageData, until OBJECT
+//   POSITION answers that no page is left (-5000).
+// Pages are handed to the caller one at a time and then dropped, so a long
+// batch holds no more of them than the product does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/scansim/SampleSheets.h"
+#include "tools/scansim/ScannerSimulator.h"
+#include "tools/vyrhost/PageFiles.h"
+#include "tools/vyrhost/VyrHost.h"
+
+namespace vyrhost {
+
+struct BatchSpec {
+  uint32_t sheets = 1;
+  bool duplex = false;
+  uint32_t bitsPerPixel = 24;               // 1 line art, 8 gray, 24 colour
+  uint32_t compression = kCompressionNone;  // none; G4 for 1 bit; JPEG for 8 and 24
+  uint32_t quality = 75;                    // of a JPEG page
+  uint32_t resolution = 300;                // dpi, both directions
+  uint32_t widthMm = 210;
+  uint32_t heightMm = 297;
+  uint32_t maxTransferLength = 1u << 20;  // of the driver record
+  // Log lines of every level, as a developer turns them on (else none).
+  bool log = false;
+};
+
+// Why a spec cannot be scanned ("" when it can): a depth other than 1, 8
+// or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
+// quality above 100, a sheet larger than the scanner takes.
+std::string CheckBatchSpec(const BatchSpec& spec);
+// The spec of command-line words: "duplex", "simplex", "color", "gray",
+// "bw", "jpeg", "g4", "none", "sheets=N", "dpi=N", "quality=N",
+// "size=WxH" (mm). False with `error` set for a word it does not know.
+bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error);
+
+// One page as the host received it: its sheet (1 on) and side (0 front).
+struct ScannedPage {
+  uint32_t sheet = 0;
+  uint32_t side = 0;
+  DeliveredPage page;
+};
+
+struct BatchOutcome {
+  int32_t scanCode = 0;  // what SCAN answered
+  uint32_t pages = 0;
+  uint64_t bytes = 0;   // of all pages as delivered
+  bool ended = false;   // the batch end came after the last page
+  int32_t endCode = 0;  // the answer that ended the page loop
+  std::string failure;  // the step that failed; empty for a whole batch
+  double seconds = 0;   // from SCAN to the batch end
+};
+
+// What lies in the feeder for sheet `sheet` (1 on), side `side`: the
+// sample sheets in turn (text, photo, blank), each side with a seed of its
+// own, gray unless the batch is in colour.
+scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// The page the host should receive for it, uncompressed: the source in the
+// batch's depth (binarised for 1 bit, black as 1), lines without padding.
+DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+
+class HostBatch {
+ public:
+  HostBatch(Host& host, scansim::ScannerSimulator& scanner);
+
+  // Opens the scanner and sets up the windows of the spec; "" on success,
+  // else the step that failed with its answer.
+  std::string Prepare(const BatchSpec& spec);
+  // Lays the batch's sheets in the simulator's feeder; "" on success.
+  std::string Feed(const BatchSpec& spec);
+  // SCAN, then every page until the batch end, each handed to `onPage` as
+  // it arrives. The simulator's feeder must hold the batch's sheets.
+  BatchOutcome Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage);
+
+  // The page a page object holds, as a driver copies it out (colour planes
+  // interleaved, a page kept in a file read from it).
+  static bool CopyPage(IVSImageData& image, DeliveredPage& page);
+
+ private:
+  int32_t Write(const std::vector<uint8_t>& cdb, std::vector<uint8_t> data) const;
+  std::string SendWindow(const BatchSpec& spec, int32_t side);
+
+  Host& m_host;
+  scansim::ScannerSimulator& m_scanner;
+  DRIVERINFORMATION m_record;
+};
+
+// The product's log switched on (every level) or off for this process,
+// before the product writes its first line.
+void SetProductLog(bool on);
+
+}  // namespace vyrhost
