@@ -17,8 +17,9 @@
 
 #include "filterbase/VyrFilter.h"
 #include "imageops/codecs/DecompJpeg.h"
+#include "pipeline/VyrPreprocFilterInterface.h"
 
-class CVyrPreprocFilter : public CVyrFilter {
+class CVyrPreprocFilter : public CVyrFilter, public CVyrPreprocFilterInterface {
  public:
   // Loads the JPEG codec library at once; without it JPEG pages that must
   // be decoded fail.
@@ -28,22 +29,22 @@ class CVyrPreprocFilter : public CVyrFilter {
   // What the preprocess stage knows of a JPEG side: the page's width and
   // height and the bytes the scanner sent. False for a side outside front
   // and back.
-  bool SetJpegData(uint32_t side, int32_t width, int32_t height, uint64_t size);
+  bool SetJpegData(uint32_t side, int32_t width, int32_t height, uint64_t size) override;
   int32_t GetWidthForJpegData(uint32_t side) const { return side < kSideCount ? m_widthForJpegData[side] : 0; }
   int32_t GetHeightForJpegData(uint32_t side) const { return side < kSideCount ? m_heightForJpegData[side] : 0; }
   uint64_t GetSizeForJpegData(uint32_t side) const { return side < kSideCount ? m_sizeForJpegData[side] : 0; }
 
   // One side of a sheet, or both sides of a duplex sheet.
   bool PageFilter(CVyrImageRasterAndInformation& image);
-  bool PageFilterDuplex(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back);
+  bool PageFilterDuplex(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back) override;
   // Keeps a JPEG page as JPEG (with its frame size written) when
   // `onlyJpegAcceptedProcess` is set and the window asks JPEG; decodes it
   // otherwise. Raw pages pass untouched.
-  bool PageFilterCore(CVyrImageRasterAndInformation& image, bool onlyJpegAcceptedProcess);
+  bool PageFilterCore(CVyrImageRasterAndInformation& image, bool onlyJpegAcceptedProcess) override;
   // True when nothing left to do needs the page's pixels: every step of
   // the band and page lists but the end step is settled, the scanner
   // reported no sense data for the page and no prescan is asked.
-  bool IsOnlyJpegAcceptedProcess(CVyrImageRasterAndInformation& image);
+  bool IsOnlyJpegAcceptedProcess(CVyrImageRasterAndInformation& image) override;
   // Decodes a JPEG page of a side the scanner sends as JPEG; the page
   // keeps its results, states and side data.
   bool DeCompressionFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);

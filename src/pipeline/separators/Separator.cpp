@@ -16,6 +16,15 @@ bool CSeparator::Output::Put(const uint8_t* bytes, uint64_t count) {
   return true;
 }
 
+bool CSeparator::Output::MoveTo(uint8_t* newStart, uint64_t newCapacity) {
+  const uint64_t written = Written();
+  if (newStart == nullptr || newCapacity < written) return false;
+  start = newStart;
+  write = newStart + written;
+  capacity = newCapacity;
+  return true;
+}
+
 void CSeparatorUncomp::Start(uint8_t* first, uint64_t firstCapacity, uint8_t* second, uint64_t secondCapacity) {
   CSeparator::Start(first, firstCapacity, second, secondCapacity);
   m_nLinePitch = 0;

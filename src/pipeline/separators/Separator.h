@@ -34,6 +34,13 @@ class CSeparator {
 
   uint64_t GetFirstLength() const { return m_First.Written(); }
   uint64_t GetSecondLength() const { return m_Second.Written(); }
+
+  // The stage enlarges a page buffer between two blocks, which may move
+  // it: the output goes on in the new memory after the bytes already
+  // written there. False, nothing changed, for a null start or a capacity
+  // below what was written.
+  bool MoveFirstOutput(uint8_t* start, uint64_t capacity) { return m_First.MoveTo(start, capacity); }
+  bool MoveSecondOutput(uint8_t* start, uint64_t capacity) { return m_Second.MoveTo(start, capacity); }
   bool IsFinished() const { return m_bFinished; }
 
  protected:
@@ -48,6 +55,7 @@ class CSeparator {
     // Appends `count` bytes; false (nothing written) when they do not fit.
     bool Put(const uint8_t* bytes, uint64_t count);
     bool Put(uint8_t byte) { return Put(&byte, 1); }
+    bool MoveTo(uint8_t* newStart, uint64_t newCapacity);
   };
 
   Output& Current() { return m_bFirstCurrent ? m_First : m_Second; }

@@ -42,6 +42,24 @@ void CSeparatorPivexType::DecodeLine(uint32_t layout, OutputLine first, OutputLi
   }
 }
 
+uint32_t CSeparatorPivexType::GetOutputLineBytes(const VYRIMAGEINFO& block) {
+  if (block.lSync <= 0) return 0;
+  switch (block.lBps) {
+    case 8:
+      return block.lSync % 2 == 0 ? static_cast<uint32_t>(block.lSync) / 2 : 0;
+    case 12:
+      return static_cast<uint32_t>(std::max(block.lWidth, 0)) & ~1u;
+    default:
+      return 0;
+  }
+}
+
+uint64_t CSeparatorPivexType::GetOutputBytesPerSide(const VYRIMAGEINFO& block) {
+  if (block.lHeight <= 0 || block.lSpp <= 0) return 0;
+  const uint64_t lines = uint64_t{static_cast<uint32_t>(block.lSpp)} * static_cast<uint32_t>(block.lHeight);
+  return lines * GetOutputLineBytes(block);
+}
+
 int32_t CSeparatorPivexType::Separate(const uint8_t* data, uint64_t length) {
   if (data == nullptr || !m_First.IsSet() || !m_Second.IsSet()) return kSeparatorBadInput;
   const VYRIMAGEINFO& info = m_SrcImgInfo;
@@ -69,7 +87,7 @@ int32_t CSeparatorPivexType::Separate(const uint8_t* data, uint64_t length) {
 }
 
 int32_t CSeparatorPivexType::Separate8(const uint8_t* data, uint64_t lines, uint32_t sync) {
-  const uint32_t half = sync / 2;
+  const uint32_t half = GetOutputLineBytes(m_SrcImgInfo);
   if (lines * half > m_First.Room() || lines * half > m_Second.Room()) return kSeparatorOutputFull;
   const uint32_t layout = CurrentLayout();
   const uint32_t width = static_cast<uint32_t>(std::max(m_SrcImgInfo.lWidth, 0));
@@ -130,7 +148,7 @@ void CSeparatorPivexType::PackBits(const uint8_t* samples, uint32_t bytes, uint8
 
 int32_t CSeparatorPivexType::Separate12(const uint8_t* data, uint64_t lines, uint32_t sync) {
   const uint32_t width = static_cast<uint32_t>(std::max(m_SrcImgInfo.lWidth, 0));
-  const uint32_t advance = width & ~1u;
+  const uint32_t advance = GetOutputLineBytes(m_SrcImgInfo);
   if (lines * advance > m_First.Room() || lines * advance > m_Second.Room()) return kSeparatorOutputFull;
   const VYRDUMMYPIXELS dummy = CurrentDummyPixels(static_cast<uint32_t>(std::max(m_SrcImgInfo.lXResolution, 0)));
   const auto groups = static_cast<int32_t>((width / 2) / 3);

@@ -27,6 +27,14 @@ class CSeparatorPivexType : public CSeparatorUncomp {
   // than its lines, kSeparatorOutputFull when an output cannot take them.
   int32_t Separate(const uint8_t* data, uint64_t length) override;
 
+  // What a block of this record writes to each output: its lines times
+  // the bytes per output line (0 for a depth or lSync it leaves alone).
+  // The stage makes this much room in each page before the block goes in.
+  static uint64_t GetOutputBytesPerSide(const VYRIMAGEINFO& block);
+  // lSync / 2 at 8 bits (0 for an odd lSync); at 12 bits the width rounded
+  // down to even, i.e. two bytes for each of a side's width / 2 samples.
+  static uint32_t GetOutputLineBytes(const VYRIMAGEINFO& block);
+
   // The two-side 8-bit decoders: first side to `first`, second to
   // `second`, from the raw line of `width` samples at `dpi`. Each answers
   // the bytes it wrote to the first line (0 at a resolution without

@@ -131,4 +131,22 @@ TEST(SeparatorJpeg, AnOutputThatIsFullRefusesTheWriteAndNothingGoesPastIt) {
   EXPECT_EQ(header.GetFirstLength(), kHeader.size() - 1);
 }
 
+// The stage enlarges a page between blocks: the output goes on in the new
+// memory after what it wrote; a capacity below that is refused.
+TEST(SeparatorJpeg, AMovedOutputGoesOnAfterWhatItWrote) {
+  Bytes small(kHeader.size()), first(256), second(256);
+  CSeparatorJpeg separator;
+  separator.Start(small.data(), small.size(), second.data(), second.size());
+  ASSERT_EQ(separator.Separate(kHeader.data(), kHeader.size()), kSeparatorOk);
+  EXPECT_EQ(separator.Separate(kA.data(), kA.size()), kSeparatorOutputFull);
+  std::copy(small.begin(), small.end(), first.begin());
+  EXPECT_FALSE(separator.MoveFirstOutput(first.data(), kHeader.size() - 1));
+  EXPECT_FALSE(separator.MoveFirstOutput(nullptr, first.size()));
+  ASSERT_TRUE(separator.MoveFirstOutput(first.data(), first.size()));
+  const Bytes rest = Join({kA, Rst(0), kB, kEoi});
+  ASSERT_EQ(separator.Separate(rest.data(), rest.size()), kSeparatorOk);
+  first.resize(separator.GetFirstLength());
+  EXPECT_EQ(first, Join({kHeader, kA, Rst(0)}));
+}
+
 }  // namespace

@@ -150,6 +150,10 @@ TEST_P(SeparatorPivexTypeRefusals, WriteNothing) {
   EXPECT_EQ(separator.Separate(raw.data(), raw.size()), c.result);
   EXPECT_EQ(separator.GetFirstLength(), c.written);
   EXPECT_EQ(separator.GetSecondLength(), c.written);
+  // What the stage makes room for is what a block that goes in writes.
+  if (c.result == kSeparatorOk) {
+    EXPECT_EQ(CSeparatorPivexType::GetOutputBytesPerSide(separator.m_SrcImgInfo), c.written);
+  }
   if (c.written == 0) {
     EXPECT_EQ(first, Bytes(c.capacity, 0xEE));
   }
