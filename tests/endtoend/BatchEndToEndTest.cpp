@@ -1,0 +1,88 @@
+// Whole batches through the product as a driver loads it: the host double
+// sets up the windows, the simulator's feeder holds the sample sheets, and
+// every page the host fetches is held against the sheet it came from:
+// its size and resolution as asked, its pixels exact (uncompressed and G4)
+// or at 35 dB or more (JPEG at quality 75), pages in sheet order, front
+// before back, and the batch end right after the last page.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TestSupport.h"
+#include "endtoend/EndToEndSupport.h"
+#include "endtoend/PageComparison.h"
+#include "tools/vyrhost/HostBatch.h"
+
+namespace {
+
+using endtoend::BatchCase;
+using vyrhost::BatchSpec;
+using vyrhost::DeliveredPage;
+
+constexpr double kJpegFloorDb = 35.0;
+
+// The page as it should have arrived, or why it did not.
+std::string JudgePage(const BatchSpec& spec, const vyrhost::ScannedPage& scanned) {
+  const DeliveredPage expected = vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side);
+  const DeliveredPage& page = scanned.page;
+  const std::string where = "sheet " + std::to_string(scanned.sheet) + (scanned.side == 0 ? " front: " : " back: ");
+  if (page.xResolution != spec.resolution || page.yResolution != spec.resolution)
+    return where + "resolution " + std::to_string(page.xResolution) + "x" + std::to_string(page.yResolution);
+  if (page.compression != spec.compression) return where + "compression " + std::to_string(page.compression);
+  DeliveredPage pixels = page;
+  if (spec.compression == vyrhost::kCompressionJpeg) {
+    if (!endtoend::DecodeJpegPage(page, pixels)) return where + "the JPEG stream does not decode to its size";
+    const double psnr = endtoend::PeakSignalToNoise(expected, pixels);
+    return psnr >= kJpegFloorDb ? "" : where + "PSNR " + std::to_string(psnr) + " dB";
+  }
+  if (spec.compression == vyrhost::kCompressionG4 && !endtoend::DecodeG4Page(page, pixels))
+    return where + "the G4 code does not decode to its size";
+  const std::string difference = endtoend::FirstDifference(expected, pixels);
+  return difference.empty() ? "" : where + difference;
+}
+
+struct Batches : endtoend::ProductFixture, ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(Batches, EveryPageArrivesInOrderAsItsSheetAndTheBatchEndsAfterTheLast) {
+  const BatchSpec spec = GetParam().Spec();
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  ASSERT_EQ(batch.Prepare(spec), "");
+  ASSERT_EQ(batch.Feed(spec), "");
+  std::vector<std::string> faults;
+  uint32_t next = 0;
+  const uint32_t sides = spec.duplex ? 2 : 1;
+  const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
+    ++next;
+    const std::string fault = JudgePage(spec, scanned);
+    // Keep the first few: one wrong sheet usually means all of them.
+    if (!fault.empty() && faults.size() < 4) faults.push_back("page " + std::to_string(next) + ", " + fault);
+  });
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.pages, spec.sheets * sides);
+  EXPECT_TRUE(outcome.ended) << "answer after the last page: " << outcome.endCode;
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Batches, ::testing::ValuesIn(endtoend::ReadyBatchCases()), endtoend::BatchCaseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Batches);
+
+// What is not built yet: the batches that wait for the scan path. Each
+// names the step that refuses it; a case that runs leaves this list.
+using WaitingBatches = endtoend::ProductFixture;
+
+TEST_F(WaitingBatches, WaitForTheSimulatorsFeeder) {
+  for (const BatchCase& c : endtoend::WaitingBatchCases()) {
+    const BatchSpec spec = c.Spec();
+    scansim::ScannerSimulator scanner;
+    vyrhost::HostBatch batch(host, scanner);
+    ASSERT_EQ(batch.Prepare(spec), "") << c.Name();
+    const std::string refused = batch.Feed(spec);
+    EXPECT_EQ(refused, "the simulator has no sheet feeder") << c.Name();
+    host->DestroyVirtualScan();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "endtoend/EndToEndSupport.h"
+
+#include "platform/Platform.h"
+
+namespace platform = vyr::platform;
+
+namespace endtoend {
+
+namespace {
+
+// Set before any test runs and kept to the end of the program: the product
+// reads its program key and binds the log once per process.
+class ProductEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_folder = std::make_unique<vyrtest::TempFolder>();
+    const std::string title = platform::FileTitle(vyrhost::Host::ProductPath());
+    m_sandbox = std::make_unique<vyrtest::RegistrySandbox>(
+        std::vector<std::string>{"HKCU\\Software\\Quorvel\\VyrVScan\\" + title.substr(0, title.rfind('.')),
+                                 "HKCU\\Software\\Quorvel\\VyrJournal"});
+    platform::RegKey key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key), 0);
+    const std::string folder = m_folder->Path();
+    platform::RegSetValue(key, "LogFolder", platform::kRegSz, folder.c_str(), static_cast<uint32_t>(folder.size() + 1));
+    platform::RegCloseKey(key);
+    vyrhost::SetProductLog(false);
+  }
+  void TearDown() override {
+    m_sandbox.reset();
+    m_folder.reset();
+  }
+
+ private:
+  std::unique_ptr<vyrtest::TempFolder> m_folder;
+  std::unique_ptr<vyrtest::RegistrySandbox> m_sandbox;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ProductEnvironment);
+
+}  // namespace
+
+vyrhost::BatchSpec BatchCase::Spec() const {
+  vyrhost::BatchSpec spec;
+  spec.sheets = sheets;
+  spec.duplex = duplex;
+  spec.bitsPerPixel = bitsPerPixel;
+  spec.compression = compression;
+  spec.quality = 75;
+  spec.resolution = 300;
+  spec.widthMm = 210;
+  spec.heightMm = 100;
+  return spec;
+}
+
+std::string BatchCase::Name() const {
+  const char* form = bitsPerPixel == 1 ? "Bw1" : bitsPerPixel == 8 ? "Gray8" : "Colour24";
+  const char* code = compression == vyrhost::kCompressionJpeg ? "Jpeg"
+                     : compression == vyrhost::kCompressionG4 ? "G4"
+                                                              : "Raw";
+  return std::string(duplex ? "Duplex" : "Simplex") + std::to_string(sheets) + form + code;
+}
+
+std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info) { return info.param.Name(); }
+
+std::vector<BatchCase> AllBatchCases() {
+  struct Form {
+    uint32_t bits;
+    uint32_t compression;
+  };
+  const Form forms[] = {{1, vyrhost::kCompressionNone},  {8, vyrhost::kCompressionNone},
+                        {24, vyrhost::kCompressionNone}, {8, vyrhost::kCompressionJpeg},
+                        {24, vyrhost::kCompressionJpeg}, {1, vyrhost::kCompressionG4}};
+  std::vector<BatchCase> cases;
+  for (uint32_t sheets : {1u, 2u, 50u}) {
+    for (bool duplex : {false, true}) {
+      for (const Form& form : forms) cases.push_back({sheets, duplex, form.bits, form.compression});
+    }
+  }
+  return cases;
+}
+
+// No sheet reaches the product until the simulator can feed them.
+std::vector<BatchCase> ReadyBatchCases() { return {}; }
+std::vector<BatchCase> WaitingBatchCases() { return AllBatchCases(); }
+
+vyrhost::Host& ProductFixture::Product() {
+  static vyrhost::Host* host = new vyrhost::Host();
+  return *host;
+}
+
+void ProductFixture::SetUp() {
+  ASSERT_TRUE(host.IsReady()) << host.Error();
+  host->DestroyVirtualScan();
+}
+
+void ProductFixture::TearDown() { host->DestroyVirtualScan(); }
+
+}  // namespace endtoend

@@ -1,0 +1,52 @@
+// The batches of the end-to-end tests and the fixture that loads the
+// product for them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TestSupport.h"
+#include "tools/vyrhost/HostBatch.h"
+#include "tools/vyrhost/VyrHost.h"
+
+namespace endtoend {
+
+// One batch of the table: sheets, sides, depth and compression.
+struct BatchCase {
+  uint32_t sheets;
+  bool duplex;
+  uint32_t bitsPerPixel;
+  uint32_t compression;
+  // Sheets of A4 width and 100 mm length at 300 dpi: the whole sensor
+  // width, and short enough that 50-sheet batches stay quick under the
+  // sanitizers.
+  vyrhost::BatchSpec Spec() const;
+  // "Duplex50Gray8Jpeg" and the like.
+  std::string Name() const;
+};
+
+std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info);
+
+// Simplex and duplex batches of 1, 2 and 50 sheets in every form a host
+// asks for: 1, 8 and 24 bits uncompressed, gray and colour JPEG, G4.
+std::vector<BatchCase> AllBatchCases();
+// Those that run through the product, and those that wait for the
+// simulator's feeder (the rest of the table).
+std::vector<BatchCase> ReadyBatchCases();
+std::vector<BatchCase> WaitingBatchCases();
+
+// The product loaded as a driver loads it, in a registry of the test
+// program's own with the log in a folder of its own and its levels off
+// (a 50-sheet batch would write hundreds of megabytes of lines); a fresh
+// scanner object for every test.
+struct ProductFixture : ::testing::Test {
+  vyrhost::Host& host = Product();
+  void SetUp() override;
+  void TearDown() override;
+  static vyrhost::Host& Product();
+};
+
+}  // namespace endtoend
