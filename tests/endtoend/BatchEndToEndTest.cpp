@@ -81,7 +81,6 @@ TEST_F(WaitingBatches, WaitForTheSimulatorsFeeder) {
     ASSERT_EQ(batch.Prepare(spec), "") << c.Name();
     const std::string refused = batch.Feed(spec);
     EXPECT_EQ(refused, "the simulator has no sheet feeder") << c.Name();
-    host->DestroyVirtualScan();
   }
 }
 

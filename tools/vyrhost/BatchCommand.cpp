@@ -79,7 +79,6 @@ int Scan(std::FILE* out, const Options& options) {
                  file.c_str());
     std::fflush(out);
   });
-  host->DestroyVirtualScan();
   const uint32_t sides = spec.duplex ? 2 : 1;
   const double sheets = static_cast<double>(outcome.pages) / sides;
   std::fprintf(out, "batch %u pages %llu bytes %.2f s %.2f sheets/s\n", outcome.pages,

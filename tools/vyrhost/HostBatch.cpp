@@ -170,6 +170,10 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 HostBatch::HostBatch(Host& host, scansim::ScannerSimulator& scanner)
     : m_host(host), m_scanner(scanner), m_record(Host::MakeDriverInformation(scanner)) {}
 
+HostBatch::~HostBatch() {
+  if (m_host.IsReady()) m_host->DestroyVirtualScan();
+}
+
 int32_t HostBatch::Write(const Bytes& cdb, Bytes data) const {
   return m_host->ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
 }

@@ -78,6 +78,11 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 class HostBatch {
  public:
   HostBatch(Host& host, scansim::ScannerSimulator& scanner);
+  // Destroys the scanner object the batch opened, while the simulator it
+  // calls still answers (its last commands flush the scanner's events).
+  ~HostBatch();
+  HostBatch(const HostBatch&) = delete;
+  HostBatch& operator=(const HostBatch&) = delete;
 
   // Opens the scanner and sets up the windows of the spec; "" on success,
   // else the step that failed with its answer.
