@@ -1,13 +1,15 @@
 // The Korrix scanner class: the one scanner class the library creates.
 //
-// It adds to the family layer (CVyrVSLumo) what is particular to this
+// It adds to the family layer (CVyrVSLumo, with the scanner thread of
+// CVyrVSLumoScan) what is particular to this
 // scanner family: the calibration results it keeps for every band filter of
 // a scan, copies of the settings it sends around the background read, the
 // adjustment cache, the buffered panel events and the extended-inquiry
 // answer given to the host.
 //
-// Built so far: the filter factories (VyrVSKorrixFactories.cpp),
-// readiness, reservation and the panel's button events
+// Built so far: the filter factories (VyrVSKorrixFactories.cpp), what the
+// scanner thread asks of the family (VyrVSKorrixScan.cpp), readiness,
+// reservation and the panel's button events
 // (VyrVSKorrixPanel.cpp), INQUIRY without the command lock and the widths
 // without the sensor's dummy pixels (VyrVSKorrixInquiry.cpp), the READs it
 // answers itself, the flatbed poll before a platen window and the
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "acquisition/VyrVSLumoScan.h"
 #include "filterbase/VyrBackgroundAverage.h"
 #include "foundation/blocks/VyrWindowData.h"
 #include "foundation/buffers/VyrVectorBuffer.h"
@@ -29,9 +32,8 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "korrix/AdjSensorInfo.h"
 #include "korrix/VyrVSKorrixFactories.h"
-#include "scanner/VyrVSLumo.h"
 
-class CVyrVSKorrix : public CVyrVSLumo {
+class CVyrVSKorrix : public CVyrVSLumoScan {
  public:
   static constexpr uint32_t kSideCount = 2;
   static constexpr uint32_t kPanelEventBytes = 8;
@@ -66,6 +68,15 @@ class CVyrVSKorrix : public CVyrVSLumo {
   // The page filter of a prescan; null while the resampling filter is not
   // built.
   virtual CVyrEditPageFilter* CreateResamplingFilterObject();
+
+  // ---- the scanner thread (VyrVSKorrixScan.cpp) ----
+  // The filters of a batch in their pointer messages.
+  CVyrMsg* CreatePreprocFilterObjectMsg() override;
+  CVyrMsg* CreateFilterObjectMsg() override;
+  CVyrMsg* CreatePageFilterObjectMsg(bool resampling) override;
+  // The family's record of a READ block, then this family's correction
+  // (CompleteImageInfo).
+  bool CreateImageInfo(VYRIMAGEINFO* info, int32_t side) override;
 
   // ---- the output stage (VyrVSKorrixStage.cpp) ----
   // Deletes the output stage and makes a CVyrKorrixDriverProcess on the

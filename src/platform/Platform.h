@@ -201,10 +201,25 @@ bool SetEnvironment(const char* name, const char* value);
 // Milliseconds since an arbitrary start, wrapping at 32 bits like the
 // system's tick count: callers compare two ticks by unsigned difference.
 uint32_t TickCount();
-// Test seam: while set, TickCount answers what the source gives. Null
-// restores the system clock.
+// Suspends the calling thread for at least that many milliseconds of the
+// same clock.
+void SleepMilliseconds(uint32_t milliseconds);
+// Test seam, a virtual clock: while a source is set, TickCount answers what
+// it gives and SleepMilliseconds passes no time of its own but hands its
+// milliseconds to `advance` (which moves the virtual clock on; without one
+// a sleep returns at once). Null restores the system clock.
 using TickSource = uint32_t (*)();
-void SetTickSourceForTesting(TickSource source);
+using ClockAdvance = void (*)(uint32_t milliseconds);
+void SetTickSourceForTesting(TickSource source, ClockAdvance advance = nullptr);
+
+// The local time of day, for names of files a person looks for.
+struct TimeOfDay {
+  uint32_t hour;
+  uint32_t minute;
+  uint32_t second;
+  uint32_t millisecond;
+};
+TimeOfDay LocalTimeOfDay();
 
 // ---------------------------------------------------------------- threads
 // A thread started by this layer. It stays valid until CloseThread, also

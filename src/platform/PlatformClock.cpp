@@ -1,7 +1,13 @@
 // The tick count: a monotonic millisecond clock from the standard library,
-// so both builds measure time the same way.
+// so both builds measure time the same way, and the sleep on it.
+//
+// Tests replace the clock by a virtual one: the source answers the virtual
+// time and every sleep advances it instead of waiting, so code that polls
+// with pauses runs its whole time-out at once and exactly.
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <thread>
 
 #include "platform/Platform.h"
 
@@ -9,7 +15,10 @@ namespace vyr::platform {
 
 namespace {
 
+// A test sets its clock before it starts threads and removes it after they
+// ended: the advance is stored before the source and cleared after it.
 std::atomic<TickSource> g_tickSource{nullptr};
+std::atomic<ClockAdvance> g_clockAdvance{nullptr};
 
 }  // namespace
 
@@ -20,6 +29,36 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void SetTickSourceForTesting(TickSource source) { g_tickSource.store(source); }
+void SleepMilliseconds(uint32_t milliseconds) {
+  if (g_tickSource.load() != nullptr) {
+    if (ClockAdvance advance = g_clockAdvance.load()) advance(milliseconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SetTickSourceForTesting(TickSource source, ClockAdvance advance) {
+  if (source != nullptr) {
+    g_clockAdvance.store(advance);
+    g_tickSource.store(source);
+  } else {
+    g_tickSource.store(nullptr);
+    g_clockAdvance.store(nullptr);
+  }
+}
+
+TimeOfDay LocalTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millisecond = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  return {static_cast<uint32_t>(local.tm_hour), static_cast<uint32_t>(local.tm_min),
+          static_cast<uint32_t>(local.tm_sec), static_cast<uint32_t>(millisecond)};
+}
 
 }  // namespace vyr::platform

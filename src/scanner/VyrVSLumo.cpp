@@ -3,9 +3,6 @@
 
 #include "platform/Platform.h"
 
-#include <chrono>
-#include <thread>
-
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrResultCodes.h"
 
@@ -21,9 +18,7 @@ CVyrVSLumo::~CVyrVSLumo() = default;
 
 uint32_t CVyrVSLumo::CurrentTickCount() const { return vyr::platform::TickCount(); }
 
-void CVyrVSLumo::WaitMilliseconds(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void CVyrVSLumo::WaitMilliseconds(uint32_t milliseconds) { vyr::platform::SleepMilliseconds(milliseconds); }
 
 void CVyrVSLumo::SetLastPageTime() { m_dwScanStopTick.store(CurrentTickCount()); }
 

@@ -232,8 +232,9 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   virtual int32_t ClearScanPanelBeforeFinishScanThread();
 
   // ---- the clock ----
-  // Milliseconds since the system started, wrapping at 32 bits, and a wait;
-  // a test object replaces both.
+  // Milliseconds since the system started, wrapping at 32 bits, and a wait,
+  // both on the platform's one clock (whose virtual clock turns a wait into
+  // time passing); a test object may replace both.
   virtual uint32_t CurrentTickCount() const;
   virtual void WaitMilliseconds(uint32_t milliseconds);
   // The time of the latest stop event: the stage notes the end of a page

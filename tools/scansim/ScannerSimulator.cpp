@@ -22,6 +22,17 @@ constexpr uint8_t kOpRead = 0x28;
 constexpr uint8_t kOpSend = 0x2A;
 constexpr uint8_t kOpErrorClear = 0xC7;
 constexpr uint8_t kOpInquiry = 0x12;
+constexpr uint8_t kOpObjectPosition = 0x31;
+constexpr uint8_t kPositionUnload = 0;
+constexpr uint8_t kPositionLoad = 1;
+constexpr uint8_t kDetectionResult = 0x80;
+constexpr uint8_t kColorOrGray = 0x9A;
+constexpr uint8_t kPaperInFeeder = 0xA1;
+constexpr uint8_t kQualifierAutoSize = 0x00;
+constexpr uint8_t kQualifierMargin = 0x01;
+constexpr uint8_t kQualifierPaperSize = 0x04;
+constexpr size_t kSizeResultLength = 16;
+constexpr size_t kColorOrGrayLength = 8;
 constexpr uint8_t kOpGetScanMode = 0xD5;
 constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kPanelData = 0x84;
@@ -234,7 +245,8 @@ int32_t ScannerSimulator::ExecNone(const uint8_t* cdb, uint32_t cdbLength, void*
 int32_t ScannerSimulator::Run(Direction direction, const uint8_t* cdb, uint32_t cdbLength, uint8_t* data,
                               uint32_t length) {
   Command command{
-      direction, {}, {}, {}, direction == Direction::None ? cdbLength : length, vyr::platform::CurrentThreadId(), 0};
+      direction, {}, {}, {}, direction == Direction::None ? cdbLength : length, vyr::platform::CurrentThreadId(), 0,
+      vyr::platform::TickCount()};
   if (cdb != nullptr) {
     const uint32_t cdbBytes = direction == Direction::None ? cdbLength : CdbLength(cdb[0]);
     command.cdb.assign(cdb, cdb + cdbBytes);
@@ -288,6 +300,8 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     }
     return 0;
   }
+  if (m_feederMode && opcode == kOpObjectPosition && command.direction == Direction::None)
+    return PositionSheet(cdb, sense);
   if (opcode == kOpStopBatch) {
     ++m_stopBatchCount;
     m_status[0] = static_cast<uint8_t>(m_status[0] & ~kStatusBatch);
@@ -296,8 +310,14 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
 
   std::memset(data, 0, length);
   int32_t code = 0;
-  if (IsTransferOf(cdb, kOpRead, kImageData) && (m_imageStreamSet || !m_shortReads.empty())) {
+  if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
     code = ReadImage(data, length, sense);
+  } else if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
+    const Bytes answer = SheetResultAnswer(cdb);
+    std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
+  } else if (IsTransferOf(cdb, kOpRead, kPaperInFeeder) && !IsScripted(cdb)) {
+    const Bytes answer = ReadinessAnswer();
+    std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
   } else if (opcode == kOpRequestSense && !m_latchedSense.empty()) {
     std::memcpy(data, m_latchedSense.data(), std::min<size_t>(length, m_latchedSense.size()));
   } else if (IsTransferOf(cdb, kOpRead, kDetectDocument)) {
@@ -315,6 +335,11 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
 }
 
 int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense) {
+  if (m_feederMode && (m_sheet == nullptr || m_sheet->ended) && !TakeNextSheet()) {
+    sense = SenseOf(0x03, 0x3A, 0x00);
+    return kCheckCondition;
+  }
+  const Bytes* sheetBytes = m_feederMode && !m_sheet->sheet.data.empty() ? &m_sheet->sheet.data : nullptr;
   const uint64_t read = ++m_imageReads;
   const uint64_t left = m_imageLength - m_imagePosition;
   uint64_t wanted = length;
@@ -327,10 +352,16 @@ int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense
     m_shortReads.erase(scripted);
   }
   const uint64_t delivered = std::min(wanted, left);
-  for (uint64_t i = 0; i < delivered; ++i) data[i] = ImageByte(m_imagePosition + i);
+  if (sheetBytes != nullptr) {
+    std::memcpy(data, sheetBytes->data() + m_imagePosition, static_cast<size_t>(delivered));
+  } else {
+    for (uint64_t i = 0; i < delivered; ++i) data[i] = ImageByte(m_imagePosition + i);
+  }
   m_imagePosition += delivered;
+  if (m_feederMode) m_sheet->started = true;
   if (!residue && delivered < length) residue = static_cast<uint32_t>(length - delivered);
   if (!residue) return 0;
+  if (m_feederMode) m_sheet->ended = true;
   sense = ShortReadSense(*residue);
   return kCheckCondition;
 }
@@ -350,6 +381,104 @@ Bytes ShortReadSense(uint32_t residue) {
   sense[6] = static_cast<uint8_t>(residue);
   sense[7] = 6;  // additional sense length: bytes 8 to 13
   return sense;
+}
+
+// ---------------------------------------------------------------- the feeder
+
+ScannerSimulator::Sheet ScannerSimulator::GeneratedSheet(uint64_t bytes) {
+  Sheet sheet;
+  sheet.generatedBytes = bytes;
+  return sheet;
+}
+
+void ScannerSimulator::AddSheet(Sheet sheet) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_feederMode = true;
+  m_feeder.push_back(std::move(sheet));
+}
+
+size_t ScannerSimulator::SheetsInFeeder() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_feeder.size() - m_nextSheet;
+}
+
+int ScannerSimulator::SheetsTaken() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_sheetsTaken;
+}
+
+int ScannerSimulator::ReadinessReadCount() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_readinessReads;
+}
+
+bool ScannerSimulator::TakeNextSheet() {
+  m_sheet.reset();
+  if (m_nextSheet >= m_feeder.size()) return false;
+  m_sheet = std::make_unique<LoadedSheet>();
+  m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
+  ++m_sheetsTaken;
+  m_imageStreamSet = true;
+  m_imageLength = m_sheet->sheet.Length();
+  m_imagePosition = 0;
+  return true;
+}
+
+int32_t ScannerSimulator::PositionSheet(const Bytes& cdb, Bytes& sense) {
+  const uint8_t type = cdb.size() > 1 ? static_cast<uint8_t>(cdb[1] & 0x1F) : kPositionUnload;
+  if (type == kPositionLoad) {
+    // A sheet at the reading position that nothing was read of stays.
+    if (m_sheet != nullptr && !m_sheet->started) return 0;
+    if (TakeNextSheet()) return 0;
+  } else {
+    // Unloading ejects the sheet, if there is one; other types only answer.
+    if (type == kPositionUnload) m_sheet.reset();
+    return 0;
+  }
+  sense = SenseOf(0x03, 0x3A, 0x00);
+  return kCheckCondition;
+}
+
+bool ScannerSimulator::IsSheetResultRead(const Bytes& cdb) const {
+  if (IsTransferOf(cdb, kOpRead, kColorOrGray)) return true;
+  if (!IsTransferOf(cdb, kOpRead, kDetectionResult) || cdb.size() < 6) return false;
+  const uint8_t qualifier = cdb[5];
+  return cdb[4] == 0 &&
+         (qualifier == kQualifierAutoSize || qualifier == kQualifierMargin || qualifier == kQualifierPaperSize);
+}
+
+Bytes ScannerSimulator::SheetResultAnswer(const Bytes& cdb) {
+  SheetResult* result = nullptr;
+  Bytes undecided;
+  if (IsTransferOf(cdb, kOpRead, kColorOrGray)) {
+    undecided = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    if (m_sheet != nullptr) result = &m_sheet->sheet.colorOrGray;
+  } else if (cdb[5] == kQualifierMargin) {
+    undecided = Bytes(kSizeResultLength, 0);
+    for (size_t value = 0; value < kSizeResultLength; value += 4) undecided[value] = 0x80;
+    if (m_sheet != nullptr) result = &m_sheet->sheet.margins;
+  } else {
+    undecided = Bytes(kSizeResultLength, 0xFF);
+    if (m_sheet != nullptr) result = cdb[5] == kQualifierAutoSize ? &m_sheet->sheet.autoSize : &m_sheet->sheet.paperSize;
+  }
+  if (result == nullptr) return undecided;
+  if (result->undecidedReads != 0) {
+    if (result->undecidedReads > 0) --result->undecidedReads;
+    return undecided;
+  }
+  if (!result->answer.empty()) return result->answer;
+  return Bytes(IsTransferOf(cdb, kOpRead, kColorOrGray) ? kColorOrGrayLength : kSizeResultLength, 0);
+}
+
+Bytes ScannerSimulator::ReadinessAnswer() {
+  ++m_readinessReads;
+  if (m_sheet == nullptr) return {0x01, 0x00};
+  const int wanted = m_sheet->sheet.readyAfterPolls;
+  if (!m_sheet->ended || wanted < 0 || m_sheet->notReadyAnswers < wanted) {
+    ++m_sheet->notReadyAnswers;
+    return {0x00, 0x00};
+  }
+  return {0x01, 0x00};
 }
 
 // ---------------------------------------------------------------- script

@@ -42,6 +42,7 @@ struct Command {
   uint32_t length;    // data length (write, read) or CDB length (none)
   uint32_t threadId;  // the thread that sent it
   int32_t result;     // what the callback answered
+  uint32_t tick = 0;  // the platform's tick count when it came
 };
 
 // A command held inside its callback until released.
@@ -146,6 +147,42 @@ class ScannerSimulator {
   // the residue is larger) and answers CHECK CONDITION with ILI and
   // `residue` as information, as given.
   void ShortenImageRead(int nth, uint32_t residue);
+
+  // ---- the feeder: sheets read by a scan ----
+  // Once a sheet was added the simulator feeds: OBJECT POSITION 1 loads
+  // the next sheet (a sheet loaded and not read yet stays) and answers
+  // CHECK CONDITION 3/3Ah/00h (no paper) when there is none to take;
+  // OBJECT POSITION 0 ejects the sheet. An image READ without a sheet at the reading
+  // position pulls the next one in, as the feeder does after SCAN; the
+  // sheet's bytes are read as an image stream (above), the page ending with
+  // the first short READ, and with no sheet left the READ answers no paper.
+  // The result READs (80h/00h auto size, 80h/01h margins, 80h/04h paper
+  // size, 9Ah colour or gray) answer the sheet read last; each answers its
+  // undecided value until `undecidedReads` READs of it were answered (-1:
+  // never decided). READ A1h answers ready (bit 0 of byte 0) once the sheet
+  // read last has ended and `readyAfterPolls` READs of it answered not
+  // ready (-1: never ready); without sheets it answers ready.
+  struct SheetResult {
+    Bytes answer;  // the decided answer; zeros when empty
+    int undecidedReads = 0;
+  };
+  struct Sheet {
+    Bytes data;                   // the page as the scanner sends it (SheetEncoder.h)
+    uint64_t generatedBytes = 0;  // used when `data` is empty: that many bytes of ImageByte
+    SheetResult autoSize;         // 16 bytes: x, y, width, length (big-endian)
+    SheetResult margins;          // 16 bytes: left, top, right, bottom
+    SheetResult paperSize;        // 16 bytes: the length at byte 12
+    SheetResult colorOrGray;      // 8 bytes: front at byte 0, back at byte 4
+    int readyAfterPolls = 0;
+    uint64_t Length() const { return data.empty() ? generatedBytes : data.size(); }
+  };
+  static Sheet GeneratedSheet(uint64_t bytes);
+  void AddSheet(Sheet sheet);
+  size_t SheetsInFeeder() const;
+  // Sheets taken from the feeder so far.
+  int SheetsTaken() const;
+  // Readiness READs (A1h) answered so far.
+  int ReadinessReadCount() const;
 
   // A paper error the scanner keeps until ERROR CLEAR (C7h): every other
   // command but REQUEST SENSE fails with CHECK CONDITION and these sense
@@ -262,6 +299,25 @@ class ScannerSimulator {
   int m_panelReads = 0;
 
   Bytes BuiltInAnswer(const Bytes& cdb) const;
+  // The feeder's answers (under m_mutex).
+  int32_t PositionSheet(const Bytes& cdb, Bytes& sense);
+  bool TakeNextSheet();
+  bool IsSheetResultRead(const Bytes& cdb) const;
+  Bytes SheetResultAnswer(const Bytes& cdb);
+  Bytes ReadinessAnswer();
+
+  struct LoadedSheet {
+    Sheet sheet;
+    bool started = false;  // a READ took bytes of it
+    bool ended = false;    // its page ended with a short READ
+    int notReadyAnswers = 0;
+  };
+  bool m_feederMode = false;
+  std::vector<Sheet> m_feeder;  // front first
+  size_t m_nextSheet = 0;
+  std::unique_ptr<LoadedSheet> m_sheet;  // the sheet read last, or at the reading position
+  int m_sheetsTaken = 0;
+  int m_readinessReads = 0;
   std::string m_revision = "1.00";
   uint8_t m_frontVersion = 0;
   uint8_t m_backVersion = 0;

@@ -1,0 +1,118 @@
+// The page limit: how many pages may be in flight, and the wait for the
+// host when they are.
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "acquisition/AcquisitionTestSupport.h"
+
+namespace acqtest {
+namespace {
+
+class PageLimitTest : public ScanFixture {
+ protected:
+  ScanSettings settings;  // colour A4 at 300 dpi: 3508 lines of 7440 bytes
+};
+
+TEST_F(PageLimitTest, APageIsItsLinesTimesItsLineBytes) {
+  ApplyScanSettings(*scan, settings);
+  EXPECT_EQ(scan->GetScanSize(), 26099520u);
+}
+
+struct LimitCase {
+  const char* name;
+  bool duplex;
+  uint32_t compression;
+  uint32_t resolution;
+  uint32_t bits;
+  uint32_t expected;
+};
+
+class PageLimitTableTest : public PageLimitTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PageLimitTableTest, FromTheMemoryBudget) {
+  settings.duplex = GetParam().duplex;
+  settings.compression = GetParam().compression;
+  settings.resolution = GetParam().resolution;
+  settings.bits = GetParam().bits;
+  ApplyScanSettings(*scan, settings);
+  EXPECT_EQ(scan->GetMaxNumOfScanPages(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, PageLimitTableTest,
+                         ::testing::Values(LimitCase{"simplex", false, 0, 300, 8, 12},
+                                           LimitCase{"combinedDuplex", true, 0, 300, 8, 6},
+                                           LimitCase{"combinedDuplexJpeg", true, 0x80, 300, 8, 7},
+                                           LimitCase{"simplexJpeg", false, 0x80, 300, 8, 13},
+                                           LimitCase{"above300MB", false, 0, 1200, 16, 1},
+                                           LimitCase{"above300MBDuplexJpeg", true, 0x80, 1200, 16, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RegistryCase {
+  const char* name;
+  uint32_t value;
+  uint32_t expected;
+};
+
+class PageLimitRegistryTest : public PageLimitTest, public ::testing::WithParamInterface<RegistryCase> {};
+
+TEST_P(PageLimitRegistryTest, MaxNumOfScanPagesReplacesItWhenAtLeastTheMinimum) {
+  SetGeneral("MaxNumOfScanPages", GetParam().value);
+  ApplyScanSettings(*scan, settings);
+  EXPECT_EQ(scan->GetMaxNumOfScanPages(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, PageLimitRegistryTest,
+                         ::testing::Values(RegistryCase{"zero", 0, 12}, RegistryCase{"minusOne", 0xFFFFFFFFu, 12},
+                                           RegistryCase{"one", 1, 1}, RegistryCase{"thousand", 1000, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageLimitTest, ThrowsForAPageOfNoBytesOrNoUnit) {
+  settings.length = 0;
+  ApplyScanSettings(*scan, settings);
+  EXPECT_THROW(scan->GetMaxNumOfScanPages(), int32_t);
+  settings.length = 14032;
+  settings.mud = 0;
+  ApplyScanSettings(*scan, settings);
+  EXPECT_THROW(scan->GetScanSize(), int32_t);
+}
+
+// With two pages in flight and a host that fetches nothing, the third
+// sheet waits until a page is handed over.
+TEST_F(PageLimitTest, TheThirdSheetWaitsForAPageToBeGivenBack) {
+  SetGeneral("MaxNumOfScanPages", 2);
+  settings.composition = CVyrWindowData::kCompositionGray;
+  settings.maxDocuments = 3;
+  ApplyScanSettings(*scan, settings);
+  for (int i = 0; i < 4; ++i) scanner.AddSheet(ScannerSimulator::GeneratedSheet(2480 * 10));
+  scan->holdSemaphores = true;
+  ASSERT_TRUE(scan->StartThread());
+  ASSERT_TRUE(scan->WaitForPageWait(3));
+  // The third pass waits on the semaphore: two pages held, no third load.
+  EXPECT_FALSE(scan->WaitForBatchDone(200));
+  EXPECT_EQ(scan->HeldSemaphores(), 2u);
+  EXPECT_EQ(scanner.SheetsTaken(), 2);
+  EXPECT_EQ(CountCommands({0x31, 0x01}), 2);
+  scan->LetOneSemaphoreGo();
+  ASSERT_TRUE(scan->WaitForBatchDone());
+  scan->WaitVSThreads();
+  EXPECT_EQ(scanner.SheetsTaken(), 3);
+  EXPECT_EQ(scan->HeldSemaphores(), 2u);
+}
+
+TEST_F(PageLimitTest, WaitForPreviousProcessReturnsOnceItsOwnMessageIsDeleted) {
+  settings.composition = CVyrWindowData::kCompositionGray;
+  ApplyScanSettings(*scan, settings);
+  // Nothing runs the pipeline: the test deletes what the wait pushed.
+  std::thread host([this] {
+    CVyrMsg* message = nullptr;
+    ASSERT_TRUE(scan->ScanQueue().Pop(message, 20000));
+    EXPECT_EQ(message->GetType(), VYR_MSG_SEMAPHORE);
+    delete message;
+  });
+  EXPECT_TRUE(scan->WaitForPreviousProcess());
+  host.join();
+}
+
+}  // namespace
+}  // namespace acqtest
