@@ -69,19 +69,34 @@ TEST_P(Batches, EveryPageArrivesInOrderAsItsSheetAndTheBatchEndsAfterTheLast) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Batches, ::testing::ValuesIn(endtoend::ReadyBatchCases()), endtoend::BatchCaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Batches);
 
-// What is not built yet: the batches that wait for the scan path. Each
-// names the step that refuses it; a case that runs leaves this list.
+// A 200-sheet duplex batch holds no more memory than a 50-sheet one: the
+// page limit paces the scanner by the host's fetching, and the host double
+// drops each page once judged. Each batch runs in a fresh process, whose
+// peak resident size the host double reports.
+const std::vector<std::string> kLongBatch = {"duplex", "color", "jpeg", "quality=75", "size=210x100"};
+
+// What is not built yet: the batches that wait for the SCAN command, and
+// the long batch of the memory bound with them. Each is set up and fed, and
+// SCAN refuses it before any sheet is read; a case that runs leaves this
+// list for the tests above.
 using WaitingBatches = endtoend::ProductFixture;
 
-TEST_F(WaitingBatches, WaitForTheSimulatorsFeeder) {
+TEST_F(WaitingBatches, WaitForTheScanCommand) {
   for (const BatchCase& c : endtoend::WaitingBatchCases()) {
     const BatchSpec spec = c.Spec();
     scansim::ScannerSimulator scanner;
     vyrhost::HostBatch batch(host, scanner);
     ASSERT_EQ(batch.Prepare(spec), "") << c.Name();
-    const std::string refused = batch.Feed(spec);
-    EXPECT_EQ(refused, "the simulator has no sheet feeder") << c.Name();
+    ASSERT_EQ(batch.Feed(spec), "") << c.Name();
+    const vyrhost::BatchOutcome outcome = batch.Run(spec, nullptr);
+    EXPECT_EQ(outcome.failure, "SCAN answered -4996") << c.Name();
+    EXPECT_EQ(scanner.SheetsTaken(), 0) << c.Name();
   }
+  std::vector<std::string> words = kLongBatch;
+  words.push_back("sheets=200");
+  const endtoend::ScanRun run = endtoend::RunScanProgram(words);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.pages, 0u);
 }
 
 }  // namespace

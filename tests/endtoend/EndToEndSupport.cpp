@@ -1,5 +1,8 @@
 #include "endtoend/EndToEndSupport.h"
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/Platform.h"
 
 namespace platform = vyr::platform;
@@ -80,9 +83,27 @@ std::vector<BatchCase> AllBatchCases() {
   return cases;
 }
 
-// No sheet reaches the product until the simulator can feed them.
+// No sheet is read until the product answers SCAN.
 std::vector<BatchCase> ReadyBatchCases() { return {}; }
 std::vector<BatchCase> WaitingBatchCases() { return AllBatchCases(); }
+
+ScanRun RunScanProgram(const std::vector<std::string>& words) {
+  vyrtest::TempFolder folder;
+  const std::string report = folder.File("report.txt");
+  std::vector<std::string> arguments = {"scan", "--report", report};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  ScanRun run;
+  run.exitCode = platform::RunProcessAndWait(vyrhost::Host::ProgramPath("vyrhost"), arguments);
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    unsigned pages = 0;
+    unsigned long long bytes = 0;
+    if (std::sscanf(line.c_str(), "batch %u pages", &pages) == 1) run.pages = pages;
+    if (std::sscanf(line.c_str(), "peak resident %llu bytes", &bytes) == 1) run.peakResidentBytes = bytes;
+    run.report.push_back(line);
+  }
+  return run;
+}
 
 vyrhost::Host& ProductFixture::Product() {
   static vyrhost::Host* host = new vyrhost::Host();

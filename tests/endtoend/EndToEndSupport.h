@@ -33,10 +33,20 @@ std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info);
 // Simplex and duplex batches of 1, 2 and 50 sheets in every form a host
 // asks for: 1, 8 and 24 bits uncompressed, gray and colour JPEG, G4.
 std::vector<BatchCase> AllBatchCases();
-// Those that run through the product, and those that wait for the
-// simulator's feeder (the rest of the table).
+// Those that run through the product, and those that wait for the SCAN
+// command (the rest of the table).
 std::vector<BatchCase> ReadyBatchCases();
 std::vector<BatchCase> WaitingBatchCases();
+
+// One run of `vyrhost scan` in a fresh process: its exit code and the
+// figures of its report.
+struct ScanRun {
+  int exitCode = -1;
+  uint32_t pages = 0;
+  uint64_t peakResidentBytes = 0;
+  std::vector<std::string> report;
+};
+ScanRun RunScanProgram(const std::vector<std::string>& words);
 
 // The product loaded as a driver loads it, in a registry of the test
 // program's own with the log in a folder of its own and its levels off

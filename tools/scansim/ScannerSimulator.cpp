@@ -15,6 +15,9 @@ namespace {
 constexpr uint8_t kOpRequestSense = 0x03;
 constexpr uint8_t kOpModeSelect = 0x15;
 constexpr uint8_t kOpScan = 0x1B;
+constexpr uint8_t kOpSetWindow = 0x24;
+// SET WINDOW data: the window identifier after the 8-byte header.
+constexpr size_t kWindowIdByte = 8;
 constexpr uint8_t kOpGetScannerStatus = 0xC5;
 constexpr uint8_t kOpStopBatch = 0xD8;
 constexpr uint8_t kOpSetImprinter = 0xE5;
@@ -244,9 +247,14 @@ int32_t ScannerSimulator::ExecNone(const uint8_t* cdb, uint32_t cdbLength, void*
 
 int32_t ScannerSimulator::Run(Direction direction, const uint8_t* cdb, uint32_t cdbLength, uint8_t* data,
                               uint32_t length) {
-  Command command{
-      direction, {}, {}, {}, direction == Direction::None ? cdbLength : length, vyr::platform::CurrentThreadId(), 0,
-      vyr::platform::TickCount()};
+  Command command{direction,
+                  {},
+                  {},
+                  {},
+                  direction == Direction::None ? cdbLength : length,
+                  vyr::platform::CurrentThreadId(),
+                  0,
+                  vyr::platform::TickCount()};
   if (cdb != nullptr) {
     const uint32_t cdbBytes = direction == Direction::None ? cdbLength : CdbLength(cdb[0]);
     command.cdb.assign(cdb, cdb + cdbBytes);
@@ -288,7 +296,11 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   }
   if (opcode == kOpErrorClear) m_latchedSense.clear();
   if (command.direction == Direction::Write) {
-    if (opcode == kOpScan) {
+    if (opcode == kOpSetWindow && command.dataOut.size() > kWindowIdByte) {
+      const uint8_t id = command.dataOut[kWindowIdByte];
+      if (m_setWindows.size() <= id) m_setWindows.resize(size_t{id} + 1);
+      m_setWindows[id] = command.dataOut;
+    } else if (opcode == kOpScan) {
       m_scanWindows = command.dataOut;
       ++m_scanCount;
     } else if (opcode == kOpModeSelect) {
@@ -412,11 +424,20 @@ int ScannerSimulator::ReadinessReadCount() const {
   return m_readinessReads;
 }
 
+Bytes ScannerSimulator::LastSetWindow(uint8_t windowId) const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return windowId < m_setWindows.size() ? m_setWindows[windowId] : Bytes();
+}
+
 bool ScannerSimulator::TakeNextSheet() {
   m_sheet.reset();
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
+  if (m_sheet->sheet.make) {
+    m_sheet->sheet.data = m_sheet->sheet.make(m_setWindows);
+    m_sheet->sheet.make = nullptr;
+  }
   ++m_sheetsTaken;
   m_imageStreamSet = true;
   m_imageLength = m_sheet->sheet.Length();
@@ -459,7 +480,8 @@ Bytes ScannerSimulator::SheetResultAnswer(const Bytes& cdb) {
     if (m_sheet != nullptr) result = &m_sheet->sheet.margins;
   } else {
     undecided = Bytes(kSizeResultLength, 0xFF);
-    if (m_sheet != nullptr) result = cdb[5] == kQualifierAutoSize ? &m_sheet->sheet.autoSize : &m_sheet->sheet.paperSize;
+    if (m_sheet != nullptr)
+      result = cdb[5] == kQualifierAutoSize ? &m_sheet->sheet.autoSize : &m_sheet->sheet.paperSize;
   }
   if (result == nullptr) return undecided;
   if (result->undecidedReads != 0) {

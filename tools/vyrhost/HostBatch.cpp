@@ -1,5 +1,6 @@
 #include "tools/vyrhost/HostBatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,9 +27,6 @@ constexpr uint8_t kScanSideBoth = 2;
 constexpr uint8_t kLineArt = 0;
 constexpr uint8_t kGray = 2;
 constexpr uint8_t kColour = 5;
-// The widest and longest sheet the scanner takes (extended INQUIRY, 600 dpi).
-constexpr uint32_t kMaxWidthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxWidth * kMmPerInch / 600);
-constexpr uint32_t kMaxLengthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxLength * kMmPerInch / 600);
 // What GetImageData and OBJECT POSITION answer when no page is left.
 constexpr int32_t kNoMoreImages = -5000;
 
@@ -38,6 +36,8 @@ void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
 
 uint32_t Units(uint32_t mm) { return static_cast<uint32_t>(std::lround(mm * kUnitsPerInch / kMmPerInch)); }
 
+// SET WINDOW data: the 8-byte header (descriptor length 44 in byte 7) and
+// the window descriptor of one side.
 // SET WINDOW data: the 8-byte header (descriptor length 44 in byte 7) and
 // the window descriptor of one side.
 Bytes WindowData(const BatchSpec& spec, uint8_t windowId) {
@@ -71,101 +71,7 @@ Bytes Cdb(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
 
 std::string Failed(const std::string& step, int32_t code) { return step + " answered " + std::to_string(code); }
 
-bool ParseNumber(const std::string& text, uint32_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  value = static_cast<uint32_t>(std::stoul(text));
-  return true;
-}
-
 }  // namespace
-
-std::string CheckBatchSpec(const BatchSpec& spec) {
-  if (spec.sheets == 0) return "a batch needs at least one sheet";
-  if (spec.bitsPerPixel != 1 && spec.bitsPerPixel != 8 && spec.bitsPerPixel != 24)
-    return "the depth is 1, 8 or 24 bits";
-  if (spec.compression != kCompressionNone && spec.compression != kCompressionG4 &&
-      spec.compression != kCompressionJpeg)
-    return "the compression is none, G4 or JPEG";
-  if (spec.compression == kCompressionG4 && spec.bitsPerPixel != 1) return "G4 codes 1-bit pages only";
-  if (spec.compression == kCompressionJpeg && spec.bitsPerPixel == 1) return "JPEG codes gray and colour pages only";
-  if (spec.quality > 100) return "the JPEG quality is 0 to 100";
-  if (spec.resolution == 0 || spec.resolution > 1200) return "the resolution is 1 to 1200 dpi";
-  if (spec.widthMm == 0 || spec.heightMm == 0 || spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm)
-    return "the sheet is at most " + std::to_string(kMaxWidthMm) + " x " + std::to_string(kMaxLengthMm) + " mm";
-  return "";
-}
-
-bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error) {
-  const size_t equals = word.find('=');
-  const std::string name = word.substr(0, equals);
-  const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
-  uint32_t number = 0;
-  if (word == "duplex" || word == "simplex") {
-    spec.duplex = word == "duplex";
-  } else if (word == "color" || word == "colour") {
-    spec.bitsPerPixel = 24;
-  } else if (word == "gray" || word == "grey") {
-    spec.bitsPerPixel = 8;
-  } else if (word == "bw") {
-    spec.bitsPerPixel = 1;
-  } else if (word == "jpeg") {
-    spec.compression = kCompressionJpeg;
-  } else if (word == "g4") {
-    spec.compression = kCompressionG4;
-  } else if (word == "none") {
-    spec.compression = kCompressionNone;
-  } else if (word == "log") {
-    spec.log = true;
-  } else if (name == "sheets" && ParseNumber(value, number)) {
-    spec.sheets = number;
-  } else if (name == "dpi" && ParseNumber(value, number)) {
-    spec.resolution = number;
-  } else if (name == "quality" && ParseNumber(value, number)) {
-    spec.quality = number;
-  } else if (name == "size" && value.find('x') != std::string::npos) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const size_t x = value.find('x');
-    if (!ParseNumber(value.substr(0, x), width) || !ParseNumber(value.substr(x + 1), height)) {
-      error = "cannot read the size " + value;
-      return false;
-    }
-    spec.widthMm = width;
-    spec.heightMm = height;
-  } else {
-    error = "unknown batch word " + word;
-    return false;
-  }
-  return true;
-}
-
-scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
-  return scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, spec.bitsPerPixel == 24,
-                            sheet * 2 + side);
-}
-
-DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  scansim::SheetImage source = SourceSheet(spec, sheet, side);
-  DeliveredPage page;
-  page.width = source.width;
-  page.height = source.height;
-  page.bitsPerPixel = spec.bitsPerPixel;
-  page.xResolution = spec.resolution;
-  page.yResolution = spec.resolution;
-  page.compression = kCompressionNone;
-  if (spec.bitsPerPixel == 1) {
-    page.bytesPerLine = (source.width + 7) / 8;
-    page.data = scansim::BinarizeSheet(source);
-  } else {
-    page.bytesPerLine = source.BytesPerLine();
-    page.data = std::move(source.pixels);
-  }
-  return page;
-}
 
 HostBatch::HostBatch(Host& host, scansim::ScannerSimulator& scanner)
     : m_host(host), m_scanner(scanner), m_record(Host::MakeDriverInformation(scanner)) {}
@@ -214,11 +120,15 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 }
 
 std::string HostBatch::Feed(const BatchSpec& spec) {
-  // The simulator's feeder, which serves sheets as the scanner reads them,
-  // comes with the scanner thread's simulator; until then no sheet can be
-  // laid in.
-  (void)spec;
-  return "the simulator has no sheet feeder";
+  const std::string invalid = CheckBatchSpec(spec);
+  if (!invalid.empty()) return invalid;
+  if (spec.resolution != 300 && spec.resolution != 600) return "the sensor reads at 300 or 600 dpi";
+  for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
+    scansim::ScannerSimulator::Sheet paper;
+    paper.make = [spec, sheet](const std::vector<Bytes>& windows) { return ScannerSheet(spec, sheet, windows); };
+    m_scanner.AddSheet(std::move(paper));
+  }
+  return "";
 }
 
 bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {

@@ -1,0 +1,56 @@
+// A batch's settings and sheets, apart from the host's calls: what the
+// feeder holds, what the scanner sends for it, and what the host should
+// receive. Nothing here includes the public header, so the library's own
+// classes can be used beside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/scansim/SampleSheets.h"
+#include "tools/vyrhost/PageFiles.h"
+
+namespace vyrhost {
+
+struct BatchSpec {
+  uint32_t sheets = 1;
+  bool duplex = false;
+  uint32_t bitsPerPixel = 24;               // 1 line art, 8 gray, 24 colour
+  uint32_t compression = kCompressionNone;  // none; G4 for 1 bit; JPEG for 8 and 24
+  uint32_t quality = 75;                    // of a JPEG page
+  uint32_t resolution = 300;                // dpi, both directions
+  uint32_t widthMm = 210;
+  uint32_t heightMm = 297;
+  uint32_t maxTransferLength = 1u << 20;  // of the driver record
+  // Log lines of every level, as a developer turns them on (else none).
+  bool log = false;
+};
+
+// Why a spec cannot be scanned ("" when it can): a depth other than 1, 8
+// or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
+// quality above 100, a sheet larger than the scanner takes.
+std::string CheckBatchSpec(const BatchSpec& spec);
+// The spec of command-line words: "duplex", "simplex", "color", "gray",
+// "bw", "jpeg", "g4", "none", "sheets=N", "dpi=N", "quality=N",
+// "size=WxH" (mm). False with `error` set for a word it does not know.
+bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error);
+
+// What lies in the feeder for sheet `sheet` (1 on), side `side`: the
+// sample sheets in turn (text, photo, blank), each side with a seed of its
+// own, gray unless the batch is in colour.
+scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// The page the host should receive for it, uncompressed: the source in the
+// batch's depth (binarised for 1 bit, black as 1), lines without padding.
+DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+
+// The bytes the scanner sends for sheet `sheet` when it was given these SET
+// WINDOW blocks (by window identifier): the sensor's raw lines of the
+// sheet's sides (both in one line for a duplex batch, each colour plane a
+// line of its own), cut or filled with white to the window's line; empty
+// for a window the simulator cannot serve (another resolution or depth
+// than the batch's, data compressed in the scanner).
+std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
+                                  const std::vector<std::vector<uint8_t>>& windows);
+
+}  // namespace vyrhost
