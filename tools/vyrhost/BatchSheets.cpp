@@ -12,10 +12,21 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kUnitsPerInch = 1200;
+constexpr uint32_t kUnitsPerInch = kHostUnitsPerInch;
 constexpr double kMmPerInch = 25.4;
-// The colour composition of a window descriptor.
+// Byte 6 of the read-control page: the sides the scanner reads.
+constexpr uint8_t kScanSideFront = 0;
+constexpr uint8_t kScanSideBoth = 2;
+// Compositions of a window descriptor.
+constexpr uint8_t kLineArt = 0;
+constexpr uint8_t kGray = 2;
 constexpr uint8_t kColour = 5;
+
+void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+uint32_t Units(uint32_t mm) { return static_cast<uint32_t>(std::lround(mm * kUnitsPerInch / kMmPerInch)); }
 // The widest and longest sheet the scanner takes (extended INQUIRY, 600 dpi).
 constexpr uint32_t kMaxWidthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxWidth * kMmPerInch / 600);
 constexpr uint32_t kMaxLengthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxLength * kMmPerInch / 600);
@@ -203,6 +214,43 @@ bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error
   }
   return true;
 }
+
+Bytes HostWindowData(const BatchSpec& spec, uint8_t windowId) {
+  // The 8-byte header (descriptor length 44 in byte 7), then the descriptor.
+  Bytes data(52, 0);
+  data[7] = 44;
+  data[8] = windowId;
+  PutBE(data, 10, spec.resolution, 2);
+  PutBE(data, 12, spec.resolution, 2);
+  PutBE(data, 22, Units(spec.widthMm), 4);
+  PutBE(data, 26, Units(spec.heightMm), 4);
+  data[30] = 128;  // brightness, threshold and contrast in the middle
+  data[31] = 128;
+  data[32] = 128;
+  data[33] = spec.bitsPerPixel == 1 ? kLineArt : spec.bitsPerPixel == 8 ? kGray : kColour;
+  data[34] = spec.bitsPerPixel == 1 ? 1 : 8;
+  data[40] = static_cast<uint8_t>(spec.compression);
+  data[41] = spec.compression == kCompressionJpeg ? static_cast<uint8_t>(spec.quality) : 0;
+  data[50] = 0x80;  // HighSpeed
+  return data;
+}
+
+Bytes HostScanModePage(const BatchSpec& spec, uint8_t code) {
+  // The code in byte 4, the page length in byte 5.
+  Bytes page(20, 0);
+  page[4] = code;
+  page[5] = 0x0E;
+  if (code == 0x32) page[6] = spec.duplex ? kScanSideBoth : kScanSideFront;
+  return page;
+}
+
+Bytes HostModeSelectData() {
+  Bytes data(12, 0);
+  PutBE(data, 8, kUnitsPerInch, 2);
+  return data;
+}
+
+Bytes HostScanWindows(const BatchSpec& spec) { return spec.duplex ? Bytes{0, 1} : Bytes{0}; }
 
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];

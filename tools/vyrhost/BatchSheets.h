@@ -36,6 +36,17 @@ std::string CheckBatchSpec(const BatchSpec& spec);
 // "size=WxH" (mm). False with `error` set for a word it does not know.
 bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error);
 
+// The host's side of the batch's setup, as HostBatch sends it: the SET
+// WINDOW data of a side's window (identifier 0 front, 1 back; the unit is
+// 1/1200 inch), a DEFINE SCAN MODE page by its code (32h read control with
+// the sides to read, 36h filter control, 30h option control), the MODE
+// SELECT data with the unit, and the SCAN data (the window identifiers).
+constexpr uint32_t kHostUnitsPerInch = 1200;
+std::vector<uint8_t> HostWindowData(const BatchSpec& spec, uint8_t windowId);
+std::vector<uint8_t> HostScanModePage(const BatchSpec& spec, uint8_t code);
+std::vector<uint8_t> HostModeSelectData();
+std::vector<uint8_t> HostScanWindows(const BatchSpec& spec);
+
 // What lies in the feeder for sheet `sheet` (1 on), side `side`: the
 // sample sheets in turn (text, photo, blank), each side with a seed of its
 // own, gray unless the batch is in colour.

@@ -18,53 +18,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kUnitsPerInch = 1200;
-constexpr double kMmPerInch = 25.4;
-// Byte 6 of the read-control page: the sides the scanner reads.
-constexpr uint8_t kScanSideFront = 0;
-constexpr uint8_t kScanSideBoth = 2;
-// Compositions of a window descriptor.
-constexpr uint8_t kLineArt = 0;
-constexpr uint8_t kGray = 2;
-constexpr uint8_t kColour = 5;
 // What GetImageData and OBJECT POSITION answer when no page is left.
 constexpr int32_t kNoMoreImages = -5000;
 
 void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
   for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
-}
-
-uint32_t Units(uint32_t mm) { return static_cast<uint32_t>(std::lround(mm * kUnitsPerInch / kMmPerInch)); }
-
-// SET WINDOW data: the 8-byte header (descriptor length 44 in byte 7) and
-// the window descriptor of one side.
-// SET WINDOW data: the 8-byte header (descriptor length 44 in byte 7) and
-// the window descriptor of one side.
-Bytes WindowData(const BatchSpec& spec, uint8_t windowId) {
-  Bytes data(52, 0);
-  data[7] = 44;
-  data[8] = windowId;
-  PutBE(data, 10, spec.resolution, 2);
-  PutBE(data, 12, spec.resolution, 2);
-  PutBE(data, 22, Units(spec.widthMm), 4);
-  PutBE(data, 26, Units(spec.heightMm), 4);
-  data[30] = 128;  // brightness, threshold and contrast in the middle
-  data[31] = 128;
-  data[32] = 128;
-  data[33] = spec.bitsPerPixel == 1 ? kLineArt : spec.bitsPerPixel == 8 ? kGray : kColour;
-  data[34] = spec.bitsPerPixel == 1 ? 1 : 8;
-  data[40] = static_cast<uint8_t>(spec.compression);
-  data[41] = spec.compression == kCompressionJpeg ? static_cast<uint8_t>(spec.quality) : 0;
-  data[50] = 0x80;  // HighSpeed
-  return data;
-}
-
-// A DEFINE SCAN MODE page: its code in byte 4, its length in byte 5.
-Bytes ScanModePage(uint8_t code) {
-  Bytes page(20, 0);
-  page[4] = code;
-  page[5] = 0x0E;
-  return page;
 }
 
 Bytes Cdb(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
@@ -87,13 +45,12 @@ int32_t HostBatch::Write(const Bytes& cdb, Bytes data) const {
 std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   int32_t code = m_host->SetSideAndWindowIDOfFollowingSettings(side, 1);
   if (code == 0) return Failed("SetSideAndWindowIDOfFollowingSettings", code);
-  const Bytes window = WindowData(spec, static_cast<uint8_t>(side));
+  const Bytes window = HostWindowData(spec, static_cast<uint8_t>(side));
   Bytes setWindow = Cdb({0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   PutBE(setWindow, 6, window.size(), 3);
   if ((code = Write(setWindow, window)) != 0) return Failed("SET WINDOW", code);
   for (uint8_t pageCode : {uint8_t{0x32}, uint8_t{0x36}, uint8_t{0x30}}) {
-    Bytes page = ScanModePage(pageCode);
-    if (pageCode == 0x32) page[6] = spec.duplex ? kScanSideBoth : kScanSideFront;
+    const Bytes page = HostScanModePage(spec, pageCode);
     const Bytes defineScanMode = Cdb({0xD6, 0x10, 0, 0, static_cast<uint8_t>(page.size()), 0});
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
@@ -108,9 +65,7 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
   if ((code = m_host->SetWindowCount(1, spec.duplex ? 1 : 0)) == 0) return Failed("SetWindowCount", code);
-  Bytes units(12, 0);
-  PutBE(units, 8, kUnitsPerInch, 2);
-  if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), units)) != 0) return Failed("MODE SELECT", code);
+  if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), HostModeSelectData())) != 0) return Failed("MODE SELECT", code);
   for (int32_t side = 0; side < (spec.duplex ? 2 : 1); ++side) {
     const std::string failure = SendWindow(spec, side);
     if (!failure.empty()) return failure;
@@ -179,7 +134,7 @@ bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
 BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage) {
   BatchOutcome outcome;
   const auto start = std::chrono::steady_clock::now();
-  const Bytes windows = spec.duplex ? Bytes{0, 1} : Bytes{0};
+  const Bytes windows = HostScanWindows(spec);
   outcome.scanCode = Write(Cdb({0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0}), windows);
   if (outcome.scanCode != 0) {
     outcome.failure = Failed("SCAN", outcome.scanCode);
