@@ -50,6 +50,15 @@ struct QuietRegistry {
     std::filesystem::create_directories(folder);
     setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
     vyrhost::SetProductLog(false);
+    // The serial run's scanner object lives in this program, whose key it
+    // reads: no page limit, as no page is fetched before the last is made.
+    plat::RegKey key = nullptr;
+    if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrVScan\\BatchPipelineBenchmark\\General",
+                           &key) == plat::kErrorSuccess) {
+      const uint32_t pages = 1000;
+      plat::RegSetValue(key, "MaxNumOfScanPages", plat::kRegDword, &pages, sizeof(pages));
+      plat::RegCloseKey(key);
+    }
   }
   ~QuietRegistry() {
     std::error_code ignored;
@@ -137,7 +146,36 @@ void BM_Batch_ThroughThePipeline(benchmark::State& state) {
   SetSheetCounters(state);
 }
 
+// (b) All the stages' work, serially on one thread; opening the scanner
+// object is not timed.
+void BM_Batch_AllStagesSerially(benchmark::State& state) {
+  Quiet();
+  const vyrhost::BatchSpec spec = DuplexColourJpeg();
+  int64_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto stages = std::make_unique<batchbench::SerialStages>();
+    const std::string failure = stages->Prepare(spec);
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    std::string batchFailure;
+    pages = stages->RunBatch(batchFailure);
+    if (pages != static_cast<int64_t>(spec.sheets) * 2) {
+      state.SkipWithError(batchFailure.empty() ? "pages missing" : batchFailure.c_str());
+      break;
+    }
+    state.PauseTiming();
+    stages.reset();
+    state.ResumeTiming();
+  }
+  SetSheetCounters(state);
+}
+
 BENCHMARK(BM_Batch_JpegEncodesSerially)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Batch_AllStagesSerially)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Batch_ThroughThePipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "tools/vyrhost/BatchSheets.h"
 #include "tools/vyrhost/PageFiles.h"
 
 namespace batchbench {
@@ -21,6 +23,26 @@ class SerialJpegEncodes {
   bool Prepare(const std::vector<vyrhost::DeliveredPage>& pages, uint32_t quality);
   // Codes every page; the bytes of code, or -1 when a page failed.
   int64_t EncodeAll();
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> m_work;
+};
+
+// All the stages' work of a batch on one thread: the library's scanner
+// object in this process over a simulator of its own, whose scanner
+// thread runs the scanner loop, then the preprocess, band and page stages
+// one after another, each to the batch's end; then this thread fetches the
+// pages as a host does. Its queues have room for a whole batch.
+class SerialStages {
+ public:
+  SerialStages();
+  ~SerialStages();
+  // Opens the scanner object and sets the batch up; "" or why not.
+  std::string Prepare(const vyrhost::BatchSpec& spec);
+  // One batch: the sheets laid in, SCAN, the serial work and the host's
+  // page loop. The pages fetched, or -1 with `failure` set.
+  int64_t RunBatch(std::string& failure);
 
  private:
   struct Work;

@@ -277,4 +277,16 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   return page;
 }
 
+std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner) {
+  const std::string invalid = CheckBatchSpec(spec);
+  if (!invalid.empty()) return invalid;
+  if (spec.resolution != 300 && spec.resolution != 600) return "the sensor reads at 300 or 600 dpi";
+  for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
+    scansim::ScannerSimulator::Sheet paper;
+    paper.make = [spec, sheet](const std::vector<Bytes>& windows) { return ScannerSheet(spec, sheet, windows); };
+    scanner.AddSheet(std::move(paper));
+  }
+  return "";
+}
+
 }  // namespace vyrhost

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/scansim/SampleSheets.h"
+#include "tools/scansim/ScannerSimulator.h"
 #include "tools/vyrhost/PageFiles.h"
 
 namespace vyrhost {
@@ -63,5 +64,10 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 // than the batch's, data compressed in the scanner).
 std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
                                   const std::vector<std::vector<uint8_t>>& windows);
+
+// Lays the batch's sheets in the simulator's feeder, each made in the
+// scanner's form (ScannerSheet) when the scanner takes it; "" on success,
+// else why the batch cannot be fed.
+std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner);
 
 }  // namespace vyrhost

@@ -74,17 +74,7 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   return "";
 }
 
-std::string HostBatch::Feed(const BatchSpec& spec) {
-  const std::string invalid = CheckBatchSpec(spec);
-  if (!invalid.empty()) return invalid;
-  if (spec.resolution != 300 && spec.resolution != 600) return "the sensor reads at 300 or 600 dpi";
-  for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
-    scansim::ScannerSimulator::Sheet paper;
-    paper.make = [spec, sheet](const std::vector<Bytes>& windows) { return ScannerSheet(spec, sheet, windows); };
-    m_scanner.AddSheet(std::move(paper));
-  }
-  return "";
-}
+std::string HostBatch::Feed(const BatchSpec& spec) { return FeedSheets(spec, m_scanner); }
 
 bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
   page.width = static_cast<uint32_t>(image.GetWidth());
