@@ -14,7 +14,12 @@
 // without the sensor's dummy pixels (VyrVSKorrixInquiry.cpp), the READs it
 // answers itself, the flatbed poll before a platen window and the
 // correction of a page's image information (VyrVSKorrixRead.cpp), and the
-// intake of the host's windows and scan-mode pages (VyrVSKorrixIntake.cpp).
+// intake of the host's windows and scan-mode pages (VyrVSKorrixIntake.cpp),
+// and the scan settings sent with SCAN: the translation of the host's
+// settings into the scanner's (VyrVSKorrixScannerSettings.cpp and one file
+// per page step), the transfer format between scanner and library
+// (VyrVSKorrixTransfer.cpp), the duplex merges (VyrVSKorrixMerge.cpp) and
+// the sending (VyrVSKorrixSendSettings.cpp).
 // Every other operation keeps the family's behaviour until its part comes.
 #pragma once
 
@@ -170,9 +175,147 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   virtual bool ChangeFilterControlDataForDriver(CVyrDefineScanModeData& page, uint32_t side, uint32_t windowIndex);
   virtual bool ChangeFilterControlDataForResampling(CVyrDefineScanModeData& page, uint32_t side, uint32_t windowIndex);
 
+  // ---- making and sending the scan settings (VyrVSKorrixSendSettings.cpp) ----
+  // Translates the host's settings into the scanner's, sends them and runs
+  // the two after-steps; false at the first step that fails (what was sent
+  // stays sent). The translation's margin questions throw the int -4996
+  // for a host window with Y resolution 0 or a measurement unit of 0, before
+  // anything is sent.
+  bool MakeAndSendScanSettings() override;
+  // SET WINDOW for the front, then for the back (a window with identifier 2
+  // or 3 is not sent), then the read-control, option-control and
+  // filter-control pages. A duplex scan sends both windows with one
+  // geometry and format, each with its own identifier, tone and rotation,
+  // which stay so in the SCANNER copy, and one merged page of each kind.
+  // False with no SCANNER window on either side (nothing sent) and at the
+  // first command the scanner refuses.
+  virtual bool SendScanSettings();
+  // False with no SCANNER window on either side.
+  virtual bool SendScanSettings_After();
+  // The core's check of the scan settings, then the family's gamma read:
+  // 0, or the first nonzero code.
+  int32_t PrepareScanSettings() override;
+  // This family reads no gamma data from its scanner: logs, sends nothing, 0.
+  virtual int32_t ReadScannerGammaData();
+  // The feeding type of the scan: business card (2) when the host's first
+  // present read-control page has the BizCard bit, else feeder (0).
+  bool AllWindowFinished() override;
+
+  // ---- the settings translation (VyrVSKorrixScannerSettings.cpp) ----
+  // Window 0 of the SCANNER copy of each side from the DRIVER copy: front
+  // when the host has front windows, then back. False at the first page
+  // step that fails; steps done keep what they wrote, and nothing is sent.
+  virtual bool SetScannerSettings();
+  // The four page steps of one host side, on the scanner side it is read on.
+  virtual bool SetScannerSettingsSide(uint32_t driverSide);
+  // Run after the sending; they change nothing and always succeed.
+  virtual bool SetScannerSettings_After();
+  virtual bool SetScannerSettingsSide_After(uint32_t driverSide);
+  // The scanner side a host side is read on: the other one when the host's
+  // ScanSide is 1 or 3 (its back is the scanner's first side).
+  uint32_t GetScannerSideOf(uint32_t driverSide) const;
+  // The scanner reads every window over its maximum length with its own
+  // AutoSize on, and the system cuts, deskews, turns or straightens the
+  // page: when a host window asks auto size, four-point detection is needed
+  // on a side, deskew is done in software, the pages are fed turned or
+  // backwards, or warp correction is asked.
+  bool IsWholePageReadNeeded() const;
+  // From window 0's filter settings of the first present SCANNER side:
+  // nFeedingAngle 90, 180, 270 give 1, 2, 3 (else 0), plus 4 when fed
+  // backwards; 0 for a record below 228 bytes.
+  uint32_t GetFeedingDirectionCode() const;
+
+  // The page steps: each fills the SCANNER block of scannerSide (window 0)
+  // from window 0 of driverSide. A scanner side without a SCANNER window is
+  // left alone (true). A host block of another size than the SCANNER block
+  // replaces its bytes first; else bytes the step does not write keep what
+  // the SCANNER block held. The fields are written in order, each traced
+  // first; the first write refused (block empty or too short, value too
+  // large) fails the step with that field's error line.
+  // SET WINDOW (VyrVSKorrixSetWindow.cpp): one full-width window covering
+  // every host window, in the composition and resolution every window can
+  // be made from.
+  virtual bool SetScannerSettings_SetWindow(CVyrWindowData& scannerWindow, uint32_t scannerSide, uint32_t driverSide);
+  // Read control (VyrVSKorrixReadControl.cpp): sides, auto size, feeding.
+  virtual bool SetScannerSettings_ReadControl(CVyrDefineScanModeData& page, uint32_t scannerSide, uint32_t driverSide);
+  // Filter control (VyrVSKorrixFilterControl.cpp): drop-out, emphasis and
+  // filter mode of both sides of the sheet, gamma modes off.
+  virtual bool SetScannerSettings_FilterControl(CVyrDefineScanModeData& page, uint32_t scannerSide,
+                                                uint32_t driverSide);
+  // Option control (VyrVSKorrixOptionControl.cpp): deskew, double-feed
+  // detection and continue-scan; every other option off.
+  virtual bool SetScannerSettings_OptionControl(CVyrDefineScanModeData& page, uint32_t scannerSide,
+                                                uint32_t driverSide);
+
+  // ---- SET WINDOW values (VyrVSKorrixSetWindow.cpp) ----
+  // The composition the scanner reads for the whole scan: 5 RGB, 2 gray,
+  // 0 line art when the scanner does a text enhancement itself, else 1
+  // halftone when one is needed, else 0.
+  uint32_t GetScannerImageComposition() const;
+  // The largest read resolution over every host window of both sides.
+  uint16_t GetLargestReadXResolution() const;
+  uint16_t GetLargestReadYResolution() const;
+  // The smallest pair of the read/output table of the composition's class
+  // that covers x and y, else its largest pair. A class without a usable
+  // pair (none, or only the flatbed's zeros) keeps x and y. Always true.
+  bool GetScannerAcceptableResolutions(uint16_t& x, uint16_t& y, uint32_t composition) const;
+  // The scanner's scan area in window units: the full width from ULX 0,
+  // and the union of the vertical ranges of every host window of both sides.
+  void GetScanImageWidthAndULX(int64_t& width, int64_t& length, int64_t& ulx, int64_t& uly) const;
+  // One host window's vertical range as the scanner must read it: with its
+  // top and bottom margins and the margins software steps add (the whole
+  // page under the whole-page condition).
+  void GetScanImageLengthAndULY(uint32_t side, uint32_t window, int64_t& length, int64_t& uly) const;
+  // Window 0's tone, neutral (128) for text enhancement mode 1.
+  int32_t GetReadBrightness(uint32_t driverSide) const;
+  int32_t GetReadThreshold(uint32_t driverSide) const;
+  int32_t GetReadContrast(uint32_t driverSide) const;
+  bool IsHighSpeedOffInAnyWindow(uint32_t driverSide) const;
+  // The scanner's own text enhancement for a host side: 3 when every window
+  // of the side asks mode 2 under "REG_DO_KOV2_IN_SCANNER_FOR_TK-R370", 1
+  // when every one asks mode 4 under "REG_DO_ABC_IN_SCANNER_FOR_TK-R370",
+  // else 0.
+  uint32_t GetReadAEMode(uint32_t side) const;
+
+  // ---- read-control values (VyrVSKorrixReadControl.cpp), the same for both sides ----
+  uint32_t GetReadScanSide() const;
+  bool GetReadBatch() const;
+  bool GetReadPlaten() const;
+  uint16_t GetReadMaximumNumberOfDocumentsInBatchMode() const;
+  // The host's separation bit, as nAutoNewFile asks: 1 on (off while SCAN
+  // itself is handled), 2 on when the scanner reports its new-file event
+  // (read from the panel, taking no press from anyone), else off.
+  bool GetReadSeparation();
+  bool GetReadMixture() const;
+
+  // ---- filter-control values (VyrVSKorrixFilterControl.cpp), per host side ----
+  // The host's code where the scanner can do the step for every window of
+  // the side; 0 where the system does it (or the side has no window).
+  uint32_t GetReadDropOutColor(uint32_t hostSide) const;
+  uint32_t GetReadEmphasisColor(uint32_t hostSide) const;
+  uint32_t GetReadFilterMode(uint32_t hostSide) const;
+  bool IsFilterModeDifferentInSide(uint32_t hostSide) const;
+
+  // ---- option-control values (VyrVSKorrixOptionControl.cpp), the same for both sides ----
+  bool GetReadDeskew() const;
+  bool GetReadDFDbyUSS() const;
+  bool GetReadDFDbyLength() const;
+
+  // ---- the transfer format (VyrVSKorrixTransfer.cpp) ----
+  // Bits per sample the scanner delivers: 8 (12 under "Is12BitTransfer")
+  // for colour and gray, 1 for a binary scan.
+  uint16_t GetReadBps() const;
+  // 0 uncompressed, 128 JPEG, or in automatic mode a host window's code.
+  uint32_t GetReadCompressionType() const;
+  // The JPEG quality, 0 to 100.
+  uint32_t GetReadCompressionArgument() const;
+  bool IsWindowCompressionTypeDifferentInSide(uint32_t side) const;
+
  protected:
   // Whether any byte of the pending events is set (under their lock).
   bool AnyPanelEventPending();
+  // Whether a bit of the pending events is set; nothing is taken.
+  bool IsPanelEventPending(uint32_t byte, uint8_t mask);
   // The answer of a host's extended INQUIRY: the cached one, made on first use.
   int32_t AnswerExtendInquiry(uint8_t* data, uint32_t length);
   int32_t FillInquiryCache(uint32_t length);
@@ -207,6 +350,16 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   CVyrWindowData m_AdjustOnelineWindowData[kSideCount];
 
  private:
+  // The host's read-control page that the whole scan follows: window 0 of
+  // the first side with host windows (null when the model has none).
+  const CVyrDefineScanModeData* HostReadControlPage() const;
+  // Sends one SCANNER block with its command; false (after `failure`) when
+  // the block is empty or the scanner refuses it.
+  bool SendSetWindow(CVyrWindowData& window, const char* failure);
+  bool SendScanModePage(CVyrDefineScanModeData& page, const char* failure);
+  // The duplex merge of the two SCANNER windows into both, each side's own
+  // identifier, tone, Selective and Rotation put back.
+  bool MergeScannerWindowsForDuplex();
   // 1 when the scanner is told one window id, else 2.
   uint32_t GetScanSideCount() const;
   void CopyBackGroundAverages(CVyrFilter& filter) const;

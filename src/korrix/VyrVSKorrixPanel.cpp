@@ -54,6 +54,12 @@ bool CVyrVSKorrix::AnyPanelEventPending() {
   return std::any_of(std::begin(m_PanelEvents), std::end(m_PanelEvents), [](uint8_t byte) { return byte != 0; });
 }
 
+bool CVyrVSKorrix::IsPanelEventPending(uint32_t byte, uint8_t mask) {
+  if (byte >= kPanelEventBytes) return false;
+  std::lock_guard<std::recursive_mutex> hold(m_PanelEventsLock);
+  return (m_PanelEvents[byte] & mask) != 0;
+}
+
 int32_t CVyrVSKorrix::GetScannerEventStatus(uint8_t* buffer, uint32_t length) {
   std::lock_guard<std::recursive_mutex> hold(m_PanelEventsLock);
   if (!AnyPanelEventPending()) return kVyrSuccess;

@@ -169,7 +169,9 @@ bool CheckHostFilterSettings(const SCANFILTERSETTINGS* host, SCANFILTERSETTINGS&
   std::memset(static_cast<void*>(&checked), 0, sizeof(checked));
   const uint64_t size = ReadAt<uint64_t>(host, 0);
   const size_t copied = static_cast<size_t>(std::min<uint64_t>(size, sizeof(checked)));
-  std::memcpy(static_cast<void*>(&checked), host, copied);
+  // A record that does not reach the first version holds none of its
+  // fields: the model's copy, always of full size, would read them.
+  if (size >= kFilterSettingsV1) std::memcpy(static_cast<void*>(&checked), host, copied);
   checked.cbSize = size;
 
   // The host's owner bytes describe nothing of ours, and a pointer whose

@@ -242,6 +242,15 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   void SetLastPageTime() override;
   uint32_t GetLastPageTime() const { return m_dwScanStopTick.load(); }
 
+  // ---- the scan settings sent with SCAN ----
+  // The family translates the host's settings into its scanner's and sends
+  // them; SCAN asks it (and the scanner thread again before each manually
+  // fed sheet). The default has nothing to send and succeeds.
+  virtual bool MakeAndSendScanSettings();
+  // Whether the host's SCAN handling runs now: it holds a
+  // CVyrScanCommandGuard (scanner/VyrScanCommandGuard.h) on this flag.
+  bool IsInScanCommand() const { return m_bInScanCommand.load(); }
+
   // ---- the scan and its pages (not built yet) ----
   int32_t OnScan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
   int32_t OnReadImage(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
@@ -308,7 +317,8 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   std::atomic<uint32_t> m_dwErrorThreadId{0};
   bool m_bOnePageQelo = false;
   bool m_bRawDumpPage = false;
-  std::atomic<bool> m_bInScanCommand{false};  // OnScanEx runs
+  // OnScanEx runs: set by the CVyrScanCommandGuard it holds.
+  std::atomic<bool> m_bInScanCommand{false};
   // The results the scanner reads for a page: auto size, margins, colour
   // or gray, two further blocks, paper size and one further block.
   CVyrReadData m_readAutoSizeResult;

@@ -181,7 +181,10 @@ enum : uint32_t {
 struct SCANFEEDSETTINGS {
   uint64_t cbSize;                    // 0
   uint32_t nManualFeed;               // 8   (from cbSize 64)
-  uint8_t reserved12[36];             // 12
+  uint8_t reserved12[20];             // 12
+  uint32_t nContinueScan;             // 32  (from 64)
+  uint8_t reserved36[8];              // 36
+  uint32_t nAutoNewFile;              // 44  (from 64): 1 always, 2 on the scanner's new-file event
   uint32_t nScanPanelMode;            // 48
   uint32_t dwFlags;                   // 52: bit 0 X, bit 1 Y specified (from 64)
   uint32_t nSpecifiedXResolution;     // 56  (from 64)
@@ -283,6 +286,8 @@ static_assert(offsetof(SCANFILTERSETTINGS, bOwnExtensionRecord2) == 312);
 
 static_assert(sizeof(SCANFEEDSETTINGS) == kFeedSettingsSize);
 static_assert(offsetof(SCANFEEDSETTINGS, nManualFeed) == 8);
+static_assert(offsetof(SCANFEEDSETTINGS, nContinueScan) == 32);
+static_assert(offsetof(SCANFEEDSETTINGS, nAutoNewFile) == 44);
 static_assert(offsetof(SCANFEEDSETTINGS, nScanPanelMode) == 48);
 static_assert(offsetof(SCANFEEDSETTINGS, dwFlags) == 52);
 static_assert(offsetof(SCANFEEDSETTINGS, nSpecifiedXResolution) == 56);

@@ -339,6 +339,8 @@ void CopyScanFilterSettings(SCANFILTERSETTINGS* destination, const SCANFILTERSET
 }
 
 uint32_t GetManualFeed(const SCANFEEDSETTINGS& record) { return record.cbSize >= 64 ? record.nManualFeed : 0; }
+uint32_t GetContinueScan(const SCANFEEDSETTINGS& record) { return record.cbSize >= 64 ? record.nContinueScan : 0; }
+uint32_t GetAutoNewFile(const SCANFEEDSETTINGS& record) { return record.cbSize >= 64 ? record.nAutoNewFile : 0; }
 uint32_t GetScanType(const SCANFEEDSETTINGS& record) { return record.cbSize >= 68 ? record.nScanType : 0; }
 
 // ---------------------------------------------------------------- element

@@ -43,6 +43,8 @@ void FreeDetectBarcodeInfo(DETECTBARCODEINFO* record);
 
 // Feed-settings fields, each 0 unless the record's cbSize reaches it.
 uint32_t GetManualFeed(const SCANFEEDSETTINGS& record);
+uint32_t GetContinueScan(const SCANFEEDSETTINGS& record);
+uint32_t GetAutoNewFile(const SCANFEEDSETTINGS& record);
 uint32_t GetScanType(const SCANFEEDSETTINGS& record);
 
 class CVyrFilterSettingsElement {

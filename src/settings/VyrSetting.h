@@ -175,6 +175,8 @@ class CVyrSetting {
   // A consistent copy of a record (index above 2: a cleared record).
   SCANFEEDSETTINGS GetScanFeedSettings(uint32_t index = 0) const;
   uint32_t GetManualFeed() const;
+  uint32_t GetContinueScan() const;
+  uint32_t GetAutoNewFile() const;
   bool IsUseSpecifiedXResolution() const;
   bool IsUseSpecifiedYResolution() const;
   uint32_t GetSpecifiedXResolution() const;

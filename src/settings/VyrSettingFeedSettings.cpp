@@ -42,6 +42,10 @@ SCANFEEDSETTINGS CVyrSetting::GetScanFeedSettings(uint32_t index) const {
 
 uint32_t CVyrSetting::GetManualFeed() const { return ::GetManualFeed(GetScanFeedSettings()); }
 
+uint32_t CVyrSetting::GetContinueScan() const { return ::GetContinueScan(GetScanFeedSettings()); }
+
+uint32_t CVyrSetting::GetAutoNewFile() const { return ::GetAutoNewFile(GetScanFeedSettings()); }
+
 bool CVyrSetting::IsUseSpecifiedXResolution() const {
   const SCANFEEDSETTINGS record = GetScanFeedSettings();
   return record.cbSize >= 64 && (record.dwFlags & kFeedFlagUseSpecifiedXResolution) != 0;

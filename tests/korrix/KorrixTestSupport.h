@@ -13,6 +13,7 @@
 #include "common/TestStage.h"
 #include "common/TestSupport.h"
 #include "korrix/VyrVSKorrix.h"
+#include "scanner/VyrScanCommandGuard.h"
 #include "settings/VyrGammaTable.h"
 #include "tools/scansim/ScannerSimulator.h"
 
@@ -47,6 +48,14 @@ class KorrixUnderTest : public CVyrVSKorrix {
                : std::vector<uint8_t>(m_InquiryData.GetData(), m_InquiryData.GetData() + m_InquiryData.GetSize());
   }
   CVyrCommandLock& CommandLock() { return m_CommandLock; }
+  void SetFeedingType(uint32_t type) { m_nFeedingType.store(type); }
+  uint32_t FeedingType() const { return m_nFeedingType.load(); }
+  // Runs `work` as the SCAN handling runs it: inside the guard it holds.
+  template <class Work>
+  auto InScanCommand(Work work) {
+    CVyrScanCommandGuard guard(m_bInScanCommand);
+    return work();
+  }
 };
 
 // The simulator's callbacks, and its failures' sense data stored in the

@@ -37,6 +37,11 @@ constexpr uint8_t kQualifierPaperSize = 0x04;
 constexpr size_t kSizeResultLength = 16;
 constexpr size_t kColorOrGrayLength = 8;
 constexpr uint8_t kOpGetScanMode = 0xD5;
+constexpr uint8_t kOpSetWindow = 0x24;
+constexpr uint8_t kOpDefineScanMode = 0xD6;
+constexpr size_t kWindowIdentifierByte = 8;
+constexpr size_t kPageCodeByte = 4;
+constexpr uint8_t kPageCodeMask = 0x3F;
 constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kPanelData = 0x84;
 constexpr uint8_t kDetectDocument = 0x8B;
@@ -309,6 +314,8 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
       m_imprinter.emplace_back(cdb[2], command.dataOut);
     } else if (IsTransferOf(cdb, kOpSend, kPanelData) && command.dataOut.size() >= kPanelLength) {
       m_panel.assign(command.dataOut.begin(), command.dataOut.begin() + kPanelLength);
+    } else if ((opcode == kOpSetWindow || opcode == kOpDefineScanMode) && !KeepScanSetting(command, sense)) {
+      return kCheckCondition;
     }
     return 0;
   }
@@ -344,6 +351,57 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   }
   command.dataIn.assign(data, data + length);
   return code;
+}
+
+namespace {
+
+// The last entry of a key, kept in the order received.
+void KeepLast(std::vector<std::pair<uint8_t, Bytes>>& kept, uint8_t key, const Bytes& data) {
+  for (auto& entry : kept) {
+    if (entry.first == key) {
+      entry.second = data;
+      return;
+    }
+  }
+  kept.emplace_back(key, data);
+}
+
+Bytes LastOf(const std::vector<std::pair<uint8_t, Bytes>>& kept, uint8_t key) {
+  for (const auto& entry : kept) {
+    if (entry.first == key) return entry.second;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ScannerSimulator::KeepScanSetting(const Command& command, Bytes& sense) {
+  const Bytes& cdb = command.cdb;
+  const Bytes& data = command.dataOut;
+  const bool window = cdb[0] == kOpSetWindow;
+  const size_t stated = window ? (cdb.size() >= 9 ? (size_t{cdb[6]} << 16) | (size_t{cdb[7]} << 8) | cdb[8] : 0)
+                               : (cdb.size() >= 5 ? cdb[4] : 0);
+  const size_t keyByte = window ? kWindowIdentifierByte : kPageCodeByte;
+  if (data.size() != stated || data.size() <= keyByte) {
+    sense = SenseOf(0x05, 0x1A, 0x00);
+    return false;
+  }
+  if (window) {
+    KeepLast(m_windows, data[keyByte], data);
+  } else {
+    KeepLast(m_scanModePages, static_cast<uint8_t>(data[keyByte] & kPageCodeMask), data);
+  }
+  return true;
+}
+
+Bytes ScannerSimulator::WindowOf(uint8_t identifier) const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return LastOf(m_windows, identifier);
+}
+
+Bytes ScannerSimulator::ScanModePageOf(uint8_t code) const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return LastOf(m_scanModePages, code);
 }
 
 int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense) {

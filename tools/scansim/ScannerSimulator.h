@@ -7,8 +7,10 @@
 // POSITION, SCAN, ERROR CLEAR, image READs from a raw image stream, the
 // detect-document READ, the panel data with the presses of its buttons, the
 // service data with the sensor versions, the scanner status, STOP BATCH,
-// MODE SELECT and the imprinter settings), everything else as a script says, and keeps a log of every command with its
-// bytes, so a test can assert the traffic byte for byte. A scripted failure stores its sense data through the sense
+// MODE SELECT and the imprinter settings), keeps the windows and scan-mode
+// pages it is given, answers everything else as a script says, and keeps a
+// log of every command with its bytes, so a test can assert the traffic
+// byte for byte. A scripted failure stores its sense data through the sense
 // sink first (the host's SetSenseData), as a host must before it answers a
 // CHECK CONDITION. A command can be held on a latch to test what happens
 // while it runs. All of it may be used from several threads at once.
@@ -208,6 +210,16 @@ class ScannerSimulator {
   // The 8 bytes the last SEND of data type 84h wrote (zeros before one).
   Bytes PanelData() const;
 
+  // ---- the scan settings it was given ----
+  // The data of the last SET WINDOW (24h) for a window identifier (data
+  // byte 8), and of the last DEFINE SCAN MODE (D6h) for a page code (data
+  // byte 4, bits 0-5); empty before one. Either command is refused with
+  // CHECK CONDITION (5/1Ah/00h, parameter list length error), nothing kept,
+  // when its data are not as long as its CDB states (SET WINDOW bytes 6-8,
+  // DEFINE SCAN MODE byte 4) or too short to hold the identifier or code.
+  Bytes WindowOf(uint8_t identifier) const;
+  Bytes ScanModePageOf(uint8_t code) const;
+
   // ---- the panel's buttons, as READ of data type 84h reports them ----
   // A READ 84h answers the presses latched since the last one and takes
   // them; a held button is answered by every READ until it is let go.
@@ -337,6 +349,10 @@ class ScannerSimulator {
   int m_detectDocumentReads = 0;
   Bytes m_modeSelect;
   std::vector<std::pair<uint8_t, Bytes>> m_imprinter;
+  std::vector<std::pair<uint8_t, Bytes>> m_windows;
+  std::vector<std::pair<uint8_t, Bytes>> m_scanModePages;
+  // Keeps a SET WINDOW or DEFINE SCAN MODE; false when it is refused.
+  bool KeepScanSetting(const Command& command, Bytes& sense);
 };
 
 // Fixed-format sense data (14 bytes) of a short answer: ILI, sense key 0

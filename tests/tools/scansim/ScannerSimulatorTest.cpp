@@ -341,6 +341,42 @@ TEST(ScannerSimulator, KeepsModeSelectAndTheImprinterSettingsByKind) {
   EXPECT_TRUE(scanner.ImprinterData(0x36).empty());
 }
 
+TEST(ScannerSimulator, KeepsTheLastWindowPerIdentifierAndTheLastPagePerCode) {
+  ScannerSimulator scanner;
+  EXPECT_TRUE(scanner.WindowOf(0).empty());
+  EXPECT_TRUE(scanner.ScanModePageOf(0x32).empty());
+  const auto setWindow = [&](Bytes window) {
+    uint8_t cdb[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    cdb[8] = static_cast<uint8_t>(window.size());
+    return ScannerSimulator::ExecWrite(cdb, window.data(), static_cast<uint32_t>(window.size()), scanner.Context());
+  };
+  const auto defineScanMode = [&](Bytes page, uint8_t stated) {
+    const uint8_t cdb[6] = {0xD6, 0x10, 0, 0, stated, 0};
+    return ScannerSimulator::ExecWrite(cdb, page.data(), static_cast<uint32_t>(page.size()), scanner.Context());
+  };
+  Bytes front(52, 0x11), back(52, 0x22), frontAgain(52, 0x33);
+  front[8] = 0;
+  back[8] = 1;
+  frontAgain[8] = 0;
+  ASSERT_EQ(setWindow(front), 0);
+  ASSERT_EQ(setWindow(back), 0);
+  ASSERT_EQ(setWindow(frontAgain), 0);
+  EXPECT_EQ(scanner.WindowOf(0), frontAgain) << "the last of its identifier";
+  EXPECT_EQ(scanner.WindowOf(1), back);
+  Bytes readControl(20, 0), resampling(20, 0);
+  readControl[4] = 0x32;
+  resampling[4] = 0xB2;  // the same page with its resampling bit
+  resampling[10] = 0x20;
+  ASSERT_EQ(defineScanMode(readControl, 20), 0);
+  ASSERT_EQ(defineScanMode(resampling, 20), 0);
+  EXPECT_EQ(scanner.ScanModePageOf(0x32), resampling);
+  // Data not as long as the CDB states, or too short for the key byte.
+  EXPECT_EQ(defineScanMode(Bytes(20, 0x36), 24), ScannerSimulator::kCheckCondition);
+  EXPECT_EQ(setWindow(Bytes(8, 0)), ScannerSimulator::kCheckCondition);
+  EXPECT_TRUE(scanner.ScanModePageOf(0x36).empty());
+  EXPECT_EQ(scanner.WindowOf(0), frontAgain);
+}
+
 TEST(ScannerSimulator, AUnitAttentionIsScriptedLikeAnyFailure) {
   ScannerSimulator scanner;
   Bytes stored;
