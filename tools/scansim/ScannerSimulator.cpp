@@ -15,9 +15,6 @@ namespace {
 constexpr uint8_t kOpRequestSense = 0x03;
 constexpr uint8_t kOpModeSelect = 0x15;
 constexpr uint8_t kOpScan = 0x1B;
-constexpr uint8_t kOpSetWindow = 0x24;
-// SET WINDOW data: the window identifier after the 8-byte header.
-constexpr size_t kWindowIdByte = 8;
 constexpr uint8_t kOpGetScannerStatus = 0xC5;
 constexpr uint8_t kOpStopBatch = 0xD8;
 constexpr uint8_t kOpSetImprinter = 0xE5;
@@ -301,11 +298,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   }
   if (opcode == kOpErrorClear) m_latchedSense.clear();
   if (command.direction == Direction::Write) {
-    if (opcode == kOpSetWindow && command.dataOut.size() > kWindowIdByte) {
-      const uint8_t id = command.dataOut[kWindowIdByte];
-      if (m_setWindows.size() <= id) m_setWindows.resize(size_t{id} + 1);
-      m_setWindows[id] = command.dataOut;
-    } else if (opcode == kOpScan) {
+    if (opcode == kOpScan) {
       m_scanWindows = command.dataOut;
       ++m_scanCount;
     } else if (opcode == kOpModeSelect) {
@@ -482,18 +475,18 @@ int ScannerSimulator::ReadinessReadCount() const {
   return m_readinessReads;
 }
 
-Bytes ScannerSimulator::LastSetWindow(uint8_t windowId) const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return windowId < m_setWindows.size() ? m_setWindows[windowId] : Bytes();
-}
-
 bool ScannerSimulator::TakeNextSheet() {
   m_sheet.reset();
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
   if (m_sheet->sheet.make) {
-    m_sheet->sheet.data = m_sheet->sheet.make(m_setWindows);
+    std::vector<Bytes> windows;
+    for (const auto& [identifier, data] : m_windows) {
+      if (windows.size() <= identifier) windows.resize(size_t{identifier} + 1);
+      windows[identifier] = data;
+    }
+    m_sheet->sheet.data = m_sheet->sheet.make(windows);
     m_sheet->sheet.make = nullptr;
   }
   ++m_sheetsTaken;

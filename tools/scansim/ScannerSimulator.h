@@ -177,7 +177,7 @@ class ScannerSimulator {
     SheetResult colorOrGray;      // 8 bytes: front at byte 0, back at byte 4
     int readyAfterPolls = 0;
     // Makes `data` when the sheet is taken from the feeder, from the SET
-    // WINDOW data the scanner was given last (indexed by window
+    // WINDOW data the scanner was given last (WindowOf, indexed by window
     // identifier; empty where none came), so that a long batch holds one
     // sheet's bytes at a time and a sheet is made in the format the scan
     // asked for. Runs inside the simulator: it must not call it.
@@ -191,9 +191,6 @@ class ScannerSimulator {
   int SheetsTaken() const;
   // Readiness READs (A1h) answered so far.
   int ReadinessReadCount() const;
-  // The data of the last SET WINDOW (24h) for a window identifier (byte 8
-  // of the data); empty before one.
-  Bytes LastSetWindow(uint8_t windowId) const;
 
   // A paper error the scanner keeps until ERROR CLEAR (C7h): every other
   // command but REQUEST SENSE fails with CHECK CONDITION and these sense
@@ -337,7 +334,6 @@ class ScannerSimulator {
   std::vector<Sheet> m_feeder;  // front first
   size_t m_nextSheet = 0;
   std::unique_ptr<LoadedSheet> m_sheet;  // the sheet read last, or at the reading position
-  std::vector<Bytes> m_setWindows;       // by window identifier
   int m_sheetsTaken = 0;
   int m_readinessReads = 0;
   std::string m_revision = "1.00";
