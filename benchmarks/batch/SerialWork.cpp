@@ -157,10 +157,12 @@ int64_t SerialStages::RunBatch(std::string& failure) {
     return -1;
   }
   int64_t pages = 0;
+  const int64_t expected = int64_t{m_work->spec.sheets} * (m_work->spec.duplex ? 2 : 1);
   const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
   for (;;) {
     const int32_t positioned = object.ExecNone(load, sizeof(load));
-    if (positioned == kNoMoreImages) break;
+    // After the last page the load reaches the scanner, which has no sheet.
+    if (positioned == kNoMoreImages || (positioned != 0 && pages == expected)) break;
     IVSImageData* image = nullptr;
     const int32_t code = positioned == 0 ? object.GetImageData(&image) : positioned;
     if (code != 0 || image == nullptr) {

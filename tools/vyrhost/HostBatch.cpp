@@ -76,6 +76,11 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 
 std::string HostBatch::Feed(const BatchSpec& spec) { return FeedSheets(spec, m_scanner); }
 
+bool HostBatch::NotifiedBatchEnd() const {
+  const std::vector<int32_t> codes = m_host.Notifications();
+  return std::find(codes.begin(), codes.end(), kNoMoreImages) != codes.end();
+}
+
 bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
   page.width = static_cast<uint32_t>(image.GetWidth());
   page.height = static_cast<uint32_t>(image.GetHeight());
@@ -123,6 +128,8 @@ bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
 
 BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage) {
   BatchOutcome outcome;
+  m_host.RecordNotifications();
+  m_host.ClearNotifications();
   const auto start = std::chrono::steady_clock::now();
   const Bytes windows = HostScanWindows(spec);
   outcome.scanCode = Write(Cdb({0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0}), windows);
@@ -134,7 +141,9 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
   const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
   for (;;) {
     const int32_t positioned = m_host->ExecNone(load, sizeof(load));
-    if (positioned == kNoMoreImages) {
+    // The batch's end is told through the notification; the load itself
+    // then goes to the scanner, which has no sheet left.
+    if (positioned == kNoMoreImages || (positioned != 0 && NotifiedBatchEnd())) {
       outcome.ended = true;
       outcome.endCode = positioned;
       break;
