@@ -17,6 +17,8 @@ constexpr double kMmPerInch = 25.4;
 // Byte 6 of the read-control page: the sides the scanner reads.
 constexpr uint8_t kScanSideFront = 0;
 constexpr uint8_t kScanSideBoth = 2;
+// Byte 10 of the read-control page: scan every sheet of the feeder.
+constexpr uint8_t kBatch = 0x40;
 // Compositions of a window descriptor.
 constexpr uint8_t kLineArt = 0;
 constexpr uint8_t kGray = 2;
@@ -240,7 +242,11 @@ Bytes HostScanModePage(const BatchSpec& spec, uint8_t code) {
   Bytes page(20, 0);
   page[4] = code;
   page[5] = 0x0E;
-  if (code == 0x32) page[6] = spec.duplex ? kScanSideBoth : kScanSideFront;
+  if (code == 0x32) {
+    page[6] = spec.duplex ? kScanSideBoth : kScanSideFront;
+    // A batch from the feeder, as many sheets as it holds (bytes 12-13: 0).
+    page[10] = kBatch;
+  }
   return page;
 }
 

@@ -40,7 +40,7 @@ bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error
 // The host's side of the batch's setup, as HostBatch sends it: the SET
 // WINDOW data of a side's window (identifier 0 front, 1 back; the unit is
 // 1/1200 inch), a DEFINE SCAN MODE page by its code (32h read control with
-// the sides to read, 36h filter control, 30h option control), the MODE
+// the sides to read and a batch of the whole feeder, 36h filter control, 30h option control), the MODE
 // SELECT data with the unit, and the SCAN data (the window identifiers).
 constexpr uint32_t kHostUnitsPerInch = 1200;
 std::vector<uint8_t> HostWindowData(const BatchSpec& spec, uint8_t windowId);
