@@ -161,7 +161,7 @@ int64_t SerialStages::RunBatch(std::string& failure) {
   const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
   for (;;) {
     const int32_t positioned = object.ExecNone(load, sizeof(load));
-    // After the last page the load reaches the scanner, which has no sheet.
+    // After the last page the load finds the feeder empty.
     if (positioned == kNoMoreImages || (positioned != 0 && pages == expected)) break;
     IVSImageData* image = nullptr;
     const int32_t code = positioned == 0 ? object.GetImageData(&image) : positioned;

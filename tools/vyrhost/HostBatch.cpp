@@ -76,6 +76,12 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 
 std::string HostBatch::Feed(const BatchSpec& spec) { return FeedSheets(spec, m_scanner); }
 
+bool HostBatch::IsNoPaper() const {
+  uint8_t sense[18] = {};
+  if (m_host->GetSenseData(sense, sizeof(sense)) != 0) return false;
+  return (sense[2] & 0x0F) == 0x03 && sense[12] == 0x3A;
+}
+
 bool HostBatch::NotifiedBatchEnd() const {
   const std::vector<int32_t> codes = m_host.Notifications();
   return std::find(codes.begin(), codes.end(), kNoMoreImages) != codes.end();
@@ -141,9 +147,10 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
   const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
   for (;;) {
     const int32_t positioned = m_host->ExecNone(load, sizeof(load));
-    // The batch's end is told through the notification; the load itself
-    // then goes to the scanner, which has no sheet left.
-    if (positioned == kNoMoreImages || (positioned != 0 && NotifiedBatchEnd())) {
+    // The feeder ran empty: the load answers CHECK CONDITION with no paper
+    // (3/3Ah), or the product notified that no page is left, the load then
+    // reaching the scanner, which has no sheet either.
+    if (positioned == kNoMoreImages || (positioned != 0 && (IsNoPaper() || NotifiedBatchEnd()))) {
       outcome.ended = true;
       outcome.endCode = positioned;
       break;

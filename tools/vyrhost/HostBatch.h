@@ -9,9 +9,9 @@
 //   SCAN MODE pages (read control with the scanned sides, filter control,
 //   option control), then AllWindowFinished and SCAN with the window
 //   identifiers (00 for the front, 00 01 for both sides);
-//   per page OBJECT POSITION 1 (load) and GetImageData, until the product
-//   notifies that no page is left (-5000), the load then answering the
-//   scanner's own "no paper".
+//   per page OBJECT POSITION 1 (load) and GetImageData, until the load
+//   answers that the feeder is empty (CHECK CONDITION with no paper,
+//   3/3Ah, or the product's notification that no page is left).
 // Pages are handed to the caller one at a time and then dropped, so a long
 // batch holds no more of them than the product does.
 #pragma once
@@ -70,6 +70,8 @@ class HostBatch {
  private:
   int32_t Write(const std::vector<uint8_t>& cdb, std::vector<uint8_t> data) const;
   std::string SendWindow(const BatchSpec& spec, int32_t side);
+  // The product's sense data say no paper (3/3Ah): the feeder is empty.
+  bool IsNoPaper() const;
   // The product told the host that no page is left (-5000).
   bool NotifiedBatchEnd() const;
 
