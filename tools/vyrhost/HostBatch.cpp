@@ -77,8 +77,8 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 std::string HostBatch::Feed(const BatchSpec& spec) { return FeedSheets(spec, m_scanner); }
 
 bool HostBatch::IsNoPaper() const {
-  // Fixed-format sense data; what the call answers differs between
-  // builds of the product, the bytes do not (zeros when nothing came).
+  // Fixed-format sense data, judged by its bytes: a call that copied
+  // nothing leaves zeros.
   uint8_t sense[14] = {};
   m_host->GetSenseData(sense, sizeof(sense));
   return (sense[2] & 0x0F) == 0x03 && sense[12] == 0x3A;
