@@ -61,7 +61,7 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   // host's object cannot be made (the page stays).
   int32_t GetImageData(IVSImageData** imageData) override;
   // The host's READ of image data.
-  virtual int32_t ReadImage(uint8_t* buffer, uint32_t length);
+  int32_t ReadImage(uint8_t* buffer, uint32_t length) override;
   // Fills the buffer from the current page: 0 when all `length` bytes came;
   // -4999 with ILI and the residue when the page ended first (the host's
   // notification told, the stop tick noted), after an error, or at the end
@@ -69,10 +69,18 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   int32_t raw_ReadImage(uint8_t* buffer, uint32_t length);
   // Waits for the next page to start: 0; -5000 at the end of the batch and
   // -4999 after an error, both also told to the host's notification.
-  int32_t WaitForImageStart();
+  int32_t WaitForImageStart() override;
   // Deletes what the batch still holds for the host: the messages up to
   // batch-done, the pages, the kept results and the continue-scan answer.
-  virtual void AbortProcess();
+  void AbortProcess() override;
+  // The stage base's flags, which the scanner object reads and resets
+  // between batches.
+  void Reset() override { CVyrProcess::Reset(); }
+  bool IsBatchEnded() const override { return CVyrProcess::IsBatchEnded(); }
+  bool IsErrorSeen() const override { return CVyrProcess::IsErrorSeen(); }
+  bool IsKeptPageStored(uint32_t side) const override {
+    return IsSide(side) && m_ResamplingImageRaster[side].IsStored();
+  }
 
   const DETECTEDINFORMATION* GetPageResults() const override { return m_PageResults.GetDetectedInformation(); }
   const SCANNINGRESULT& GetScanningResult() const override { return m_ScanningResult; }

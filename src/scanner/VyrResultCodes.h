@@ -6,6 +6,7 @@
 constexpr int32_t kVyrSuccess = 0;
 constexpr int32_t kVyrErrorNoCallback = -1;      // a command callback is missing
 constexpr int32_t kVyrErrorUnlisted = -1;        // READ 80h or SERVICE with a sub-code the scanner lacks
+constexpr int32_t kVyrErrorScanData = -1;        // SCAN without window identifiers, or they cannot be kept
 constexpr int32_t kVyrErrorFailed = -4996;       // generic failure, command without a handler
 constexpr int32_t kVyrErrorException = -4997;    // allocation or copy failure, anything thrown in a command
 constexpr int32_t kVyrErrorNullPointer = -4998;  // null CDB or data pointer

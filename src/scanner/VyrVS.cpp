@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "foundation/base/VyrTimeout.h"
 #include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/messages/VyrMsg.h"
 #include "platform/Platform.h"
 #include "scanner/VyrResultCodes.h"
 
@@ -50,7 +52,16 @@ void CVyrVS::ScanImageThread() {}
 void CVyrVS::PreprocImageThread() {}
 void CVyrVS::EditImageThread() {}
 bool CVyrVS::IsEditImageThreadNeeded() { return true; }
-void CVyrVS::EditPageImageThread() {}
+
+// Without the family's stages a batch has no pages; its end still has to
+// reach the output stage, or the host's next fetch would wait for ever.
+void CVyrVS::EditPageImageThread() {
+  auto* done = new CVyrMsg(VYR_MSG_BATCH_DONE);
+  if (!m_qEditPageImage.Push(done, VYR_INFINITE)) {
+    delete done;
+    LogError("CVyrVS::EditPageImageThread, batch-done cannot be pushed");
+  }
+}
 
 // ---------------------------------------------------------------- the scanner
 

@@ -19,10 +19,11 @@
 //   -> band -> m_qEditImage (40) -> page -> m_qEditPageImage (40) -> host.
 // Without a band thread the preprocess stage pushes straight to
 // m_qEditImage. The threads never take the command lock; they meet only in
-// the queues. Their bodies are virtual (the family's scan and stages); the
-// defaults here do nothing. A batch's threads end on their own when their
-// loops see batch-done; their handles stay until WaitVSThreads, which the
-// next SCAN and the destroy path run.
+// the queues. Their bodies are virtual (the family's scan and stages). The
+// defaults here make a batch without pages: the page thread's default ends
+// it for the host with batch-done, the others do nothing. A batch's threads
+// end on their own when their loops see batch-done; their handles stay
+// until WaitVSThreads, which the next SCAN and the destroy path run.
 #pragma once
 
 #include <array>
@@ -93,7 +94,7 @@ class CVyrVS : public CVyrVSBase {
   virtual int32_t ExecRead(const uint8_t* cdb, uint8_t* data, uint32_t length);
   virtual int32_t ExecNone(const uint8_t* cdb, uint32_t cdbLength);
 
-  // ---- thread bodies (defaults do nothing) ----
+  // ---- thread bodies (defaults: a batch without pages) ----
   virtual void ScanImageThread();
   virtual void PreprocImageThread();
   virtual void EditImageThread();
@@ -252,6 +253,9 @@ class CVyrVS : public CVyrVSBase {
   // The pass-through of a command without data: the given CDB length, or
   // the operation code's length when none was given.
   int32_t PassThroughNone(const uint8_t* cdb, uint32_t cdbLength);
+  // Whether a thread of the batch has been started and its body has not
+  // yet returned.
+  bool IsAnyThreadRunning() const;
 
   // Declared in this order so that they are destroyed as a batch needs it:
   // the counters go before the key, and the queues last, the output queue
@@ -274,7 +278,6 @@ class CVyrVS : public CVyrVSBase {
   // when it cannot be started.
   bool StartOneThread(int32_t index, vyr::platform::ThreadProc proc, const char* name);
   bool HasThreadHandles() const;
-  bool IsAnyThreadRunning() const;
   // Deletes every message the given queues hold, in their order.
   void DeleteQueuedMessages(std::initializer_list<CVyrMsgQueue*> queues);
   bool CreateQueueSemaphores();

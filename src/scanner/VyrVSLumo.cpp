@@ -27,15 +27,6 @@ int32_t CVyrVSLumo::NotBuiltYet(const char* handler) {
   return kVyrErrorFailed;
 }
 
-int32_t CVyrVSLumo::OnScan(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnScan"); }
-int32_t CVyrVSLumo::OnReadImage(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnReadImage"); }
-int32_t CVyrVSLumo::OnObjectPositionUnload(const uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnObjectPositionUnload");
-}
-int32_t CVyrVSLumo::OnObjectPositionLoad(const uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnObjectPositionLoad");
-}
-
 int32_t CVyrVSLumo::OnCheckScanSize(const uint8_t*, uint8_t*, uint32_t) {
   return NotBuiltYet("CVyrVSLumo::OnCheckScanSize");
 }

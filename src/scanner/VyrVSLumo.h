@@ -10,9 +10,14 @@
 // The family emulates the host commands it has to answer itself. The
 // setting commands store what the host sends (VyrVSLumoCommands.cpp); the
 // gamma SEND, the service-data READ and two result READs are answered here
-// too (VyrVSLumoReads.cpp), and the scanner's status, service data and
-// panel clearing around a scan are in VyrVSLumoStatus.cpp. SCAN, the image
-// READ, OBJECT POSITION, CHECK SCAN SIZE, RESCAN and DISCARD are not built
+// too (VyrVSLumoReads.cpp), and the scanner's status, service data, the
+// detect-document READ and panel clearing around a scan are in
+// VyrVSLumoStatus.cpp. SCAN starts a batch (VyrVSLumoScan.cpp) after the
+// feeding setup has fitted the host's windows to the paper's way
+// (VyrVSLumoFeeding.cpp) and added the windows that detections read
+// (VyrVSLumoDetectionWindows.cpp); the image READ and OBJECT POSITION with
+// position types 0 and 1 serve the batch's pages (VyrVSLumoPages.cpp).
+// CHECK SCAN SIZE, RESCAN, DISCARD and the next-page request are not built
 // yet: each answers -4996, sends nothing to the scanner and logs its name,
 // as a command without a handler does. Every other handler keeps the
 // pass-through of CVyrVS.
@@ -23,16 +28,16 @@
 // fed-sheet count. Those that touch the settings model or the output stage
 // hold the command lock; the feed settings, the fed-sheet count,
 // AllWindowFinished and NotifyMessage do not, so a host may call them while
-// another of its threads waits in GetImageData. The preparation of a scan
-// (PrepareScanSettings, PrepareFilterSettings) comes with the SCAN command,
-// and the output stage with the pipeline: the open asks the family for its
-// stage (ReplaceDriverProcess); while the object holds none, the result
-// operations answer -4996.
+// another of its threads waits in GetImageData. The output stage comes with
+// the pipeline: the open and every SCAN ask the family for its stage
+// (ReplaceDriverProcess); while the object holds none, the result
+// operations and the commands of the pages answer -4996.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/blocks/VyrRequestSenseData.h"
 #include "foundation/blocks/VyrWindowData.h"
@@ -42,6 +47,7 @@
 #include "scanner/ScanPanel.h"
 #include "scanner/VyrOutputStage.h"
 #include "scanner/VyrVS.h"
+#include "settings/VyrDetectionWindows.h"
 #include "settings/VyrImageSetting.h"
 #include "settings/VyrSetting.h"
 
@@ -242,19 +248,100 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   void SetLastPageTime() override;
   uint32_t GetLastPageTime() const { return m_dwScanStopTick.load(); }
 
-  // ---- the scan settings sent with SCAN ----
+  // ---- the SCAN command (VyrVSLumoScan.cpp) ----
+  // Clears the panel, runs the first half (OnScanEx), checks the service
+  // data, lets the family prepare its settings, filters and output stage,
+  // starts the scanner (with manual feed: the feed's first try) and then
+  // the threads of the new batch. 0 once they run, else the failing step's
+  // code. A batch whose pages are still being delivered is ended first, as
+  // OBJECT POSITION 0 ends it, but without that command.
+  int32_t OnScan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // The first half, which CHECK SCAN SIZE shares: keeps the host's SCAN
+  // data (-1 for none), asks the scanner where paper lies, runs the
+  // feeding setup, in which the family sends its settings, and fills
+  // `scanCdb` and `scanData` with what goes to the scanner. The in-OnScanEx
+  // flag is set while it runs and clear on every way out.
+  virtual int32_t OnScanEx(const uint8_t* cdb, uint8_t* data, uint32_t length, CVyrScanCDB& scanCdb,
+                           CVyrScanData& scanData);
+  // The family's preparation of its filters before the output stage is
+  // replaced; the default has nothing to prepare and answers 0.
+  virtual int32_t PrepareFilterSettings();
+  // A manual feed. The first try, for the SCAN command (`betweenSheets`
+  // false), sends SCAN for the sheet in the feeder at once: duplex when
+  // the SCAN data kept for the scanner lists two windows, the back first
+  // when the scanner's read-control page asks for it. 0, or the SCAN's
+  // code. The wait for a sheet, and the feed between sheets, are not built
+  // yet (-4996 between sheets, nothing sent).
+  virtual int32_t HandleManualFeed(bool betweenSheets);
   // The family translates the host's settings into its scanner's and sends
-  // them; SCAN asks it (and the scanner thread again before each manually
-  // fed sheet). The default has nothing to send and succeeds.
+  // them (VyrVSLumoScanSettings.cpp); SCAN asks it, and the scanner thread
+  // again before each manually fed sheet. False on any failure. The default
+  // sends nothing and answers true.
   virtual bool MakeAndSendScanSettings();
   // Whether the host's SCAN handling runs now: it holds a
   // CVyrScanCommandGuard (scanner/VyrScanCommandGuard.h) on this flag.
   bool IsInScanCommand() const { return m_bInScanCommand.load(); }
 
-  // ---- the scan and its pages (not built yet) ----
-  int32_t OnScan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // ---- the feeding setup (VyrVSLumoFeeding.cpp) ----
+  // Records the feeding type (1 the flatbed, 0 and 2 the feeders), adds
+  // the detection windows, aligns front and back when the scanner must
+  // read both sides, has the family send its settings, and leaves in
+  // `scanCdb` and `scanData` the SCAN for the scanner: window 0 for one
+  // side, 0 and 1 for both. 0, -4996, -4997 or a code of the window steps.
+  // Window counts changed before a failure stay.
+  int32_t MakeFeedingScanSetting(uint32_t feedingType, CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  // The side with fewer windows gets copies of the other side's; with the
+  // host asking one side that the scanner must read with the other, only
+  // one copy, read to be dropped. The SCAN becomes two windows, 00 01.
+  // -4996 for equal counts or a failed copy, -4997 for a block that cannot
+  // be filled.
+  int32_t CopyScanSettingsBetweenFrontAndBack(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  // The scanner's own gamma table of a side: this family cannot read it
+  // and always answers -4996.
+  virtual int32_t ReadPrimaryGammaData(uint32_t side);
+  uint32_t GetFeedingType() const { return m_nFeedingType.load(); }
+
+  // ---- detection windows (VyrVSLumoDetectionWindows.cpp) ----
+  // Each side with detection windows gets them in front of the host's
+  // windows. 0, or the front's failing code before the back's (the back is
+  // tried even after the front failed).
+  int32_t AddNewWindowForDetection();
+  // 0 (also for a side without host windows, and for windows already in
+  // place) or -4996.
+  int32_t AddNewWindowForDetectionSide(uint32_t side);
+  // Turns the DRIVER window at `index` into the image a detection asks
+  // for: bits per pixel, resolution (the barcode area scaled along),
+  // brightness and contrast. False, the window unchanged, for a `bpp`
+  // other than 0, 1, 8 and 24; false for a field the window cannot take
+  // or a scaled barcode area beyond 32 bits.
+  bool ChangeNewWindowSetting(uint32_t side, uint32_t index, const DETECTIONBYSPECIFIEDIMAGE& block);
+  // The filter settings and every per-window block of DRIVER and
+  // RESAMPLING, from one window to another; an empty source block is left
+  // out. False, nothing touched, for an index outside either side's
+  // windows; false when a copy fails (what was copied stays).
+  bool CopyScanSettingsBetweenTwoWindows(uint32_t destinationSide, uint32_t sourceSide, uint32_t sourceIndex,
+                                         uint32_t destinationIndex);
+  // The side's detection windows as the settings model lists them now.
+  virtual void GetDetectionWindows(uint32_t side, DetectionWindowList& list) const;
+
+  // ---- the detect-document READ (VyrVSLumoStatus.cpp) ----
+  // READ 8Bh: `feeder` 0 and `detected` true for a document in the first
+  // feeder, 2 and true for one in the second, each only when the host's
+  // scan type (feed settings of 68 bytes or more) asks for that feeder;
+  // else 0 and false. 0, or the READ's code.
+  virtual int32_t SendReadDetectDocument(uint32_t& feeder, bool& detected);
+
+  // ---- the pages of a batch (VyrVSLumoPages.cpp) ----
+  // Each answers -4996 without an output stage.
+  // READ of image data: the output stage's next bytes.
   int32_t OnReadImage(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // Unload: ends the batch (abort flag on while the stage drains it),
+  // passes the command to the scanner and waits for the batch's threads.
+  // The scanner's code.
   int32_t OnObjectPositionUnload(const uint8_t* cdb, uint32_t cdbLength) override;
+  // Load: 0 at once for a kept page; while the batch delivers, waits for
+  // the next page (0, told to the host's notification); after the batch's
+  // end or an error the command goes to the scanner.
   int32_t OnObjectPositionLoad(const uint8_t* cdb, uint32_t cdbLength) override;
 
   // ---- scan size, rescan, discard and the next page (not built yet) ----
@@ -288,6 +375,26 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // The extended INQUIRY of `length` bytes into `copy`, cut to what the
   // answer states; 0, or the failing code with the copy as it was.
   int32_t ReadExtendInquiryInto(CVyrInquiryExData& copy, uint32_t length);
+
+  // Before a new batch: a batch whose threads still run and whose pages
+  // have not all reached the output stage is ended the way OBJECT
+  // POSITION 0 ends it (abort flag, AbortProcess, WaitVSThreads), without
+  // that command, so that its threads neither read the window lists the
+  // new scan rebuilds nor take the new batch's sheets.
+  void EndDeliveringBatch();
+  // SCAN to the scanner with the blocks the first half filled.
+  int32_t SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  // The side's host windows and its detection windows.
+  uint32_t WindowsWithDetection(uint32_t side) const;
+  // The feeding setup without alignment: the flatbed keeps the front
+  // alone and scans window 0; a feeder keeps both sides and the host's
+  // window list. -4997 when the SCAN blocks cannot be filled.
+  int32_t SetFlatbedWindows(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  int32_t SetFeederWindows(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  // The steps of ChangeNewWindowSetting for the image type and the
+  // resolution.
+  bool SetDetectionImageType(CVyrWindowData& window, CVyrFilterSettingsElement& filter, uint32_t bpp);
+  bool SetDetectionResolution(CVyrWindowData& window, CVyrFilterSettingsElement& filter, uint32_t resolution);
 
   // Members, in their order; all but the stage, the counters and the flags
   // that other threads read are written on the host's thread under the

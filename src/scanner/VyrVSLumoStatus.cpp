@@ -1,12 +1,25 @@
 // What the family asks the scanner outside the host's commands: its status
 // and STOP BATCH for the scan loop, the service data with the sensor
 // versions at every scan, the settings check before the scan settings are
-// translated, and the clearing of the panel around a batch.
+// translated, the clearing of the panel around a batch, and where paper
+// lies before a scan.
 #include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrResultCodes.h"
 #include "scanner/VyrVSLumo.h"
 #include "settings/VyrGammaTable.h"
+
+namespace {
+
+// The detect-document answer: a document in the first feeder (bit 0), in
+// the second (bit 3); the host's scan type names the feeders it uses.
+constexpr uint8_t kDocumentInFirstFeeder = 0x01;
+constexpr uint8_t kDocumentInSecondFeeder = 0x08;
+constexpr uint32_t kScanTypeFirstFeeder = 0x01;
+constexpr uint32_t kScanTypeSecondFeeder = 0x04;
+constexpr uint32_t kSecondFeeder = 2;
+
+}  // namespace
 
 // ---------------------------------------------------------------- status and STOP BATCH
 
@@ -110,6 +123,30 @@ int32_t CVyrVSLumo::ClearScanPanelBeforeFinishScanThread() {
   if (const int32_t code = ClearScannerPanelData(); code != kVyrSuccess) {
     LogError("CVyrVSLumo::ClearScanPanelBeforeFinishScanThread, ClearScannerPanelData failed (iErr=%d)", code);
     return code;
+  }
+  return kVyrSuccess;
+}
+
+// ---------------------------------------------------------------- detect document
+
+int32_t CVyrVSLumo::SendReadDetectDocument(uint32_t& feeder, bool& detected) {
+  feeder = 0;
+  detected = false;
+  uint8_t answer = 0;
+  if (const int32_t code = ReadDetectDocument(&answer, sizeof(answer)); code != kVyrSuccess) {
+    LogError("CVyrVSLumo::SendReadDetectDocument, SendRead failed (iErr=%d)", code);
+    return code;
+  }
+  // A document counts only in a feeder the host's scan type names; a
+  // record without the scan type names none.
+  const uint32_t scanType = GetScanType();
+  if ((scanType & kScanTypeFirstFeeder) != 0 && (answer & kDocumentInFirstFeeder) != 0) {
+    detected = true;
+    return kVyrSuccess;
+  }
+  if ((scanType & kScanTypeSecondFeeder) != 0 && (answer & kDocumentInSecondFeeder) != 0) {
+    feeder = kSecondFeeder;
+    detected = true;
   }
   return kVyrSuccess;
 }

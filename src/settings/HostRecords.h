@@ -74,12 +74,21 @@ struct DETECTBARCODEINFO {
   uint32_t reserved4;
   DETECTBARCODESUBINFO* lpSubInfo;
   char* lpszText;
-  uint8_t reserved24[8];
+  uint8_t byFlags;  // kBarcodeAreaGiven
+  uint8_t reserved25[7];
   uint32_t nItemCount;
   uint32_t reserved36;
   DETECTBARCODEITEM* lpItems;
-  uint8_t reserved48[24];
+  // The area barcodes are looked for in, in pixels at the window's X
+  // (left, right) and Y (top, bottom) resolution.
+  int32_t nAreaLeft;
+  int32_t nAreaTop;
+  int32_t nAreaRight;
+  int32_t nAreaBottom;
+  uint8_t reserved64[8];
 };
+
+enum : uint8_t { kBarcodeAreaGiven = 0x02 };
 
 // Extension records added by the last host version. The model copies and
 // frees them and reads none of their fields.
@@ -232,6 +241,9 @@ static_assert(offsetof(DETECTBARCODEINFO, lpSubInfo) == 8);
 static_assert(offsetof(DETECTBARCODEINFO, lpszText) == 16);
 static_assert(offsetof(DETECTBARCODEINFO, nItemCount) == 32);
 static_assert(offsetof(DETECTBARCODEINFO, lpItems) == 40);
+static_assert(offsetof(DETECTBARCODEINFO, byFlags) == 24);
+static_assert(offsetof(DETECTBARCODEINFO, nAreaLeft) == 48);
+static_assert(offsetof(DETECTBARCODEINFO, nAreaBottom) == 60);
 
 static_assert(sizeof(SCANFILTERSETTINGS) == kFilterSettingsElementSize);
 static_assert(offsetof(SCANFILTERSETTINGS, dwFlags8) == 8);

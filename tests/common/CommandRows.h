@@ -34,6 +34,7 @@ enum class Korrix {
   AsCore,
   AnswersZero,  // 0, nothing sent
   Rewrites,     // 0, one command of its own (its tests have the bytes)
+  Batch,        // SCAN and the commands of a batch's pages: their tests have the traffic
 };
 
 struct CommandRow {
@@ -87,7 +88,7 @@ inline std::vector<CommandRow> AllCommandRows() {
       {"opcode", cdb6(0x16), none, V::None, {"OnReserveUnit"}, O::PassNone, false, Korrix::AnswersZero},
       {"opcode", cdb6(0x17), none, V::None, {"OnReleaseUnit"}, O::PassNone},
       {"opcode", cdb6(0x1A), some, V::Read, {"OnModeSense"}, O::PassRead},
-      {"opcode", cdb6(0x1B), some, V::Write, {"OnScan"}, O::PassWrite, true},
+      {"opcode", cdb6(0x1B), some, V::Write, {"OnScan"}, O::PassWrite, false, Korrix::Batch},
       {"opcode", cdb6(0x1C), some, V::Read, {"OnReceiveDiagnostic"}, O::PassRead},
       {"opcode", cdb6(0x1D), none, V::None, {"OnSendDiagnostic"}, O::PassNone},
       {"opcode", cdb10(0x24, 0, 0), some, V::Write, {"OnSetWindow"}, O::PassWrite, false, Korrix::AnswersZero},
@@ -112,8 +113,8 @@ inline std::vector<CommandRow> AllCommandRows() {
       {"opcode", cdb10(0x2C, 0, 0), some, V::Write, {}, O::NoHandler},
 
       // ---- READ data type (and qualifier for 80h)
-      {"READ", read(0x00, 0), some, V::Read, {"OnRead", "OnReadImage"}, O::PassRead, true},
-      {"READ", read(0x00, 7), some, V::Read, {"OnRead", "OnReadImage"}, O::PassRead, true},
+      {"READ", read(0x00, 0), some, V::Read, {"OnRead", "OnReadImage"}, O::PassRead, false, Korrix::Batch},
+      {"READ", read(0x00, 7), some, V::Read, {"OnRead", "OnReadImage"}, O::PassRead, false, Korrix::Batch},
       {"READ",
        read(0x80, 0x0000),
        some,
@@ -232,14 +233,16 @@ inline std::vector<CommandRow> AllCommandRows() {
        V::None,
        {"OnObjectPosition", "OnObjectPositionUnload"},
        O::PassNone,
-       true},
+       false,
+       Korrix::Batch},
       {"OBJECT POSITION",
        position(0x01),
        none,
        V::None,
        {"OnObjectPosition", "OnObjectPositionLoad"},
        O::PassNone,
-       true},
+       false,
+       Korrix::Batch},
       {"OBJECT POSITION", position(0x02), none, V::None, {"OnObjectPosition", "OnObjectPositionType2"}, O::PassNone},
       {"OBJECT POSITION",
        position(0x11),
@@ -261,7 +264,8 @@ inline std::vector<CommandRow> AllCommandRows() {
        V::None,
        {"OnObjectPosition", "OnObjectPositionLoad"},
        O::PassNone,
-       true},
+       false,
+       Korrix::Batch},
       {"OBJECT POSITION", position(0x05), none, V::None, {"OnObjectPosition"}, O::PassNone},
   };
   // ---- SERVICE sub-code (CDB byte 2)

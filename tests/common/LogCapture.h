@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,6 +51,15 @@ class LogCapture {
       if (lines[i].text == text) return static_cast<int>(i);
     return -1;
   }
+  // Waits until a line with exactly that text has been written, by any
+  // thread. False only when it never came: a guard against a hang that no
+  // passing test reaches.
+  bool WaitFor(const std::string& text) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_written.wait_for(lock, std::chrono::minutes(2), [&] {
+      return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& line) { return line.text == text; });
+    });
+  }
   void Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
@@ -59,9 +70,11 @@ class LogCapture {
     auto* self = static_cast<LogCapture*>(context);
     std::lock_guard<std::mutex> lock(self->m_mutex);
     self->m_lines.push_back({level, text});
+    self->m_written.notify_all();
   }
 
   mutable std::mutex m_mutex;
+  mutable std::condition_variable m_written;
   std::vector<Line> m_lines;
 };
 

@@ -10,14 +10,24 @@
 
 namespace vyrtest {
 
-// Answers what a test sets: page results, a continue-scan answer and a
-// GetImageData body.
+// Answers what a test sets: page results, a continue-scan answer, bodies
+// of the host's calls and the flags of its batch. It begins as a stage
+// between batches (its batch ended), and Reset begins one, as the
+// pipeline's stage does; the calls are counted.
 class TestStage : public CVyrOutputStage {
  public:
   std::unique_ptr<DETECTEDINFORMATION> pageResults;
   SCANNINGRESULT scanningResult;
   std::function<int32_t(IVSImageData**)> onGetImageData;
   std::function<int32_t(uint8_t*, uint32_t)> onReadScannedArea;
+  std::function<int32_t(uint8_t*, uint32_t)> onReadImage;
+  std::function<int32_t()> onWaitForImageStart;
+  bool batchEnded = true;
+  bool errorSeen = false;
+  bool keptPageStored[2] = {false, false};
+  int aborts = 0;
+  int resets = 0;
+  int waits = 0;
   // Set to true when the stage is deleted, when given.
   bool* deleted = nullptr;
 
@@ -30,6 +40,23 @@ class TestStage : public CVyrOutputStage {
   int32_t ReadScannedArea(uint8_t* data, uint32_t length) override {
     return onReadScannedArea ? onReadScannedArea(data, length) : CVyrOutputStage::ReadScannedArea(data, length);
   }
+  int32_t ReadImage(uint8_t* data, uint32_t length) override { return onReadImage ? onReadImage(data, length) : 0; }
+  int32_t WaitForImageStart() override {
+    ++waits;
+    return onWaitForImageStart ? onWaitForImageStart() : 0;
+  }
+  void AbortProcess() override {
+    ++aborts;
+    batchEnded = true;
+  }
+  void Reset() override {
+    ++resets;
+    batchEnded = false;
+    errorSeen = false;
+  }
+  bool IsBatchEnded() const override { return batchEnded; }
+  bool IsErrorSeen() const override { return errorSeen; }
+  bool IsKeptPageStored(uint32_t side) const override { return side < 2 && keptPageStored[side]; }
 };
 
 }  // namespace vyrtest

@@ -1,6 +1,6 @@
-// What the scanner family does not emulate yet: the scan, its pages and
-// the commands around them answer -4996 for now, send nothing and log their
-// handler's name.
+// What the scanner family does not emulate yet: the scan-size check, rescan,
+// discard and the next-page request answer -4996 for now, send nothing and
+// log their handler's name; so does the manual feed between sheets.
 #include <gtest/gtest.h>
 
 #include "ScannerTestSupport.h"
@@ -36,9 +36,13 @@ TEST(VyrVSLumo, TheHandlersNotBuiltYetAnswerMinus4996AndSendNothing) {
   EXPECT_EQ(scanner.CommandCount(), 0u);
   // The list of what is not built yet.
   std::sort(pending.begin(), pending.end());
-  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize", "OnDiscard", "OnObjectPositionLoad",
-                                               "OnObjectPositionNextPage", "OnObjectPositionNextPage2",
-                                               "OnObjectPositionUnload", "OnReadImage", "OnRescan", "OnScan"}));
+  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize", "OnDiscard", "OnObjectPositionNextPage",
+                                               "OnObjectPositionNextPage2", "OnRescan"}));
+  // And of the manual feed, everything after its first try.
+  vyrtest::LogCapture log;
+  EXPECT_EQ(family.HandleManualFeed(true), -4996);
+  EXPECT_TRUE(log.Contains("CVyrVSLumo::HandleManualFeed(between sheets):not support command"));
+  EXPECT_EQ(scanner.CommandCount(), 0u);
 }
 
 // Reads the family's shared members in their initial state.

@@ -214,7 +214,7 @@ TEST_F(SendersFixture, ErrorClearReleasesAKeptPaperError) {
 
 TEST_F(SendersFixture, DetectDocumentIsOneReadOfTheGivenLength) {
   ConnectWithLimit(object, 16);
-  scanner.SetDocumentState(0x09);
+  scanner.SetFeederSheets(1, 1);
   uint8_t answer[32] = {};
   ASSERT_EQ(object.ReadDetectDocument(answer, 32), 0) << "never split, whatever the limit";
   EXPECT_EQ(answer[0], 0x09);

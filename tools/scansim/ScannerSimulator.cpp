@@ -39,6 +39,9 @@ constexpr uint8_t kOpDefineScanMode = 0xD6;
 constexpr size_t kWindowIdentifierByte = 8;
 constexpr size_t kPageCodeByte = 4;
 constexpr uint8_t kPageCodeMask = 0x3F;
+constexpr uint8_t kPositionTypeMask = 0x1F;
+constexpr uint8_t kFirstFeederBit = 0x01;
+constexpr uint8_t kSecondFeederBit = 0x08;
 constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kPanelData = 0x84;
 constexpr uint8_t kDetectDocument = 0x8B;
@@ -314,6 +317,14 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   }
   if (m_feederMode && opcode == kOpObjectPosition && command.direction == Direction::None)
     return PositionSheet(cdb, sense);
+  if (opcode == kOpObjectPosition && cdb.size() >= 2 && (cdb[1] & kPositionTypeMask) == kPositionLoad && m_feedersSet) {
+    uint32_t& stack = m_feeders.first != 0 ? m_feeders.first : m_feeders.second;
+    if (stack == 0) {
+      sense = SenseOf(0x03, 0x3A, 0x00);
+      return kCheckCondition;
+    }
+    --stack;
+  }
   if (opcode == kOpStopBatch) {
     ++m_stopBatchCount;
     m_status[0] = static_cast<uint8_t>(m_status[0] & ~kStatusBatch);
@@ -334,7 +345,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     std::memcpy(data, m_latchedSense.data(), std::min<size_t>(length, m_latchedSense.size()));
   } else if (IsTransferOf(cdb, kOpRead, kDetectDocument)) {
     ++m_detectDocumentReads;
-    if (length > 0) data[0] = m_documentState;
+    if (length > 0) data[0] = DetectedFeeders();
   } else if (IsTransferOf(cdb, kOpRead, kPanelData) && !IsScripted(cdb)) {
     const Bytes answer = PanelAnswer();
     std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
@@ -497,7 +508,7 @@ bool ScannerSimulator::TakeNextSheet() {
 }
 
 int32_t ScannerSimulator::PositionSheet(const Bytes& cdb, Bytes& sense) {
-  const uint8_t type = cdb.size() > 1 ? static_cast<uint8_t>(cdb[1] & 0x1F) : kPositionUnload;
+  const uint8_t type = cdb.size() > 1 ? static_cast<uint8_t>(cdb[1] & kPositionTypeMask) : kPositionUnload;
   if (type == kPositionLoad) {
     // A sheet at the reading position that nothing was read of stays.
     if (m_sheet != nullptr && !m_sheet->started) return 0;
@@ -640,9 +651,26 @@ int ScannerSimulator::ScanCount() const {
   return m_scanCount;
 }
 
-void ScannerSimulator::SetDocumentState(uint8_t state) {
+void ScannerSimulator::SetFeederSheets(uint32_t first, uint32_t second) {
   std::lock_guard<std::mutex> hold(m_mutex);
-  m_documentState = state;
+  m_feedersSet = true;
+  m_feeders = {first, second};
+}
+
+// A scripted batch lies in the first feeder while it has sheets that were
+// not taken; the two stacks, once set, say it themselves.
+uint8_t ScannerSimulator::DetectedFeeders() const {
+  if (!m_feedersSet && m_feederMode) {
+    const bool waiting = m_nextSheet < m_feeder.size() || (m_sheet != nullptr && !m_sheet->started);
+    return waiting ? kFirstFeederBit : 0;
+  }
+  return static_cast<uint8_t>((m_feeders.first != 0 ? kFirstFeederBit : 0) |
+                              (m_feeders.second != 0 ? kSecondFeederBit : 0));
+}
+
+ScannerSimulator::FeederStacks ScannerSimulator::FeederSheets() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_feeders;
 }
 
 Bytes ScannerSimulator::PanelData() const {

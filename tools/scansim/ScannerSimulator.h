@@ -4,13 +4,15 @@
 // It answers the commands the library sends on its own as a scanner of the
 // family does (INQUIRY with its revision, extended INQUIRY with the widths in
 // pixels at 600 dpi, the three scan-mode pages, TEST UNIT READY, OBJECT
-// POSITION, SCAN, ERROR CLEAR, image READs from a raw image stream, the
-// detect-document READ, the panel data with the presses of its buttons, the
-// service data with the sensor versions, the scanner status, STOP BATCH,
-// MODE SELECT and the imprinter settings), keeps the windows and scan-mode
-// pages it is given, answers everything else as a script says, and keeps a
-// log of every command with its bytes, so a test can assert the traffic
-// byte for byte. A scripted failure stores its sense data through the sense
+// POSITION with its loads from two feeder stacks or from the sheets of a
+// scripted batch, SCAN, ERROR CLEAR, image READs from a raw image stream or
+// the batch's sheets, the detect-document READ of the stacks, the panel data
+// with the presses of its buttons, the service data with the sensor
+// versions, the scanner status, STOP BATCH, MODE SELECT and the imprinter
+// settings), keeps the windows and scan-mode pages it is given, answers
+// everything else as a script says, and keeps a log of every command with
+// its bytes, so a test can assert the traffic byte for byte. A scripted
+// failure stores its sense data through the sense
 // sink first (the host's SetSenseData), as a host must before it answers a
 // CHECK CONDITION. A command can be held on a latch to test what happens
 // while it runs. All of it may be used from several threads at once.
@@ -201,9 +203,20 @@ class ScannerSimulator {
   // The window list of the last SCAN, empty before one; SCANs seen.
   Bytes ScanWindows() const;
   int ScanCount() const;
-  // What READ of data type 8Bh (detect document) answers in its first
-  // byte: bit 0 a document in the first feeder, bit 3 in the second.
-  void SetDocumentState(uint8_t state);
+  // The two feeder stacks: how many sheets lie in the first feeder and in
+  // the second. READ of data type 8Bh (detect document) reports them in its
+  // first byte: bit 0 while the first holds a sheet, bit 3 while the
+  // second does (both clear until the stacks are set). Once they are set,
+  // OBJECT POSITION with position type 1 loads the next sheet, from the
+  // first feeder while it has one, else from the second; with both empty it
+  // answers CHECK CONDITION with no paper (3/3Ah/00h). Before, every load
+  // succeeds.
+  void SetFeederSheets(uint32_t first, uint32_t second);
+  struct FeederStacks {
+    uint32_t first;
+    uint32_t second;
+  };
+  FeederStacks FeederSheets() const;
   // The 8 bytes the last SEND of data type 84h wrote (zeros before one).
   Bytes PanelData() const;
 
@@ -302,7 +315,8 @@ class ScannerSimulator {
   Bytes m_latchedSense;
   Bytes m_scanWindows;
   int m_scanCount = 0;
-  uint8_t m_documentState = 0;
+  bool m_feedersSet = false;
+  FeederStacks m_feeders{0, 0};
   Bytes m_panel = Bytes(kPanelLength, 0);
 
   // The panel's buttons.
@@ -320,6 +334,7 @@ class ScannerSimulator {
   // The feeder's answers (under m_mutex).
   int32_t PositionSheet(const Bytes& cdb, Bytes& sense);
   bool TakeNextSheet();
+  uint8_t DetectedFeeders() const;  // under m_mutex: the detect-document byte
   bool IsSheetResultRead(const Bytes& cdb) const;
   Bytes SheetResultAnswer(const Bytes& cdb);
   Bytes ReadinessAnswer();

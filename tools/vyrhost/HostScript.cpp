@@ -150,6 +150,17 @@ bool HostScript::Call(const Step& step, std::string& result) {
     result = std::to_string(code) + " " + scansim::HexOf(data);
     return true;
   }
+  if (name == "Scan") {
+    scansim::Bytes windows;
+    if (step.arguments.size() == 1 && !ParseHex(step.arguments[0], windows)) return false;
+    return signedResult(m_host.Scan(windows)), true;
+  }
+  if (name == "ObjectPosition") return signedResult(m_host.ObjectPosition(static_cast<uint8_t>(number(0, 0)))), true;
+  if (name == "FeederSheets") {
+    m_simulator.SetFeederSheets(number(0, 0), number(1, 0));
+    result = "done";
+    return true;
+  }
   if (name == "SetSenseData") {
     scansim::Bytes sense;
     if (step.arguments.empty() || !ParseHex(step.arguments[0], sense)) return false;

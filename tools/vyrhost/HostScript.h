@@ -7,6 +7,8 @@
 //   SetNotifyErrorInfo()                              record the notifications
 //   ExecNone(cdb[, length])  ExecWrite(cdb, data)  ExecRead(cdb, length)
 //   SetSenseData(bytes)  GetSenseData(length)
+//   Scan(windows)  ObjectPosition(type)   SCAN with its window identifiers (hex), OBJECT POSITION
+//   FeederSheets(first, second)           the sheets in the simulator's two feeders
 //   Threads(n, Name, arguments...)   the step on n threads released together
 //   Traffic()  Notifications()       what the simulator saw, what was notified
 // Each step adds one line "step = result" to the report.

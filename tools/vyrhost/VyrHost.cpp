@@ -98,6 +98,17 @@ void* Host::ResolveByOrdinal(uint32_t ordinal) const {
   return nullptr;
 }
 
+int32_t Host::Scan(const scansim::Bytes& windows) const {
+  const uint8_t cdb[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0};
+  scansim::Bytes data = windows;
+  return m_api.ExecWrite(cdb, data.empty() ? nullptr : data.data(), static_cast<uint32_t>(data.size()));
+}
+
+int32_t Host::ObjectPosition(uint8_t positionType) const {
+  const uint8_t cdb[10] = {0x31, positionType, 0, 0, 0, 0, 0, 0, 0, 0};
+  return m_api.ExecNone(cdb, sizeof(cdb));
+}
+
 DRIVERINFORMATION Host::MakeDriverInformation(scansim::ScannerSimulator& simulator, uint32_t maxTransferLength) {
   DRIVERINFORMATION record;
   std::memset(&record, 0, sizeof(record));

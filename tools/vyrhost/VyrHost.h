@@ -78,6 +78,13 @@ class Host {
   void* ResolveByName(const char* name) const;
   void* ResolveByOrdinal(uint32_t ordinal) const;
 
+  // The commands of a scan, sent as a driver sends them: SCAN through
+  // ExecWrite with its window identifiers (CDB 1B 00 00 00 n 00), OBJECT
+  // POSITION through ExecNone with its 10 bytes and the position type in
+  // byte 1. Each answers the export's code.
+  int32_t Scan(const scansim::Bytes& windows) const;
+  int32_t ObjectPosition(uint8_t positionType) const;
+
   // A driver record carrying the simulator's callbacks.
   static DRIVERINFORMATION MakeDriverInformation(scansim::ScannerSimulator& simulator,
                                                  uint32_t maxTransferLength = 65536);

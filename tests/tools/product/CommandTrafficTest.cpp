@@ -1,7 +1,8 @@
 // Every row of the dispatch tables through the loaded product: what the
 // scanner family does not emulate yet answers -4996 and sends nothing, what
 // it answers itself sends nothing or a command of its own, everything else
-// reaches the scanner byte for byte by its callback.
+// reaches the scanner byte for byte by its callback. SCAN and the commands
+// of a batch's pages have tests of their own (ScanTest.cpp).
 #include <gtest/gtest.h>
 
 #include "ProductEnvironment.h"
@@ -56,6 +57,7 @@ TEST_F(TrafficFixture, EveryRowIsPassedByteForByteOrAnsweredWithoutTheScanner) {
       EXPECT_TRUE(traffic.empty());
       continue;
     }
+    if (row.korrix == Korrix::Batch) continue;
     if (row.korrix == Korrix::Rewrites) {
       EXPECT_EQ(code, 0);
       ASSERT_EQ(traffic.size(), 1u);

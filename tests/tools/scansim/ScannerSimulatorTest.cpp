@@ -225,8 +225,34 @@ TEST(ScannerSimulator, KeepsTheScanWindowsThePanelAndAnswersTheDocumentState) {
   uint8_t panel[8] = {0xC0, 0, 0x11, 0, 0, 0, 0, 0};
   ASSERT_EQ(ScannerSimulator::ExecWrite(send, panel, 8, scanner.Context()), 0);
   EXPECT_EQ(scanner.PanelData(), Bytes(panel, panel + 8));
-  scanner.SetDocumentState(0x08);
+  scanner.SetFeederSheets(0, 1);
   EXPECT_EQ(Read(scanner, {0x28, 0, 0x8B, 0, 0, 0, 0, 0, 0x02, 0}, 2), (Bytes{0x08, 0x00}));
+}
+
+TEST(ScannerSimulator, TheFeederStacksAnswerDetectDocumentAndLoadsTakeTheirSheets) {
+  ScannerSimulator scanner;
+  const Bytes detect = {0x28, 0, 0x8B, 0, 0, 0, 0, 0, 0x01, 0};
+  const uint8_t load[10] = {0x31, 0x01};
+  const auto Load = [&] { return ScannerSimulator::ExecNone(load, 10, scanner.Context()); };
+  EXPECT_EQ(Read(scanner, detect, 1), (Bytes{0x00}));
+  EXPECT_EQ(Load(), 0) << "before the stacks are set every load succeeds";
+
+  scanner.SetFeederSheets(1, 2);
+  EXPECT_EQ(Read(scanner, detect, 1), (Bytes{0x09}));
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(Read(scanner, detect, 1), (Bytes{0x08})) << "the first feeder is taken first";
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(scanner.FeederSheets().first, 0u);
+  EXPECT_EQ(scanner.FeederSheets().second, 0u);
+  EXPECT_EQ(Read(scanner, detect, 1), (Bytes{0x00}));
+
+  Bytes sense;
+  scanner.SetSenseSink([&sense](const uint8_t* bytes, uint32_t length) { sense.assign(bytes, bytes + length); });
+  EXPECT_EQ(Load(), ScannerSimulator::kCheckCondition) << "no paper";
+  EXPECT_EQ(sense, ScannerSimulator::SenseOf(0x03, 0x3A, 0x00));
+  const uint8_t unload[10] = {0x31, 0x00};
+  EXPECT_EQ(ScannerSimulator::ExecNone(unload, 10, scanner.Context()), 0) << "only a load takes a sheet";
 }
 
 uint32_t BE32At(const Bytes& bytes, size_t offset) {
