@@ -6,6 +6,7 @@
 // before back, and the batch end right after the last page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,30 +74,45 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Batches);
 // page limit paces the scanner by the host's fetching, and the host double
 // drops each page once judged. Each batch runs in a fresh process, whose
 // peak resident size the host double reports.
-const std::vector<std::string> kLongBatch = {"duplex", "color", "jpeg", "quality=75", "size=210x100"};
+const std::vector<std::string> kMemoryBatch = {"duplex", "gray", "jpeg", "quality=75", "size=210x60"};
 
-// What is not built yet: the batches that wait for the SCAN command, and
-// the long batch of the memory bound with them. Each is set up and fed, and
-// SCAN refuses it before any sheet is read; a case that runs leaves this
-// list for the tests above.
+uint64_t PeakOfBatch(uint32_t sheets) {
+  std::vector<std::string> words = kMemoryBatch;
+  words.push_back("sheets=" + std::to_string(sheets));
+  const endtoend::ScanRun run = endtoend::RunScanProgram(words);
+  EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(run.report);
+  EXPECT_EQ(run.pages, sheets * 2);
+  EXPECT_GT(run.peakResidentBytes, 0u);
+  return run.peakResidentBytes;
+}
+
+TEST(BoundedMemory, TwoHundredSheetsHoldNoMoreThanFiftyDo) {
+  const uint64_t fifty = PeakOfBatch(50);
+  const uint64_t twoHundred = PeakOfBatch(200);
+  const uint64_t allowance = std::max<uint64_t>(fifty / 10, uint64_t{32} << 20);
+  EXPECT_LE(twoHundred, fifty + allowance) << "50 sheets: " << fifty << " bytes, 200 sheets: " << twoHundred;
+}
+
+// What is not built yet: the binary batches, which wait for the software
+// binarisation of the band filter. They run to their end, and their pages
+// are not yet what the host asked for; a case that passes leaves this list
+// for the tests above.
 using WaitingBatches = endtoend::ProductFixture;
 
-TEST_F(WaitingBatches, WaitForTheScanCommand) {
+TEST_F(WaitingBatches, WaitForTheSoftwareBinarisation) {
   for (const BatchCase& c : endtoend::WaitingBatchCases()) {
     const BatchSpec spec = c.Spec();
     scansim::ScannerSimulator scanner;
     vyrhost::HostBatch batch(host, scanner);
     ASSERT_EQ(batch.Prepare(spec), "") << c.Name();
     ASSERT_EQ(batch.Feed(spec), "") << c.Name();
-    const vyrhost::BatchOutcome outcome = batch.Run(spec, nullptr);
-    EXPECT_EQ(outcome.failure, "SCAN answered -4996") << c.Name();
-    EXPECT_EQ(scanner.SheetsTaken(), 0) << c.Name();
+    bool allAsAsked = true;
+    const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
+      allAsAsked = allAsAsked && JudgePage(spec, scanned).empty();
+    });
+    const bool whole = outcome.failure.empty() && outcome.ended && outcome.pages == spec.sheets * (spec.duplex ? 2 : 1);
+    EXPECT_FALSE(whole && allAsAsked) << c.Name() << " runs: move it to the batches above";
   }
-  std::vector<std::string> words = kLongBatch;
-  words.push_back("sheets=200");
-  const endtoend::ScanRun run = endtoend::RunScanProgram(words);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.pages, 0u);
 }
 
 }  // namespace

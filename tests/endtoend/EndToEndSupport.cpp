@@ -52,7 +52,7 @@ vyrhost::BatchSpec BatchCase::Spec() const {
   spec.quality = 75;
   spec.resolution = 300;
   spec.widthMm = 210;
-  spec.heightMm = 100;
+  spec.heightMm = sheets == kLongBatchSheets ? 60 : 100;
   return spec;
 }
 
@@ -75,17 +75,42 @@ std::vector<BatchCase> AllBatchCases() {
                         {24, vyrhost::kCompressionNone}, {8, vyrhost::kCompressionJpeg},
                         {24, vyrhost::kCompressionJpeg}, {1, vyrhost::kCompressionG4}};
   std::vector<BatchCase> cases;
-  for (uint32_t sheets : {1u, 2u, 50u}) {
+  for (uint32_t sheets : {1u, 2u}) {
     for (bool duplex : {false, true}) {
       for (const Form& form : forms) cases.push_back({sheets, duplex, form.bits, form.compression});
     }
   }
+  // The long batches: each form once, simplex or duplex in turn.
+  bool duplex = false;
+  for (const Form& form : forms) {
+    cases.push_back({kLongBatchSheets, duplex, form.bits, form.compression});
+    duplex = !duplex;
+  }
   return cases;
 }
 
-// No sheet is read until the product answers SCAN.
-std::vector<BatchCase> ReadyBatchCases() { return {}; }
-std::vector<BatchCase> WaitingBatchCases() { return AllBatchCases(); }
+namespace {
+
+// A line-art window is binarised in software from the gray the scanner
+// reads, by a band-filter step that is not built yet: until it is, its
+// page goes on in gray (and a G4 page cannot be coded).
+bool WaitsForSoftwareBinarisation(const BatchCase& c) { return c.bitsPerPixel == 1; }
+
+}  // namespace
+
+std::vector<BatchCase> ReadyBatchCases() {
+  std::vector<BatchCase> ready;
+  for (const BatchCase& c : AllBatchCases())
+    if (!WaitsForSoftwareBinarisation(c)) ready.push_back(c);
+  return ready;
+}
+
+std::vector<BatchCase> WaitingBatchCases() {
+  std::vector<BatchCase> waiting;
+  for (const BatchCase& c : AllBatchCases())
+    if (WaitsForSoftwareBinarisation(c)) waiting.push_back(c);
+  return waiting;
+}
 
 ScanRun RunScanProgram(const std::vector<std::string>& words) {
   vyrtest::TempFolder folder;

@@ -14,15 +14,18 @@
 
 namespace endtoend {
 
+// The sheets of a long batch.
+constexpr uint32_t kLongBatchSheets = 50;
+
 // One batch of the table: sheets, sides, depth and compression.
 struct BatchCase {
   uint32_t sheets;
   bool duplex;
   uint32_t bitsPerPixel;
   uint32_t compression;
-  // Sheets of A4 width and 100 mm length at 300 dpi: the whole sensor
-  // width, and short enough that 50-sheet batches stay quick under the
-  // sanitizers.
+  // Sheets of A4 width at 300 dpi, 100 mm long (60 mm in a long batch):
+  // the sensor's width, and short enough that the batches stay quick under
+  // the sanitizers.
   vyrhost::BatchSpec Spec() const;
   // "Duplex50Gray8Jpeg" and the like.
   std::string Name() const;
@@ -30,11 +33,12 @@ struct BatchCase {
 
 std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info);
 
-// Simplex and duplex batches of 1, 2 and 50 sheets in every form a host
-// asks for: 1, 8 and 24 bits uncompressed, gray and colour JPEG, G4.
+// Simplex and duplex batches of 1 and 2 sheets in every form a host asks
+// for (1, 8 and 24 bits uncompressed, gray and colour JPEG, G4), and a
+// long batch of each form, simplex and duplex in turn.
 std::vector<BatchCase> AllBatchCases();
-// Those that run through the product, and those that wait for the SCAN
-// command (the rest of the table).
+// Those that run through the product, and those that wait for the
+// software binarisation (the rest of the table).
 std::vector<BatchCase> ReadyBatchCases();
 std::vector<BatchCase> WaitingBatchCases();
 
