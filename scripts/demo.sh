@@ -7,7 +7,8 @@
 # On a fresh Debian machine it first installs what is missing, then builds
 # the optimised preset (native-release) and runs the host double against
 # the scanner simulator: a duplex colour batch coded as JPEG, a gray batch
-# as BMP, and a black-and-white batch as TIFF G4. It prints one line per
+# as BMP, and a black-and-white batch (binarised by the scanner's own text
+# enhancement) as TIFF G4. It prints one line per
 # page (sheet, side, size, bytes, file) and a summary.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -75,7 +76,7 @@ scan() {
 
 scan colour-jpeg duplex color jpeg quality=75 sheets=3
 scan gray-bmp simplex gray none sheets=3
-scan bw-g4 simplex bw g4 sheets=3
+scan bw-g4 simplex scanner-bw g4 sheets=3
 
 rate="$(awk -v n="$sheets" -v s="$seconds" 'BEGIN { printf "%.2f", (s > 0 ? n / s : 0) }')"
 log "summary: $pages pages, $bytes bytes, $seconds s, $rate sheets/s, files in $out/"

@@ -112,7 +112,7 @@ TEST(ExpectedPages, ABinaryPageHasTheTextsInkAsOnesAndTheBlankSheetAsZeros) {
   spec.heightMm = 60;
   const DeliveredPage text = vyrhost::ExpectedPage(spec, 1, 0);
   EXPECT_EQ(text.width, 1181u);
-  EXPECT_EQ(text.height, 709u);
+  EXPECT_EQ(text.height, 708u) << "as long as the window: 2835 units of 1/1200 inch are 708.75 lines";
   EXPECT_EQ(text.bytesPerLine, 148u);
   size_t ones = 0;
   for (uint8_t byte : text.data) ones += static_cast<size_t>(__builtin_popcount(byte));

@@ -49,6 +49,7 @@ vyrhost::BatchSpec BatchCase::Spec() const {
   spec.duplex = duplex;
   spec.bitsPerPixel = bitsPerPixel;
   spec.compression = compression;
+  spec.binarisedInScanner = binarisedInScanner;
   spec.quality = 75;
   spec.resolution = 300;
   spec.widthMm = 210;
@@ -57,7 +58,9 @@ vyrhost::BatchSpec BatchCase::Spec() const {
 }
 
 std::string BatchCase::Name() const {
-  const char* form = bitsPerPixel == 1 ? "Bw1" : bitsPerPixel == 8 ? "Gray8" : "Colour24";
+  const char* form = bitsPerPixel == 1   ? (binarisedInScanner ? "ScannerBw1" : "Bw1")
+                     : bitsPerPixel == 8 ? "Gray8"
+                                         : "Colour24";
   const char* code = compression == vyrhost::kCompressionJpeg ? "Jpeg"
                      : compression == vyrhost::kCompressionG4 ? "G4"
                                                               : "Raw";
@@ -70,20 +73,23 @@ std::vector<BatchCase> AllBatchCases() {
   struct Form {
     uint32_t bits;
     uint32_t compression;
+    bool binarisedInScanner;
   };
-  const Form forms[] = {{1, vyrhost::kCompressionNone},  {8, vyrhost::kCompressionNone},
-                        {24, vyrhost::kCompressionNone}, {8, vyrhost::kCompressionJpeg},
-                        {24, vyrhost::kCompressionJpeg}, {1, vyrhost::kCompressionG4}};
+  const Form forms[] = {{1, vyrhost::kCompressionNone, true},  {1, vyrhost::kCompressionG4, true},
+                        {8, vyrhost::kCompressionNone, false}, {24, vyrhost::kCompressionNone, false},
+                        {8, vyrhost::kCompressionJpeg, false}, {24, vyrhost::kCompressionJpeg, false},
+                        {1, vyrhost::kCompressionNone, false}, {1, vyrhost::kCompressionG4, false}};
   std::vector<BatchCase> cases;
   for (uint32_t sheets : {1u, 2u}) {
     for (bool duplex : {false, true}) {
-      for (const Form& form : forms) cases.push_back({sheets, duplex, form.bits, form.compression});
+      for (const Form& form : forms)
+        cases.push_back({sheets, duplex, form.bits, form.compression, form.binarisedInScanner});
     }
   }
   // The long batches: each form once, simplex or duplex in turn.
   bool duplex = false;
   for (const Form& form : forms) {
-    cases.push_back({kLongBatchSheets, duplex, form.bits, form.compression});
+    cases.push_back({kLongBatchSheets, duplex, form.bits, form.compression, form.binarisedInScanner});
     duplex = !duplex;
   }
   return cases;
@@ -91,10 +97,10 @@ std::vector<BatchCase> AllBatchCases() {
 
 namespace {
 
-// A line-art window is binarised in software from the gray the scanner
-// reads, by a band-filter step that is not built yet: until it is, its
-// page goes on in gray (and a G4 page cannot be coded).
-bool WaitsForSoftwareBinarisation(const BatchCase& c) { return c.bitsPerPixel == 1; }
+// A line-art window the product binarises itself, from the gray the
+// scanner reads, needs a band-filter step that is not built yet: until it
+// is, its page goes on in gray (and a G4 page cannot be coded).
+bool WaitsForSoftwareBinarisation(const BatchCase& c) { return c.bitsPerPixel == 1 && !c.binarisedInScanner; }
 
 }  // namespace
 

@@ -23,6 +23,9 @@ struct BatchCase {
   bool duplex;
   uint32_t bitsPerPixel;
   uint32_t compression;
+  // A binary page binarised by the scanner (its text enhancement), not by
+  // the product.
+  bool binarisedInScanner = false;
   // Sheets of A4 width at 300 dpi, 100 mm long (60 mm in a long batch):
   // the sensor's width, and short enough that the batches stay quick under
   // the sanitizers.
@@ -34,8 +37,9 @@ struct BatchCase {
 std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info);
 
 // Simplex and duplex batches of 1 and 2 sheets in every form a host asks
-// for (1, 8 and 24 bits uncompressed, gray and colour JPEG, G4), and a
-// long batch of each form, simplex and duplex in turn.
+// for (1 bit binarised by the scanner or by the product, 8 and 24 bits,
+// uncompressed; gray and colour JPEG; G4), and a long batch of each form,
+// simplex and duplex in turn.
 std::vector<BatchCase> AllBatchCases();
 // Those that run through the product, and those that wait for the
 // software binarisation (the rest of the table).

@@ -184,8 +184,9 @@ bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error
     spec.bitsPerPixel = 24;
   } else if (word == "gray" || word == "grey") {
     spec.bitsPerPixel = 8;
-  } else if (word == "bw") {
+  } else if (word == "bw" || word == "scanner-bw") {
     spec.bitsPerPixel = 1;
+    spec.binarisedInScanner = word == "scanner-bw";
   } else if (word == "jpeg") {
     spec.compression = kCompressionJpeg;
   } else if (word == "g4") {
@@ -258,10 +259,26 @@ Bytes HostModeSelectData() {
 
 Bytes HostScanWindows(const BatchSpec& spec) { return spec.duplex ? Bytes{0, 1} : Bytes{0}; }
 
+uint32_t WindowPixels(uint32_t mm, uint32_t resolution) {
+  return static_cast<uint32_t>(uint64_t{Units(mm)} * resolution / kUnitsPerInch);
+}
+
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
-  return scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, spec.bitsPerPixel == 24,
-                            sheet * 2 + side);
+  scansim::SheetImage made =
+      scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, spec.bitsPerPixel == 24, sheet * 2 + side);
+  // The sheet as large as the window in whole pixels, as the library
+  // counts them: a line or column the rounding of millimetres added goes.
+  const uint32_t width = std::min(made.width, WindowPixels(spec.widthMm, spec.resolution));
+  const uint32_t height = std::min(made.height, WindowPixels(spec.heightMm, spec.resolution));
+  if (width == made.width && height == made.height) return made;
+  scansim::SheetImage cut = made;
+  cut.width = width;
+  cut.height = height;
+  cut.pixels.resize(uint64_t{cut.BytesPerLine()} * height);
+  for (uint32_t y = 0; y < height; ++y)
+    std::copy_n(made.Line(y), cut.BytesPerLine(), cut.pixels.begin() + uint64_t{y} * cut.BytesPerLine());
+  return cut;
 }
 
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {

@@ -24,6 +24,10 @@ struct BatchSpec {
   uint32_t widthMm = 210;
   uint32_t heightMm = 297;
   uint32_t maxTransferLength = 1u << 20;  // of the driver record
+  // A binary window whose text enhancement the scanner does (its own, in
+  // the mode the product leaves to it when asked): the scanner then sends
+  // the binary lines. Without it the product binarises the gray it reads.
+  bool binarisedInScanner = false;
   // Log lines of every level, as a developer turns them on (else none).
   bool log = false;
 };
@@ -33,7 +37,8 @@ struct BatchSpec {
 // quality above 100, a sheet larger than the scanner takes.
 std::string CheckBatchSpec(const BatchSpec& spec);
 // The spec of command-line words: "duplex", "simplex", "color", "gray",
-// "bw", "jpeg", "g4", "none", "sheets=N", "dpi=N", "quality=N",
+// "bw", "scanner-bw" (binarised in the scanner), "jpeg", "g4", "none",
+// "log", "sheets=N", "dpi=N", "quality=N",
 // "size=WxH" (mm). False with `error` set for a word it does not know.
 bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error);
 
@@ -48,9 +53,13 @@ std::vector<uint8_t> HostScanModePage(const BatchSpec& spec, uint8_t code);
 std::vector<uint8_t> HostModeSelectData();
 std::vector<uint8_t> HostScanWindows(const BatchSpec& spec);
 
+// Pixels of a window side of `mm` at `resolution` dpi: the units the host
+// sends (1/1200 inch, rounded) turned into whole pixels.
+uint32_t WindowPixels(uint32_t mm, uint32_t resolution);
+
 // What lies in the feeder for sheet `sheet` (1 on), side `side`: the
 // sample sheets in turn (text, photo, blank), each side with a seed of its
-// own, gray unless the batch is in colour.
+// own, gray unless the batch is in colour, as large as the window.
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 // The page the host should receive for it, uncompressed: the source in the
 // batch's depth (binarised for 1 bit, black as 1), lines without padding.

@@ -18,6 +18,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The text enhancement the scanner does itself when the product's General
+// key says so: it binarises, and sends binary lines.
+constexpr int32_t kScannerTextEnhancement = 2;
+constexpr const char* kTextEnhancementInScanner = "REG_DO_KOV2_IN_SCANNER_FOR_TK-R370";
 // What GetImageData and OBJECT POSITION answer when no page is left.
 constexpr int32_t kNoMoreImages = -5000;
 
@@ -54,6 +58,13 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     const Bytes defineScanMode = Cdb({0xD6, 0x10, 0, 0, static_cast<uint8_t>(page.size()), 0});
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
+  if (spec.binarisedInScanner) {
+    SCANFILTERSETTINGS filter;
+    std::memset(&filter, 0, sizeof(filter));
+    filter.cbSize = sizeof(filter);
+    filter.nTextEnhancement = kScannerTextEnhancement;
+    if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
+  }
   return "";
 }
 
@@ -61,6 +72,8 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   const std::string invalid = CheckBatchSpec(spec);
   if (!invalid.empty()) return invalid;
   m_host.ConnectSenseSink(m_scanner);
+  if (spec.binarisedInScanner && !SetGeneralValue(kTextEnhancementInScanner, 1))
+    return "the product's settings cannot be written";
   m_record.dwMaxTransferLength = spec.maxTransferLength;
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
@@ -75,6 +88,16 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 }
 
 std::string HostBatch::Feed(const BatchSpec& spec) { return FeedSheets(spec, m_scanner); }
+
+bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const {
+  const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\General";
+  platform::RegKey key = nullptr;
+  if (platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key) != platform::kErrorSuccess) return false;
+  const bool set =
+      platform::RegSetValue(key, name, platform::kRegDword, &value, sizeof(value)) == platform::kErrorSuccess;
+  platform::RegCloseKey(key);
+  return set;
+}
 
 bool HostBatch::IsNoPaper() const {
   // Fixed-format sense data, judged by its bytes: a call that copied
@@ -180,6 +203,9 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
     }
     ++outcome.pages;
     outcome.bytes += scanned.page.data.size();
+    // The simulator logs every command with its bytes; a long batch would
+    // hold every image READ there. The batch asserts no traffic.
+    m_scanner.ClearLog();
     if (onPage) onPage(scanned);
   }
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -70,6 +70,8 @@ class HostBatch {
  private:
   int32_t Write(const std::vector<uint8_t>& cdb, std::vector<uint8_t> data) const;
   std::string SendWindow(const BatchSpec& spec, int32_t side);
+  // A DWORD of the product's General key, read when the scanner is opened.
+  bool SetGeneralValue(const char* name, uint32_t value) const;
   // The product's sense data say no paper (3/3Ah): the feeder is empty.
   bool IsNoPaper() const;
   // The product told the host that no page is left (-5000).
