@@ -49,7 +49,8 @@ struct QuietRegistry {
     folder = std::filesystem::temp_directory_path() / ("vyrvs-batch-bench-" + std::to_string(plat::CurrentProcessId()));
     std::filesystem::create_directories(folder);
     setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
-    vyrhost::SetProductLog(false);
+    // VYRVS_BENCH_LOG=1 keeps every log level, to see why a run fails.
+    vyrhost::SetProductLog(std::getenv("VYRVS_BENCH_LOG") != nullptr);
     // The serial run's scanner object lives in this program, whose key it
     // reads: no page limit, as no page is fetched before the last is made.
     plat::RegKey key = nullptr;
@@ -71,6 +72,11 @@ std::once_flag g_quietOnce;
 void Quiet() {
   std::call_once(g_quietOnce, [] { g_quiet.Prepare(); });
 }
+
+// The sheets as the scanner sends them, made once for every run: making
+// them is the simulator's work, not the library's. Each run's first batch
+// makes them, in a warm-up batch that is not timed.
+vyrhost::SheetCache g_sheets;
 
 void SetSheetCounters(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSheetsPerBatch);
@@ -120,13 +126,25 @@ void BM_Batch_ThroughThePipeline(benchmark::State& state) {
     state.SkipWithError(host.Error().c_str());
     return;
   }
+  // The warm-up batch: the sheets are made, the codec library is loaded.
+  {
+    scansim::ScannerSimulator scanner;
+    vyrhost::HostBatch batch(host, scanner);
+    std::string failure = batch.Prepare(spec);
+    if (failure.empty()) failure = batch.Feed(spec, &g_sheets);
+    if (failure.empty()) failure = batch.Run(spec, nullptr).failure;
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+  }
   uint64_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     scansim::ScannerSimulator scanner;
     auto batch = std::make_unique<vyrhost::HostBatch>(host, scanner);
     std::string failure = batch->Prepare(spec);
-    if (failure.empty()) failure = batch->Feed(spec);
+    if (failure.empty()) failure = batch->Feed(spec, &g_sheets);
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       break;
@@ -151,6 +169,16 @@ void BM_Batch_ThroughThePipeline(benchmark::State& state) {
 void BM_Batch_AllStagesSerially(benchmark::State& state) {
   Quiet();
   const vyrhost::BatchSpec spec = DuplexColourJpeg();
+  // The warm-up batch, as for the pipeline.
+  {
+    batchbench::SerialStages stages;
+    std::string failure = stages.Prepare(spec);
+    if (failure.empty() && stages.RunBatch(failure, &g_sheets) < 0 && failure.empty()) failure = "no pages";
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+  }
   int64_t pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -162,7 +190,7 @@ void BM_Batch_AllStagesSerially(benchmark::State& state) {
     }
     state.ResumeTiming();
     std::string batchFailure;
-    pages = stages->RunBatch(batchFailure);
+    pages = stages->RunBatch(batchFailure, &g_sheets);
     if (pages != static_cast<int64_t>(spec.sheets) * 2) {
       state.SkipWithError(batchFailure.empty() ? "pages missing" : batchFailure.c_str());
       break;

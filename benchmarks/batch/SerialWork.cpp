@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include <mutex>
+
+#include "foundation/diagnostics/DiagnosticsSetup.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsgQueue.h"
+#include "foundation/system/RegistryKey.h"
 #include "imageops/codecs/CompJpeg.h"
 #include "korrix/VyrVSKorrix.h"
 #include "pipeline/VSImageData.h"
@@ -108,7 +112,16 @@ struct SerialStages::Work {
   SerialKorrix object;
 };
 
-SerialStages::SerialStages() : m_work(std::make_unique<Work>()) {}
+SerialStages::SerialStages() : m_work(nullptr) {
+  // What the product's exports do first, once per process: the registry
+  // keys' names and the log, before the scanner object reads either.
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    InitRegistryKeyFormat();
+    ConnectDiagnostics();
+  });
+  m_work = std::make_unique<Work>();
+}
 SerialStages::~SerialStages() = default;
 
 std::string SerialStages::Prepare(const vyrhost::BatchSpec& spec) {
@@ -123,8 +136,12 @@ std::string SerialStages::Prepare(const vyrhost::BatchSpec& spec) {
   record.lpContext = scanner.Context();
   record.dwMaxTransferLength = spec.maxTransferLength;
   record.cbSize = sizeof(record);
-  if (!object.SetDriverInformation(&record)) return "SetDriverInformation failed";
+  // As the export does: the queues, the host's record, the scanner made
+  // ready and opened (which makes the output stage).
   scanner.SetSenseSink([&object](const uint8_t* sense, uint32_t length) { object.StoreHostSenseData(sense, length); });
+  if (!object.Initialize() || !object.SetDriverInformation(&record) || !object.SetScannerReady() ||
+      !object.OpenScanner())
+    return "the scanner object cannot be opened";
   if (!object.EnlargeQueues(kQueueSlots)) return "the queues cannot be enlarged";
   if (!object.SetWindowCount(1, spec.duplex ? 1 : 0)) return "SetWindowCount failed";
   const auto write = [&object](std::vector<uint8_t> cdb, std::vector<uint8_t> data) {
@@ -145,9 +162,9 @@ std::string SerialStages::Prepare(const vyrhost::BatchSpec& spec) {
   return "";
 }
 
-int64_t SerialStages::RunBatch(std::string& failure) {
+int64_t SerialStages::RunBatch(std::string& failure, vyrhost::SheetCache* cache) {
   SerialKorrix& object = m_work->object;
-  failure = vyrhost::FeedSheets(m_work->spec, m_work->scanner);
+  failure = vyrhost::FeedSheets(m_work->spec, m_work->scanner, cache);
   if (!failure.empty()) return -1;
   std::vector<uint8_t> windows = vyrhost::HostScanWindows(m_work->spec);
   const uint8_t scan[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0};

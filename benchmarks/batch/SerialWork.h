@@ -42,7 +42,7 @@ class SerialStages {
   std::string Prepare(const vyrhost::BatchSpec& spec);
   // One batch: the sheets laid in, SCAN, the serial work and the host's
   // page loop. The pages fetched, or -1 with `failure` set.
-  int64_t RunBatch(std::string& failure);
+  int64_t RunBatch(std::string& failure, vyrhost::SheetCache* cache);
 
  private:
   struct Work;

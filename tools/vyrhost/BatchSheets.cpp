@@ -300,13 +300,23 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   return page;
 }
 
-std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner) {
+Bytes SheetCache::Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  auto key = std::make_pair(sheet, windows);
+  auto found = m_sheets.find(key);
+  if (found == m_sheets.end()) found = m_sheets.emplace(std::move(key), ScannerSheet(spec, sheet, windows)).first;
+  return found->second;
+}
+
+std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache) {
   const std::string invalid = CheckBatchSpec(spec);
   if (!invalid.empty()) return invalid;
   if (spec.resolution != 300 && spec.resolution != 600) return "the sensor reads at 300 or 600 dpi";
   for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
     scansim::ScannerSimulator::Sheet paper;
-    paper.make = [spec, sheet](const std::vector<Bytes>& windows) { return ScannerSheet(spec, sheet, windows); };
+    paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows) {
+      return cache != nullptr ? cache->Sheet(spec, sheet, windows) : ScannerSheet(spec, sheet, windows);
+    };
     scanner.AddSheet(std::move(paper));
   }
   return "";

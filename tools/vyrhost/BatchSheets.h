@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/scansim/SampleSheets.h"
@@ -74,9 +77,22 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
                                   const std::vector<std::vector<uint8_t>>& windows);
 
+// Sheets made once, for runs that scan the same batch again and again (a
+// benchmark) and should not count the making each time. Keyed by sheet and
+// the windows they were made for.
+class SheetCache {
+ public:
+  std::vector<uint8_t> Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<std::vector<uint8_t>>& windows);
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::pair<uint32_t, std::vector<std::vector<uint8_t>>>, std::vector<uint8_t>> m_sheets;
+};
+
 // Lays the batch's sheets in the simulator's feeder, each made in the
-// scanner's form (ScannerSheet) when the scanner takes it; "" on success,
-// else why the batch cannot be fed.
-std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner);
+// scanner's form (ScannerSheet) when the scanner takes it, or taken from
+// `cache` when one is given; "" on success, else why the batch cannot be
+// fed.
+std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache = nullptr);
 
 }  // namespace vyrhost

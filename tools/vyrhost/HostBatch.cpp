@@ -87,7 +87,7 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   return "";
 }
 
-std::string HostBatch::Feed(const BatchSpec& spec) { return FeedSheets(spec, m_scanner); }
+std::string HostBatch::Feed(const BatchSpec& spec, SheetCache* cache) { return FeedSheets(spec, m_scanner, cache); }
 
 bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const {
   const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\General";

@@ -58,7 +58,7 @@ class HostBatch {
   // else the step that failed with its answer.
   std::string Prepare(const BatchSpec& spec);
   // Lays the batch's sheets in the simulator's feeder; "" on success.
-  std::string Feed(const BatchSpec& spec);
+  std::string Feed(const BatchSpec& spec, SheetCache* cache = nullptr);
   // SCAN, then every page until the batch end, each handed to `onPage` as
   // it arrives. The simulator's feeder must hold the batch's sheets.
   BatchOutcome Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage);
