@@ -22,10 +22,14 @@
 // bodies (VyrVSLumoScanStages.cpp), reading a page (VyrVSLumoScanRead.cpp),
 // the readiness test (VyrVSLumoScanReadiness.cpp), the raw dumps
 // (VyrVSLumoScanDumps.cpp), the image information (VyrVSLumoScanImageInfo.cpp),
-// the detection results (VyrVSLumoScanResults.cpp), the page limit
-// (VyrVSLumoScanPageLimit.cpp), the scanner errors (VyrVSLumoScanErrors.cpp),
-// and the settings kept for the scan with rescan and discard
-// (VyrVSLumoScanSettings.cpp).
+// the detection results (VyrVSLumoScanResults.cpp) and the further
+// readers of MICR and lamp-off data (VyrVSLumoScanReaders.cpp), the page
+// limit (VyrVSLumoScanPageLimit.cpp), the scanner errors
+// (VyrVSLumoScanErrors.cpp) with the continue-scan decision
+// (VyrVSLumoScanContinue.cpp), the manual feed around the sheets
+// (VyrVSLumoScanManualFeed.cpp), the settings kept for the scan
+// (VyrVSLumoScanSettings.cpp), and rescan and discard
+// (VyrVSLumoScanRescan.cpp).
 //
 // Clock: every pause and tick of the thread goes through CurrentTickCount
 // and WaitMilliseconds, the platform's one clock, compared by unsigned
@@ -33,6 +37,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "acquisition/VyrPipelineStages.h"
 #include "foundation/blocks/VyrDataBlocks.h"
@@ -45,6 +51,7 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "platform/Platform.h"
 #include "scanner/VyrVSLumo.h"
+#include "ui/VyrContinueScanBox.h"
 
 class CVyrVSLumoScan : public CVyrVSLumo {
  public:
@@ -114,11 +121,26 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   int32_t FinishScanImageThread_Success();
   // Pushes the internal error (7/01h/00h); always 0.
   int32_t FinishScanImageThread_Error();
-  // The step before every sheet but the first, when the host feeds by hand.
-  // Until the manual-feed wait comes, it loads the next sheet (OBJECT
-  // POSITION 1): 0 goes on; a failure ends the batch through ScannerError
-  // and answers its code.
+  // The step before every sheet but the first, when the host feeds by
+  // hand: the manual feed between sheets (0 goes on).
   virtual int32_t FeedSheetBetweenPasses();
+
+  // ---- the manual feed (VyrVSLumoScanManualFeed.cpp) ----
+  // Between sheets, or for SCAN (which tries its sheet at once): 0 when a
+  // SCAN runs with a sheet; -4999 with 5/3Ah/00h for the host when the
+  // batch ends for want of paper (a stopped wait, one within 2000 ms of
+  // it, the stop button in batch mode); -4996 when the pages before do not
+  // leave the pipeline; another code of a failed command or step.
+  int32_t HandleManualFeed(bool betweenSheets) override;
+  // The wait, then the settings for the feeder and the calibration.
+  int32_t WaitAndPrepareSheet();
+  int32_t EndWithNoMorePaper();
+  // The family's calibration after a manually fed sheet, in this order;
+  // each 0 on success. This layer has none to run.
+  virtual int32_t AdjustImageSensor();
+  virtual int32_t PushAdjustData();
+  virtual int32_t GetBackgroundImage();
+  virtual int32_t PushBackgroundImageData();
   // Whether the host feeds by hand (a feed record of 64 bytes or more with
   // nManualFeed other than 0 and 4).
   bool IsManualFeedBetweenSheets() const;
@@ -202,7 +224,24 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   int32_t PushDetectSlant();
   int32_t PushLampOffImageResult();
   virtual int32_t PushImprinterResult();
+  // ---- further readers (VyrVSLumoScanReaders.cpp) ----
+  // Only with the MICR bit in the scanner's option-control page of the
+  // side: the waveform read (when the results are read now) and pushed as
+  // a copy; -4997 when it cannot be copied, -4996 when it cannot be pushed.
   virtual int32_t PushMicrWaveformResult();
+  // The whole waveform of the sheet, appended to the member: full 64 KiB
+  // READs, then the block of the first READ that reports ILI less its
+  // residue (a residue of 64 KiB or more adds nothing). 0; the READ's code
+  // for a failure without ILI, the waveform dropped.
+  int32_t ReadMicrWaveformData();
+  // Joins the blocks, in their order, into the member lamp-off image with
+  // the first block's record, the summed height and size. The blocks are
+  // deleted. False (the member as it was) for no blocks or no memory.
+  bool CreateLampOffImageResult(std::vector<CVyrImageRasterAndInformation*>& images);
+  // READ A3h of 2 bytes, not interpreted: 0 or the READ's code; throws
+  // -4996 when the READ cannot be built.
+  int32_t GetScannerErrorInReadResult();
+  static constexpr uint32_t kMicrBlockLength = 65536;
 
   // ---- page limit (VyrVSLumoScanPageLimit.cpp) ----
   // Bytes of one page image of the scan; throws -4996 for MUD 0.
@@ -225,10 +264,34 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   // decision); the batch ends after the current pass. False only when
   // nothing could be pushed.
   bool ScannerError();
-  // The continue-scan decision, which takes the message on true. It comes
-  // with the continue-scan question; until then every error goes out as it
-  // is (false).
+  // ---- the continue-scan decision (VyrVSLumoScanContinue.cpp) ----
+  // A paper error the host lets the user answer (nContinueScan): a kind
+  // whose page is kept ("SAVE_IMAGE_..." switch set) is held back to the
+  // batch's end while the page is completed; another is asked at once,
+  // and the answer (4 go on, 1 cancel) goes before the error. Takes the
+  // message on true; false when it does not apply or nothing could be
+  // pushed (the caller pushes the error then). Throws -4996 when the
+  // panel cannot be cleared for the question.
   virtual bool HandleContinueScan(CVyrAutoPtr<CVyrErrorMsg>& message);
+  // True for a paper error, with `canSave` from its switch.
+  bool CanContinueScan(const CVyrErrorMsg* message, bool& canSave);
+  // Asks until the answer is not Yes or the next sheet loads (a new paper
+  // error on loading is asked again with its text): 6, another answer of
+  // the box, or -1 for an error that is no paper error.
+  int32_t _HandleContinueScan(CVyrErrorMsg& message);
+  // The box with the message's text and the question, the panel showing
+  // the wait meanwhile; the box's answer.
+  virtual int32_t ShowContinueScanDialog(const CVyrErrorMsg& message);
+  // The message key of a paper error; empty for any other sense data.
+  static const char* GetContinueScanMessage(const CVyrErrorMsg& message);
+  // The box's poll: 6 for the start button, 7 for the stop button or the
+  // host's abort (OBJECT POSITION 0), 0 while nothing was pressed or the
+  // panel cannot be read. `scanner` is the object (may be null).
+  static int32_t GetContinueScanAnswerFromScanner(void* scanner);
+  // The host's text for a key: empty without a text callback or a length.
+  std::string GetHostText(const char* key) const;
+  // The box the question is asked in; tests give their own.
+  virtual CVyrContinueScanBox* CreateContinueScanBox();
   void SendDoubleFeedError();
   void SendJamError();
   void SendMemoryError();
@@ -238,8 +301,46 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   // ---- settings kept for the scan, rescan, discard (VyrVSLumoScanSettings.cpp) ----
   bool SetLastSendData();
   virtual bool IsRescanCase();
+
+  // ---- rescan and discard (VyrVSLumoScanRescan.cpp) ----
+  // Before a side is read: true when it is no rescan case or the scanner
+  // holds no sheet (the error then ends the batch); false for this
+  // family's combined stream, which cannot be rescanned ("... not
+  // implemented"), and when the rescan's settings or RESCAN fail.
   virtual bool RescanProcess();
+  // After the side's results: DISCARD for a rescan case; false when it fails.
   virtual bool DiscardProcess();
+  // RESCAN (C3h) and DISCARD (C4h) with the side byte (0 front, 1 back).
+  virtual bool SendRescanCommand(uint32_t side);
+  virtual bool SendDiscardCommand(uint32_t side);
+  // The rescan's window, then its gamma tables; false at the first failure.
+  virtual bool CreateAndSendRescanSetting(uint32_t side);
+  // The image kind the colour-or-gray decision asks for (1 to 4, 101 to
+  // 104); false, nothing decided, without a decision, for a decision other
+  // than 0 and 1, or for a host binarisation mode without a filter mode.
+  bool CreateAndSendRescanSetting_GetFilterMode(uint32_t side, uint32_t& mode);
+  // With detection windows, the kind that serves them all as well.
+  uint32_t MergeDetectionWindowFilterMode(uint32_t side, uint32_t mode) const;
+  // The bits per pixel of the side's detection windows.
+  virtual std::vector<uint32_t> DetectionWindowDepths(uint32_t side) const;
+  // True whenever the filter mode can be decided; throw -4996 otherwise.
+  bool CreateAndSendRescanSetting_IsRaw1DGamma(uint32_t side);
+  bool CreateAndSendRescanSetting_IsRaw3DGamma(uint32_t side);
+  uint32_t CreateAndSendRescanSetting_IsColorPrimaryGamma(uint32_t side);
+  // The scanner's window 0 of the side as window 2 or 3 with the filter
+  // mode's kind, sent, kept as the last window and told to the preprocess
+  // stage (tag 20).
+  bool CreateAndSendRescanSetting_SetWindow(uint32_t side);
+  bool CreateAndSendRescanSetting_SetWindow_AutoColor(CVyrWindowData& window, uint32_t side);
+  bool CreateAndSendRescanSetting_Gamma(uint32_t side);
+  // ---- status ----
+  // Stops the batch (STOP BATCH) for the stop button, the host's abort, a
+  // failed stage or the host's yield callback; 0. A panel that cannot be
+  // read ends the batch as a scanner error.
+  int32_t CheckCancel();
+  // From the scanner status: data present (byte 1), error bit (bit 40h of
+  // byte 0). 0 or the status READ's code.
+  int32_t IsDataExist(bool& dataPresent, bool& errorBit);
   // Colour-or-gray detection in the scanner on a scanned side: this family
   // cannot rescan its combined stream, so the scan is refused before SCAN
   // (-4999 with 5/26h/00h for the host); 0 when the settings can run.
@@ -261,6 +362,14 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   bool PushToScanQueue(CVyrMsg* message);
   // Logs at the error level and throws -4996.
   [[noreturn]] static void FailScan(const char* text);
+  // A linear 256-entry gamma table of the SEND qualifier.
+  bool SendLinearGamma(uint32_t qualifier);
+  static constexpr uint32_t kGammaDataType = 0x03;
+  static constexpr uint32_t kGammaGray = 0x02;
+  static constexpr uint32_t kGammaBlue = 0x04;
+  static constexpr uint32_t kGammaGreen = 0x08;
+  static constexpr uint32_t kGammaRed = 0x10;
+  static constexpr uint32_t kGammaFullColor = 0x1C;
 
  private:
   // One pass of the loop; false ends the batch.

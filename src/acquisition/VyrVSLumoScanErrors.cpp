@@ -42,9 +42,6 @@ bool CVyrVSLumoScan::ScannerError() {
   return true;
 }
 
-// The continue-scan question comes with the family's paper-error handling.
-bool CVyrVSLumoScan::HandleContinueScan(CVyrAutoPtr<CVyrErrorMsg>& /*message*/) { return false; }
-
 bool CVyrVSLumoScan::PushSenseError(const char* startText, uint32_t key, uint32_t code, const char* failureText) {
   m_bIsBatchDone = true;
   LogError("%s", startText);

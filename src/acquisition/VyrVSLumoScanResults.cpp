@@ -448,16 +448,11 @@ int32_t CVyrVSLumoScan::PushLampOffImageResult() {
   return LogOnlyResult("CVyrVSLumo::PushLampOffImageResult start", "CVyrVSLumo::PushLampOffImageResult exit");
 }
 
-// The imprinter strings and the MICR waveform are read with the family's
-// imprinter and MICR results; until then they add nothing (neither is on
-// this family's lists).
+// The imprinter strings are read with the family's imprinter results;
+// until then they add nothing (they are not on this family's lists). The
+// MICR waveform is read in VyrVSLumoScanReaders.cpp.
 int32_t CVyrVSLumoScan::PushImprinterResult() {
   CLogFile::Printf("CVyrVSLumo::PushImprinterResult, not available");
-  return kVyrSuccess;
-}
-
-int32_t CVyrVSLumoScan::PushMicrWaveformResult() {
-  CLogFile::Printf("CVyrVSLumo::PushMicrWaveformResult, not available");
   return kVyrSuccess;
 }
 

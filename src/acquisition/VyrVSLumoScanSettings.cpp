@@ -5,7 +5,7 @@
 // asks for. This family delivers both sides in one stream, which it cannot
 // rescan, so a scan that asks the scanner for that detection is refused
 // before SCAN, and the thread finds no rescan case. The rescan and discard
-// of a sheet come with the family's rescan handling.
+// of a sheet are in VyrVSLumoScanRescan.cpp.
 #include "acquisition/VyrVSLumoScan.h"
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrResultCodes.h"
@@ -63,25 +63,6 @@ bool CVyrVSLumoScan::SetLastSendData() {
 
 bool CVyrVSLumoScan::IsRescanCase() {
   return FieldOf(OptionControlAt(CVyrSetting::SCANNER, GetScanSideIndex(), 0), CVyrDefineScanModeData::AutoColor) != 0;
-}
-
-bool CVyrVSLumoScan::RescanProcess() {
-  if (!IsRescanCase()) {
-    CLogFile::Printf("SCVyrVSLumo::RescanProcess, not rescan case");
-    return true;
-  }
-  CLogFile::Printf("SCVyrVSLumo::RescanProcess, rescan start");
-  LogError("CVyrVSLumo::RescanProcess, rescan for complexed duplex image scanner is not implemented");
-  return false;
-}
-
-bool CVyrVSLumoScan::DiscardProcess() {
-  if (!IsRescanCase()) {
-    CLogFile::Printf("SCVyrVSLumo::DiscardProcess, not rescan case");
-    return true;
-  }
-  LogError("CVyrVSLumo::DiscardProcess, a rescan case without a rescan");
-  return false;
 }
 
 int32_t CVyrVSLumoScan::RefuseScannerColorOrGrayDetection() {

@@ -195,13 +195,6 @@ bool CVyrVSLumoScan::ScanOneSheet(uint32_t pass, CVyrSemaphore& semaphore) {
   return !m_bIsBatchDone && m_dwErrorThreadId.load() == 0 && !IsScanPagesEnd();
 }
 
-int32_t CVyrVSLumoScan::FeedSheetBetweenPasses() {
-  const int32_t code = SendObjectPosition(kPositionLoad);
-  if (code == kVyrSuccess) return kVyrSuccess;
-  if (!ScannerError()) FailScan("CVyrVSLumo::ScannerError() error");
-  return code;
-}
-
 void CVyrVSLumoScan::CheckStopButton() {
   uint8_t events[kPanelDataLength] = {};
   GetScannerEventStatus(events, sizeof(events));

@@ -77,10 +77,14 @@ void CVyrDriverProcess::ClearKeptPages() {
   for (CVyrStoreImage& kept : m_ResamplingImageRaster) {
     if (!kept.Discard()) LogError("error : CVyrDriverProcess::OnBatchDone(CVyrMsg *pMsg)");
   }
+  // A side still being collected goes with them.
+  for (CVyrImageRasterAndInformation& buffer : m_ImageBuffer) {
+    buffer.SetSize(0);
+    buffer.SetType(rst::LISTBUFFER);
+  }
 }
 
-bool CVyrDriverProcess::AppendToCurrentImage(CVyrImageRasterAndInformation* image) {
-  CVyrStoreImage& page = *m_pImageRaster;
+bool CVyrDriverProcess::AppendBand(CVyrImageRasterAndInformation& page, CVyrImageRasterAndInformation* image) {
   bool appended = false;
   if (page.GetSize() == 0) {
     // The first band of a page brings the page's results block and its
@@ -121,7 +125,8 @@ bool CVyrDriverProcess::OnImageStart(CVyrMsg* msg) {
 bool CVyrDriverProcess::OnImageData(CVyrMsg* msg) {
   CLogFile::Printf("CVyrDriverProcess::OnImageData start");
   auto* imageMsg = dynamic_cast<CVyrImgMsg*>(msg);
-  if (m_pImageRaster.IsNull()) {
+  const bool resampling = IsResamplingMode();
+  if (!resampling && m_pImageRaster.IsNull()) {
     LogError("CVyrDriverProcess::OnImageData, m_pImageRaster is NULL");
     SendInnerError();
     delete msg;
@@ -134,10 +139,11 @@ bool CVyrDriverProcess::OnImageData(CVyrMsg* msg) {
     delete msg;
     return false;
   }
+  if (resampling) return OnResamplingImageData(imageMsg);
   CLogFile::Printf("Normal Scan");
   imageMsg->Detach();
   delete msg;
-  if (!AppendToCurrentImage(image)) {
+  if (!AppendBand(*m_pImageRaster, image)) {
     LogError("CVyrDriverProcess::OnImageData memory error");
     m_bErrorSeen = true;
     if (m_SenseData == nullptr || !m_SenseData->SetErrorOutOfMemory()) {
@@ -150,6 +156,7 @@ bool CVyrDriverProcess::OnImageData(CVyrMsg* msg) {
 
 bool CVyrDriverProcess::OnImageDone(CVyrMsg* msg) {
   delete msg;
+  if (IsResamplingMode()) return OnResamplingImageDone();
   if (m_pImageRaster.IsNull()) {
     LogError("CVyrDriverProcess::OnImageDone, m_pImageRaster is NULL");
     SendInnerError();
@@ -167,6 +174,7 @@ bool CVyrDriverProcess::OnBatchDone(CVyrMsg* msg) {
   if (m_pImageRaster.IsValid() && !m_pImageRaster->SetSize(0)) {
     LogError("error : CVyrDriverProcess::OnBatchDone(CVyrMsg *pMsg)");
   }
+  if (m_pImageRaster.IsValid()) m_pImageRaster->SetStored(false);
   ClearKeptPages();
   m_PageResults.Release();
   return CVyrProcess::OnBatchDone(msg);

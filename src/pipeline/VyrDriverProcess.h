@@ -18,9 +18,11 @@
 // latest continue-scan answer, which the scanner object copies out for the
 // host (CVyrOutputStage).
 //
-// Resampling mode (pages kept per side for RESCAN and DISCARD) has its
-// members here, emptied where the stage empties its pages; the pages still
-// take the normal path until the rescan path is built.
+// Resampling mode (bit 08h of byte 9 of the host's option-control page)
+// keeps each side's page for the host's RESCAN and DISCARD instead
+// (VyrDriverProcessResampling.cpp): the page is collected per side, a
+// RESCAN rebuilds the current page from the kept one, and a READ is
+// refused until it has.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@
 #include "scanner/VyrOutputStage.h"
 
 class CVyrFilter;
+class CVyrImgMsg;
 class CVyrRequestSenseData;
 class CVyrSetting;
 
@@ -60,7 +63,9 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   // the end of the batch (5/2Ch/00); -4996 without a page; -4997 when the
   // host's object cannot be made (the page stays).
   int32_t GetImageData(IVSImageData** imageData) override;
-  // The host's READ of image data.
+  // The host's READ of image data. In resampling mode only the page a
+  // RESCAN rebuilt is read, and only while the current side's kept page is
+  // stored: else -4999 with 5/2Ch/00h.
   int32_t ReadImage(uint8_t* buffer, uint32_t length) override;
   // Fills the buffer from the current page: 0 when all `length` bytes came;
   // -4999 with ILI and the residue when the page ended first (the host's
@@ -80,6 +85,32 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   bool IsErrorSeen() const override { return CVyrProcess::IsErrorSeen(); }
   bool IsKeptPageStored(uint32_t side) const override {
     return IsSide(side) && m_ResamplingImageRaster[side].IsStored();
+  }
+
+  // ---- resampling mode (VyrDriverProcessResampling.cpp) ----
+  // The current page rebuilt from the kept page of the current side: 0;
+  // -4999 (5/2Ch/00h, told to the host) when the batch ends before that
+  // side's page is kept, -4999 after an error; -4996 when the page cannot
+  // be made or the resample step fails (told to the host).
+  int32_t Rescan() override;
+  // The body of Rescan once the current page is empty.
+  int32_t MakeResampledImage();
+  // Pumps until the current side's page is in, then rebuilds from it.
+  int32_t ReceiveResamplingImage();
+  // Drops the kept page of the side the data name (empty data: the front)
+  // and the current page: 0; -4996 for a side without a kept page.
+  int32_t Discard(const uint8_t* data, uint32_t length) override;
+  // The resample step: the page the RESCAN's settings (the RESAMPLING
+  // window of the side) ask for, built from `kept` into m_pImageRaster
+  // with its record and results. The image operations that convert a
+  // page are not here yet, so it hands the kept page over as it is when
+  // the asked resolutions, bits per sample and samples per pixel are the
+  // page's own (a side without a rescan window asks for the page as kept),
+  // and fails otherwise. False on failure.
+  virtual bool Resample(CVyrImageRasterAndInformation& kept, uint32_t side);
+  // The kept page of a side; null for another side.
+  const CVyrStoreImage* GetKeptPage(uint32_t side) const {
+    return IsSide(side) ? &m_ResamplingImageRaster[side] : nullptr;
   }
 
   const DETECTEDINFORMATION* GetPageResults() const override { return m_PageResults.GetDetectedInformation(); }
@@ -124,6 +155,17 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   // Notes the end of a page on the scanner object.
   static void NoteLastPageTime();
   void ClearKeptPages();
+  bool IsResamplingMode() const;
+  // A RESCAN has rebuilt the current page from the current side's kept one.
+  bool IsRebuiltPageReady() const;
+  // The resampling branches of the two image handlers.
+  bool OnResamplingImageData(CVyrImgMsg* msg);
+  bool OnResamplingImageDone();
+  // The resample step with its failure told: -4996 to the host and the log.
+  int32_t ResampleOrFail(CVyrImageRasterAndInformation& kept, uint32_t side);
+  // The "Resampling" debug switch of the "Filter" key (0 when absent).
+  uint32_t GetResamplingDumpNumber() const;
+  void DumpBeforeResampling(CVyrImageRasterAndInformation& image, uint32_t side, uint32_t number) const;
 
   CVyrSetting* m_ScanSetting;
   CVyrRequestSenseData* m_SenseData;
@@ -158,7 +200,8 @@ class CVyrDriverProcess : public CVyrProcess, public CVyrOutputStage {
   // The 1-bit flavour the page's window asks for (0 for a window the model
   // does not have).
   int32_t ChoosePixelFlavor(const CVyrStoreImage& page) const;
-  // Appends the image of one image message to the current page; false
-  // when the bytes cannot be appended (the image is deleted either way).
-  bool AppendToCurrentImage(CVyrImageRasterAndInformation* image);
+  // Appends the image of one image message to a page being collected (the
+  // current page, or a side's kept page in resampling mode); false when the
+  // bytes cannot be appended (the image is deleted either way).
+  static bool AppendBand(CVyrImageRasterAndInformation& page, CVyrImageRasterAndInformation* image);
 };

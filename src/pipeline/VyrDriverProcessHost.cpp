@@ -90,8 +90,11 @@ int32_t CVyrDriverProcess::GetImageData(IVSImageData** imageData) {
 // ------------------------------------------------------------ READ
 
 int32_t CVyrDriverProcess::ReadImage(uint8_t* buffer, uint32_t length) {
-  // Resampling mode answers READ from the rescanned page; until the rescan
-  // path is built every READ takes the normal path.
+  if (IsResamplingMode() && !IsRebuiltPageReady()) {
+    // Only a page a RESCAN rebuilt is read in this mode.
+    if (m_SenseData != nullptr) m_SenseData->SetErrorCommandSequence();
+    return kVyrErrorCheckCondition;
+  }
   return raw_ReadImage(buffer, length);
 }
 
@@ -180,7 +183,7 @@ void CVyrDriverProcess::AbortProcess() {
   }
   m_MarginResult.Clear();
   m_nSide = 0;
-  for (CVyrStoreImage& kept : m_ResamplingImageRaster) kept.Discard();
+  ClearKeptPages();
   m_pImageRaster.Clear();
   m_bPageClosed = false;
   m_ScanningResult.Clear();

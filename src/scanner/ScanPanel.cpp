@@ -9,3 +9,7 @@ CScanPanel::CScanPanel() {
 }
 
 CScanPanel::~CScanPanel() { m_ControlLibrary.FreeLibrary(); }
+
+void CScanPanel::ClearBatchSeparationState() {
+  for (uint8_t& state : m_byState) state = 0;
+}

@@ -8,6 +8,8 @@
 // nothing depends on it.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/system/VyrLibrary.h"
 
 class CScanPanel {
@@ -24,6 +26,17 @@ class CScanPanel {
 
   bool IsControlLibraryLoaded() const { return m_ControlLibrary.GetModule() != nullptr; }
 
+  // The panel's batch-separation state: three bytes the window would show
+  // (its "&Batch Separation" check box among them). A sheet that starts a
+  // new file clears them; without a window nothing else changes.
+  static constexpr uint32_t kStateBytes = 3;
+  void ClearBatchSeparationState();
+  const uint8_t* GetState() const { return m_byState; }
+  void SetState(uint32_t index, uint8_t value) {
+    if (index < kStateBytes) m_byState[index] = value;
+  }
+
  private:
   CVyrLibrary m_ControlLibrary;
+  uint8_t m_byState[kStateBytes] = {};
 };

@@ -55,4 +55,11 @@ class CVyrOutputStage {
   // `length` bytes); 0 or the stage's code. A stage that keeps no scanned
   // area answers -1, as a READ the scanner does not know.
   virtual int32_t ReadScannedArea(uint8_t* /*data*/, uint32_t /*length*/) { return -1; }
+  // The host's RESCAN: the current page is rebuilt from the page kept for
+  // the settings model's current side; 0, or the stage's code. A stage
+  // that keeps no pages answers -4996.
+  virtual int32_t Rescan() { return -4996; }
+  // The host's DISCARD with its data block (byte 0: 0 front, else back):
+  // the kept page of that side is dropped; 0, or -4996 when there was none.
+  virtual int32_t Discard(const uint8_t* /*data*/, uint32_t /*length*/) { return -4996; }
 };

@@ -13,3 +13,4 @@ constexpr int32_t kVyrErrorNullPointer = -4998;  // null CDB or data pointer
 constexpr int32_t kVyrErrorCheckCondition = -4999;
 constexpr int32_t kVyrErrorNoMoreImages = -5000;
 constexpr int32_t kVyrErrorNullRecord = -4501;
+constexpr int32_t kVyrErrorManualFeedStopped = -4526;  // a manual-feed wait was stopped

@@ -26,15 +26,3 @@ int32_t CVyrVSLumo::NotBuiltYet(const char* handler) {
   LogError("%s:not support command", handler);
   return kVyrErrorFailed;
 }
-
-int32_t CVyrVSLumo::OnCheckScanSize(const uint8_t*, uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnCheckScanSize");
-}
-int32_t CVyrVSLumo::OnRescan(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnRescan"); }
-int32_t CVyrVSLumo::OnDiscard(const uint8_t*, uint8_t*, uint32_t) { return NotBuiltYet("CVyrVSLumo::OnDiscard"); }
-int32_t CVyrVSLumo::OnObjectPositionNextPage(const uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnObjectPositionNextPage");
-}
-int32_t CVyrVSLumo::OnObjectPositionNextPage2(const uint8_t*, uint32_t) {
-  return NotBuiltYet("CVyrVSLumo::OnObjectPositionNextPage2");
-}

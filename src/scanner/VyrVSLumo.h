@@ -17,10 +17,12 @@
 // (VyrVSLumoFeeding.cpp) and added the windows that detections read
 // (VyrVSLumoDetectionWindows.cpp); the image READ and OBJECT POSITION with
 // position types 0 and 1 serve the batch's pages (VyrVSLumoPages.cpp).
-// CHECK SCAN SIZE, RESCAN, DISCARD and the next-page request are not built
-// yet: each answers -4996, sends nothing to the scanner and logs its name,
-// as a command without a handler does. Every other handler keeps the
-// pass-through of CVyrVS.
+// The next-page request, RESCAN, DISCARD and CHECK SCAN SIZE are in
+// VyrVSLumoPageCommands.cpp with the steps of the size check
+// (VyrVSLumoScanSize.cpp); the manual-feed wait that the next-page request
+// and the scanner thread share, and its bookkeeping, are in
+// VyrVSLumoManualFeedWait.cpp and VyrVSLumoManualFeed.cpp. Every other
+// handler keeps the pass-through of CVyrVS.
 //
 // The host settings API behind the exports is built here: the filter and
 // feed settings, the window counts and the window the next settings go to,
@@ -344,10 +346,61 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // end or an error the command goes to the scanner.
   int32_t OnObjectPositionLoad(const uint8_t* cdb, uint32_t cdbLength) override;
 
-  // ---- scan size, rescan, discard and the next page (not built yet) ----
+  // ---- the manual feed's bookkeeping (VyrVSLumoManualFeed.cpp) ----
+  // The answer of the last manual-feed wait, again, while it failed less
+  // than m_dwNoPageTimeout (2000 ms) ago; 0 once that time has passed
+  // (the failure is then forgotten) or after a wait that found a sheet.
+  virtual int32_t HandleNoPageTimer();
+  // Notes the end of a wait with its code (0: a sheet is there).
+  void RecordManualFeedResult(int32_t code);
+  // After a manually fed sheet started: the next page starts a new file
+  // for nAutoNewFile 1, for 2 when the scanner reports its new-file event
+  // (bit 0 of event byte 1); the panel's batch-separation state is
+  // cleared either way. The new-file flag.
+  virtual bool HandleAutoNewFile();
+  bool IsNewFile() const { return m_bNewFile; }
+  // ---- the manual-feed wait (VyrVSLumoManualFeedWait.cpp) ----
+  // Polls every 100 ms until a sheet is ready by the wait mode
+  // (nManualFeed 1 to 4) or the start button loaded one: 0 with `feeder`
+  // (0 the first, 2 the second). -4526 when the stop button, the host's
+  // yield callback, the host's abort or a failed stage stops it; the code
+  // of a scanner command that failed otherwise.
+  virtual int32_t WaitForManualFeed(uint32_t& feeder);
+
+  // ---- scan size, rescan, discard and the next page (VyrVSLumoPageCommands.cpp) ----
+  // Each answers -4996 without an output stage.
+  // The first half of SCAN for the host's windows, the fixed window of a
+  // scanner that would detect the size, then the judgement: 0, 37 (over
+  // size) or the failing step's code. No SCAN goes out, no thread starts.
   int32_t OnCheckScanSize(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // ---- the steps of CHECK SCAN SIZE (VyrVSLumoScanSize.cpp) ----
+  // When the scanner's read-control page (front, window 0) asks for
+  // AutoSize but a host window does not, each side the scanner reads gets
+  // one window from the highest top to the lowest bottom of the host's
+  // windows without AutoSize, sent with SET WINDOW and the read-control
+  // page with DEFINE SCAN MODE. 0, or the scanner's code.
+  virtual int32_t ChangeSettingForCheckScanSize();
+  // SET WINDOW and DEFINE SCAN MODE with a block of the library's own, the
+  // CDB stating the block's length; 0 or the scanner's code (-4996 for a
+  // length the CDB cannot state).
+  int32_t SendWindowData(CVyrWindowData& window);
+  int32_t SendScanModePage(CVyrDefineScanModeData& page);
+  // 0 when the scanner detects the size itself or the largest page of the
+  // request fits the largest page image the library holds
+  // (CVyrImageRaster::kMaxImageBytes); 37 when it does not; -4996 for a
+  // measurement-unit divisor of 0.
+  virtual int32_t CheckScanSizeInDriver();
+  // Byte 0 of the data names the side the stage rebuilds (no data: the
+  // front); the back of a simplex scan that reads the front: -4999 with
+  // 5/2Ch/00h. Else the stage's Rescan.
   int32_t OnRescan(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // The current side: the front in simplex, the other side in duplex; then
+  // the stage's Discard.
   int32_t OnDiscard(const uint8_t* cdb, uint8_t* data, uint32_t length) override;
+  // Within 5000 ms of the stop button outside batch mode, once: -4999 with
+  // 3/3Ah/00h. Without manual feed a load (the host's CDB unchanged); with
+  // it the batch's next page, else a sheet the user feeds (the manual-feed
+  // wait): 0, -4999 with 3/3Ah/00h when the wait was stopped, or a code.
   int32_t OnObjectPositionNextPage(const uint8_t* cdb, uint32_t cdbLength) override;
   int32_t OnObjectPositionNextPage2(const uint8_t* cdb, uint32_t cdbLength) override;
 
@@ -384,6 +437,9 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   void EndDeliveringBatch();
   // SCAN to the scanner with the blocks the first half filled.
   int32_t SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
+  // OBJECT POSITION 1 and, when it loaded, the detect-document READ;
+  // an empty feeder is 0 with `loaded` false.
+  int32_t LoadAndDetect(uint32_t& feeder, bool& detected, bool& loaded);
   // The side's host windows and its detection windows.
   uint32_t WindowsWithDetection(uint32_t side) const;
   // The feeding setup without alignment: the flatbed keeps the front

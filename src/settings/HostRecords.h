@@ -186,24 +186,31 @@ enum : uint32_t {
   kDeskewSoftwareVariant = 0x00010000,
 };
 
+// The host's yield callback of a manual-feed wait: called as
+// (0, lpManualFeedParam) at every poll; nonzero stops the wait.
+using ManualFeedYieldProc = int32_t (*)(int32_t reserved, void* param);
+
 // SCANFEEDSETTINGS: the host's feed settings (the model keeps 88 bytes).
 struct SCANFEEDSETTINGS {
-  uint64_t cbSize;                    // 0
-  uint32_t nManualFeed;               // 8   (from cbSize 64)
-  uint8_t reserved12[20];             // 12
-  uint32_t nContinueScan;             // 32  (from 64)
-  uint8_t reserved36[8];              // 36
-  uint32_t nAutoNewFile;              // 44  (from 64): 1 always, 2 on the scanner's new-file event
-  uint32_t nScanPanelMode;            // 48
-  uint32_t dwFlags;                   // 52: bit 0 X, bit 1 Y specified (from 64)
-  uint32_t nSpecifiedXResolution;     // 56  (from 64)
-  uint32_t nSpecifiedYResolution;     // 60  (from 64)
-  uint32_t nScanType;                 // 64  (from 68)
-  uint32_t nBlankPageBatchSep;        // 68  (from 72)
-  uint32_t nSkewDetectLevel;          // 72  (from 80)
-  uint32_t nFeedErrorDetectionLevel;  // 76  (from 80)
-  uint32_t nCarrierSheet;             // 80  (from 84)
-  uint32_t reserved84;                // 84
+  uint64_t cbSize;                              // 0
+  uint32_t nManualFeed;                         // 8   (from cbSize 64)
+  uint32_t reserved12;                          // 12
+  ManualFeedYieldProc lpfnManualFeedYieldProc;  // 16
+  void* lpManualFeedParam;                      // 24
+  uint32_t nContinueScan;                       // 32: the user may answer a paper error
+  uint32_t nAutoFeedWaitTime;                   // 36: ms a sheet stays in the first feeder
+  uint32_t nAutoFeedWaitTimeFor2ndFeeder;       // 40: the same for the second feeder
+  uint32_t nAutoNewFile;                        // 44: 1 every manual sheet, 2 on the panel's event
+  uint32_t nScanPanelMode;                      // 48
+  uint32_t dwFlags;                             // 52: bit 0 X, bit 1 Y specified (from 64)
+  uint32_t nSpecifiedXResolution;               // 56  (from 64)
+  uint32_t nSpecifiedYResolution;               // 60  (from 64)
+  uint32_t nScanType;                           // 64  (from 68)
+  uint32_t nBlankPageBatchSep;                  // 68  (from 72)
+  uint32_t nSkewDetectLevel;                    // 72  (from 80)
+  uint32_t nFeedErrorDetectionLevel;            // 76  (from 80)
+  uint32_t nCarrierSheet;                       // 80  (from 84)
+  uint32_t reserved84;                          // 84
 };
 
 enum : uint32_t {
@@ -298,7 +305,11 @@ static_assert(offsetof(SCANFILTERSETTINGS, bOwnExtensionRecord2) == 312);
 
 static_assert(sizeof(SCANFEEDSETTINGS) == kFeedSettingsSize);
 static_assert(offsetof(SCANFEEDSETTINGS, nManualFeed) == 8);
+static_assert(offsetof(SCANFEEDSETTINGS, lpfnManualFeedYieldProc) == 16);
+static_assert(offsetof(SCANFEEDSETTINGS, lpManualFeedParam) == 24);
 static_assert(offsetof(SCANFEEDSETTINGS, nContinueScan) == 32);
+static_assert(offsetof(SCANFEEDSETTINGS, nAutoFeedWaitTime) == 36);
+static_assert(offsetof(SCANFEEDSETTINGS, nAutoFeedWaitTimeFor2ndFeeder) == 40);
 static_assert(offsetof(SCANFEEDSETTINGS, nAutoNewFile) == 44);
 static_assert(offsetof(SCANFEEDSETTINGS, nScanPanelMode) == 48);
 static_assert(offsetof(SCANFEEDSETTINGS, dwFlags) == 52);

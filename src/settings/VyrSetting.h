@@ -226,6 +226,10 @@ class CVyrSetting {
   bool IsScanSideBackFirst(uint32_t source) const;
   bool IsDuplexScanData(uint32_t source) const;
   uint32_t GetCurrentSide() const { return m_nCurrentSide; }
+  // The side a rescan rebuilds and a discard drops (0 front, 1 back).
+  void SetCurrentSide(uint32_t side) { m_nCurrentSide = side; }
+  // Front and back arrive from the scanner in one stream.
+  bool IsComplexedDuplexImageScanner() const { return m_bMultiStream != 0; }
 
   // ---- VyrSettingImageFormat.cpp: the image format of a window ----
   uint16_t GetBitsPerPixel(uint32_t source, uint32_t side, uint32_t window) const;

@@ -60,6 +60,7 @@ Seen Describe(CVyrMsg& message, bool keepData) {
     seen.filterKind = FilterKindOf(adapter != nullptr ? adapter->GetFilter() : nullptr);
   }
   if (auto* error = dynamic_cast<CVyrErrorMsg*>(&message)) seen.sense = BytesOf(error->GetSenseData());
+  if (auto* answer = dynamic_cast<CVyrScanningResultMsg*>(&message)) seen.value = answer->GetScanningResult().dwAnswer;
   if (auto* end = dynamic_cast<CVyrImageInfoEndMsg*>(&message)) {
     if (auto* carried = dynamic_cast<CVyrErrorMsg*>(end->GetErrMsg())) {
       seen.endCarriesError = true;

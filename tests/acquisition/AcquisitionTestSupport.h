@@ -57,7 +57,7 @@ class VirtualClock {
 struct Seen {
   uint32_t type = 0;
   uint32_t tag = 0;         // pointer and long messages
-  uint32_t value = 0;       // VYR_MSG_TAG_LONG
+  uint32_t value = 0;       // VYR_MSG_TAG_LONG; the answer bits of a scanning result
   bool hasPayload = false;  // pointer messages
   VYRIMAGEINFO record{};    // image messages that carry an image
   uint32_t bytes = 0;       // their data size
@@ -109,16 +109,19 @@ class ScanUnderTest : public CVyrVSKorrix {
   void SetAbort(bool on) { m_bAbortScan = on; }
   bool IsBatchDone() const { return m_bIsBatchDone.load(); }
   bool IsScanStop() const { return m_bScanStop.load(); }
+  void SetScanStop(bool on) { m_bScanStop = on; }
   uint32_t ScanStopTick() const { return m_dwScanStopTick.load(); }
   bool IsScanThreadRunning() const { return m_bScanThreadRunning.load(); }
   void SetBackSideFirst(bool on) { m_bBackSideFirst = on; }
   void SetNewFile(bool on) { m_bNewFile = on; }
+  CScanPanel& Panel() { return m_ScanPanel; }
   void SetErrorWord(uint32_t threadId) { m_dwErrorThreadId = threadId; }
   void SetFeedingType(uint32_t type) { m_nFeedingType = type; }
   uint32_t BatchPageCount() const { return m_nBatchPageCount; }
   void SetBatchPageCount(uint32_t count) { m_nBatchPageCount = count; }
   CVyrWindowData& LastSetWindow(uint32_t side) { return m_lastSetWindow[side]; }
   CVyrReadData& AutoSizeBlock() { return m_readAutoSizeResult; }
+  CVyrReadData& ColorOrGrayBlock() { return m_readColorBinaryResult; }
   const CVyrScanAheadCounter& ScannerCounter() const { return m_ScanAheadCounter[0]; }
   CVyrRequestSenseData& SavedSense() { return m_SavedRequestSense; }
   void HoldErrorForContinueScan(const CVyrRequestSenseData& sense) {
@@ -128,6 +131,12 @@ class ScanUnderTest : public CVyrVSKorrix {
     m_bPushImageThenError = true;
   }
   CVyrRequestSenseData HostSense() const { return m_RequestSense[CVyrVSBase::DRIVER]; }
+  const tagMICRWAVEFORMRESULT& MicrWaveform() const { return m_MicrWaveform; }
+  const tagLAMPOFFIMAGERESULT& LampOffImage() const { return m_LampOffImage; }
+  void SetReadNow(bool on) { m_bReadNow = on; }
+  // The error held back to the batch's end for a kept page.
+  const CVyrErrorMsg* HeldError() const { return m_pErrMsgForContinueScan.Get(); }
+  bool IsPushImageThenError() const { return m_bPushImageThenError; }
 
   // Something of the loop that throws what is not a code (the factory of
   // the preprocess filter, when set).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "scanner/VyrOutputStage.h"
 
@@ -22,6 +23,10 @@ class TestStage : public CVyrOutputStage {
   std::function<int32_t(uint8_t*, uint32_t)> onReadScannedArea;
   std::function<int32_t(uint8_t*, uint32_t)> onReadImage;
   std::function<int32_t()> onWaitForImageStart;
+  std::function<int32_t()> onRescan;
+  std::function<int32_t(const uint8_t*, uint32_t)> onDiscard;
+  // The data of every DISCARD, in order.
+  std::vector<std::vector<uint8_t>> discards;
   bool batchEnded = true;
   bool errorSeen = false;
   bool keptPageStored[2] = {false, false};
@@ -57,6 +62,11 @@ class TestStage : public CVyrOutputStage {
   bool IsBatchEnded() const override { return batchEnded; }
   bool IsErrorSeen() const override { return errorSeen; }
   bool IsKeptPageStored(uint32_t side) const override { return side < 2 && keptPageStored[side]; }
+  int32_t Rescan() override { return onRescan ? onRescan() : 0; }
+  int32_t Discard(const uint8_t* data, uint32_t length) override {
+    discards.emplace_back(data, data + (data != nullptr ? length : 0));
+    return onDiscard ? onDiscard(data, length) : 0;
+  }
 };
 
 }  // namespace vyrtest

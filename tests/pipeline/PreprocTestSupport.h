@@ -155,8 +155,8 @@ inline void SetHostScanSide(FilterModel& m, uint32_t scanSide) {
 inline void SetFeedWords(FilterModel& m, int32_t continueScan, int32_t autoNewFile) {
   SCANFEEDSETTINGS feed{};
   feed.cbSize = kFeedSettingsSize;
-  std::memcpy(feed.reserved12 + (0x20 - 12), &continueScan, sizeof(continueScan));
-  std::memcpy(feed.reserved12 + (0x2C - 12), &autoNewFile, sizeof(autoNewFile));
+  feed.nContinueScan = static_cast<uint32_t>(continueScan);
+  feed.nAutoNewFile = static_cast<uint32_t>(autoNewFile);
   ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
 }
 

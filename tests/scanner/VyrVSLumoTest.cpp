@@ -1,6 +1,5 @@
-// What the scanner family does not emulate yet: the scan-size check, rescan,
-// discard and the next-page request answer -4996 for now, send nothing and
-// log their handler's name; so does the manual feed between sheets.
+// The family layer: every command it emulates is built, and its members
+// start empty.
 #include <gtest/gtest.h>
 
 #include "ScannerTestSupport.h"
@@ -14,31 +13,18 @@ namespace {
 using vyrtest::CommandRow;
 using vyrtest::Via;
 
-TEST(VyrVSLumo, TheHandlersNotBuiltYetAnswerMinus4996AndSendNothing) {
+TEST(VyrVSLumo, EveryCommandOfTheFamilyIsBuiltAndTheLayerLeavesTheFeedBetweenSheetsToItsThread) {
   vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
+  std::vector<std::string> pending;
+  for (const CommandRow& row : vyrtest::AllCommandRows()) {
+    if (row.pendingInFamily) pending.push_back(row.handlers.back());
+  }
+  EXPECT_TRUE(pending.empty());
+  // The family layer has no scanner thread: the feed between sheets is the
+  // scanner thread's, and this layer refuses it without a command.
   CVyrVSLumo family;
   scansim::ScannerSimulator scanner;
   vyrtest::Connect(family, scanner);
-  std::vector<std::string> pending;
-  for (const CommandRow& row : vyrtest::AllCommandRows()) {
-    if (!row.pendingInFamily) continue;
-    const std::string handler = row.handlers.back();
-    SCOPED_TRACE(handler + ": " + scansim::HexOf(row.cdb));
-    vyrtest::LogCapture log;
-    scansim::Bytes data = row.data;
-    const int32_t code = row.via == Via::None
-                             ? family.ExecNone(row.cdb.data(), static_cast<uint32_t>(row.cdb.size()))
-                             : family.ExecWrite(row.cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
-    EXPECT_EQ(code, -4996);
-    EXPECT_TRUE(log.Contains("CVyrVSLumo::" + handler + ":not support command"));
-    if (std::find(pending.begin(), pending.end(), handler) == pending.end()) pending.push_back(handler);
-  }
-  EXPECT_EQ(scanner.CommandCount(), 0u);
-  // The list of what is not built yet.
-  std::sort(pending.begin(), pending.end());
-  EXPECT_EQ(pending, (std::vector<std::string>{"OnCheckScanSize", "OnDiscard", "OnObjectPositionNextPage",
-                                               "OnObjectPositionNextPage2", "OnRescan"}));
-  // And of the manual feed, everything after its first try.
   vyrtest::LogCapture log;
   EXPECT_EQ(family.HandleManualFeed(true), -4996);
   EXPECT_TRUE(log.Contains("CVyrVSLumo::HandleManualFeed(between sheets):not support command"));

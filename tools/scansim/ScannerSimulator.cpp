@@ -295,6 +295,7 @@ int32_t ScannerSimulator::Run(Direction direction, const uint8_t* cdb, uint32_t 
 int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length, Bytes& sense) {
   const Bytes& cdb = command.cdb;
   const uint8_t opcode = cdb.empty() ? 0 : cdb[0];
+  ApplyTimedChanges();
   if (!m_latchedSense.empty() && opcode != kOpErrorClear && opcode != kOpRequestSense) {
     sense = m_latchedSense;
     return kCheckCondition;
@@ -313,6 +314,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     } else if ((opcode == kOpSetWindow || opcode == kOpDefineScanMode) && !KeepScanSetting(command, sense)) {
       return kCheckCondition;
     }
+    NoteRescanOrDiscard(command);
     return 0;
   }
   if (m_feederMode && opcode == kOpObjectPosition && command.direction == Direction::None)
@@ -333,6 +335,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
 
   std::memset(data, 0, length);
   int32_t code = 0;
+  if (ServePeripheryRead(command, data, length, sense, code)) return code;
   if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
     code = ReadImage(data, length, sense);
   } else if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {

@@ -262,6 +262,29 @@ class ScannerSimulator {
   Bytes ModeSelectData() const;
   Bytes ImprinterData(uint8_t kind) const;
 
+  // ---- the periphery (ScannerSimulatorPeriphery.cpp) ----
+  // READ 86h/80h (the MICR waveform) answers the waveform in pieces of the
+  // READ's length; the READ that gets less than its length answers CHECK
+  // CONDITION with ILI and the bytes it did not get as information (its
+  // whole length after a waveform of whole pieces). Until a waveform is
+  // set such a READ answers like any other.
+  void SetMicrWaveform(Bytes waveform);
+  // The 2 bytes READ A3h (the scanner error of the read results) answers;
+  // zeros until set.
+  void SetReadResultError(Bytes answer);
+  // The side byte of every RESCAN (C3h) and DISCARD (C4h) the scanner was
+  // sent, in order; each is answered with success.
+  Bytes RescannedSides() const;
+  Bytes DiscardedSides() const;
+  // From the platform's tick `tick` on, the feeder stacks hold `first` and
+  // `second` sheets (as SetFeederSheets), so a sheet can be put into a
+  // feeder, or taken out, while the library waits. Changes due by a
+  // command's tick apply before it is answered.
+  void SetFeederSheetsAt(uint32_t tick, uint32_t first, uint32_t second);
+  // Presses latched when the platform's tick reaches `tick`, as a user
+  // presses a button during a wait.
+  void PressPanelAtTick(uint32_t tick, Bytes presses);
+
   // ---- the log ----
   std::vector<Command> Log() const;
   size_t CommandCount() const;
@@ -329,6 +352,29 @@ class ScannerSimulator {
   Bytes m_heldButtons = Bytes(kPanelLength, 0);
   std::vector<ScheduledPress> m_scheduledPresses;
   int m_panelReads = 0;
+
+  // The periphery's answers (under m_mutex): true when it served the READ.
+  bool ServePeripheryRead(Command& command, uint8_t* data, uint32_t length, Bytes& sense, int32_t& code);
+  void NoteRescanOrDiscard(const Command& command);
+  // The feeder changes and panel presses due by now (under m_mutex).
+  void ApplyTimedChanges();
+  Bytes m_micrWaveform;
+  bool m_micrWaveformSet = false;
+  size_t m_micrPosition = 0;
+  Bytes m_readResultError = Bytes(2, 0);
+  Bytes m_rescannedSides;
+  Bytes m_discardedSides;
+  struct TimedFeeders {
+    uint32_t tick;
+    uint32_t first;
+    uint32_t second;
+  };
+  std::vector<TimedFeeders> m_timedFeeders;
+  struct TimedPress {
+    uint32_t tick;
+    Bytes presses;
+  };
+  std::vector<TimedPress> m_timedPresses;
 
   Bytes BuiltInAnswer(const Bytes& cdb) const;
   // The feeder's answers (under m_mutex).

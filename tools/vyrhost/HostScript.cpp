@@ -1,5 +1,7 @@
 #include "tools/vyrhost/HostScript.h"
 
+#include "tools/vyrhost/HostCallbacks.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <latch>
@@ -172,6 +174,18 @@ bool HostScript::Call(const Step& step, std::string& result) {
     result = std::to_string(code) + " " + scansim::HexOf(buffer);
     return true;
   }
+  if (name == "ManualFeed") {
+    HostCallbacks& callbacks = HostCallbacks::Process();
+    callbacks.SetYieldPolls(number(1, 0xFFFFFFFFu));
+    SCANFEEDSETTINGS feed{};
+    feed.cbSize = sizeof(feed);
+    feed.nManualFeed = static_cast<int32_t>(number(0, 0));
+    feed.nScanType = 1;
+    feed.lpfnManualFeedYieldProc = &HostCallbacks::Yield;
+    feed.lpManualFeedParam = &callbacks;
+    return signedResult(api.SetScanFeedSettings(&feed)), true;
+  }
+  if (name == "YieldCalls") return result = std::to_string(HostCallbacks::Process().YieldCalls()), true;
   if (name == "Traffic") {
     std::vector<std::string> lines;
     for (const scansim::Command& command : m_simulator.Log()) lines.push_back(scansim::Describe(command));

@@ -10,6 +10,8 @@
 //   Scan(windows)  ObjectPosition(type)   SCAN with its window identifiers (hex), OBJECT POSITION
 //   FeederSheets(first, second)           the sheets in the simulator's two feeders
 //   Threads(n, Name, arguments...)   the step on n threads released together
+//   ManualFeed(mode[, polls])        feed settings of manual feed whose yield stops a wait after polls
+//   YieldCalls()                     how often the yield was asked
 //   Traffic()  Notifications()       what the simulator saw, what was notified
 // Each step adds one line "step = result" to the report.
 #pragma once

@@ -475,22 +475,3 @@ TEST_F(ReadDump, ADumpThatCannotBeCreatedChangesNoAnswer) {
 }
 
 }  // namespace
-
-namespace {
-
-// What the output stage does not do yet: resampling mode (pages kept per
-// side for RESCAN and DISCARD, READ refused until a rescan rebuilt the
-// page). Until it is built, a page of a scan in that mode takes the normal
-// path; this test changes when the rescan path lands.
-TEST_F(OutputStage, NotBuiltYetResamplingModeStillServesPagesTheNormalWay) {
-  SetCount(CVyrSetting::FRONT, 1);
-  CVyrDefineScanModeData& option = *Model().OptionControlAt(CVyrSetting::DRIVER, CVyrSetting::FRONT, 0);
-  MakePage(option, CVyrDefineScanModeData::kPageOptionControl);
-  ASSERT_TRUE(option.SetValue(CVyrDefineScanModeData::ResamplingOn, 1));
-  ASSERT_TRUE(Model().IsResamplingOn());
-  PushSide(stagetest::SideOf({MakeImage(8, 2, 8, 1)}));
-  uint8_t bytes[16];
-  EXPECT_EQ(m_stage->ReadImage(bytes, sizeof(bytes)), 0);
-}
-
-}  // namespace

@@ -73,15 +73,6 @@ struct ScanFixture : ::testing::Test {
     for (const scansim::Command& command : scanner.Log()) lines.push_back(scansim::Describe(command));
     return lines;
   }
-  // What this (the host's) thread sent: once SCAN has started the batch,
-  // its scanner thread talks to the scanner at the same time.
-  std::vector<std::string> HostTraffic() const {
-    std::vector<std::string> lines;
-    const uint32_t self = vyr::platform::CurrentThreadId();
-    for (const scansim::Command& command : scanner.Log())
-      if (command.threadId == self) lines.push_back(scansim::Describe(command));
-    return lines;
-  }
 };
 
 TEST_F(ScanFixture, AfterAFailedOpenSCANAnswersMinus4996AndSendsNothing) {
@@ -99,7 +90,12 @@ TEST_F(ScanFixture, ADuplexFeederScanAsksForPaperFirstAndAnUnloadEndsTheBatch) {
   scanner.SetFeederSheets(2, 0);
   scanner.ClearLog();
   ASSERT_EQ(host.Scan({0x00, 0x01}), 0);
-  const std::vector<std::string> traffic = HostTraffic();
+  // The batch's threads run from the moment SCAN returns and may already
+  // read: the SCAN command's own traffic is what this thread sent.
+  std::vector<std::string> traffic;
+  for (const scansim::Command& command : scanner.Log()) {
+    if (command.threadId == vyr::platform::CurrentThreadId()) traffic.push_back(scansim::Describe(command));
+  }
   ASSERT_FALSE(traffic.empty());
   EXPECT_EQ(traffic.front(), "R 28 00 8B 00 00 00 00 00 01 00");
   EXPECT_EQ(traffic.back(), "W 1B 00 00 00 02 00 | 00 01");
@@ -114,17 +110,18 @@ TEST_F(ScanFixture, ADuplexFeederScanAsksForPaperFirstAndAnUnloadEndsTheBatch) {
   EXPECT_GE(vyrtest::CountContaining(Traffic(), "N 31 00 00 00 00 00 00 00 00 00"), 1u);
   scanner.ClearLog();
   EXPECT_EQ(host.ObjectPosition(0x01), 0) << "after the batch the load goes to the scanner";
-  EXPECT_EQ(HostTraffic(), (std::vector<std::string>{"N 31 01 00 00 00 00 00 00 00 00"}));
+  EXPECT_EQ(Traffic(), (std::vector<std::string>{"N 31 01 00 00 00 00 00 00 00 00"}));
 }
 
 // The vyrhost program's own steps for a scan, in a process of their own.
 TEST(ScanScript, TheHostProgramScansFromTheFeederAndUnloads) {
   const std::string modeSelect = "ExecWrite(" + Compact(kModeSelectCdb) + "," + Compact(kUnits) + ")";
   const std::string setWindow = "ExecWrite(" + Compact(kSetWindowCdb) + "," + Compact(kWindow) + ")";
-  const vyrtest::HostRun run = vyrtest::RunHost(
-      {"SetDriverInformation()", "SetWindowCount(1,1)", modeSelect, "SetSideAndWindowIDOfFollowingSettings(0,1)",
-       setWindow, "SetSideAndWindowIDOfFollowingSettings(1,1)", setWindow, "AllWindowFinished()", "FeederSheets(1, 0)",
-       "Scan(0001)", "ObjectPosition(0)", "Traffic()"});
+  const vyrtest::HostRun run = vyrtest::RunHost({"SetDriverInformation()", "SetWindowCount(1,1)", modeSelect,
+                                                 "SetSideAndWindowIDOfFollowingSettings(0,1)", setWindow,
+                                                 "SetSideAndWindowIDOfFollowingSettings(1,1)", setWindow,
+                                                 "AllWindowFinished()", "FeederSheets(1, 0)", "Scan(0001)",
+                                                 "ObjectPosition(0)", "Traffic()"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.ResultOf("FeederSheets(1, 0)"), "done");
   EXPECT_EQ(run.ResultOf("Scan(0001)"), "0");
