@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/VyrPipelineStages.h"
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/buffers/VyrFile.h"
 #include "foundation/image/VyrImageInfo.h"
@@ -103,8 +104,8 @@ class CVyrVSLumoScan : public CVyrVSLumo {
 
   // ---- thread bodies (VyrVSLumoScanThread.cpp, VyrVSLumoScanStages.cpp) ----
   void ScanImageThread() override;
-  // Until the pipeline's stages run here, each stage body passes every
-  // message on unchanged (a plain CVyrProcess) between its two queues.
+  // Each stage body runs its pipeline stage (VyrPipelineStages.h) between
+  // its two queues.
   void PreprocImageThread() override;
   void EditImageThread() override;
   // False for a prescan (bPrescan in the host's first window of a present
@@ -348,6 +349,9 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   int32_t PrepareScanSettings() override;
 
  protected:
+  // Builds the stage, hands it the settings model and the shared error
+  // word, runs it until batch-done and destroys it.
+  void RunStage(VyrPipelineStage kind, CVyrMsgQueue& from, CVyrMsgQueue& to);
   // The side index of the sheet's data: 1 when the scanner reads the back first.
   uint32_t GetScanSideIndex() const { return m_bBackSideFirst ? 1u : 0u; }
   // Front and back in one stream, two windows scanned.

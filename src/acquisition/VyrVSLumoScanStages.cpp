@@ -1,25 +1,29 @@
 // The bodies of the preprocess, band and page threads.
 //
-// Each builds its stage on its own stack, gives it the settings model and
-// the shared error word, runs its message loop until batch-done and
-// destroys it. The family's stages (page assembly, band and page filters)
-// come with the pipeline; until then every body runs the plain stage,
-// which hands each message on unchanged, so a batch reaches the output
-// stage as the scanner thread sent it.
+// Each builds its stage (CreatePipelineStage), gives it the settings model
+// and the shared error word, runs its message loop until batch-done and
+// destroys it.
+#include "acquisition/VyrPipelineStages.h"
 #include "acquisition/VyrVSLumoScan.h"
 #include "foundation/log/LogFile.h"
-#include "foundation/messages/VyrProcess.h"
+#include "foundation/messages/VyrMsg.h"
 
-namespace {
-
-void RunPlainStage(CVyrSetting& setting, std::atomic<uint32_t>& errorWord, CVyrMsgQueue& from, CVyrMsgQueue& to) {
-  CVyrProcess stage(&from, &to);
-  stage.SetSetting(&setting);
-  stage.SetErrorThreadIdPointer(&errorWord);
-  stage.ExecuteProcess();
+void CVyrVSLumoScan::RunStage(VyrPipelineStage kind, CVyrMsgQueue& from, CVyrMsgQueue& to) {
+  std::unique_ptr<CVyrProcess> stage = CreatePipelineStage(kind, &from, &to, this);
+  if (stage == nullptr) {
+    // Without its stage the thread still carries the batch to its end, or
+    // the host would wait for pages forever.
+    LogError("CVyrVSLumoScan::RunStage, the stage cannot be made");
+    CVyrProcess plain(&from, &to);
+    plain.SetSetting(this);
+    plain.SetErrorThreadIdPointer(&m_dwErrorThreadId);
+    plain.ExecuteProcess();
+    return;
+  }
+  stage->SetSetting(this);
+  stage->SetErrorThreadIdPointer(&m_dwErrorThreadId);
+  stage->ExecuteProcess();
 }
-
-}  // namespace
 
 bool CVyrVSLumoScan::IsEditImageThreadNeeded() {
   const auto prescan = [this](uint32_t side) {
@@ -32,7 +36,7 @@ void CVyrVSLumoScan::PreprocImageThread() {
   CLogFile::Printf("PreprocImageThread start");
   m_ScanAheadCounter[1].SetIdentifier(kPreprocCounterId);
   CVyrMsgQueue& next = IsEditImageThreadNeeded() ? m_qPreprocImage : m_qEditImage;
-  RunPlainStage(*this, m_dwErrorThreadId, m_qScanImage, next);
+  RunStage(VyrPipelineStage::Preprocess, m_qScanImage, next);
   CLogFile::Printf("PreprocImageThread End");
 }
 
@@ -40,13 +44,13 @@ void CVyrVSLumoScan::EditImageThread() {
   CLogFile::Printf("EditImageThread start");
   CLogFile::Printf("EditImageThread not complexed Image process");
   m_ScanAheadCounter[2].SetIdentifier(kBandCounterId);
-  RunPlainStage(*this, m_dwErrorThreadId, m_qPreprocImage, m_qEditImage);
+  RunStage(VyrPipelineStage::Band, m_qPreprocImage, m_qEditImage);
   CLogFile::Printf("EditImageThread End");
 }
 
 void CVyrVSLumoScan::EditPageImageThread() {
   CLogFile::Printf("EditPageImageThread start");
   m_ScanAheadCounter[3].SetIdentifier(kPageCounterId);
-  RunPlainStage(*this, m_dwErrorThreadId, m_qEditImage, m_qEditPageImage);
+  RunStage(VyrPipelineStage::Page, m_qEditImage, m_qEditPageImage);
   CLogFile::Printf("EditPageImageThread End");
 }

@@ -251,6 +251,9 @@ class CVyrFilter {
                                int32_t destinationX, int32_t destinationY, const VyrMargins& wanted,
                                CVyrImageRasterAndInformation& image);
   bool IsAddDummyBlackBackground(CVyrImageRasterAndInformation& image);
+  // The cut-out's normal path (steps/VyrFilterCutOut.cpp).
+  bool CutOut_Normal(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                     uint32_t driverSource, uint32_t side);
 
  protected:
   // The keys of an image's additional information; 0 for each when the

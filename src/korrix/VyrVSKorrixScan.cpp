@@ -3,6 +3,7 @@
 // a READ block's image information.
 #include <new>
 
+#include "filters/VyrStageFilterAdapters.h"
 #include "foundation/log/LogFile.h"
 #include "korrix/VyrVSKorrix.h"
 
@@ -16,6 +17,23 @@ CVyrMsg* FilterMessage(uint32_t tag, CVyrFilter* filter) {
   return message;
 }
 
+// The band and page stages hold their filters through the interfaces they
+// see; the message owns the adapter, which owns the filter.
+template <class Message, class Adapter, class Filter>
+CVyrMsg* StageFilterMessage(uint32_t tag, Filter* filter) {
+  Adapter* adapter = nullptr;
+  if (filter != nullptr) {
+    adapter = new (std::nothrow) Adapter(filter);
+    if (adapter == nullptr) {
+      delete filter;
+      return nullptr;
+    }
+  }
+  auto* message = new (std::nothrow) Message(tag, adapter);
+  if (message == nullptr) delete adapter;
+  return message;
+}
+
 }  // namespace
 
 CVyrMsg* CVyrVSKorrix::CreatePreprocFilterObjectMsg() {
@@ -26,13 +44,14 @@ CVyrMsg* CVyrVSKorrix::CreateFilterObjectMsg() {
   CLogFile::Printf("CreateFilterObjectMsg() start");
   CVyrFilter* filter = CreateFilterObject();
   if (filter == nullptr) return nullptr;
-  CVyrMsg* message = FilterMessage(VYR_FILTER_OBJECT, filter);
+  CVyrMsg* message = StageFilterMessage<CVyrBandFilterMsg, CVyrBandFilterAdapter>(VYR_FILTER_OBJECT, filter);
   CLogFile::Printf("CreateFilterObjectMsg() end");
   return message;
 }
 
 CVyrMsg* CVyrVSKorrix::CreatePageFilterObjectMsg(bool resampling) {
-  return FilterMessage(VYR_PAGEFILTER_OBJECT, resampling ? CreateResamplingFilterObject() : CreatePageFilterObject());
+  return StageFilterMessage<CVyrPageFilterMsg, CVyrPageFilterAdapter>(
+      VYR_PAGEFILTER_OBJECT, resampling ? CreateResamplingFilterObject() : CreatePageFilterObject());
 }
 
 bool CVyrVSKorrix::CreateImageInfo(VYRIMAGEINFO* info, int32_t side) {

@@ -186,7 +186,8 @@ bool CVyrVSKorrix::SendScanSettings_After() {
 
 int32_t CVyrVSKorrix::PrepareScanSettings() {
   CLogFile::Printf("CVyrVSKorrix::PrepareScanSettings start");
-  // The family layer's preparation: the core's check of the settings.
+  // The layers below first: the scanner thread's refusals, then the core's
+  // check of the settings.
   if (const int32_t code = CVyrVSLumoScan::PrepareScanSettings(); code != kVyrSuccess) return code;
   if (const int32_t code = ReadScannerGammaData(); code != kVyrSuccess) return code;
   CLogFile::Printf("CVyrVSKorrix::PrepareScanSettings end with iErr = %d", kVyrSuccess);

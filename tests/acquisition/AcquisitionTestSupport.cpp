@@ -6,6 +6,7 @@
 #include "filters/VyrEditPageFilter.h"
 #include "filters/VyrKorrixFilter.h"
 #include "filters/VyrPreprocFilter.h"
+#include "filters/VyrStageFilterAdapters.h"
 #include "foundation/system/RegistryKey.h"
 
 namespace acqtest {
@@ -46,6 +47,17 @@ Seen Describe(CVyrMsg& message, bool keepData) {
   if (auto* filter = dynamic_cast<CVyrTagPtrMsg<CVyrFilter>*>(&message)) {
     seen.hasPayload = filter->IsValid();
     seen.filterKind = FilterKindOf(filter->Get());
+  }
+  // The band and page filters travel in the adapters their stages hold.
+  if (auto* band = dynamic_cast<CVyrBandFilterMsg*>(&message)) {
+    seen.hasPayload = band->IsValid();
+    auto* adapter = dynamic_cast<CVyrBandFilterAdapter*>(band->Get());
+    seen.filterKind = FilterKindOf(adapter != nullptr ? adapter->GetFilter() : nullptr);
+  }
+  if (auto* page = dynamic_cast<CVyrPageFilterMsg*>(&message)) {
+    seen.hasPayload = page->IsValid();
+    auto* adapter = dynamic_cast<CVyrPageFilterAdapter*>(page->Get());
+    seen.filterKind = FilterKindOf(adapter != nullptr ? adapter->GetFilter() : nullptr);
   }
   if (auto* error = dynamic_cast<CVyrErrorMsg*>(&message)) seen.sense = BytesOf(error->GetSenseData());
   if (auto* answer = dynamic_cast<CVyrScanningResultMsg*>(&message)) seen.value = answer->GetScanningResult().dwAnswer;

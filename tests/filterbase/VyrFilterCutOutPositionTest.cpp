@@ -255,3 +255,52 @@ TEST_F(CutOutPosition, RotateMarginsTurnsAndMirrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The step itself: the window cut from the page, with what it keeps.
+class CutOutStep : public CutOutPosition {
+ protected:
+  CutOutStep() {
+    for (uint32_t y = 0; y < page.GetHeight(); ++y) {
+      for (uint32_t x = 0; x < page.GetWidth(); ++x) page.GetPtr()[uint64_t{y} * page.GetSync() + x] = Sample(x, y);
+    }
+  }
+  static uint8_t Sample(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 7 + y * 13); }
+};
+
+TEST_F(CutOutStep, ACompleteImageKeepsTheWindowAndTheStepIsDone) {
+  Window(0.5, 1, 2, 3);
+  TestFilter filter(&m.Model());
+  ASSERT_TRUE(filter.CutOut(page, 3, 1, 0, 0));
+  ASSERT_EQ(page.GetWidth(), 400u);
+  ASSERT_EQ(page.GetHeight(), 600u);
+  EXPECT_EQ(page.GetSync(), 400u);
+  for (uint32_t y : {0u, 1u, 599u}) {
+    for (uint32_t x : {0u, 5u, 399u})
+      EXPECT_EQ(page.GetPtr()[uint64_t{y} * page.GetSync() + x], Sample(x + 100, y + 200)) << x << "," << y;
+  }
+  EXPECT_EQ(page.GetProcessFlag(ProcessList_CutOut), static_cast<uint32_t>(VYR_PROCESS_DONE));
+  ASSERT_NE(page.GetMarginResult(), nullptr);
+  EXPECT_EQ(page.GetMarginResult()->LeftMargin, 0);
+
+  // Done once: a second call leaves the page.
+  ASSERT_TRUE(filter.CutOut(page, 3, 1, 0, 0));
+  EXPECT_EQ(page.GetWidth(), 400u);
+}
+
+TEST_F(CutOutStep, APartOfTheImageIsNotCutAndAWindowPastTheEdgeKeepsWhatTheImageHolds) {
+  Window(0.5, 1, 2, 3);
+  TestFilter filter(&m.Model());
+  ASSERT_TRUE(filter.CutOut(page, 2, 1, 0, 0));
+  EXPECT_EQ(page.GetWidth(), 1700u);
+  EXPECT_NE(page.GetProcessFlag(ProcessList_CutOut), static_cast<uint32_t>(VYR_PROCESS_DONE));
+  EXPECT_FALSE(filter.CutOut(page, 1, 1, 0, 0)) << "a band status below 2";
+
+  Window(7, 1, 2, 3);  // reaches half an inch past the right edge
+  ASSERT_TRUE(filter.CutOut(page, 3, 1, 0, 0));
+  EXPECT_EQ(page.GetWidth(), 300u);
+  EXPECT_EQ(page.GetPtr()[0], Sample(1400, 200));
+}
+
+}  // namespace

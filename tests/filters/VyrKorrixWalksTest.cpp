@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -54,7 +54,7 @@ const std::vector<std::string> kIndividualSteps = {"CVyrKorrixFilter::ColorGapCo
                                                    "CVyrKorrixFilter::XYResolutionsMatching",
                                                    "CVyrKorrixFilter::RemoveShadow",
                                                    "CVyrFilter::DeskewAndAutoSizeCut",
-                                                   "CVyrFilter::CutOut",
+                                                   "CVyrFilter::CutOut_Normal",
                                                    "CVyrFilter::DetectColorGray",
                                                    "CVyrFilter::DetectGrayBinary",
                                                    "CVyrFilter::DetectResolution",

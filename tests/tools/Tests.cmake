@@ -12,3 +12,10 @@ configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.map ${CMAKE_BINARY_DIR}/bin/test-
 # which on Windows live in the one registry that every test program of the
 # Wine prefix shares: they run alone.
 set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+# The page files the host double writes are read back with libtiff where it
+# is packaged (Linux).
+if(NOT WIN32)
+  find_package(TIFF REQUIRED)
+  target_link_libraries(${target} PRIVATE TIFF::TIFF)
+  target_compile_definitions(${target} PRIVATE VYR_TEST_HAVE_LIBTIFF)
+endif()

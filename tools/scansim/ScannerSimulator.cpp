@@ -252,9 +252,14 @@ int32_t ScannerSimulator::ExecNone(const uint8_t* cdb, uint32_t cdbLength, void*
 
 int32_t ScannerSimulator::Run(Direction direction, const uint8_t* cdb, uint32_t cdbLength, uint8_t* data,
                               uint32_t length) {
-  Command command{
-      direction, {}, {}, {}, direction == Direction::None ? cdbLength : length, vyr::platform::CurrentThreadId(), 0,
-      vyr::platform::TickCount()};
+  Command command{direction,
+                  {},
+                  {},
+                  {},
+                  direction == Direction::None ? cdbLength : length,
+                  vyr::platform::CurrentThreadId(),
+                  0,
+                  vyr::platform::TickCount()};
   if (cdb != nullptr) {
     const uint32_t cdbBytes = direction == Direction::None ? cdbLength : CdbLength(cdb[0]);
     command.cdb.assign(cdb, cdb + cdbBytes);
@@ -489,6 +494,15 @@ bool ScannerSimulator::TakeNextSheet() {
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
+  if (m_sheet->sheet.make) {
+    std::vector<Bytes> windows;
+    for (const auto& [identifier, data] : m_windows) {
+      if (windows.size() <= identifier) windows.resize(size_t{identifier} + 1);
+      windows[identifier] = data;
+    }
+    m_sheet->sheet.data = m_sheet->sheet.make(windows);
+    m_sheet->sheet.make = nullptr;
+  }
   ++m_sheetsTaken;
   m_imageStreamSet = true;
   m_imageLength = m_sheet->sheet.Length();
@@ -531,7 +545,8 @@ Bytes ScannerSimulator::SheetResultAnswer(const Bytes& cdb) {
     if (m_sheet != nullptr) result = &m_sheet->sheet.margins;
   } else {
     undecided = Bytes(kSizeResultLength, 0xFF);
-    if (m_sheet != nullptr) result = cdb[5] == kQualifierAutoSize ? &m_sheet->sheet.autoSize : &m_sheet->sheet.paperSize;
+    if (m_sheet != nullptr)
+      result = cdb[5] == kQualifierAutoSize ? &m_sheet->sheet.autoSize : &m_sheet->sheet.paperSize;
   }
   if (result == nullptr) return undecided;
   if (result->undecidedReads != 0) {

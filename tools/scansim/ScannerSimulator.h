@@ -178,6 +178,12 @@ class ScannerSimulator {
     SheetResult paperSize;        // 16 bytes: the length at byte 12
     SheetResult colorOrGray;      // 8 bytes: front at byte 0, back at byte 4
     int readyAfterPolls = 0;
+    // Makes `data` when the sheet is taken from the feeder, from the SET
+    // WINDOW data the scanner was given last (WindowOf, indexed by window
+    // identifier; empty where none came), so that a long batch holds one
+    // sheet's bytes at a time and a sheet is made in the format the scan
+    // asked for. Runs inside the simulator: it must not call it.
+    std::function<Bytes(const std::vector<Bytes>& windows)> make;
     uint64_t Length() const { return data.empty() ? generatedBytes : data.size(); }
   };
   static Sheet GeneratedSheet(uint64_t bytes);

@@ -67,6 +67,7 @@ std::string Host::ProgramPath(const std::string& name) {
 }
 
 Host::Host(const std::string& libraryPath) {
+  m_libraryPath = libraryPath;
   m_module = platform::LoadLibraryPath(libraryPath.c_str());
   if (m_module == nullptr) {
     m_error = "cannot load " + libraryPath;
@@ -81,6 +82,11 @@ Host::Host(const std::string& libraryPath) {
     }
   }
   m_ready = true;
+}
+
+std::string Host::ModuleTitle() const {
+  const std::string file = platform::FileTitle(m_libraryPath);
+  return file.substr(0, file.rfind('.'));
 }
 
 void* Host::ResolveByName(const char* name) const {

@@ -71,6 +71,10 @@ class Host {
   // True when the library was loaded and all 32 exports were found.
   bool IsReady() const { return m_ready; }
   const std::string& Error() const { return m_error; }
+  // The product's file, and its module title (the name without its
+  // extension), which names its program key in the registry.
+  const std::string& LibraryPath() const { return m_libraryPath; }
+  std::string ModuleTitle() const;
   const Exports& Api() const { return m_api; }
   const Exports* operator->() const { return &m_api; }
 
@@ -103,6 +107,7 @@ class Host {
   Exports m_api{};
   bool m_ready = false;
   std::string m_error;
+  std::string m_libraryPath;
   mutable std::mutex m_mutex;
   std::vector<int32_t> m_notifications;
 };

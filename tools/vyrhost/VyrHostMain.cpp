@@ -2,6 +2,7 @@
 // driver would, and writes what they answered.
 //
 //   vyrhost [--library PATH] [--report FILE] STEP...
+//   vyrhost scan ...          a batch of sample sheets (BatchCommand.h)
 //
 // The steps are those of HostScript.h. The report (standard output without
 // --report) has one line per step. Exit code: 0 when every step ran, 1 for
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/vyrhost/BatchCommand.h"
 #include "tools/vyrhost/HostScript.h"
 #include "tools/vyrhost/VyrHost.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "scan")
+    return vyrhost::RunBatchCommand(std::vector<std::string>(argv + 2, argv + argc));
   std::string library = vyrhost::Host::ProductPath();
   std::string reportPath;
   std::vector<std::string> steps;

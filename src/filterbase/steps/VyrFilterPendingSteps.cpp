@@ -24,7 +24,6 @@ bool CVyrFilter::RunPendingStep(CVyrImageRasterAndInformation& image, int id, co
 
 VYR_PENDING_STEP(FourPointDetection, ProcessList_FourPointDetection)
 VYR_PENDING_STEP(SRGBConversion, ProcessList_SRGBConversion)
-VYR_PENDING_STEP(CutOut, ProcessList_CutOut)
 VYR_PENDING_STEP(DetectColorGray, ProcessList_DetectColorGray)
 VYR_PENDING_STEP(DetectGrayBinary, ProcessList_DetectGrayBinary)
 VYR_PENDING_STEP(DetectResolution, ProcessList_DetectResolution)

@@ -1,6 +1,8 @@
 #include "imageops/codecs/CompG4.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -117,6 +119,13 @@ int32_t CCompG4::close() {
 }
 
 int32_t CCompG4::Compress(CVyrImageRasterAndInformation& image) {
+  m_pPage = &image;
+  const int32_t result = CompressPage(image);
+  m_pPage = nullptr;
+  return result;
+}
+
+int32_t CCompG4::CompressPage(CVyrImageRasterAndInformation& image) {
   int32_t result = open(image);
   if (result != 0) {
     LogError("CCompG4::open failed %d", result);
@@ -164,6 +173,11 @@ bool CCompG4::OpenBlock() {
     info.lCompType = kVyrCompTypeG4;
     info.lPixelFlavor = static_cast<int32_t>(m_nFlavor);
     info.ullDataSize = m_nBlockSize;
+    if (m_pPage != nullptr) {
+      block->CVyrDetectedInformation::operator=(*m_pPage);
+      std::copy(std::begin(m_pPage->m_nProcessFlag), std::end(m_pPage->m_nProcessFlag), block->m_nProcessFlag);
+      block->CopyAssistantInformation(m_pPage->m_AssistantInformation);
+    }
     if (block->CVyrImageRaster::SetSize(static_cast<uint32_t>(m_nBlockSize))) {
       m_pBlock = block;
       m_nBlockFill = 0;

@@ -50,6 +50,7 @@ class CCompG4 {
   int32_t Compress(CVyrImageRasterAndInformation& image);
 
  private:
+  int32_t CompressPage(CVyrImageRasterAndInformation& image);
   struct Work;
 
   bool AllocateWork();
@@ -71,6 +72,10 @@ class CCompG4 {
   uint32_t m_nLine = 0;
   CVyrMsgQueue* m_pQueue = nullptr;
   CVyrImageRasterAndInformation* m_pBlock = nullptr;
+  // The page being coded (during Compress): its blocks share its results
+  // and carry its step states and side data, as the JPEG chunks do, so the
+  // page stage still knows their side and window.
+  const CVyrImageRasterAndInformation* m_pPage = nullptr;
   uint64_t m_nBlockFill = 0;
   uint64_t m_nBlockSize = kDefaultBlockSize;
 };

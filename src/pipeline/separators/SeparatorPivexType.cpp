@@ -72,6 +72,11 @@ int32_t CSeparatorPivexType::Separate(const uint8_t* data, uint64_t length) {
       if (sync % 2 != 0) return kSeparatorOk;
       if (lines * sync > length) return kSeparatorShortBlock;
       return Separate8(data, lines, sync);
+    case 1:
+      CLogFile::Printf("PivexSeparate Start");
+      if (sync % 2 != 0) return kSeparatorOk;
+      if (lines * sync > length) return kSeparatorShortBlock;
+      return Separate1(data, lines, sync);
     case 12:
       CLogFile::Printf("Extend12To16BitAndSeparate Start");
       if (lines * sync > length) return kSeparatorShortBlock;
@@ -93,6 +98,52 @@ int32_t CSeparatorPivexType::Separate8(const uint8_t* data, uint64_t lines, uint
     m_Second.write += half;
   }
   return kSeparatorOk;
+}
+
+// One-bit lines carry the same sensor layout bit by bit: each bit is one
+// sample. A line is spread to one byte per bit, decoded by the 8-bit
+// layouts, and each side packed back, most significant bit first; bits the
+// layout does not write keep what the output held.
+int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint32_t sync) {
+  const uint32_t half = sync / 2;
+  if (lines * half > m_First.Room() || lines * half > m_Second.Room()) return kSeparatorOutputFull;
+  const uint32_t layout = CurrentLayout();
+  const uint32_t width = static_cast<uint32_t>(std::max(m_SrcImgInfo.lWidth, 0));
+  const uint32_t dpi = static_cast<uint32_t>(std::max(m_SrcImgInfo.lXResolution, 0));
+  const uint32_t rawSamples = 8 * sync;
+  const uint32_t sideSamples = 8 * half;
+  m_Bits.assign(uint64_t{rawSamples} + 2ull * sideSamples, 0);
+  uint8_t* const raw = m_Bits.data();
+  uint8_t* const first = raw + rawSamples;
+  uint8_t* const second = first + sideSamples;
+  for (uint64_t line = 0; line < lines; ++line) {
+    SpreadBits(data + line * sync, sync, raw);
+    SpreadBits(m_First.write, half, first);
+    SpreadBits(m_Second.write, half, second);
+    DecodeLine(layout, {first, sideSamples}, {second, sideSamples}, {raw, rawSamples}, width, dpi);
+    PackBits(first, half, m_First.write);
+    PackBits(second, half, m_Second.write);
+    m_First.write += half;
+    m_Second.write += half;
+  }
+  m_Bits.clear();
+  m_Bits.shrink_to_fit();
+  return kSeparatorOk;
+}
+
+void CSeparatorPivexType::SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
+  for (uint32_t i = 0; i < bytes; ++i) {
+    for (uint32_t bit = 0; bit < 8; ++bit) samples[8 * i + bit] = static_cast<uint8_t>((packed[i] >> (7 - bit)) & 1);
+  }
+}
+
+void CSeparatorPivexType::PackBits(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
+  for (uint32_t i = 0; i < bytes; ++i) {
+    uint8_t byte = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit)
+      byte = static_cast<uint8_t>(byte | ((samples[8 * i + bit] & 1) << (7 - bit)));
+    packed[i] = byte;
+  }
 }
 
 int32_t CSeparatorPivexType::Separate12(const uint8_t* data, uint64_t lines, uint32_t sync) {

@@ -3,8 +3,9 @@
 // goes through the line decoder of the sensor layout (SensorLines.h).
 //
 // 8 bits: each raw line of lSync bytes gives lSync / 2 bytes to each output.
+// 1 bit: the same layouts bit by bit, lSync / 2 bytes to each output.
 // 12 bits: each raw line gives the width rounded down to even bytes of
-// 16-bit samples to each output. Other depths, and odd lSync at 8 bits,
+// 16-bit samples to each output. Other depths, and odd lSync at 1 and 8 bits,
 // leave the outputs untouched. Cost: one pass per line, one work buffer per
 // block for 12 bits.
 #pragma once
@@ -56,8 +57,13 @@ class CSeparatorPivexType : public CSeparatorUncomp {
                   sensorlines::RawLine raw, uint32_t width, uint32_t dpi);
   int32_t Separate8(const uint8_t* data, uint64_t lines, uint32_t sync);
   int32_t Separate12(const uint8_t* data, uint64_t lines, uint32_t sync);
+  int32_t Separate1(const uint8_t* data, uint64_t lines, uint32_t sync);
+  // One byte (0 or 1) per bit, most significant bit first, and back.
+  static void SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples);
+  static void PackBits(const uint8_t* samples, uint32_t bytes, uint8_t* packed);
 
   std::vector<uint16_t> m_Work;  // the unpacked 12-bit samples of one line
+  std::vector<uint8_t> m_Bits;   // a 1-bit line and its two sides, one byte per bit
 };
 
 // Decodes as its base, then mirrors the first side's decoded line left to

@@ -137,6 +137,34 @@ TEST_F(CompG4Test, BlocksDescribeThePageAndOnlyTheLastIsShort) {
   EXPECT_EQ(decoded.bytes, page.bytes);
 }
 
+// The page stage sends a coded page downstream by the side and window of
+// its blocks: each block carries the page's results.
+TEST_F(CompG4Test, EveryBlockCarriesThePagesSideAndWindow) {
+  std::unique_ptr<CVyrImageRasterAndInformation> image(codectest::MakeImage(codectest::RandomPage(800, 120, 3, 9)));
+  ADDITIONALIMAGEINFORMATION side{};
+  side.cbSize = sizeof(side);
+  side.nSide = 1;
+  side.nWindowID = 2;
+  image->SetAdditionalImageInformation(&side);
+  CCompG4 coder;
+  coder.SetQueue(&m_queue);
+  coder.SetBlockSize(500);
+  ASSERT_EQ(coder.Compress(*image), 0);
+  size_t blocks = 0;
+  CVyrMsg* message = nullptr;
+  while (m_queue.Pop(message, 0)) {
+    auto* block = dynamic_cast<CVyrImgMsg*>(message);
+    ASSERT_NE(block, nullptr);
+    const ADDITIONALIMAGEINFORMATION* carried = (*block)->GetAdditionalImageInformation();
+    ASSERT_NE(carried, nullptr) << "block " << blocks;
+    EXPECT_EQ(carried->nSide, 1);
+    EXPECT_EQ(carried->nWindowID, 2);
+    ++blocks;
+    delete message;
+  }
+  EXPECT_GE(blocks, 2u);
+}
+
 TEST_F(CompG4Test, AnEightBitPageIsRefused) {
   vyrtest::LogCapture log;
   std::unique_ptr<CVyrImageRasterAndInformation> image(

@@ -137,7 +137,7 @@ struct RefusalCase {
 
 class SeparatorPivexTypeRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
-// Bad blocks write nothing: an odd line size at 8 bits and other depths are
+// Bad blocks write nothing: an odd line size at 1 and 8 bits and other depths are
 // passed by, a block shorter than its lines and outputs too small refused.
 TEST_P(SeparatorPivexTypeRefusals, WriteNothing) {
   const RefusalCase& c = GetParam();
@@ -162,7 +162,10 @@ TEST_P(SeparatorPivexTypeRefusals, WriteNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Blocks, SeparatorPivexTypeRefusals,
     ::testing::Values(RefusalCase{"OddSyncAtEightBits", 5615, 8, 4 * 5615, 4 * 2808, kSeparatorOk, 0},
-                      RefusalCase{"OneBitLines", 5616, 1, 4 * 5616, 4 * 2808, kSeparatorOk, 0},
+                      RefusalCase{"OddSyncAtOneBit", 5615, 1, 4 * 5615, 4 * 2808, kSeparatorOk, 0},
+                      RefusalCase{"OneBitBlockShorterThanItsLines", 702, 1, 4 * 702 - 1, 4 * 351, kSeparatorShortBlock,
+                                  0},
+                      RefusalCase{"OneBitOutputsTooSmall", 702, 1, 4 * 702, 4 * 351 - 1, kSeparatorOutputFull, 0},
                       RefusalCase{"BlockShorterThanItsLines", 5616, 8, 4 * 5616 - 1, 4 * 2808, kSeparatorShortBlock, 0},
                       RefusalCase{"OutputsTooSmall", 5616, 8, 4 * 5616, 4 * 2808 - 1, kSeparatorOutputFull, 0},
                       RefusalCase{"FitsExactly", 5616, 8, 4 * 5616, 4 * 2808, kSeparatorOk, 4 * 2808}),

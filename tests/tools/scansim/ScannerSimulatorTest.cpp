@@ -419,4 +419,34 @@ TEST(ScannerSimulator, AUnitAttentionIsScriptedLikeAnyFailure) {
   EXPECT_EQ(code, 0) << "once";
 }
 
+// A sheet made when the feeder gives it: from the window the scanner was
+// given last, once, and the bytes read are the made ones.
+TEST(ScannerSimulator, AMadeSheetIsMadeWhenTakenFromTheLastWindowOfEachIdentifier) {
+  ScannerSimulator scanner;
+  const auto write = [&](const Bytes& cdb, Bytes data) {
+    return ScannerSimulator::ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size()), scanner.Context());
+  };
+  Bytes window(52, 0);
+  window[8] = 1;
+  window[34] = 8;
+  ASSERT_EQ(write({0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0}, window), 0);
+  window[34] = 1;  // the later block for the same window counts
+  ASSERT_EQ(write({0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0}, window), 0);
+
+  int made = 0;
+  ScannerSimulator::Sheet sheet;
+  sheet.make = [&made](const std::vector<Bytes>& windows) {
+    ++made;
+    return Bytes{static_cast<uint8_t>(windows.size()), windows.at(1)[34], 7};
+  };
+  scanner.AddSheet(sheet);
+  EXPECT_EQ(made, 0) << "nothing is made before the sheet is taken";
+  int32_t code = 0;
+  Bytes expected = {2, 1, 7};
+  expected.resize(8, 0);
+  EXPECT_EQ(Read(scanner, ImageRead(8), 8, &code), expected);
+  EXPECT_EQ(code, ScannerSimulator::kCheckCondition) << "the page ends after its three bytes";
+  EXPECT_EQ(made, 1);
+}
+
 }  // namespace

@@ -1,0 +1,14 @@
+// The page filter of a page stage that was sent none: the page filter of
+// the settings model, wrapped for the stage.
+#include <new>
+
+#include "filters/VyrStageFilterAdapters.h"
+
+CVyrPageStageFilter* CreatePageStageFilter(CVyrSetting* setting) {
+  if (setting == nullptr) return nullptr;
+  auto* filter = new (std::nothrow) CVyrEditPageFilter(setting);
+  if (filter == nullptr) return nullptr;
+  auto* adapter = new (std::nothrow) CVyrPageFilterAdapter(filter);
+  if (adapter == nullptr) delete filter;
+  return adapter;
+}

@@ -1,0 +1,151 @@
+#include "endtoend/EndToEndSupport.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/Platform.h"
+
+namespace platform = vyr::platform;
+
+namespace endtoend {
+
+namespace {
+
+// Set before any test runs and kept to the end of the program: the product
+// reads its program key and binds the log once per process.
+class ProductEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_folder = std::make_unique<vyrtest::TempFolder>();
+    const std::string title = platform::FileTitle(vyrhost::Host::ProductPath());
+    m_sandbox = std::make_unique<vyrtest::RegistrySandbox>(
+        std::vector<std::string>{"HKCU\\Software\\Quorvel\\VyrVScan\\" + title.substr(0, title.rfind('.')),
+                                 "HKCU\\Software\\Quorvel\\VyrJournal"});
+    platform::RegKey key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key), 0);
+    const std::string folder = m_folder->Path();
+    platform::RegSetValue(key, "LogFolder", platform::kRegSz, folder.c_str(), static_cast<uint32_t>(folder.size() + 1));
+    platform::RegCloseKey(key);
+    vyrhost::SetProductLog(false);
+  }
+  void TearDown() override {
+    m_sandbox.reset();
+    m_folder.reset();
+  }
+
+ private:
+  std::unique_ptr<vyrtest::TempFolder> m_folder;
+  std::unique_ptr<vyrtest::RegistrySandbox> m_sandbox;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ProductEnvironment);
+
+}  // namespace
+
+vyrhost::BatchSpec BatchCase::Spec() const {
+  vyrhost::BatchSpec spec;
+  spec.sheets = sheets;
+  spec.duplex = duplex;
+  spec.bitsPerPixel = bitsPerPixel;
+  spec.compression = compression;
+  spec.binarisedInScanner = binarisedInScanner;
+  spec.quality = 75;
+  spec.resolution = 300;
+  spec.widthMm = 210;
+  spec.heightMm = sheets == kLongBatchSheets ? 60 : 100;
+  return spec;
+}
+
+std::string BatchCase::Name() const {
+  const char* form = bitsPerPixel == 1   ? (binarisedInScanner ? "ScannerBw1" : "Bw1")
+                     : bitsPerPixel == 8 ? "Gray8"
+                                         : "Colour24";
+  const char* code = compression == vyrhost::kCompressionJpeg ? "Jpeg"
+                     : compression == vyrhost::kCompressionG4 ? "G4"
+                                                              : "Raw";
+  return std::string(duplex ? "Duplex" : "Simplex") + std::to_string(sheets) + form + code;
+}
+
+std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info) { return info.param.Name(); }
+
+std::vector<BatchCase> AllBatchCases() {
+  struct Form {
+    uint32_t bits;
+    uint32_t compression;
+    bool binarisedInScanner;
+  };
+  const Form forms[] = {{1, vyrhost::kCompressionNone, true},  {1, vyrhost::kCompressionG4, true},
+                        {8, vyrhost::kCompressionNone, false}, {24, vyrhost::kCompressionNone, false},
+                        {8, vyrhost::kCompressionJpeg, false}, {24, vyrhost::kCompressionJpeg, false},
+                        {1, vyrhost::kCompressionNone, false}, {1, vyrhost::kCompressionG4, false}};
+  std::vector<BatchCase> cases;
+  for (uint32_t sheets : {1u, 2u}) {
+    for (bool duplex : {false, true}) {
+      for (const Form& form : forms)
+        cases.push_back({sheets, duplex, form.bits, form.compression, form.binarisedInScanner});
+    }
+  }
+  // The long batches: each form once, simplex or duplex in turn.
+  bool duplex = false;
+  for (const Form& form : forms) {
+    cases.push_back({kLongBatchSheets, duplex, form.bits, form.compression, form.binarisedInScanner});
+    duplex = !duplex;
+  }
+  return cases;
+}
+
+namespace {
+
+// A line-art window the product binarises itself, from the gray the
+// scanner reads, needs a band-filter step that is not built yet: until it
+// is, its page goes on in gray (and a G4 page cannot be coded).
+bool WaitsForSoftwareBinarisation(const BatchCase& c) { return c.bitsPerPixel == 1 && !c.binarisedInScanner; }
+
+}  // namespace
+
+std::vector<BatchCase> ReadyBatchCases() {
+  std::vector<BatchCase> ready;
+  for (const BatchCase& c : AllBatchCases())
+    if (!WaitsForSoftwareBinarisation(c)) ready.push_back(c);
+  return ready;
+}
+
+std::vector<BatchCase> WaitingBatchCases() {
+  std::vector<BatchCase> waiting;
+  for (const BatchCase& c : AllBatchCases())
+    if (WaitsForSoftwareBinarisation(c)) waiting.push_back(c);
+  return waiting;
+}
+
+ScanRun RunScanProgram(const std::vector<std::string>& words) {
+  vyrtest::TempFolder folder;
+  const std::string report = folder.File("report.txt");
+  std::vector<std::string> arguments = {"scan", "--report", report};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  ScanRun run;
+  run.exitCode = platform::RunProcessAndWait(vyrhost::Host::ProgramPath("vyrhost"), arguments);
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    unsigned pages = 0;
+    unsigned long long bytes = 0;
+    if (std::sscanf(line.c_str(), "batch %u pages", &pages) == 1) run.pages = pages;
+    if (std::sscanf(line.c_str(), "peak resident %llu bytes", &bytes) == 1) run.peakResidentBytes = bytes;
+    run.report.push_back(line);
+  }
+  return run;
+}
+
+vyrhost::Host& ProductFixture::Product() {
+  static vyrhost::Host* host = new vyrhost::Host();
+  return *host;
+}
+
+void ProductFixture::SetUp() {
+  ASSERT_TRUE(host.IsReady()) << host.Error();
+  host->DestroyVirtualScan();
+}
+
+void ProductFixture::TearDown() { host->DestroyVirtualScan(); }
+
+}  // namespace endtoend

@@ -1,0 +1,157 @@
+// The sheets the feeder hands the scanner thread, read back by the
+// preprocess stage's own separators: each side comes back as the page the
+// host should receive. Without this a batch could fail (or pass) for the
+// simulator's sake rather than the product's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/image/VyrImageRaster.h"
+#include "pipeline/separators/ArraycorrectPivexType.h"
+#include "pipeline/separators/SeparatorPivexType.h"
+#include "tools/vyrhost/BatchSheets.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using vyrhost::BatchSpec;
+using vyrhost::DeliveredPage;
+
+constexpr uint32_t kMud = 1200;
+
+// The scanner's window as the library sends it: `pixels` wide at 300 dpi.
+Bytes ScannerWindow(uint8_t id, uint32_t pixels, uint32_t bitsPerPixel) {
+  Bytes window(52, 0);
+  window[7] = 44;
+  window[8] = id;
+  window[10] = 300 >> 8;
+  window[11] = 300 & 0xFF;
+  window[12] = window[10];
+  window[13] = window[11];
+  const uint32_t units = pixels * kMud / 300;
+  for (int i = 0; i < 4; ++i) window[22 + i] = static_cast<uint8_t>(units >> (24 - 8 * i));
+  window[33] = bitsPerPixel == 1 ? 0 : bitsPerPixel == 8 ? 2 : 5;
+  window[34] = bitsPerPixel == 1 ? 1 : 8;
+  return window;
+}
+
+BatchSpec Spec(uint32_t bits, bool duplex) {
+  BatchSpec spec;
+  spec.bitsPerPixel = bits;
+  spec.duplex = duplex;
+  spec.widthMm = 210;
+  spec.heightMm = 20;
+  return spec;
+}
+
+// Line y of a side as the host receives it: the first `width` pixels, for
+// colour the three planes' samples interleaved.
+Bytes SideLine(const Bytes& planes, uint32_t y, uint32_t planeBytes, uint32_t planeCount, uint32_t width,
+               uint32_t bits) {
+  if (bits == 1) {
+    const uint8_t* line = planes.data() + uint64_t{y} * planeBytes;
+    Bytes packed(line, line + (width + 7) / 8);
+    if (width % 8 != 0) packed.back() = static_cast<uint8_t>(packed.back() & (0xFF00 >> (width % 8)));
+    return packed;
+  }
+  Bytes line(uint64_t{width} * planeCount);
+  for (uint32_t plane = 0; plane < planeCount; ++plane) {
+    const uint8_t* row = planes.data() + (uint64_t{y} * planeCount + plane) * planeBytes;
+    for (uint32_t x = 0; x < width; ++x) line[uint64_t{x} * planeCount + plane] = row[x];
+  }
+  return line;
+}
+
+Bytes ExpectedLine(const DeliveredPage& page, uint32_t y) {
+  Bytes line(page.data.begin() + uint64_t{y} * page.bytesPerLine,
+             page.data.begin() + uint64_t{y} * page.bytesPerLine + (page.width * page.bitsPerPixel + 7) / 8);
+  if (page.bitsPerPixel == 1 && page.width % 8 != 0)
+    line.back() = static_cast<uint8_t>(line.back() & (0xFF00 >> (page.width % 8)));
+  return line;
+}
+
+struct SheetCase {
+  const char* name;
+  uint32_t bits;
+  // Pixels of a side's window: the scanner's widest (5360 at 300 dpi) or
+  // wider; the sensor's line (dummies included) fits in either.
+  uint32_t windowPixels;
+};
+
+class DuplexScannerSheets : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(DuplexScannerSheets, TheSeparatorGivesBackBothSides) {
+  const SheetCase& c = GetParam();
+  const BatchSpec spec = Spec(c.bits, true);
+  const std::vector<Bytes> windows = {ScannerWindow(0, c.windowPixels, c.bits),
+                                      ScannerWindow(1, c.windowPixels, c.bits)};
+  const Bytes raw = vyrhost::ScannerSheet(spec, 2, windows);
+  const uint32_t planes = c.bits == 24 ? 3 : 1;
+  const uint32_t depth = c.bits == 1 ? 1 : 8;
+  const uint32_t sync = (2 * c.windowPixels * depth + 7) / 8;
+  const DeliveredPage front = vyrhost::ExpectedPage(spec, 2, 0);
+  const DeliveredPage back = vyrhost::ExpectedPage(spec, 2, 1);
+  const uint32_t lines = front.height * planes;
+  ASSERT_EQ(raw.size(), uint64_t{sync} * lines);
+
+  Bytes first(uint64_t{sync / 2} * lines, 0);
+  Bytes second(first.size(), 0);
+  CSeparatorStrandelType separator;
+  separator.Start(first.data(), first.size(), second.data(), second.size());
+  separator.m_SrcImgInfo = VYRIMAGEINFO{};
+  separator.m_SrcImgInfo.lWidth = static_cast<int32_t>(2 * c.windowPixels);
+  separator.m_SrcImgInfo.lHeight = static_cast<int32_t>(lines);
+  separator.m_SrcImgInfo.lSync = static_cast<int32_t>(sync);
+  separator.m_SrcImgInfo.lBps = static_cast<int32_t>(depth);
+  separator.m_SrcImgInfo.lSpp = 1;
+  separator.m_SrcImgInfo.lXResolution = separator.m_SrcImgInfo.lYResolution = 300;
+  ASSERT_EQ(separator.Separate(raw.data(), raw.size()), kSeparatorOk);
+
+  for (uint32_t y = 0; y < front.height; ++y) {
+    ASSERT_EQ(SideLine(first, y, sync / 2, planes, front.width, c.bits), ExpectedLine(front, y)) << "front line " << y;
+    ASSERT_EQ(SideLine(second, y, sync / 2, planes, back.width, c.bits), ExpectedLine(back, y)) << "back line " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DuplexScannerSheets,
+                         ::testing::Values(SheetCase{"gray", 8, 5360}, SheetCase{"gray_wider_window", 8, 6000},
+                                           SheetCase{"colour_planes", 24, 5360},
+                                           SheetCase{"binary_bit_for_bit", 1, 5360}),
+                         [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+TEST(SimplexScannerSheets, TheReorderGivesBackTheSide) {
+  const BatchSpec spec = Spec(8, false);
+  const uint32_t pixels = 5360;
+  const Bytes raw = vyrhost::ScannerSheet(spec, 1, {ScannerWindow(0, pixels, 8)});
+  const DeliveredPage front = vyrhost::ExpectedPage(spec, 1, 0);
+  ASSERT_EQ(raw.size(), uint64_t{pixels} * front.height);
+  CVyrImageRaster image;
+  ASSERT_TRUE(image.CreateImage(static_cast<int32_t>(pixels), static_cast<int32_t>(front.height), 8));
+  ASSERT_TRUE(image.SetXResolution(300));
+  ASSERT_TRUE(image.SetYResolution(300));
+  std::memcpy(image.GetPtr(), raw.data(), raw.size());
+  CArraycorrectStrandelType reorder;
+  ASSERT_TRUE(reorder.ArrayCollect(image));
+  for (uint32_t y = 0; y < front.height; ++y) {
+    const Bytes line(image.GetPtr() + uint64_t{y} * image.GetSync(),
+                     image.GetPtr() + uint64_t{y} * image.GetSync() + front.width);
+    ASSERT_EQ(line, ExpectedLine(front, y)) << "line " << y;
+  }
+}
+
+TEST(ScannerSheets, AWindowTheSimulatorCannotServeGivesNoSheet) {
+  const BatchSpec spec = Spec(8, false);
+  Bytes jpeg = ScannerWindow(0, 2552, 8);
+  jpeg[40] = 128;
+  Bytes twelveBits = ScannerWindow(0, 2552, 8);
+  twelveBits[34] = 12;
+  Bytes otherResolution = ScannerWindow(0, 2552, 8);
+  otherResolution[11] = 200;
+  for (const Bytes& window : {jpeg, twelveBits, otherResolution, Bytes(20, 0)})
+    EXPECT_TRUE(vyrhost::ScannerSheet(spec, 1, {window}).empty());
+  EXPECT_TRUE(vyrhost::ScannerSheet(spec, 1, {}).empty());
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+# Whole batches through the product as a driver loads it: the product, the
+# vyrhost program and the run-time libraries are built beside the tests.
+# The G4 pages are decoded with the library's line decoder, the JPEG pages
+# with stb_image (header-only, the same on both builds; its warnings are
+# not ours).
+target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_all)
+target_include_directories(${target} SYSTEM PRIVATE /usr/include/stb)
+foreach(runtime vyrvs vyrhost vyrjournal vyrjcodec preflow vyrgate)
+  if(TARGET ${runtime})
+    add_dependencies(${target} ${runtime})
+  endif()
+endforeach()
+# The product's program key and the log library's settings live in the one
+# registry that every test program of a Wine prefix shares.
+set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)

@@ -1,0 +1,98 @@
+// A batch's settings and sheets, apart from the host's calls: what the
+// feeder holds, what the scanner sends for it, and what the host should
+// receive. Nothing here includes the public header, so the library's own
+// classes can be used beside it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/scansim/SampleSheets.h"
+#include "tools/scansim/ScannerSimulator.h"
+#include "tools/vyrhost/PageFiles.h"
+
+namespace vyrhost {
+
+struct BatchSpec {
+  uint32_t sheets = 1;
+  bool duplex = false;
+  uint32_t bitsPerPixel = 24;               // 1 line art, 8 gray, 24 colour
+  uint32_t compression = kCompressionNone;  // none; G4 for 1 bit; JPEG for 8 and 24
+  uint32_t quality = 75;                    // of a JPEG page
+  uint32_t resolution = 300;                // dpi, both directions
+  uint32_t widthMm = 210;
+  uint32_t heightMm = 297;
+  uint32_t maxTransferLength = 1u << 20;  // of the driver record
+  // A binary window whose text enhancement the scanner does (its own, in
+  // the mode the product leaves to it when asked): the scanner then sends
+  // the binary lines. Without it the product binarises the gray it reads.
+  bool binarisedInScanner = false;
+  // Log lines of every level, as a developer turns them on (else none).
+  bool log = false;
+};
+
+// Why a spec cannot be scanned ("" when it can): a depth other than 1, 8
+// or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
+// quality above 100, a sheet larger than the scanner takes.
+std::string CheckBatchSpec(const BatchSpec& spec);
+// The spec of command-line words: "duplex", "simplex", "color", "gray",
+// "bw", "scanner-bw" (binarised in the scanner), "jpeg", "g4", "none",
+// "log", "sheets=N", "dpi=N", "quality=N",
+// "size=WxH" (mm). False with `error` set for a word it does not know.
+bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error);
+
+// The host's side of the batch's setup, as HostBatch sends it: the SET
+// WINDOW data of a side's window (identifier 0 front, 1 back; the unit is
+// 1/1200 inch), a DEFINE SCAN MODE page by its code (32h read control with
+// the sides to read and a batch of the whole feeder, 36h filter control, 30h option control), the MODE
+// SELECT data with the unit, and the SCAN data (the window identifiers).
+constexpr uint32_t kHostUnitsPerInch = 1200;
+std::vector<uint8_t> HostWindowData(const BatchSpec& spec, uint8_t windowId);
+std::vector<uint8_t> HostScanModePage(const BatchSpec& spec, uint8_t code);
+std::vector<uint8_t> HostModeSelectData();
+std::vector<uint8_t> HostScanWindows(const BatchSpec& spec);
+
+// Pixels of a window side of `mm` at `resolution` dpi: the units the host
+// sends (1/1200 inch, rounded) turned into whole pixels.
+uint32_t WindowPixels(uint32_t mm, uint32_t resolution);
+
+// What lies in the feeder for sheet `sheet` (1 on), side `side`: the
+// sample sheets in turn (text, photo, blank), each side with a seed of its
+// own, gray unless the batch is in colour, as large as the window.
+scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// The page the host should receive for it, uncompressed: the source in the
+// batch's depth (binarised for 1 bit, black as 1), lines without padding.
+DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+
+// The bytes the scanner sends for sheet `sheet` when it was given these SET
+// WINDOW blocks (by window identifier): the sensor's raw lines of the
+// sheet's sides (both in one line for a duplex batch, each colour plane a
+// line of its own), cut or filled with white to the window's line; empty
+// for a window the simulator cannot serve (another resolution or depth
+// than the batch's, data compressed in the scanner).
+std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
+                                  const std::vector<std::vector<uint8_t>>& windows);
+
+// Sheets made once, for runs that scan the same batch again and again (a
+// benchmark) and should not count the making each time. Keyed by sheet and
+// the windows they were made for.
+class SheetCache {
+ public:
+  std::vector<uint8_t> Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<std::vector<uint8_t>>& windows);
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::pair<uint32_t, std::vector<std::vector<uint8_t>>>, std::vector<uint8_t>> m_sheets;
+};
+
+// Lays the batch's sheets in the simulator's feeder, each made in the
+// scanner's form (ScannerSheet) when the scanner takes it, or taken from
+// `cache` when one is given; "" on success, else why the batch cannot be
+// fed.
+std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache = nullptr);
+
+}  // namespace vyrhost

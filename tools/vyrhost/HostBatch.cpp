@@ -1,0 +1,225 @@
+#include "tools/vyrhost/HostBatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Platform.h"
+
+namespace platform = vyr::platform;
+
+namespace vyrhost {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The text enhancement the scanner does itself when the product's General
+// key says so: it binarises, and sends binary lines.
+constexpr int32_t kScannerTextEnhancement = 2;
+constexpr const char* kTextEnhancementInScanner = "REG_DO_KOV2_IN_SCANNER_FOR_TK-R370";
+// What GetImageData and OBJECT POSITION answer when no page is left.
+constexpr int32_t kNoMoreImages = -5000;
+
+void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+Bytes Cdb(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
+
+std::string Failed(const std::string& step, int32_t code) { return step + " answered " + std::to_string(code); }
+
+}  // namespace
+
+HostBatch::HostBatch(Host& host, scansim::ScannerSimulator& scanner)
+    : m_host(host), m_scanner(scanner), m_record(Host::MakeDriverInformation(scanner)) {}
+
+HostBatch::~HostBatch() {
+  if (m_host.IsReady()) m_host->DestroyVirtualScan();
+}
+
+int32_t HostBatch::Write(const Bytes& cdb, Bytes data) const {
+  return m_host->ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
+}
+
+std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
+  int32_t code = m_host->SetSideAndWindowIDOfFollowingSettings(side, 1);
+  if (code == 0) return Failed("SetSideAndWindowIDOfFollowingSettings", code);
+  const Bytes window = HostWindowData(spec, static_cast<uint8_t>(side));
+  Bytes setWindow = Cdb({0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  PutBE(setWindow, 6, window.size(), 3);
+  if ((code = Write(setWindow, window)) != 0) return Failed("SET WINDOW", code);
+  for (uint8_t pageCode : {uint8_t{0x32}, uint8_t{0x36}, uint8_t{0x30}}) {
+    const Bytes page = HostScanModePage(spec, pageCode);
+    const Bytes defineScanMode = Cdb({0xD6, 0x10, 0, 0, static_cast<uint8_t>(page.size()), 0});
+    if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
+  }
+  if (spec.binarisedInScanner) {
+    SCANFILTERSETTINGS filter;
+    std::memset(&filter, 0, sizeof(filter));
+    filter.cbSize = sizeof(filter);
+    filter.nTextEnhancement = kScannerTextEnhancement;
+    if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
+  }
+  return "";
+}
+
+std::string HostBatch::Prepare(const BatchSpec& spec) {
+  const std::string invalid = CheckBatchSpec(spec);
+  if (!invalid.empty()) return invalid;
+  m_host.ConnectSenseSink(m_scanner);
+  if (spec.binarisedInScanner && !SetGeneralValue(kTextEnhancementInScanner, 1))
+    return "the product's settings cannot be written";
+  m_record.dwMaxTransferLength = spec.maxTransferLength;
+  int32_t code = m_host->SetDriverInformation(&m_record);
+  if (code != 1) return Failed("SetDriverInformation", code);
+  if ((code = m_host->SetWindowCount(1, spec.duplex ? 1 : 0)) == 0) return Failed("SetWindowCount", code);
+  if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), HostModeSelectData())) != 0) return Failed("MODE SELECT", code);
+  for (int32_t side = 0; side < (spec.duplex ? 2 : 1); ++side) {
+    const std::string failure = SendWindow(spec, side);
+    if (!failure.empty()) return failure;
+  }
+  if ((code = m_host->AllWindowFinished()) == 0) return Failed("AllWindowFinished", code);
+  return "";
+}
+
+std::string HostBatch::Feed(const BatchSpec& spec, SheetCache* cache) { return FeedSheets(spec, m_scanner, cache); }
+
+bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const {
+  const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\General";
+  platform::RegKey key = nullptr;
+  if (platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key) != platform::kErrorSuccess) return false;
+  const bool set =
+      platform::RegSetValue(key, name, platform::kRegDword, &value, sizeof(value)) == platform::kErrorSuccess;
+  platform::RegCloseKey(key);
+  return set;
+}
+
+bool HostBatch::IsNoPaper() const {
+  // Fixed-format sense data, judged by its bytes: a call that copied
+  // nothing leaves zeros.
+  uint8_t sense[14] = {};
+  m_host->GetSenseData(sense, sizeof(sense));
+  return (sense[2] & 0x0F) == 0x03 && sense[12] == 0x3A;
+}
+
+bool HostBatch::NotifiedBatchEnd() const {
+  const std::vector<int32_t> codes = m_host.Notifications();
+  return std::find(codes.begin(), codes.end(), kNoMoreImages) != codes.end();
+}
+
+bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
+  page.width = static_cast<uint32_t>(image.GetWidth());
+  page.height = static_cast<uint32_t>(image.GetHeight());
+  const uint32_t bps = static_cast<uint32_t>(image.GetBps());
+  const uint32_t spp = static_cast<uint32_t>(image.GetSpp());
+  page.bitsPerPixel = bps * spp;
+  page.xResolution = static_cast<uint32_t>(image.GetXResolution());
+  page.yResolution = static_cast<uint32_t>(image.GetYResolution());
+  page.compression = static_cast<uint32_t>(image.GetCompType());
+  const int32_t size = image.GetSize();
+  const uint8_t* buffer = image.GetBuffer();
+  if (buffer == nullptr || size < 0) return false;
+  page.data.clear();
+  if (image.GetFileType() == 1) {
+    std::ifstream file(reinterpret_cast<const char*>(buffer), std::ios::binary);
+    page.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } else {
+    page.data.assign(buffer, buffer + size);
+  }
+  const uint32_t sync = static_cast<uint32_t>(image.GetSync());
+  if (page.compression != kCompressionNone) {
+    page.bytesPerLine = 0;
+    return true;
+  }
+  if (spp == 3 && image.GetRGBOrder() == 1) {
+    // Planes line by line (R, G, B lines of `sync` bytes): to RGB pixels.
+    if (uint64_t{sync} * 3 * page.height > page.data.size() || sync < page.width) return false;
+    Bytes pixels(uint64_t{page.width} * 3 * page.height);
+    for (uint32_t y = 0; y < page.height; ++y) {
+      const uint8_t* planes = page.data.data() + uint64_t{y} * 3 * sync;
+      uint8_t* out = pixels.data() + uint64_t{y} * 3 * page.width;
+      for (uint32_t x = 0; x < page.width; ++x) {
+        out[3 * x] = planes[x];
+        out[3 * x + 1] = planes[sync + x];
+        out[3 * x + 2] = planes[2 * sync + x];
+      }
+    }
+    page.data = std::move(pixels);
+    page.bytesPerLine = page.width * 3;
+    return true;
+  }
+  page.bytesPerLine = sync;
+  return uint64_t{sync} * page.height <= page.data.size();
+}
+
+BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage) {
+  BatchOutcome outcome;
+  m_host.RecordNotifications();
+  m_host.ClearNotifications();
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes windows = HostScanWindows(spec);
+  outcome.scanCode = Write(Cdb({0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0}), windows);
+  if (outcome.scanCode != 0) {
+    outcome.failure = Failed("SCAN", outcome.scanCode);
+    return outcome;
+  }
+  const uint32_t sides = spec.duplex ? 2 : 1;
+  const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (;;) {
+    const int32_t positioned = m_host->ExecNone(load, sizeof(load));
+    // The feeder ran empty: the load answers CHECK CONDITION with no paper
+    // (3/3Ah), or the product notified that no page is left, the load then
+    // reaching the scanner, which has no sheet either.
+    if (positioned == kNoMoreImages || (positioned != 0 && (IsNoPaper() || NotifiedBatchEnd()))) {
+      outcome.ended = true;
+      outcome.endCode = positioned;
+      break;
+    }
+    if (positioned != 0) {
+      outcome.endCode = positioned;
+      outcome.failure = Failed("OBJECT POSITION 1 before page " + std::to_string(outcome.pages + 1), positioned);
+      break;
+    }
+    IVSImageData* image = nullptr;
+    const int32_t code = m_host->GetImageData(&image);
+    if (code != 0 || image == nullptr) {
+      outcome.endCode = code;
+      outcome.failure = Failed("GetImageData of page " + std::to_string(outcome.pages + 1), code);
+      break;
+    }
+    ScannedPage scanned;
+    scanned.sheet = outcome.pages / sides + 1;
+    scanned.side = outcome.pages % sides;
+    const bool copied = CopyPage(*image, scanned.page);
+    image->Release();
+    if (!copied) {
+      outcome.failure = "page " + std::to_string(outcome.pages + 1) + " cannot be read from its page object";
+      break;
+    }
+    ++outcome.pages;
+    outcome.bytes += scanned.page.data.size();
+    // The simulator logs every command with its bytes; a long batch would
+    // hold every image READ there. The batch asserts no traffic.
+    m_scanner.ClearLog();
+    if (onPage) onPage(scanned);
+  }
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return outcome;
+}
+
+void SetProductLog(bool on) {
+  platform::RegKey key = nullptr;
+  if (platform::RegCreateKey(platform::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) !=
+      platform::kErrorSuccess)
+    return;
+  const uint32_t levels = on ? 0xFFFFFFFFu : 0;
+  platform::RegSetValue(key, "LevelMask", platform::kRegDword, &levels, sizeof(levels));
+  platform::RegCloseKey(key);
+}
+
+}  // namespace vyrhost
