@@ -35,11 +35,11 @@ struct BatchSpec {
   bool log = false;
 };
 
-// Why a spec cannot be scanned ("" when it can): a depth other than 1, 8
+// Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
 // quality above 100, a sheet larger than the scanner takes.
 std::string CheckBatchSpec(const BatchSpec& spec);
-// The spec of command-line words: "duplex", "simplex", "color", "gray",
+// One command-line word into the batch: "duplex", "simplex", "color", "gray",
 // "bw", "scanner-bw" (binarised in the scanner), "jpeg", "g4", "none",
 // "log", "sheets=N", "dpi=N", "quality=N",
 // "size=WxH" (mm). False with `error` set for a word it does not know.

@@ -54,7 +54,7 @@ class HostBatch {
   HostBatch(const HostBatch&) = delete;
   HostBatch& operator=(const HostBatch&) = delete;
 
-  // Opens the scanner and sets up the windows of the spec; "" on success,
+  // Opens the scanner and sets up the windows the batch asks for; "" on success,
   // else the step that failed with its answer.
   std::string Prepare(const BatchSpec& spec);
   // Lays the batch's sheets in the simulator's feeder; "" on success.
