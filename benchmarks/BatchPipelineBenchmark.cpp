@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateRegistry.h"
 #include "batch/SerialWork.h"
 #include "platform/Platform.h"
 #include "tools/vyrhost/HostBatch.h"
@@ -44,34 +45,25 @@ vyrhost::BatchSpec DuplexColourJpeg() {
   return spec;
 }
 
-struct QuietRegistry {
-  void Prepare() {
-    folder = std::filesystem::temp_directory_path() / ("vyrvs-batch-bench-" + std::to_string(plat::CurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
-    // VYRVS_BENCH_LOG=1 keeps every log level, to see why a run fails.
-    vyrhost::SetProductLog(std::getenv("VYRVS_BENCH_LOG") != nullptr);
-    // The serial run's scanner object lives in this program, whose key it
-    // reads: no page limit, as no page is fetched before the last is made.
-    plat::RegKey key = nullptr;
-    if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrVScan\\BatchPipelineBenchmark\\General",
-                           &key) == plat::kErrorSuccess) {
-      const uint32_t pages = 1000;
-      plat::RegSetValue(key, "MaxNumOfScanPages", plat::kRegDword, &pages, sizeof(pages));
-      plat::RegCloseKey(key);
-    }
+void PrepareRegistry() {
+  namespace plat = vyr::platform;
+  static benchsupport::PrivateRegistry registry;
+  registry.Open("batch");
+  // VYRVS_BENCH_LOG=1 keeps every log level, to see why a run fails.
+  vyrhost::SetProductLog(std::getenv("VYRVS_BENCH_LOG") != nullptr);
+  // The serial run's scanner object lives in this program, whose key it
+  // reads: no page limit, as no page is fetched before the last is made.
+  plat::RegKey key = nullptr;
+  if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrVScan\\BatchPipelineBenchmark\\General",
+                         &key) == plat::kErrorSuccess) {
+    const uint32_t pages = 1000;
+    plat::RegSetValue(key, "MaxNumOfScanPages", plat::kRegDword, &pages, sizeof(pages));
+    plat::RegCloseKey(key);
   }
-  ~QuietRegistry() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-} g_quiet;
+}
 std::once_flag g_quietOnce;
 
-void Quiet() {
-  std::call_once(g_quietOnce, [] { g_quiet.Prepare(); });
-}
+void Quiet() { std::call_once(g_quietOnce, PrepareRegistry); }
 
 // The sheets as the scanner sends them, made once for every run: making
 // them is the simulator's work, not the library's. Each run's first batch

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateRegistry.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "imageops/codecs/CompG4.h"
@@ -36,28 +37,14 @@ constexpr int32_t kA4Width = 2480;   // 210 mm at 300 dpi
 constexpr int32_t kA4Height = 3508;  // 297 mm at 300 dpi
 constexpr int kQuality = 75;
 
-struct QuietLog {
-  void SwitchOff() {
-    folder = std::filesystem::temp_directory_path() / ("vyrvs-codec-bench-" + std::to_string(plat::CurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
-    plat::RegKey key = nullptr;
-    if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) == plat::kErrorSuccess) {
-      const uint32_t noLevels = 0;
-      plat::RegSetValue(key, "LevelMask", plat::kRegDword, &noLevels, sizeof(noLevels));
-      plat::RegCloseKey(key);
-    }
-  }
-  ~QuietLog() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-} g_quietLog;
+benchsupport::PrivateRegistry g_registry;
 std::once_flag g_quietOnce;
 
 void Quiet() {
-  std::call_once(g_quietOnce, [] { g_quietLog.SwitchOff(); });
+  std::call_once(g_quietOnce, [] {
+    g_registry.Open("codec");
+    benchsupport::SwitchLogOff();
+  });
 }
 
 // ------------------------------------------------------------------ pages
@@ -86,7 +73,8 @@ const std::vector<uint8_t>& BitonalPage() {
         for (int32_t letters = word(random); letters > 0; --letters) {
           const int32_t w = glyph(random), h = 26 + glyph(random) / 3, s = stroke(random);
           for (int32_t y = top + 40 - h; y < top + 40; ++y) {
-            if (y < top + 40 - h + s || y >= top + 40 - s || (y > top + 40 - h / 2 - s / 2 && y < top + 40 - h / 2 + s)) {
+            if (y < top + 40 - h + s || y >= top + 40 - s ||
+                (y > top + 40 - h / 2 - s / 2 && y < top + 40 - h / 2 + s)) {
               span(x, x + w, y);
             } else {
               span(x, x + s, y);
@@ -220,7 +208,8 @@ void BM_LibtiffG4(benchmark::State& state) {
   for (auto _ : state) {
     MemoryFile file;
     file.bytes.reserve(1 << 20);
-    TIFF* tiff = TIFFClientOpen("page.tif", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+    TIFF* tiff =
+        TIFFClientOpen("page.tif", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(kA4Width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(kA4Height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);

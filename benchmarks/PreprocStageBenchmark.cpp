@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateRegistry.h"
 #include "filters/VyrPreprocFilter.h"
 #include "foundation/buffers/VyrVectorBuffer.h"
 #include "foundation/diagnostics/DiagnosticsSetup.h"
@@ -40,27 +41,13 @@ constexpr int32_t kBlockLines = 64;    // 64 x 3 x 5616 bytes: about 1 MB per re
 constexpr uint32_t kMud = 1200;
 
 // A private registry with the log's levels off, made before the first line.
-struct QuietRun {
-  void Prepare() {
-    folder =
-        std::filesystem::temp_directory_path() / ("vyrvs-preproc-bench-" + std::to_string(plat::CurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
-    plat::RegKey key = nullptr;
-    if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) == plat::kErrorSuccess) {
-      const uint32_t noLevels = 0;
-      plat::RegSetValue(key, "LevelMask", plat::kRegDword, &noLevels, sizeof(noLevels));
-      plat::RegCloseKey(key);
-    }
-    InitRegistryKeyFormat();
-    ConnectDiagnostics();
-  }
-  ~QuietRun() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-} g_quietRun;
+void PrepareQuietRun() {
+  static benchsupport::PrivateRegistry registry;
+  registry.Open("preproc");
+  benchsupport::SwitchLogOff();
+  InitRegistryKeyFormat();
+  ConnectDiagnostics();
+}
 std::once_flag g_quietOnce;
 
 void SetPage(CVyrDefineScanModeData* page, uint32_t code) {
@@ -147,7 +134,7 @@ void QueueSheet(CVyrMsgQueue& input, bool duplex) {
 }
 
 void RunStage(benchmark::State& state, bool duplex) {
-  std::call_once(g_quietOnce, [] { g_quietRun.Prepare(); });
+  std::call_once(g_quietOnce, PrepareQuietRun);
   vyr::ExchangeSensorVersion(0);
   std::unique_ptr<CVyrSetting> setting = MakeSettings(duplex);
   std::atomic<uint32_t> errorWord{0};

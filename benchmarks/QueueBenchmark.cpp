@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "PrivateRegistry.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "platform/Platform.h"
 
@@ -25,28 +26,14 @@ namespace plat = vyr::platform;
 // The log library reads its level mask when it binds, on the first line, so
 // this runs before the first queue operation (not at static initialisation,
 // where the registry store may not exist yet).
-struct QuietLog {
-  void SwitchOff() {
-    folder = std::filesystem::temp_directory_path() / ("vyrvs-queue-bench-" + std::to_string(plat::CurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
-    plat::RegKey key = nullptr;
-    if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) == plat::kErrorSuccess) {
-      const uint32_t noLevels = 0;
-      plat::RegSetValue(key, "LevelMask", plat::kRegDword, &noLevels, sizeof(noLevels));
-      plat::RegCloseKey(key);
-    }
-  }
-  ~QuietLog() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-} g_quietLog;
+benchsupport::PrivateRegistry g_registry;
 std::once_flag g_quietOnce;
 
 void TransferThroughQueue(benchmark::State& state, bool traced) {
-  std::call_once(g_quietOnce, [] { g_quietLog.SwitchOff(); });
+  std::call_once(g_quietOnce, [] {
+    g_registry.Open("queue");
+    benchsupport::SwitchLogOff();
+  });
   CVyrMsgQueue queue;
   if (!traced) queue.DisableTrace();
   if (!queue.Create(static_cast<uint32_t>(state.range(0)))) {

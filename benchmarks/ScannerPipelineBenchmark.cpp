@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateRegistry.h"
 #include "foundation/diagnostics/DiagnosticsSetup.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrProcess.h"
@@ -42,27 +43,13 @@ constexpr int kPagesInFlight = 4;
 
 // A private registry with the log's levels off, made before the first line
 // (the log library reads its level mask when it binds).
-struct QuietRun {
-  void Prepare() {
-    folder =
-        std::filesystem::temp_directory_path() / ("vyrvs-pipeline-bench-" + std::to_string(plat::CurrentProcessId()));
-    std::filesystem::create_directories(folder);
-    setenv("VYRVS_REGISTRY_DIR", folder.string().c_str(), 1);
-    plat::RegKey key = nullptr;
-    if (plat::RegCreateKey(plat::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) == plat::kErrorSuccess) {
-      const uint32_t noLevels = 0;
-      plat::RegSetValue(key, "LevelMask", plat::kRegDword, &noLevels, sizeof(noLevels));
-      plat::RegCloseKey(key);
-    }
-    InitRegistryKeyFormat();
-    ConnectDiagnostics();
-  }
-  ~QuietRun() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-} g_quietRun;
+void PrepareQuietRun() {
+  static benchsupport::PrivateRegistry registry;
+  registry.Open("pipeline");
+  benchsupport::SwitchLogOff();
+  InitRegistryKeyFormat();
+  ConnectDiagnostics();
+}
 std::once_flag g_quietOnce;
 
 // The scanner object of the run: its thread bodies are the scanner loop
@@ -140,7 +127,7 @@ void BM_Page_Memcpy(benchmark::State& state) {
 // One page per iteration out of the output queue, after its way through
 // the four threads.
 void BM_Page_ThroughTheScannerQueues(benchmark::State& state) {
-  std::call_once(g_quietOnce, [] { g_quietRun.Prepare(); });
+  std::call_once(g_quietOnce, PrepareQuietRun);
   PipelineScanner object;
   if (!object.Initialize() || !object.m_qFreePages.Create(kPagesInFlight + 1)) {
     state.SkipWithError("the queues cannot be made");
