@@ -1,13 +1,12 @@
 // What the preprocess stage's tests wait for.
 //
-// The scanner thread, which reads pages from the simulator and pushes them
-// into the stage, is not built yet. Until it is, the stage is fed the
-// messages the scanner thread's read loop and result readers are to push,
-// built in PreprocTestSupport.h. The checks below are the ones that run
-// again on streams recorded from the scanner thread over the simulator
-// once it lands, with the simulator's own combined stream split into its
-// side streams byte for byte; the list names them so that it follows when
-// they are renamed.
+// The stage's own tests feed it the messages the scanner thread's read
+// loop and result readers push, built in PreprocTestSupport.h; whole
+// batches through the scanner thread run in the end-to-end tests. What is
+// still to come is a set of streams recorded from the scanner thread over
+// the simulator, for the checks below to run on as well, with the
+// simulator's own combined stream split into its side streams byte for
+// byte; the list names them so that it follows when they are renamed.
 #include <gtest/gtest.h>
 
 #include <string>
