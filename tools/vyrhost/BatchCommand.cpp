@@ -137,9 +137,19 @@ std::vector<std::string> LastErrorLines(const Host& host) {
   return lines;
 }
 
-void TellFailure(const Host& host, const std::string& failure) {
-  std::fprintf(stderr, "vyrhost scan: %s\n", failure.c_str());
-  for (const std::string& line : LastErrorLines(host)) std::fprintf(stderr, "  product error: %s\n", line.c_str());
+// A line for the user (standard error) and, when the report is a file of
+// its own, for whoever reads it.
+void Tell(std::FILE* out, const std::string& line) {
+  std::fprintf(stderr, "vyrhost scan: %s\n", line.c_str());
+  if (out != stdout) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+  }
+}
+
+void TellFailure(std::FILE* out, const Host& host, const std::string& failure) {
+  Tell(out, "failed: " + failure);
+  for (const std::string& line : LastErrorLines(host)) Tell(out, "product error: " + line);
 }
 
 void SetLogFolder(const std::string& folder) {
@@ -171,7 +181,7 @@ int Scan(std::FILE* out, const Options& options, const SettingsStore& store) {
   std::string failure = batch.Prepare(spec);
   if (failure.empty()) failure = batch.Feed(spec);
   if (!failure.empty()) {
-    TellFailure(host, failure);
+    TellFailure(out, host, failure);
     return 1;
   }
   std::string writeFailure;
@@ -208,31 +218,54 @@ int Scan(std::FILE* out, const Options& options, const SettingsStore& store) {
                static_cast<unsigned long long>(outcome.bytes), outcome.seconds,
                outcome.seconds > 0 ? sheets / outcome.seconds : 0.0);
   std::fprintf(out, "peak resident %llu bytes\n", static_cast<unsigned long long>(PeakResidentBytes()));
-  const uint32_t kept = outcome.pages - (writeFailure.empty() ? 0 : 1);
   if (!writeFailure.empty()) {
-    std::fprintf(stderr, "vyrhost scan: %s; the batch stopped after %u pages written\n", writeFailure.c_str(), kept);
+    Tell(out, "failed: " + writeFailure + "; the batch stopped after " + std::to_string(outcome.pages - 1) +
+                  " pages written");
     return 1;
   }
   if (outcome.stopped) {
     std::fprintf(out, "interrupted after %u pages\n", outcome.pages);
     std::fflush(out);
-    std::fprintf(stderr, "vyrhost scan: interrupted: %u pages delivered and kept; the scanner unloaded (OBJECT "
-                 "POSITION 0 answered %d)\n", outcome.pages, outcome.unloadCode);
+    std::fprintf(stderr,
+                 "vyrhost scan: interrupted: %u pages delivered and kept; the scanner unloaded (OBJECT POSITION 0 "
+                 "answered %d)\n",
+                 outcome.pages, outcome.unloadCode);
     return kInterruptedExitCode;
   }
   if (!outcome.failure.empty()) {
-    TellFailure(host, outcome.failure);
+    TellFailure(out, host, outcome.failure);
     return 1;
   }
   if (outcome.pages != spec.sheets * sides) {
-    std::fprintf(stderr, "vyrhost scan: %u pages of %u\n", outcome.pages, spec.sheets * sides);
+    Tell(out, "failed: " + std::to_string(outcome.pages) + " pages of " + std::to_string(spec.sheets * sides));
     return 1;
   }
   if (!outcome.ended) {
-    std::fprintf(stderr, "vyrhost scan: no batch end after the last page\n");
+    Tell(out, "failed: no batch end after the last page");
     return 1;
   }
   return 0;
+}
+
+int PrepareAndScan(std::FILE* out, Options& options) {
+  // Every own sheet is read before anything is scanned.
+  std::string error = ReadOwnSheets(options.spec);
+  if (error.empty()) error = CheckBatchSpec(options.spec);
+  if (!error.empty()) {
+    Tell(out, "failed: " + error + "; nothing was scanned");
+    return 1;
+  }
+  WatchForInterrupt();
+  const SettingsStore store(options.registry);
+  if (!store.IsReady()) {
+    Tell(out, "failed: " + store.Error());
+    return 1;
+  }
+  if (!options.folder.empty() && !platform::CreateFolders(options.folder)) {
+    Tell(out, "failed: cannot create " + options.folder);
+    return 1;
+  }
+  return Scan(out, options, store);
 }
 
 }  // namespace
@@ -266,29 +299,12 @@ int RunBatchCommand(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "vyrhost scan: %s\n\n%s", error.c_str(), ScanUsage().c_str());
     return 1;
   }
-  // Every own sheet is read before anything is scanned.
-  error = ReadOwnSheets(options.spec);
-  if (error.empty()) error = CheckBatchSpec(options.spec);
-  if (!error.empty()) {
-    std::fprintf(stderr, "vyrhost scan: %s; nothing was scanned\n", error.c_str());
-    return 1;
-  }
-  WatchForInterrupt();
-  const SettingsStore store(options.registry);
-  if (!store.IsReady()) {
-    std::fprintf(stderr, "vyrhost scan: %s\n", store.Error().c_str());
-    return 1;
-  }
-  if (!options.folder.empty() && !platform::CreateFolders(options.folder)) {
-    std::fprintf(stderr, "vyrhost scan: cannot create %s\n", options.folder.c_str());
-    return 1;
-  }
   std::FILE* out = options.report.empty() ? stdout : std::fopen(options.report.c_str(), "w");
   if (out == nullptr) {
     std::fprintf(stderr, "vyrhost scan: cannot write %s\n", options.report.c_str());
     return 1;
   }
-  const int status = Scan(out, options, store);
+  const int status = PrepareAndScan(out, options);
   if (out != stdout) std::fclose(out);
   return status;
 }
