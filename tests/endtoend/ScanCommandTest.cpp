@@ -34,6 +34,14 @@ namespace platform = vyr::platform;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Texts joined by appending: GCC 12's optimiser warns falsely about
+// "literal" + string.
+std::string Joined(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) text.append(part);
+  return text;
+}
+
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code code;
@@ -49,11 +57,11 @@ TEST(ScanCommand, HelpListsEveryStepOptionAndBatchWordOfTheParsersOwnTables) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out, vyrhost::Usage());
   for (const vyrhost::HostScript::StepEntry& step : vyrhost::HostScript::Steps())
-    EXPECT_TRUE(Contains(help.out, std::string("  ") + step.name + "(")) << step.name;
+    EXPECT_TRUE(Contains(help.out, Joined({"  ", step.name, "("}))) << step.name;
   for (const vyrhost::ScanOption& option : vyrhost::ScanOptions())
-    EXPECT_TRUE(Contains(help.out, std::string("  ") + option.option)) << option.option;
+    EXPECT_TRUE(Contains(help.out, Joined({"  ", option.option}))) << option.option;
   for (const vyrhost::BatchWord& word : vyrhost::BatchWords())
-    EXPECT_TRUE(Contains(help.out, std::string("  ") + word.word + word.values)) << word.word;
+    EXPECT_TRUE(Contains(help.out, Joined({"  ", word.word, word.values}))) << word.word;
   EXPECT_TRUE(Contains(help.out, "--registry")) << "the private settings store is told of";
   EXPECT_TRUE(Contains(help.out, "example"));
 
@@ -118,7 +126,7 @@ TEST(ScanCommand, AFileThatCannotBeScannedIsNamedWithItsReasonAndNothingIsScanne
     const endtoend::ProgramRun run = endtoend::RunHostProgram(
         {"scan", "--out", out, "--report", report, "--sheet", good, "--sheet", c.file, "gray"}, report);
     EXPECT_EQ(run.exitCode, 1) << c.file;
-    EXPECT_TRUE(Contains(run.err, c.file + ": ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, Joined({c.file, ": "}))) << run.err;
     EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
     EXPECT_TRUE(Contains(run.err, "nothing was scanned")) << run.err;
     EXPECT_TRUE(FilesIn(out).empty()) << "not even the good file's page";
@@ -161,9 +169,9 @@ TEST(ScanCommand, APageThatCannotBeWrittenStopsTheBatchAndOnlyWrittenFilesAreLis
     if (line.rfind("page ", 0) == 0) pageLines.push_back(line);
   ASSERT_EQ(pageLines.size(), 1u) << ::testing::PrintToString(run.report);
   const std::string first = platform::JoinPath(out, "page-0001-front.bmp");
-  EXPECT_TRUE(Contains(pageLines[0], " " + std::to_string(fs::file_size(first)) + " bytes " + first))
+  EXPECT_TRUE(Contains(pageLines[0], Joined({" ", std::to_string(fs::file_size(first)), " bytes ", first})))
       << pageLines[0] << ": the size on disk";
-  EXPECT_TRUE(Contains(run.err, "cannot write " + platform::JoinPath(out, "page-0002-front.bmp"))) << run.err;
+  EXPECT_TRUE(Contains(run.err, Joined({"cannot write ", platform::JoinPath(out, "page-0002-front.bmp")}))) << run.err;
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"page-0001-front.bmp", "page-0002-front.bmp"}))
       << "no page after the failed one, no temporary file left";
 }

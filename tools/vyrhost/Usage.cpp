@@ -16,9 +16,14 @@ constexpr size_t kWidth = 110;
 
 // "  name   meaning" with the meanings in one column, wrapped at spaces.
 void AddRow(std::string& text, const std::string& name, const std::string& meaning, size_t column) {
-  text += "  " + name;
-  text += name.size() + 2 < column ? std::string(column - name.size() - 2, ' ')
-                                   : std::string("\n") + std::string(column, ' ');
+  // Appended piece by piece: GCC 12's optimiser warns falsely about
+  // "literal" + string.
+  text.append("  ").append(name);
+  if (name.size() + 2 < column) {
+    text.append(column - name.size() - 2, ' ');
+  } else {
+    text.append(1, '\n').append(column, ' ');
+  }
   size_t used = column;
   size_t start = 0;
   while (start < meaning.size()) {
@@ -26,7 +31,7 @@ void AddRow(std::string& text, const std::string& name, const std::string& meani
     if (end == std::string::npos) end = meaning.size();
     const std::string word = meaning.substr(start, end - start);
     if (used > column && used + 1 + word.size() > kWidth) {
-      text += "\n" + std::string(column, ' ');
+      text.append(1, '\n').append(column, ' ');
       used = column;
     }
     if (used > column) {
@@ -49,11 +54,12 @@ std::string ScanUsage() {
       "  or your own page images laid on the scanner's backing; the pages written as files.\n\n"
       "options:\n";
   for (const ScanOption& option : ScanOptions()) {
-    const std::string name = std::string(option.option) + (option.value[0] != '\0' ? " " : "") + option.value;
+    std::string name = option.option;
+    if (option.value[0] != '\0') name.append(1, ' ').append(option.value);
     AddRow(text, name, option.meaning, 24);
   }
   text += "\nbatch words:\n";
-  for (const BatchWord& word : BatchWords()) AddRow(text, std::string(word.word) + word.values, word.meaning, 24);
+  for (const BatchWord& word : BatchWords()) AddRow(text, std::string(word.word).append(word.values), word.meaning, 24);
   text +=
       "\nexamples:\n"
       "  vyrhost scan --out pages duplex color jpeg quality=75 sheets=10\n"
@@ -75,7 +81,7 @@ std::string Usage() {
   AddRow(text, "--registry PLACE", SettingsStore::UsageText(), 24);
   text += "\nsteps (Name(arguments); numbers decimal or 0x hex, CDBs and data as hex digits):\n";
   for (const HostScript::StepEntry& step : HostScript::Steps()) {
-    const std::string name = std::string(step.name) + "(" + step.arguments + ")";
+    const std::string name = std::string(step.name).append(1, '(').append(step.arguments).append(1, ')');
     AddRow(text, name, step.meaning, 44);
   }
   text += "\nexample:\n  vyrhost CreateVirtualScan 'SetDriverInformation()' 'ExecNone(000000000000)' 'Traffic()'\n\n";
