@@ -64,14 +64,36 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 (wineboot --init >/dev/null 2>&1; wineserver -w) &
 wineboot_pid=$!
 
+# The closing line counts the test programs of both builds (CTest's entries:
+# the native end-to-end program runs as several shards side by side), from
+# each run's summary; a run that ends without one counts as one failure.
+passed=0
+failed=0
+count_tests() {
+  local summary
+  summary="$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$1" | tail -n 1)"
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1))
+    return
+  fi
+  read -r f t <<<"$summary"
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+ctest_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+
 log "native tests"
-ctest --preset native -j "$jobs" || status=1
+ctest --preset native -j "$jobs" 2>&1 | tee "$ctest_log" || status=1
+count_tests "$ctest_log"
 
 wait $wineboot_pid || true
 log "windows tests (wine)"
-ctest --preset windows -j "$jobs" || status=1
+ctest --preset windows -j "$jobs" 2>&1 | tee "$ctest_log" || status=1
+count_tests "$ctest_log"
+rm -f "$ctest_log"
 
 if [ $status -ne 0 ]; then
   log "tests failed"
 fi
+echo "$passed passed, $failed failed"
 exit $status
