@@ -39,6 +39,20 @@ std::string MakeScratchFolder() {
 
 }  // namespace
 
+SettingsStore::SettingsStore(const std::string& place) : m_scratch(MakeScratchFolder()) {
+  if (m_scratch.empty()) {
+    m_error = "cannot make a folder in the temporary folder";
+    return;
+  }
+  Open(place);
+}
+
+SettingsStore::~SettingsStore() {
+  Close();
+  std::error_code code;
+  if (!m_scratch.empty()) std::filesystem::remove_all(m_scratch, code);
+}
+
 #ifdef _WIN32
 
 const char* SettingsStore::UsageText() {
@@ -46,12 +60,7 @@ const char* SettingsStore::UsageText() {
          "for it; without it a private key is used and removed after the run";
 }
 
-SettingsStore::SettingsStore(const std::string& place) {
-  m_scratch = MakeScratchFolder();
-  if (m_scratch.empty()) {
-    m_error = "cannot make a folder in the temporary folder";
-    return;
-  }
+void SettingsStore::Open(const std::string& place) {
   if (place == "HKCU" || place == "hkcu") return;
   m_private = place.empty();
   m_keyPath = m_private ? "Software\\Quorvel\\VyrHost\\Private\\" + std::to_string(GetCurrentProcessId()) : place;
@@ -68,14 +77,11 @@ SettingsStore::SettingsStore(const std::string& place) {
   m_key = key;
 }
 
-SettingsStore::~SettingsStore() {
-  if (m_key != nullptr) {
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegCloseKey(static_cast<HKEY>(m_key));
-    if (m_private) RegDeleteTreeA(HKEY_CURRENT_USER, m_keyPath.c_str());
-  }
-  std::error_code code;
-  if (!m_scratch.empty()) std::filesystem::remove_all(m_scratch, code);
+void SettingsStore::Close() {
+  if (m_key == nullptr) return;
+  RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+  RegCloseKey(static_cast<HKEY>(m_key));
+  if (m_private) RegDeleteTreeA(HKEY_CURRENT_USER, m_keyPath.c_str());
 }
 
 #else
@@ -85,12 +91,7 @@ const char* SettingsStore::UsageText() {
          "a private one is used and removed after the run";
 }
 
-SettingsStore::SettingsStore(const std::string& place) {
-  m_scratch = MakeScratchFolder();
-  if (m_scratch.empty()) {
-    m_error = "cannot make a folder in the temporary folder";
-    return;
-  }
+void SettingsStore::Open(const std::string& place) {
   m_private = place.empty();
   const std::string folder = m_private ? (std::filesystem::path(m_scratch) / "registry").string() : place;
   std::error_code code;
@@ -99,10 +100,7 @@ SettingsStore::SettingsStore(const std::string& place) {
     m_error = "cannot use the registry folder " + folder + (code ? " (" + code.message() + ")" : "");
 }
 
-SettingsStore::~SettingsStore() {
-  std::error_code code;
-  if (!m_scratch.empty()) std::filesystem::remove_all(m_scratch, code);
-}
+void SettingsStore::Close() {}
 
 #endif
 

@@ -33,6 +33,10 @@ class SettingsStore {
   static const char* UsageText();
 
  private:
+  // The system's part: the store taken into use, and given up.
+  void Open(const std::string& place);
+  void Close();
+
   bool m_private = false;
   std::string m_error;
   std::string m_scratch;
