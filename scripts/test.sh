@@ -57,13 +57,6 @@ if [ $status -ne 0 ]; then
   exit 1
 fi
 
-# A throw-away Wine prefix, made while the native tests run.
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
-(wineboot --init >/dev/null 2>&1; wineserver -w) &
-wineboot_pid=$!
-
 # The closing line counts the test programs of both builds (CTest's entries:
 # the native end-to-end program runs as several shards side by side), from
 # each run's summary; a run that ends without one counts as one failure.
@@ -80,17 +73,27 @@ count_tests() {
   passed=$((passed + t - f))
   failed=$((failed + f))
 }
-ctest_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+native_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+windows_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+
+# The Windows tests run beside the native ones (they share nothing: a
+# throw-away Wine prefix of their own, made first), their lines shown once
+# they end.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$native_log" "$windows_log"' EXIT
+( (wineboot --init >/dev/null 2>&1; wineserver -w) || true
+  ctest --preset windows -j "$jobs" >"$windows_log" 2>&1) &
+windows_tests=$!
 
 log "native tests"
-ctest --preset native -j "$jobs" 2>&1 | tee "$ctest_log" || status=1
-count_tests "$ctest_log"
+ctest --preset native -j "$jobs" 2>&1 | tee "$native_log" || status=1
+count_tests "$native_log"
 
-wait $wineboot_pid || true
+wait $windows_tests || status=1
 log "windows tests (wine)"
-ctest --preset windows -j "$jobs" 2>&1 | tee "$ctest_log" || status=1
-count_tests "$ctest_log"
-rm -f "$ctest_log"
+cat "$windows_log"
+count_tests "$windows_log"
 
 if [ $status -ne 0 ]; then
   log "tests failed"

@@ -62,5 +62,4 @@ int RunWithOutputTo(const std::string& program, const std::vector<std::string>& 
 #endif
 }
 
-
 }  // namespace endtoend

@@ -156,8 +156,8 @@ std::string FileText(const std::string& path) {
 ProgramRun RunHostProgram(const std::vector<std::string>& arguments, const std::string& reportPath) {
   vyrtest::TempFolder folder;
   ProgramRun run;
-  run.exitCode = RunWithOutputTo(vyrhost::Host::ProgramPath("vyrhost"), arguments, folder.File("out.txt"),
-                                 folder.File("err.txt"));
+  run.exitCode =
+      RunWithOutputTo(vyrhost::Host::ProgramPath("vyrhost"), arguments, folder.File("out.txt"), folder.File("err.txt"));
   run.out = FileText(folder.File("out.txt"));
   run.err = FileText(folder.File("err.txt"));
   if (!reportPath.empty()) {

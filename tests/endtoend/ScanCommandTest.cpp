@@ -161,8 +161,8 @@ TEST(ScanCommand, APageThatCannotBeWrittenStopsTheBatchAndOnlyWrittenFilesAreLis
   ASSERT_TRUE(platform::CreateFolders(platform::JoinPath(out, "page-0002-front.bmp")))
       << "a folder where the second page's file would go";
   const std::string report = folder.File("report.txt");
-  const endtoend::ProgramRun run = endtoend::RunHostProgram(
-      {"scan", "--out", out, "--report", report, "gray", "sheets=4", "size=50x20"}, report);
+  const endtoend::ProgramRun run =
+      endtoend::RunHostProgram({"scan", "--out", out, "--report", report, "gray", "sheets=4", "size=50x20"}, report);
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> pageLines;
   for (const std::string& line : run.report)

@@ -154,7 +154,6 @@ TEST(ScannerSheets, AWindowTheSimulatorCannotServeGivesNoSheet) {
   EXPECT_TRUE(vyrhost::ScannerSheet(spec, 1, {}).empty());
 }
 
-
 // The sheet follows the window the scanner was given, whatever the batch
 // asked of the product, at every size: narrow, tiny and odd sheets in
 // windows narrower or wider than the sensor, of another form than the

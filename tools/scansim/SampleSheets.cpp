@@ -103,8 +103,7 @@ void AddGrain(SheetImage& sheet, Lcg& random) {
 
 }  // namespace
 
-SheetImage MakeSheet(SheetKind kind, double widthMm, double heightMm, uint32_t resolution, bool colour,
-                     uint32_t seed) {
+SheetImage MakeSheet(SheetKind kind, double widthMm, double heightMm, uint32_t resolution, bool colour, uint32_t seed) {
   SheetImage sheet;
   sheet.width = Pixels(widthMm, resolution);
   sheet.height = Pixels(heightMm, resolution);

@@ -165,54 +165,56 @@ uint64_t SizeOnDisk(const std::string& file) {
   return code ? 0 : static_cast<uint64_t>(size);
 }
 
-int Scan(std::FILE* out, const Options& options, const SettingsStore& store) {
-  const BatchSpec& spec = options.spec;
-  SetProductLogLevels(spec.log ? 0xFFFFFFFFu : kLogErrorLevels);
-  // Errors only, into the run's own folder; the full log goes where the
-  // store says, for the developer who asked for it.
-  if (store.IsPrivate() && !spec.log) SetLogFolder(platform::JoinPath(store.ScratchFolder(), "log"));
-  Host host(options.library);
-  if (!host.IsReady()) {
-    std::fprintf(stderr, "vyrhost: %s\n", host.Error().c_str());
-    return 2;
-  }
-  scansim::ScannerSimulator scanner;
-  HostBatch batch(host, scanner);
-  std::string failure = batch.Prepare(spec);
-  if (failure.empty()) failure = batch.Feed(spec);
-  if (!failure.empty()) {
-    TellFailure(out, host, failure);
-    return 1;
-  }
-  std::string writeFailure;
-  batch.StopWhen([&] { return InterruptRequested() || !writeFailure.empty(); });
-  const uint32_t sides = spec.duplex ? 2 : 1;
-  const bool progress = options.progress || StandardErrorIsTerminal();
-  const auto start = std::chrono::steady_clock::now();
-  uint32_t pages = 0;
-  const BatchOutcome outcome = batch.Run(spec, [&](const ScannedPage& scanned) {
-    ++pages;
+// Each page as it arrives: its file written (under a temporary name, then
+// renamed), its line in the report, and, at the end of a sheet, a line of
+// progress. A page that cannot be written is not listed; its reason stops
+// the batch.
+class PageWriter {
+ public:
+  PageWriter(std::FILE* out, const Options& options, bool progress)
+      : m_out(out), m_options(options), m_progress(progress), m_start(std::chrono::steady_clock::now()) {}
+
+  void Take(const ScannedPage& scanned) {
+    ++m_pages;
     std::string file = "-";
     uint64_t bytes = scanned.page.data.size();
-    if (!options.folder.empty()) {
-      file = platform::JoinPath(options.folder, PageFileName(options.name, scanned));
+    if (!m_options.folder.empty()) {
+      file = platform::JoinPath(m_options.folder, PageFileName(m_options.name, scanned));
       std::string reason;
       if (!WritePageFile(scanned.page, file, reason)) {
-        writeFailure = "cannot write " + file + ": " + reason;
+        m_failure = "cannot write " + file + ": " + reason;
         return;
       }
       bytes = SizeOnDisk(file);
     }
-    std::fprintf(out, "page %u %s %ux%u %u-bit %llu bytes %s\n", scanned.sheet, scanned.side == 0 ? "front" : "back",
+    std::fprintf(m_out, "page %u %s %ux%u %u-bit %llu bytes %s\n", scanned.sheet, scanned.side == 0 ? "front" : "back",
                  scanned.page.width, scanned.page.height, scanned.page.bitsPerPixel,
                  static_cast<unsigned long long>(bytes), file.c_str());
-    std::fflush(out);
-    if (progress && scanned.side + 1 == sides) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::fprintf(stderr, "sheet %u of %u, %u pages, %.2f pages/s\n", scanned.sheet, spec.sheets, pages,
-                   seconds > 0 ? pages / seconds : 0.0);
+    std::fflush(m_out);
+    const BatchSpec& spec = m_options.spec;
+    if (m_progress && scanned.side + 1 == (spec.duplex ? 2u : 1u)) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+      std::fprintf(stderr, "sheet %u of %u, %u pages, %.2f pages/s\n", scanned.sheet, spec.sheets, m_pages,
+                   seconds > 0 ? m_pages / seconds : 0.0);
     }
-  });
+  }
+
+  // Why the last page could not be written; empty while all were.
+  const std::string& Failure() const { return m_failure; }
+
+ private:
+  std::FILE* m_out;
+  const Options& m_options;
+  bool m_progress;
+  std::chrono::steady_clock::time_point m_start;
+  uint32_t m_pages = 0;
+  std::string m_failure;
+};
+
+// The batch's summary lines and its exit code.
+int Conclude(std::FILE* out, const Host& host, const BatchSpec& spec, const BatchOutcome& outcome,
+             const std::string& writeFailure) {
+  const uint32_t sides = spec.duplex ? 2 : 1;
   const double sheets = static_cast<double>(outcome.pages) / sides;
   std::fprintf(out, "batch %u pages %llu bytes %.2f s %.2f sheets/s\n", outcome.pages,
                static_cast<unsigned long long>(outcome.bytes), outcome.seconds,
@@ -245,6 +247,31 @@ int Scan(std::FILE* out, const Options& options, const SettingsStore& store) {
     return 1;
   }
   return 0;
+}
+
+int Scan(std::FILE* out, const Options& options, const SettingsStore& store) {
+  const BatchSpec& spec = options.spec;
+  SetProductLogLevels(spec.log ? 0xFFFFFFFFu : kLogErrorLevels);
+  // Errors only, into the run's own folder; the full log goes where the
+  // store says, for the developer who asked for it.
+  if (store.IsPrivate() && !spec.log) SetLogFolder(platform::JoinPath(store.ScratchFolder(), "log"));
+  Host host(options.library);
+  if (!host.IsReady()) {
+    std::fprintf(stderr, "vyrhost: %s\n", host.Error().c_str());
+    return 2;
+  }
+  scansim::ScannerSimulator scanner;
+  HostBatch batch(host, scanner);
+  std::string failure = batch.Prepare(spec);
+  if (failure.empty()) failure = batch.Feed(spec);
+  if (!failure.empty()) {
+    TellFailure(out, host, failure);
+    return 1;
+  }
+  PageWriter writer(out, options, options.progress || StandardErrorIsTerminal());
+  batch.StopWhen([&writer] { return InterruptRequested() || !writer.Failure().empty(); });
+  const BatchOutcome outcome = batch.Run(spec, [&writer](const ScannedPage& scanned) { writer.Take(scanned); });
+  return Conclude(out, host, spec, outcome, writer.Failure());
 }
 
 int PrepareAndScan(std::FILE* out, Options& options) {

@@ -14,6 +14,9 @@
 //   batch <pages> pages <bytes> bytes <seconds> s <sheets per second> sheets/s
 //   peak resident <bytes> bytes
 //   interrupted after <pages> pages          (Ctrl-C ended the batch)
+//   failed: <reason>                         (every failure; on standard error also without --report)
+//   product error: <text>                    (the product's last error lines of its log)
+// A page that cannot be written is not listed: its reason stops the batch.
 // Progress ("sheet 12 of 50, 24 pages, 3.10 pages/s") goes to standard
 // error when it is a terminal, or with --progress.
 // Exit code: 0 for a whole batch ended by its batch end, 1 for a bad word,

@@ -168,9 +168,6 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
   return data;
 }
 
-double MaxSheetWidthMm() { return kMaxWidthMm; }
-double MaxSheetLengthMm() { return kMaxLengthMm; }
-
 std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.sheets == 0) return "a batch needs at least one sheet";
   if (spec.bitsPerPixel != 1 && spec.bitsPerPixel != 8 && spec.bitsPerPixel != 24)
@@ -186,8 +183,8 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (WindowPixels(spec.widthMm, spec.resolution) == 0 || WindowPixels(spec.heightMm, spec.resolution) == 0 ||
       spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm) {
     char text[128];
-    std::snprintf(text, sizeof(text), "the sheet is at most %.0f x %.0f mm and at least a pixel", std::floor(kMaxWidthMm),
-                  std::floor(kMaxLengthMm));
+    std::snprintf(text, sizeof(text), "the sheet is at most %.0f x %.0f mm and at least a pixel",
+                  std::floor(kMaxWidthMm), std::floor(kMaxLengthMm));
     return text;
   }
   if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
@@ -197,8 +194,6 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
 }
 
 namespace {
-
-bool SetNumber(const std::string& value, uint32_t& field) { return ParseNumber(value, field); }
 
 // "A4", "letter", "WxH" or "WxHmm" (whole millimetres).
 bool SetSize(const std::string& value, BatchSpec& spec) {
@@ -249,10 +244,10 @@ const std::vector<BatchWord>& BatchWords() {
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",
-       [](V v, S& s) { return SetNumber(v, s.sheets); }},
+       [](V v, S& s) { return ParseNumber(v, s.sheets); }},
       {"dpi=", "300|600", "the scan's resolution (default 300), and an own image's where its file states none",
-       [](V v, S& s) { return SetNumber(v, s.resolution); }},
-      {"quality=", "0..100", "of a JPEG page (default 75)", [](V v, S& s) { return SetNumber(v, s.quality); }},
+       [](V v, S& s) { return ParseNumber(v, s.resolution); }},
+      {"quality=", "0..100", "of a JPEG page (default 75)", [](V v, S& s) { return ParseNumber(v, s.quality); }},
       {"size=", "A4|letter|WxHmm",
        "the sheet and window (default A4, or for own sheets the size of their largest image)",
        [](V v, S& s) { return SetSize(v, s); }},
@@ -389,11 +384,13 @@ std::string ReadOwnSheets(BatchSpec& spec) {
     const double imageHeight = ImageHeightMm(image, spec.resolution);
     if (imageWidth > kMaxWidthMm || imageHeight > kMaxLengthMm) {
       char text[256];
-      std::snprintf(text, sizeof(text), ": %.0f x %.0f mm (%u x %u pixels at %u x %u dpi) is larger than the %.0f x %.0f mm the scanner takes",
-                    imageWidth, imageHeight, image.width, image.height,
-                    image.xResolution != 0 ? image.xResolution : spec.resolution,
-                    image.yResolution != 0 ? image.yResolution : spec.resolution, std::floor(kMaxWidthMm),
-                    std::floor(kMaxLengthMm));
+      std::snprintf(
+          text, sizeof(text),
+          ": %.0f x %.0f mm (%u x %u pixels at %u x %u dpi) is larger than the %.0f x %.0f mm the scanner takes",
+          imageWidth, imageHeight, image.width, image.height,
+          image.xResolution != 0 ? image.xResolution : spec.resolution,
+          image.yResolution != 0 ? image.yResolution : spec.resolution, std::floor(kMaxWidthMm),
+          std::floor(kMaxLengthMm));
       return file + text;
     }
     width = std::max(width, imageWidth);

@@ -43,10 +43,6 @@ struct BatchSpec {
   std::vector<std::string> sheetFiles;
 };
 
-// The widest and longest sheet the scanner takes (its extended INQUIRY).
-double MaxSheetWidthMm();
-double MaxSheetLengthMm();
-
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
 // quality above 100, a sheet larger than the scanner takes, a duplex batch

@@ -192,7 +192,7 @@ const std::vector<HostScript::StepEntry>& HostScript::Steps() {
       {"SetSideAndWindowIDOfFollowingSettings", "side, window", "the export",
        [](H h, S s, R r) {
          return Signed(r, h.m_host->SetSideAndWindowIDOfFollowingSettings(static_cast<int32_t>(Number(s, 0, 0)),
-                                                                           Number(s, 1, 0)));
+                                                                          Number(s, 1, 0)));
        }},
       {"AllWindowFinished", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->AllWindowFinished()); }},
       {"NotifyMessage", "message, parameter", "the export",

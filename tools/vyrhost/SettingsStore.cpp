@@ -30,8 +30,8 @@ std::string MakeScratchFolder() {
 #endif
   const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path folder = temp / ("vyrhost-" + std::to_string(process) + "-" + std::to_string(stamp) +
-                                                 "-" + std::to_string(made++));
+    const std::filesystem::path folder =
+        temp / ("vyrhost-" + std::to_string(process) + "-" + std::to_string(stamp) + "-" + std::to_string(made++));
     if (std::filesystem::create_directory(folder, code)) return folder.string();
   }
   return "";

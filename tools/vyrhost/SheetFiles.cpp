@@ -8,7 +8,9 @@
 #include "tools/vyrhost/SheetFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -178,8 +180,7 @@ bool DecodeWithStb(const Bytes& file, PageImage& image, std::string& reason) {
     return false;
   }
   int width = 0, height = 0, components = 0;
-  stbi_uc* pixels =
-      stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &components, 0);
+  stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &components, 0);
   if (pixels == nullptr) {
     reason = std::string("damaged: ") + stbi_failure_reason();
     return false;
@@ -214,7 +215,7 @@ bool ReadTiff(const std::string& path, PageImage& image, std::string& reason) {
   g_tiffMessage.clear();
   TIFF* tiff = TIFFOpen(path.c_str(), "r");
   if (tiff == nullptr) {
-    reason = "damaged: " + (g_tiffMessage.empty() ? std::string("libtiff cannot open it") : g_tiffMessage);
+    reason = "damaged or cut short: " + (g_tiffMessage.empty() ? std::string("libtiff cannot open it") : g_tiffMessage);
     return false;
   }
   uint32_t width = 0, height = 0;

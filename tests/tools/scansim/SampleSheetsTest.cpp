@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <cstdint>
 #include <numeric>
+#include <string>
 
 namespace {
 
@@ -82,8 +82,8 @@ TEST(SampleSheets, SheetsOfNarrowTinyAndOddSizesStayInsideTheirImage) {
     double widthMm, heightMm;
     uint32_t resolution;
   };
-  const Size sizes[] = {{30, 60, 300},  {39.9, 100, 300}, {40.1, 100, 200}, {1, 1, 300}, {0.05, 0.05, 300},
-                        {0, 10, 300},   {211, 13, 600},   {7, 297, 150},    {215.9, 20.3, 300}};
+  const Size sizes[] = {{30, 60, 300}, {39.9, 100, 300}, {40.1, 100, 200}, {1, 1, 300},       {0.05, 0.05, 300},
+                        {0, 10, 300},  {211, 13, 600},   {7, 297, 150},    {215.9, 20.3, 300}};
   for (const Size& size : sizes) {
     for (SheetKind kind : {SheetKind::Text, SheetKind::Photo, SheetKind::Blank}) {
       for (bool colour : {false, true}) {

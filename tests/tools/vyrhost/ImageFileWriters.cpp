@@ -53,8 +53,8 @@ Bytes PngOfLines(uint32_t width, uint32_t height, uint32_t depth, uint32_t colou
     PutChunk(out, "pHYs", physical);
   }
   int length = 0;
-  unsigned char* packed = stbi_zlib_compress(const_cast<unsigned char*>(lines.data()),
-                                             static_cast<int>(lines.size()), &length, 6);
+  unsigned char* packed =
+      stbi_zlib_compress(const_cast<unsigned char*>(lines.data()), static_cast<int>(lines.size()), &length, 6);
   PutChunk(out, "IDAT", Bytes(packed, packed + length));
   STBIW_FREE(packed);
   PutChunk(out, "IEND", {});

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/vyrhost/ImageFileWriters.h"
 #include "common/TestSupport.h"
 #include "tools/vyrhost/BatchSheets.h"
+#include "tools/vyrhost/ImageFileWriters.h"
 
 #ifdef VYR_TEST_HAVE_LIBTIFF
 #include <tiffio.h>
@@ -70,7 +70,8 @@ TEST(SheetFiles, ABilevelPngReadsAsBlackAndWhiteLevels) {
 TEST(SheetFiles, AJpegReadsCloseToItsImageWithItsJfifDensity) {
   vyrtest::TempFolder folder;
   TestImage flat{16, 16, 3, Bytes(16 * 16 * 3, 0)};
-  for (size_t i = 0; i < flat.pixels.size(); i += 3) flat.pixels[i] = 200, flat.pixels[i + 1] = 100, flat.pixels[i + 2] = 50;
+  for (size_t i = 0; i < flat.pixels.size(); i += 3)
+    flat.pixels[i] = 200, flat.pixels[i + 1] = 100, flat.pixels[i + 2] = 50;
   const PageImage image = Read(folder, "page.jpg", vyrtest::JpegFile(flat, 95, 150));
   EXPECT_EQ(image.width, 16u);
   EXPECT_EQ(image.samplesPerPixel, 3u);
@@ -128,8 +129,8 @@ TEST(SheetFiles, FilesThatCannotBeScannedAreRefusedByNameWithTheReason) {
 #ifdef VYR_TEST_HAVE_LIBTIFF
 // A TIFF written with libtiff: `bits` 1 (G4, white is zero), 8 or 16, one
 // sample or three, and the resolution in dots per inch.
-std::string WriteTiff(const vyrtest::TempFolder& folder, const std::string& name, const TestImage& image,
-                      uint16_t bits, uint16_t photometric, float dpi) {
+std::string WriteTiff(const vyrtest::TempFolder& folder, const std::string& name, const TestImage& image, uint16_t bits,
+                      uint16_t photometric, float dpi) {
   const std::string path = folder.File(name);
   TIFF* out = TIFFOpen(path.c_str(), "w");
   EXPECT_NE(out, nullptr);
@@ -174,24 +175,22 @@ TEST(SheetFiles, TiffFilesReadNativelyInEveryServedFormAndTheRestIsRefused) {
   const TestImage colour = Gradient(7, 6, 3);
   PageImage image;
   std::string error;
-  ASSERT_TRUE(vyrhost::ReadPageImage(WriteTiff(folder, "gray.tif", gray, 8, PHOTOMETRIC_MINISBLACK, 200), image,
-                                     error))
+  ASSERT_TRUE(vyrhost::ReadPageImage(WriteTiff(folder, "gray.tif", gray, 8, PHOTOMETRIC_MINISBLACK, 200), image, error))
       << error;
   EXPECT_EQ(image.pixels, gray.pixels);
   EXPECT_EQ(image.xResolution, 200u);
   ASSERT_TRUE(vyrhost::ReadPageImage(WriteTiff(folder, "rgb.tif", colour, 8, PHOTOMETRIC_RGB, 300), image, error))
       << error;
   EXPECT_EQ(image.pixels, colour.pixels);
-  ASSERT_TRUE(
-      vyrhost::ReadPageImage(WriteTiff(folder, "g4.tif", gray, 1, PHOTOMETRIC_MINISWHITE, 300), image, error))
+  ASSERT_TRUE(vyrhost::ReadPageImage(WriteTiff(folder, "g4.tif", gray, 1, PHOTOMETRIC_MINISWHITE, 300), image, error))
       << error;
   for (size_t i = 0; i < gray.pixels.size(); ++i) ASSERT_EQ(image.pixels[i], gray.pixels[i] < 128 ? 0 : 255) << i;
 
-  EXPECT_FALSE(vyrhost::ReadPageImage(WriteTiff(folder, "deep.tif", gray, 16, PHOTOMETRIC_MINISBLACK, 300), image,
-                                      error));
+  EXPECT_FALSE(
+      vyrhost::ReadPageImage(WriteTiff(folder, "deep.tif", gray, 16, PHOTOMETRIC_MINISBLACK, 300), image, error));
   EXPECT_NE(error.find("16-bit samples"), std::string::npos) << error;
-  EXPECT_FALSE(vyrhost::ReadPageImage(WriteTiff(folder, "palette.tif", gray, 8, PHOTOMETRIC_PALETTE, 300), image,
-                                      error));
+  EXPECT_FALSE(
+      vyrhost::ReadPageImage(WriteTiff(folder, "palette.tif", gray, 8, PHOTOMETRIC_PALETTE, 300), image, error));
   EXPECT_NE(error.find("palette"), std::string::npos) << error;
 
   // Cut inside its strip: the directory (written after the strip by
@@ -208,12 +207,14 @@ TEST(SheetFiles, TiffFilesReadNativelyInEveryServedFormAndTheRestIsRefused) {
   ASSERT_TRUE(vyrtest::WriteFileBytes(cutPath, cut));
   EXPECT_FALSE(vyrhost::ReadPageImage(cutPath, image, error));
   EXPECT_EQ(error.rfind(cutPath + ": ", 0), 0u) << error;
+  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
 #endif
 
 TEST(SheetFiles, AFolderGivesItsImageFilesInNameOrder) {
   vyrtest::TempFolder folder;
-  for (const char* name : {"b.png", "a.JPG", "c.tif", "notes.txt"}) ASSERT_TRUE(vyrtest::WriteFileBytes(folder.File(name), {1}));
+  for (const char* name : {"b.png", "a.JPG", "c.tif", "notes.txt"})
+    ASSERT_TRUE(vyrtest::WriteFileBytes(folder.File(name), {1}));
   std::vector<std::string> files;
   std::string error;
   ASSERT_TRUE(vyrhost::SheetFilesOf(folder.Path(), files, error)) << error;
