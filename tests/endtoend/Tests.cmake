@@ -3,7 +3,7 @@
 # The G4 pages are decoded with the library's line decoder, the JPEG pages
 # with stb_image (header-only, the same on both builds; its warnings are
 # not ours).
-target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_all)
+target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_pipeline)
 target_include_directories(${target} SYSTEM PRIVATE /usr/include/stb)
 foreach(runtime vyrvs vyrhost vyrjournal vyrjcodec preflow vyrgate)
   if(TARGET ${runtime})
