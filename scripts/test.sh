@@ -39,6 +39,7 @@ jobs=$(nproc)
 status=0
 
 log "layers"
+bash scripts/check-layers.sh --self-test
 bash scripts/check-layers.sh
 
 log "configure"
@@ -56,6 +57,9 @@ if [ $status -ne 0 ]; then
   log "build failed"
   exit 1
 fi
+
+log "layers of the native archives"
+bash scripts/check-layers.sh --link build/native || status=1
 
 # The closing line counts the test programs of both builds (CTest's entries:
 # the native end-to-end program runs as several shards side by side), from

@@ -181,4 +181,6 @@ int32_t CVyrVSLumoScan::GetContinueScanAnswerFromScanner(void* scanner) {
   return 0;
 }
 
-CVyrContinueScanBox* CVyrVSLumoScan::CreateContinueScanBox() { return ::CreateContinueScanBox(); }
+CVyrContinueScanBox* CVyrVSLumoScan::CreateContinueScanBox() {
+  return m_Parts.continueScanBox != nullptr ? m_Parts.continueScanBox() : nullptr;
+}

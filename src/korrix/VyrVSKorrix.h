@@ -55,7 +55,10 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // bytes of the open.
   static constexpr uint32_t kMinCachedInquiryLength = kExtendInquiryLength;
 
+  // An object without the makers of its stages and continue-scan box
+  // (VyrScanThreadParts.h), for what runs no batch through the pipeline.
   CVyrVSKorrix();
+  explicit CVyrVSKorrix(const VyrScanThreadParts& parts);
   ~CVyrVSKorrix() override;
 
   // ---- filter factories (VyrVSKorrixFactories.cpp) ----

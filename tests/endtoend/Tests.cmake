@@ -3,7 +3,7 @@
 # The G4 pages are decoded with the library's line decoder, the JPEG pages
 # with stb_image, and the own page files written with stb_image_write
 # (header-only, the same on both builds; their warnings are not ours).
-target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_all)
+target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_pipeline)
 target_include_directories(${target} SYSTEM PRIVATE /usr/include/stb)
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/vyrhost/ImageFileWriters.cpp)
 foreach(runtime vyrvs vyrhost vyrjournal vyrjcodec preflow vyrgate)

@@ -108,8 +108,11 @@ TEST_F(KorrixFixture, TheAdjustmentCacheIsDeletedWithTheObjectOnlyWhenOwned) {
   EXPECT_FALSE(lentDeleted);
 }
 
+CVyrVS* MakeKorrix() { return new CVyrVSKorrix(); }
+
 TEST_F(KorrixFixture, TheProcessObjectIsAKorrixObjectAndAFreshOneStartsOver) {
   RemoveVirtualScan();
+  SetScannerObjectMaker(&MakeKorrix);
   VyrScannerRef object = GetVirtualScan();
   auto* korrix = dynamic_cast<CVyrVSKorrix*>(object.get());
   ASSERT_NE(korrix, nullptr);
@@ -136,6 +139,7 @@ TEST_F(KorrixFixture, TheProcessObjectIsAKorrixObjectAndAFreshOneStartsOver) {
   ExpectInitialMembers(*dynamic_cast<CVyrVSKorrix*>(fresh.get()));
   fresh.reset();
   EXPECT_EQ(RemoveVirtualScan(), 0) << "without a scanner the panel cannot be cleared";
+  SetScannerObjectMaker(nullptr);
 }
 
 TEST_F(KorrixFixture, ANewObjectPassesAPanelReadToTheScanner) {

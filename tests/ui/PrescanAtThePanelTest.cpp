@@ -11,6 +11,7 @@
 #include "pipeline/VyrEditPageImageProcess.h"
 #include "pipeline/stages/StageTestSupport.h"
 #include "tools/scansim/ScannerSimulator.h"
+#include "ui/VyrPrescanControllerFactory.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class PrescanAtThePanelTest : public ::testing::Test {
     stage = std::make_unique<CVyrEditPageImageProcess>(&queues.input, &queues.output);
     stage->SetSetting(&model->Model());
     stage->SetVirtualScan(scanner.get());
+    stage->SetPrescanControllerFactory(&CreatePrescanController);
     stage->SetSleeper([this](uint32_t ms) { slept += ms; });
   }
   Messages Run() {

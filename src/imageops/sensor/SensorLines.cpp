@@ -1,4 +1,4 @@
-#include "pipeline/separators/SensorLines.h"
+#include "imageops/sensor/SensorLines.h"
 
 #include <algorithm>
 #include <cstddef>

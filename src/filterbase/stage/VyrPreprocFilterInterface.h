@@ -3,9 +3,9 @@
 //
 // The scanner thread hands the stage its preprocess filter as a CVyrFilter
 // (the framework answers the step-state queries and takes the window
-// counts); the filter's own page operations live in filters/, above this
-// folder, so the stage reaches them through this interface, which the
-// preprocess filter implements. A filter without it cannot preprocess a
+// counts); the stage reaches the filter's own page operations through this
+// interface, which the preprocess filter (filters/VyrPreprocFilter.h)
+// implements. A filter without it cannot preprocess a
 // page, and the stage refuses it.
 #pragma once
 

@@ -1,11 +1,10 @@
 // What the band stage asks of its band filter.
 //
-// The band filter (a CVyrFilter of the scanner family, src/filterbase and
-// src/filters) sits above this folder, so the band stage holds it through
-// this interface. The filter folders wrap their filter in it
-// (filters/VyrStageFilterAdapters.h), and the scanner thread sends the
-// wrapped filter down the pipeline in a VYR_FILTER_OBJECT message of the
-// type below.
+// The band stage holds its band filter (a CVyrFilter of the scanner family)
+// through this interface, so that the stage can be run with any band
+// filter. The filters wrap themselves in it (filters/VyrStageFilterAdapters.h),
+// and the scanner thread sends the wrapped filter down the pipeline in a
+// VYR_FILTER_OBJECT message of the type below.
 //
 // The filter keeps one input image per side. The stage attaches each side
 // image there, runs the common part on it, and at the side's end runs the

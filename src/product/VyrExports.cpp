@@ -1,13 +1,14 @@
 // The 32 exports of the library (vyrvs.def, vyrvs.map).
 //
 // Each runs the one-time start-up first, finds or creates the scanner
-// object and forwards its arguments to one virtual operation of it; the
+// object (the product's, VyrProduct.h) and forwards its arguments to one virtual operation of it; the
 // only checks of their own are those of the table of exports. No exception
 // leaves an export: a code export answers -4997, a boolean one false and
 // GetFedSheetCount 0, also when the object cannot be made.
 #include <type_traits>
 
 #include "foundation/log/LogFile.h"
+#include "product/VyrProduct.h"
 #include "scanner/VyrPublicApi.h"
 #include "scanner/VyrResultCodes.h"
 #include "scanner/VyrScannerObject.h"
@@ -21,13 +22,19 @@ constexpr int32_t kTrue = 1;
 
 int32_t AsBool(bool value) { return value ? kTrue : kFalse; }
 
+// The one-time start-up, and the product's scanner class for the object.
+void StartUp() {
+  InitializeOnce();
+  InstallProduct();
+}
+
 // Runs the export's body on the scanner object, or answers `failed` when the
 // start-up or the object fails or anything is thrown. With `proceed` false
 // the export answers `failed` after the start-up and makes no object.
 template <class Result, class Body>
 Result OnScanner(Result failed, Body&& body, bool proceed = true) noexcept {
   try {
-    InitializeOnce();
+    StartUp();
     if (!proceed) return failed;
     VyrScannerRef object = GetVirtualScan();
     if (!object) return failed;
@@ -41,7 +48,7 @@ Result OnScanner(Result failed, Body&& body, bool proceed = true) noexcept {
 template <class Body>
 void OnScannerVoid(Body&& body) noexcept {
   try {
-    InitializeOnce();
+    StartUp();
     if (VyrScannerRef object = GetVirtualScan()) body(*object);
   } catch (...) {
   }
@@ -91,7 +98,7 @@ extern "C" int32_t ExecNone(const uint8_t* lpCDB, uint32_t dwCDBLen) {
 
 extern "C" int32_t CreateVirtualScan(void) {
   try {
-    InitializeOnce();
+    StartUp();
     CLogFile::Printf("CreateVirtualScan");
     return GetVirtualScan() ? kTrue : kFalse;
   } catch (...) {
@@ -101,7 +108,7 @@ extern "C" int32_t CreateVirtualScan(void) {
 
 extern "C" int32_t DestroyVirtualScan(void) {
   try {
-    InitializeOnce();
+    StartUp();
     CLogFile::Printf("DestroyVirtualScan");
     return RemoveVirtualScan();
   } catch (...) {
@@ -151,7 +158,7 @@ extern "C" void SetNotifyErrorInfo(vyrapi::VYRVS_NOTIFY_ERROR_PROC lpfnNotifyErr
 // two only answer.
 extern "C" int32_t ReleaseScanner(void) {
   try {
-    InitializeOnce();
+    StartUp();
   } catch (...) {
   }
   return kTrue;
@@ -159,7 +166,7 @@ extern "C" int32_t ReleaseScanner(void) {
 
 extern "C" int32_t ReserveScanner(void) {
   try {
-    InitializeOnce();
+    StartUp();
   } catch (...) {
   }
   return kTrue;

@@ -1,12 +1,15 @@
 // The library's own record types against the public header: the exports
 // hand the host's records on as the library's types, so every size and
-// every offset that both name must agree.
+// every offset that both name must agree; and the page object against the
+// header's interface.
 #include <cstddef>
+#include <type_traits>
 
 #include "foundation/image/VyrImageInfo.h"
 #include "foundation/results/VyrDetectedInformation.h"
 #include "foundation/results/VyrDetectionResults.h"
 #include "foundation/results/VyrOwnedResults.h"
+#include "pipeline/VSImageData.h"
 #include "scanner/VyrPublicApi.h"
 #include "scanner/VyrResultCodes.h"
 #include "settings/HostRecords.h"
@@ -249,6 +252,14 @@ VYR_PIN(OCRRESULT, nCharCount);
 VYR_PIN(OCRRESULT, lpFirstCandidate);
 VYR_PIN(OCRRESULT, lpSecondCandidateSub);
 VYR_PIN(OCRRESULT, lpCharRect);
+
+// ---- the page object ----
+// The library's interface is the public one, adding neither operations in
+// front nor data, so the host finds the 16 operations at the header's
+// positions.
+static_assert(std::is_base_of_v<vyrapi::IVSImageData, IVSImageData> &&
+                  sizeof(IVSImageData) == sizeof(vyrapi::IVSImageData) && std::is_polymorphic_v<IVSImageData>,
+              "IVSImageData differs from the public interface");
 
 // ---- codes ----
 static_assert(kVyrErrorNoCallback == VYRVS_ERROR_NO_CALLBACK && kVyrErrorFailed == VYRVS_ERROR_FAILED &&

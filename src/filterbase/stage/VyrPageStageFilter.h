@@ -1,10 +1,10 @@
 // What the page stage asks of its page filter.
 //
-// The page filter (CVyrEditPageFilter, src/filters) sits above this folder,
-// so the page stage holds it through this interface. The scanner thread
-// sends one down the pipeline in a VYR_PAGEFILTER_OBJECT message of the type
-// below; a page stage that has received none makes the default one with
-// CreatePageStageFilter.
+// The page stage holds its filter through this interface, so that the
+// stage can be run with any page filter (the family's, or a test's). The
+// scanner thread sends one down the pipeline in a VYR_PAGEFILTER_OBJECT
+// message of the type below; a page stage that has received none makes the
+// default one (filters/VyrPageStageFilterFactory.h).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,6 @@
 #include "foundation/messages/VyrMsg.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
-
-class CVyrSetting;
 
 class CVyrPageStageFilter {
  public:
@@ -37,7 +35,3 @@ class CVyrPageStageFilter {
 
 // The message that carries the page filter (tag VYR_PAGEFILTER_OBJECT).
 using CVyrPageFilterMsg = CVyrTagPtrMsg<CVyrPageStageFilter>;
-
-// The page filter the library makes for a page stage that was sent none;
-// defined by the filters (src/filters), null when it cannot be made.
-CVyrPageStageFilter* CreatePageStageFilter(CVyrSetting* setting);
