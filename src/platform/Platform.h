@@ -220,6 +220,15 @@ struct TimeOfDay {
   uint32_t millisecond;
 };
 TimeOfDay LocalTimeOfDay();
+// The local date and time of day, for time stamps a person reads. Safe to
+// call from any thread at once.
+struct DateTime {
+  uint32_t year;
+  uint32_t month;  // 1 to 12
+  uint32_t day;    // 1 to 31
+  TimeOfDay time;
+};
+DateTime LocalDateTime();
 
 // ---------------------------------------------------------------- threads
 // A thread started by this layer. It stays valid until CloseThread, also

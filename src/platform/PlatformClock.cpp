@@ -47,18 +47,24 @@ void SetTickSourceForTesting(TickSource source, ClockAdvance advance) {
   }
 }
 
-TimeOfDay LocalTimeOfDay() {
+DateTime LocalDateTime() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millisecond = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  // The reentrant conversions: the shared result of localtime would need a
+  // lock of its own.
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &seconds);
 #else
   localtime_r(&seconds, &local);
 #endif
-  return {static_cast<uint32_t>(local.tm_hour), static_cast<uint32_t>(local.tm_min),
-          static_cast<uint32_t>(local.tm_sec), static_cast<uint32_t>(millisecond)};
+  return {static_cast<uint32_t>(local.tm_year + 1900), static_cast<uint32_t>(local.tm_mon + 1),
+          static_cast<uint32_t>(local.tm_mday),
+          {static_cast<uint32_t>(local.tm_hour), static_cast<uint32_t>(local.tm_min),
+           static_cast<uint32_t>(local.tm_sec), static_cast<uint32_t>(millisecond)}};
 }
+
+TimeOfDay LocalTimeOfDay() { return LocalDateTime().time; }
 
 }  // namespace vyr::platform
