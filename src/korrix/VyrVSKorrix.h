@@ -349,7 +349,7 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   virtual int32_t ReadBackGroundData();
   // One scan averaged to one 16-bit line per side at the usable width, into
   // m_BlackBackGroundData (m_WhiteBackGroundData); both sides' lines are
-  // emptied first. Under "shadingRawDebug" the lit scan is written as text
+  // emptied before the scan, so a failure leaves none. Under "shadingRawDebug" the lit scan is written as text
   // into the temporary folder instead and -1 stops the adjustment.
   virtual int32_t ReadBackGroundDataBlack();
   virtual int32_t ReadBackGroundDataWhite();

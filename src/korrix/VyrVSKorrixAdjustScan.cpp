@@ -147,11 +147,13 @@ int32_t CVyrVSKorrix::ReadBackGroundDataWhite() { return ReadBackGroundDataLine(
 
 int32_t CVyrVSKorrix::ReadBackGroundDataLine(uint32_t windowId, bool white) {
   const char* title = white ? "ShadingWhite" : "ShadingBlack";
+  // The lines of the last adjustment go first: a failed scan leaves none,
+  // never an old line beside a new one of the other colour.
+  CVyrImageRasterAndInformation* lines = white ? m_WhiteBackGroundData : m_BlackBackGroundData;
+  for (uint32_t side = 0; side < kSideCount; ++side) lines[side].SetSize(0);
   CVyrImageRasterAndInformation front;
   if (const int32_t code = ScanAdjustImage(front, windowId); code != kVyrSuccess) return code;
   HexDump(title, front.GetPtr(), front.GetSize(), CLogFile::kLevelInfo);
-  CVyrImageRasterAndInformation* lines = white ? m_WhiteBackGroundData : m_BlackBackGroundData;
-  for (uint32_t side = 0; side < kSideCount; ++side) lines[side].SetSize(0);
   std::unique_ptr<CVyrKorrixFilter> filter(CreateFilterObject());
   if (filter == nullptr) {
     LogError("CVyrVSKorrix::ReadBackGroundData, no band filter for the %s background", white ? "lit" : "dark");
