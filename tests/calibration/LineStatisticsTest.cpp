@@ -6,29 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "TestLines.h"
 #include "calibration/LineStatistics.h"
 #include "common/LogCapture.h"
 
 namespace {
-
-// A 16-bit image of the given layout with its samples in storage order (for
-// line order: per line red, green and blue planes of `width` samples).
-struct Image16 {
-  CVyrImageRaster image;
-  Image16(int32_t width, int32_t height, int32_t spp, int32_t order, const std::vector<uint16_t>& samples,
-          int32_t bps = 16) {
-    VYRIMAGEINFO info;
-    info.lWidth = width;
-    info.lHeight = height;
-    info.lBps = bps;
-    info.lSpp = spp;
-    info.lRGBOrder = order;
-    if (order == LINE_ORDER) info.lSync = width * bps / 8;
-    EXPECT_TRUE(image.CreateImageEx(&info));
-    EXPECT_EQ(image.GetSize(), samples.size() * 2) << "the samples fill the image";
-    std::memcpy(image.GetPtr(), samples.data(), std::min<size_t>(image.GetSize(), samples.size() * 2));
-  }
-};
 
 struct Colors {
   uint16_t red = 0xEEEE, green = 0xEEEE, blue = 0xEEEE;
@@ -37,7 +19,7 @@ struct Colors {
 
 TEST(LineStatistics, LineOrderPlanesGiveTheirOwnMaximaAndMinima) {
   // Two pixels a plane: red 3000 and 12, green 2900 and 40, blue 31 and 3100.
-  Image16 line(2, 1, 3, LINE_ORDER, {3000, 12, 2900, 40, 31, 3100});
+  Line line(2, 16, 3, LINE_ORDER, {3000, 12, 2900, 40, 31, 3100});
   Colors max;
   EXPECT_EQ(GetMaxRGB(line.image, max.red, max.green, max.blue), 3100);
   EXPECT_EQ(max.All(), (std::vector<uint16_t>{3000, 2900, 3100}));
@@ -52,7 +34,7 @@ TEST(LineStatistics, LineOrderPlanesGiveTheirOwnMaximaAndMinima) {
 
 TEST(LineStatistics, PixelOrderWalksEveryLineForItsExtremes) {
   // Two lines of two pixels; the second line holds the extremes.
-  Image16 image(2, 2, 3, PIXEL_ORDER, {10, 20, 30, 11, 21, 31, 5, 99, 30, 12, 22, 300});
+  Line image(2, 16, 3, PIXEL_ORDER, {10, 20, 30, 11, 21, 31, 5, 99, 30, 12, 22, 300}, 2);
   Colors max;
   EXPECT_EQ(GetMaxRGB(image.image, max.red, max.green, max.blue), 300);
   EXPECT_EQ(max.All(), (std::vector<uint16_t>{12, 99, 300}));
@@ -65,7 +47,7 @@ TEST(LineStatistics, PixelOrderWalksEveryLineForItsExtremes) {
 TEST(LineStatistics, AveragesTruncateEachLineThenTheLines) {
   // Blue: the lines average 1 (1, 2) and 2 (2, 3), their mean 1, where the
   // mean of all four samples is 2. Red and green: 1 and 2, 1 and 1.
-  Image16 image(2, 2, 3, PIXEL_ORDER, {1, 1, 1, 2, 2, 2, 1, 2, 2, 3, 1, 3});
+  Line image(2, 16, 3, PIXEL_ORDER, {1, 1, 1, 2, 2, 2, 1, 2, 2, 3, 1, 3}, 2);
   Colors average;
   const uint16_t all = GetAverageRGB(image.image, average.red, average.green, average.blue);
   EXPECT_EQ(average.All(), (std::vector<uint16_t>{1, 1, 1}));
@@ -73,7 +55,7 @@ TEST(LineStatistics, AveragesTruncateEachLineThenTheLines) {
 }
 
 TEST(LineStatistics, OneChannelAnswersWithoutWritingTheColourOutputs) {
-  Image16 gray(4, 2, 1, PIXEL_ORDER, {400, 7, 9000, 100, 1, 1, 1, 1});
+  Line gray(4, 16, 1, PIXEL_ORDER, {400, 7, 9000, 100, 1, 1, 1, 1}, 2);
   Colors untouched;
   EXPECT_EQ(GetMaxRGB(gray.image, untouched.red, untouched.green, untouched.blue), 9000) << "first line";
   EXPECT_EQ(GetMinRGB(gray.image, untouched.red, untouched.green, untouched.blue), 7);
@@ -86,9 +68,9 @@ TEST(LineStatistics, OneChannelAnswersWithoutWritingTheColourOutputs) {
 }
 
 TEST(LineStatistics, OtherDepthsAndImagesShorterThanTheirLinesGiveZero) {
-  Image16 eightBit(4, 1, 3, PIXEL_ORDER, std::vector<uint16_t>(6, 0x8080), 8);
+  Line eightBit(4, 8, 3, PIXEL_ORDER, std::vector<uint16_t>(12, 0x80));
   // A 16-bit image whose buffer was cut below its second line.
-  Image16 cut(2, 2, 3, PIXEL_ORDER, std::vector<uint16_t>(12, 500));
+  Line cut(2, 16, 3, PIXEL_ORDER, std::vector<uint16_t>(12, 500), 2);
   ASSERT_TRUE(cut.image.SetSize(16));
   for (CVyrImageRaster* image : {&eightBit.image, &cut.image}) {
     vyrtest::LogCapture log;

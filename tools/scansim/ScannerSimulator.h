@@ -289,9 +289,10 @@ class ScannerSimulator {
 
   // ---- the calibration's commands (ScannerSimulatorCalibration.cpp) ----
   // SET ADJUST DATA (E1h) with qualifier 0003h and 40 bytes of data keeps
-  // the front's 20 bytes and the back's; another qualifier or length, or
-  // data not as long as the CDB states, is refused with CHECK CONDITION
-  // (5/24h/00h, invalid field in CDB) and nothing is kept.
+  // the front's 20 bytes and the back's; with that qualifier another length,
+  // or data not as long as the CDB states, is refused with CHECK CONDITION
+  // (5/24h/00h, invalid field in CDB). Other qualifiers are answered as any
+  // write and nothing is kept.
   Bytes AdjustDataOf(uint32_t side) const;  // empty before one
   int AdjustDataCount() const;
   // A SCAN whose window ids are all 255 (dark) or all 254 (lit) starts an

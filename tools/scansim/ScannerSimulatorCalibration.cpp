@@ -46,9 +46,11 @@ Bytes InvalidFieldInCdb() { return ScannerSimulator::SenseOf(0x05, 0x24, 0x00); 
 
 bool ScannerSimulator::ServeCalibrationWrite(const Command& command, Bytes& sense, int32_t& code) {
   const Bytes& cdb = command.cdb;
-  if (cdb.size() < 10 || cdb[0] != kOpSetAdjustData) return false;
+  // Other layouts of the command belong to other scanners: answered as any
+  // write, nothing kept.
+  if (cdb.size() < 10 || cdb[0] != kOpSetAdjustData || BE(cdb, 4, 2) != kAdjustQualifier) return false;
   const Bytes& data = command.dataOut;
-  if (BE(cdb, 4, 2) != kAdjustQualifier || BE(cdb, 6, 3) != kAdjustDataLength || data.size() != kAdjustDataLength) {
+  if (BE(cdb, 6, 3) != kAdjustDataLength || data.size() != kAdjustDataLength) {
     sense = InvalidFieldInCdb();
     code = kCheckCondition;
     return true;

@@ -80,24 +80,26 @@ TEST(SimulatorAdjustData, TheFortyByteBlockIsKeptPerSide) {
   EXPECT_EQ(scanner.AdjustDataCount(), 1);
 }
 
-TEST(SimulatorAdjustData, AnotherLayoutOrLengthIsRefusedAndNothingKept) {
+TEST(SimulatorAdjustData, AKorrixBlockOfAnotherLengthIsRefusedAndOtherLayoutsAreNotKept) {
   struct Case {
     std::string name;
     Bytes cdb;
     size_t length;
+    bool refused;
   };
   const Case cases[] = {
-      {"the 32-byte block of qualifier 0", {0xE1, 0, 0, 0, 0, 0, 0, 0, 0x20, 0}, 32},
-      {"the 96-byte block of qualifier 0010h", {0xE1, 0, 0, 0, 0x00, 0x10, 0, 0, 0x60, 0}, 96},
-      {"40 bytes stated, 39 sent", {0xE1, 0, 0, 0, 0x00, 0x03, 0, 0, 0x28, 0}, 39},
+      {"40 bytes stated, 39 sent", {0xE1, 0, 0, 0, 0x00, 0x03, 0, 0, 0x28, 0}, 39, true},
+      {"32 bytes of the Korrix qualifier", {0xE1, 0, 0, 0, 0x00, 0x03, 0, 0, 0x20, 0}, 32, true},
+      {"the 32-byte block of qualifier 0", {0xE1, 0, 0, 0, 0, 0, 0, 0, 0x20, 0}, 32, false},
+      {"the 96-byte block of qualifier 0010h", {0xE1, 0, 0, 0, 0x00, 0x10, 0, 0, 0x60, 0}, 96, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScannerSimulator scanner;
     Bytes sense;
     scanner.SetSenseSink([&sense](const uint8_t* bytes, uint32_t n) { sense.assign(bytes, bytes + n); });
-    EXPECT_EQ(Write(scanner, c.cdb, Bytes(c.length, 7)), ScannerSimulator::kCheckCondition);
-    EXPECT_EQ(sense, ScannerSimulator::SenseOf(5, 0x24, 0));
+    EXPECT_EQ(Write(scanner, c.cdb, Bytes(c.length, 7)), c.refused ? ScannerSimulator::kCheckCondition : 0);
+    EXPECT_EQ(sense, c.refused ? ScannerSimulator::SenseOf(5, 0x24, 0) : Bytes{});
     EXPECT_TRUE(scanner.AdjustDataOf(0).empty());
     EXPECT_EQ(scanner.AdjustDataCount(), 0);
   }
