@@ -1,3 +1,6 @@
+// Each line is made side by side from the profiles, a noise number drawn
+// per sample, and packed by the raw-line encoder: cost linear in the
+// image's samples, one line of work memory.
 #include "tools/scansim/AdjustmentImage.h"
 
 #include <algorithm>
