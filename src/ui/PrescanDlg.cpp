@@ -109,6 +109,8 @@ BOOL CPrescanDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
   GetClientRect(m_hWnd, &m_rcInitialClient);
   m_rcInitialPane = ClientRectOf(m_hWnd, pane);
   m_rcInitialLabel = ClientRectOf(m_hWnd, GetDlgItem(m_hWnd, IDC_PRESCAN_BRIGHTNESS_LABEL));
+  m_nLaidOutWidth = m_rcInitialClient.right - m_rcInitialClient.left;
+  m_nLaidOutHeight = m_rcInitialClient.bottom - m_rcInitialClient.top;
   m_bLaidOut = true;
 
   SetPropA(pane, kPaneProperty, reinterpret_cast<HANDLE>(this));
@@ -389,8 +391,13 @@ void CPrescanDlg::UpdateScrollBars() {
 
 // ---------------------------------------------------------------- size
 
-void CPrescanDlg::OnSize(UINT type, int, int) {
+void CPrescanDlg::OnSize(UINT type, int width, int height) {
   if (type == SIZE_MINIMIZED || !m_bLaidOut) return;
+  // A size message that changes nothing (the window being shown) keeps
+  // the pane's fit-page mode.
+  if (width == m_nLaidOutWidth && height == m_nLaidOutHeight) return;
+  m_nLaidOutWidth = width;
+  m_nLaidOutHeight = height;
   LayoutControls();
   UpdateScrollBars();
   SetTimer(m_hWnd, kRedrawTimer, kRedrawDelayMs, nullptr);

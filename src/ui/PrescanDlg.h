@@ -104,6 +104,8 @@ class CPrescanDlg : public CDlg {
   HWND m_hSizeGrip = nullptr;
   bool m_bDrawEnabled = true;
   bool m_bLaidOut = false;  // the initial rectangles are taken
+  int m_nLaidOutWidth = 0;   // the client size the controls are placed for
+  int m_nLaidOutHeight = 0;
   WNDPROC m_pfnPaneProc = nullptr;
   CImageView m_ImageView;
   int32_t m_nZoomLevel = 0;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "common/TestSupport.h"
 #include "foundation/system/LibraryTestSupport.h"
 #include "platform/Platform.h"
@@ -25,12 +29,22 @@ TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
   EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
 }
 
+// In a fresh process run from a folder of its own: the control library
+// built beside the tests is found there by the search beside the module.
 TEST(ScanPanel, WithoutTheControlLibraryThePanelHoldsNone) {
-  vyrtest::TempFolder empty;
-  vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", empty.Path().c_str());
-  CScanPanel panel;
-  EXPECT_FALSE(panel.IsControlLibraryLoaded());
-  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  vyrtest::TempFolder folder;
+  vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", folder.Path().c_str());
+#ifndef _WIN32
+  vyrtest::ScopedEnvironment searchPath("LD_LIBRARY_PATH", folder.Path().c_str());
+#endif
+  const std::string program =
+      vyr::platform::JoinPath(folder.Path(), vyr::platform::FileTitle(vyrtest::HelperProgram("panel_probe")));
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::copy_file(vyrtest::HelperProgram("panel_probe"), program, ec)) << ec.message();
+  const std::string result = folder.File("result.txt");
+  std::fflush(nullptr);
+  ASSERT_EQ(vyr::platform::RunProcessAndWait(program, {result}), 0);
+  EXPECT_EQ(vyrtest::ReadFile(result), "none");
 }
 
 }  // namespace
