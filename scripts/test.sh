@@ -19,6 +19,10 @@ need_file /usr/lib/wine/wine64 wine64
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/gmock/gmock.h libgmock-dev
 need_file /usr/src/googletest/CMakeLists.txt googletest
+# The dialogs' tests need a display: a virtual one at 24 bits, so the pane's
+# pixels read back exactly.
+need_cmd xvfb-run xvfb
+need_cmd xauth xauth
 # The JPEG codec library codes with libjpeg-turbo; the codec tests compare
 # with libtiff and libjpeg-turbo natively and with stb_image under Wine; the
 # benchmarks use Google Benchmark.
@@ -73,7 +77,7 @@ ctest --preset native -j "$jobs" || status=1
 
 wait $wineboot_pid || true
 log "windows tests (wine)"
-ctest --preset windows -j "$jobs" || status=1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" || status=1
 
 if [ $status -ne 0 ]; then
   log "tests failed"
