@@ -65,27 +65,24 @@ void BM_PlainSumOverThePage(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSumOverThePage)->Unit(benchmark::kMillisecond);
 
-void BM_MakeViewBitmap_FitA4Colour(benchmark::State& state) {
+using Scaler = int32_t (*)(const VYRIMAGEINFO&, const vyrui::SourcePart&, int32_t, int32_t, vyrui::ViewBitmap&);
+
+void FitA4Colour(benchmark::State& state, Scaler scale) {
   const FittedRequest request = Fitted();
   vyrui::ViewBitmap out;
   for (auto _ : state) {
-    const int32_t code = vyrui::MakeViewBitmap(Page().info, request.part, request.dw, request.dh, out);
+    const int32_t code = scale(Page().info, request.part, request.dw, request.dh, out);
     benchmark::DoNotOptimize(code);
     benchmark::DoNotOptimize(out.bytes.data());
   }
   SetPageCounters(state);
 }
+
+void BM_MakeViewBitmap_FitA4Colour(benchmark::State& state) { FitA4Colour(state, &vyrui::MakeViewBitmap); }
 BENCHMARK(BM_MakeViewBitmap_FitA4Colour)->Unit(benchmark::kMillisecond);
 
 void BM_MakeViewBitmapReference_FitA4Colour(benchmark::State& state) {
-  const FittedRequest request = Fitted();
-  vyrui::ViewBitmap out;
-  for (auto _ : state) {
-    const int32_t code = vyrui::MakeViewBitmapReference(Page().info, request.part, request.dw, request.dh, out);
-    benchmark::DoNotOptimize(code);
-    benchmark::DoNotOptimize(out.bytes.data());
-  }
-  SetPageCounters(state);
+  FitA4Colour(state, &vyrui::MakeViewBitmapReference);
 }
 BENCHMARK(BM_MakeViewBitmapReference_FitA4Colour)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,8 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kNotEnoughMemory = 8;
 constexpr int32_t kInvalidParameter = 87;
+constexpr uint64_t kLargestReciprocalArea = 1u << 16;
+constexpr uint64_t kLargestColumnSumRows = 0xFFFFFFFFu / 255;
 
 bool IsPlaneOrdered(const VYRIMAGEINFO& image) { return image.lSpp == 3 && image.lRGBOrder == LINE_ORDER; }
 
@@ -95,7 +97,9 @@ void ScaleBilevelToGrey(const VYRIMAGEINFO& image, const SourcePart& part, ViewB
     for (int32_t i = 0; i < out.width; ++i) {
       const Block columns = BlockOf(i, out.width, part.left, part.columns);
       int64_t set = 0;
-      for (int32_t y = rows.from; y <= rows.to; ++y) set += SetBitsInRow(SourceLine(image, y), columns.from, columns.to);
+      for (int32_t y = rows.from; y <= rows.to; ++y) {
+        set += SetBitsInRow(SourceLine(image, y), columns.from, columns.to);
+      }
       const int64_t area = static_cast<int64_t>(columns.to - columns.from + 1) * (rows.to - rows.from + 1);
       target[i] = static_cast<uint8_t>(255 - 255 * set / area);
     }
@@ -115,14 +119,11 @@ void PickBilevel(const VYRIMAGEINFO& image, const SourcePart& part, ViewBitmap& 
   }
 }
 
-// Where sample `channel` of pixel x lies in a source line, and how far the
-// next pixel's is.
-struct SampleLayout {
-  int32_t channels;  // samples per result pixel
-  int32_t Offset(const VYRIMAGEINFO& image, int32_t x, int32_t channel) const {
-    return image.lSpp == 1 ? x : (IsPlaneOrdered(image) ? channel * image.lSync + x : 3 * x + channel);
-  }
-};
+// Where sample `channel` of pixel x lies in a source line.
+int32_t SampleOffset(const VYRIMAGEINFO& image, int32_t x, int32_t channel) {
+  if (image.lSpp == 1) return x;
+  return IsPlaneOrdered(image) ? channel * image.lSync + x : 3 * x + channel;
+}
 
 // The result byte of `channel`: plane order is written plane 2, 1, 0.
 int32_t SourceChannel(const VYRIMAGEINFO& image, int32_t resultChannel) {
@@ -130,21 +131,21 @@ int32_t SourceChannel(const VYRIMAGEINFO& image, int32_t resultChannel) {
 }
 
 void MeanReference(const VYRIMAGEINFO& image, const SourcePart& part, ViewBitmap& out) {
-  const SampleLayout layout{image.lSpp};
+  const int32_t channels = image.lSpp;
   for (int32_t j = 0; j < out.height; ++j) {
     const Block rows = BlockOf(j, out.height, part.top, part.rows);
     uint8_t* target = out.bytes.data() + static_cast<size_t>(j) * out.sync;
     for (int32_t i = 0; i < out.width; ++i) {
       const Block columns = BlockOf(i, out.width, part.left, part.columns);
       const int64_t area = static_cast<int64_t>(columns.to - columns.from + 1) * (rows.to - rows.from + 1);
-      for (int32_t c = 0; c < layout.channels; ++c) {
+      for (int32_t c = 0; c < channels; ++c) {
         const int32_t channel = SourceChannel(image, c);
         uint64_t sum = 0;
         for (int32_t y = rows.from; y <= rows.to; ++y) {
           const uint8_t* line = SourceLine(image, y);
-          for (int32_t x = columns.from; x <= columns.to; ++x) sum += line[layout.Offset(image, x, channel)];
+          for (int32_t x = columns.from; x <= columns.to; ++x) sum += line[SampleOffset(image, x, channel)];
         }
-        target[i * layout.channels + c] = static_cast<uint8_t>(sum / static_cast<uint64_t>(area));
+        target[i * channels + c] = static_cast<uint8_t>(sum / static_cast<uint64_t>(area));
       }
     }
   }
@@ -165,6 +166,13 @@ bool MeanByColumnSums(const VYRIMAGEINFO& image, const SourcePart& part, ViewBit
   } catch (const std::bad_alloc&) {
     return false;
   }
+  // A block's mean by its reciprocal: (sum + 0.5) / area in double
+  // precision is off its integer part by far less than 0.5 / area while the
+  // sum stays below 2^32 and the area below 2^16, so its integer part is
+  // the integer quotient. Larger blocks divide as integers.
+  const uint64_t largestArea = (static_cast<uint64_t>(part.columns) / out.width + 2) *
+                               (static_cast<uint64_t>(part.rows) / out.height + 2);
+  const bool byReciprocal = largestArea <= kLargestReciprocalArea;
   for (int32_t j = 0; j < out.height; ++j) {
     const Block rows = BlockOf(j, out.height, part.top, part.rows);
     std::fill(sums.begin(), sums.end(), 0u);
@@ -185,14 +193,26 @@ bool MeanByColumnSums(const VYRIMAGEINFO& image, const SourcePart& part, ViewBit
     uint8_t* target = out.bytes.data() + static_cast<size_t>(j) * out.sync;
     for (int32_t i = 0; i < out.width; ++i) {
       const Block columns = BlockOf(i, out.width, part.left, part.columns);
-      const uint64_t area = height * static_cast<uint64_t>(columns.to - columns.from + 1);
-      for (int32_t c = 0; c < spp; ++c) {
-        const int32_t channel = SourceChannel(image, c);
-        uint64_t sum = 0;
-        for (int32_t x = columns.from - part.left; x <= columns.to - part.left; ++x) {
-          sum += planes ? sums[static_cast<size_t>(channel) * part.columns + x] : sums[static_cast<size_t>(x) * spp + channel];
+      const int32_t first = columns.from - part.left;
+      const int32_t width = columns.to - columns.from + 1;
+      const uint64_t area = height * static_cast<uint64_t>(width);
+      const double inverse = 1.0 / static_cast<double>(area);
+      uint64_t sum[3] = {0, 0, 0};
+      if (planes) {
+        for (int32_t p = 0; p < 3; ++p) {
+          const uint32_t* plane = sums.data() + static_cast<size_t>(p) * part.columns + first;
+          for (int32_t x = 0; x < width; ++x) sum[p] += plane[x];
         }
-        target[i * spp + c] = static_cast<uint8_t>(sum / area);
+      } else {
+        const uint32_t* from = sums.data() + static_cast<size_t>(first) * spp;
+        for (int32_t x = 0; x < width; ++x) {
+          for (int32_t c = 0; c < spp; ++c) sum[c] += from[x * spp + c];
+        }
+      }
+      for (int32_t c = 0; c < spp; ++c) {
+        const uint64_t total = sum[SourceChannel(image, c)];
+        target[i * spp + c] = byReciprocal ? static_cast<uint8_t>((static_cast<double>(total) + 0.5) * inverse)
+                                           : static_cast<uint8_t>(total / area);
       }
     }
   }
@@ -215,6 +235,9 @@ int32_t Scale(const VYRIMAGEINFO& image, const SourcePart& part, int32_t dw, int
     return kOk;
   }
   if (!Prepare(out, dw, dh, 8, image.lSpp)) return kNotEnoughMemory;
+  // The kernel's column sums are 32 bits: blocks taller than they can hold
+  // take the plain loop.
+  if (static_cast<uint64_t>(part.rows) / dh + 2 > kLargestColumnSumRows) kernel = Kernel::Reference;
   if (kernel == Kernel::Reference) {
     MeanReference(image, part, out);
   } else if (!MeanByColumnSums(image, part, out)) {

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include "common/TestSupport.h"
 #include "foundation/system/LibraryTestSupport.h"
 #include "platform/Platform.h"
@@ -37,14 +33,7 @@ TEST(ScanPanel, WithoutTheControlLibraryThePanelHoldsNone) {
 #ifndef _WIN32
   vyrtest::ScopedEnvironment searchPath("LD_LIBRARY_PATH", folder.Path().c_str());
 #endif
-  const std::string program =
-      vyr::platform::JoinPath(folder.Path(), vyr::platform::FileTitle(vyrtest::HelperProgram("panel_probe")));
-  std::error_code ec;
-  ASSERT_TRUE(std::filesystem::copy_file(vyrtest::HelperProgram("panel_probe"), program, ec)) << ec.message();
-  const std::string result = folder.File("result.txt");
-  std::fflush(nullptr);
-  ASSERT_EQ(vyr::platform::RunProcessAndWait(program, {result}), 0);
-  EXPECT_EQ(vyrtest::ReadFile(result), "none");
+  EXPECT_EQ(vyrtest::RunHelperIn(folder.Path(), "panel_probe"), "none");
 }
 
 }  // namespace

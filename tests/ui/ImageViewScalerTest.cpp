@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"ColourInterleavedEnlarged", 11, 5, 8, 3, PIXEL_ORDER, 0, {1, 1, 9, 3}, 37, 23, 8, 3},
         ScaleCase{"ColourPlanesReduced", 257, 199, 8, 3, LINE_ORDER, 2, {10, 20, 240, 170}, 45, 31, 8, 3},
         ScaleCase{"ColourPlanesEnlarged", 7, 6, 8, 3, LINE_ORDER, 0, {0, 0, 6, 5}, 33, 29, 8, 3},
-        ScaleCase{"OnePixelPage", 1, 1, 8, 3, PIXEL_ORDER, 0, {0, 0, 1, 1}, 4, 4, 8, 3}),
+        ScaleCase{"OnePixelPage", 1, 1, 8, 3, PIXEL_ORDER, 0, {0, 0, 1, 1}, 4, 4, 8, 3},
+        // Blocks of up to 2^16 pixels take the mean by reciprocal, larger
+        // ones by integer division.
+        ScaleCase{"BlocksAtTheReciprocalsLimit", 256, 256, 8, 3, PIXEL_ORDER, 0, {0, 0, 254, 254}, 1, 1, 8, 3},
+        ScaleCase{"BlocksPastTheReciprocalsLimit", 1000, 201, 8, 3, LINE_ORDER, 0, {0, 0, 1000, 201}, 2, 1, 8, 3}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 // A 4 x 2 grey page into 2 x 1: blocks share their edge column.

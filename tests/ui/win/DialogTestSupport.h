@@ -18,6 +18,7 @@
 
 #include "common/TestSupport.h"
 #include "korrix/VyrVSKorrix.h"
+#include "scanner/ScannerTestSupport.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "ui/ImageViewState.h"
 #include "ui/VyrDialogPrescanController.h"
@@ -83,12 +84,7 @@ class DialogFixture : public ::testing::Test {
   }
 
   void Connect(uint64_t recordSize = sizeof(vyrapi::DRIVERINFORMATION)) {
-    vyrapi::DRIVERINFORMATION record{};
-    record.lpfnExecWrite = &scansim::ScannerSimulator::ExecWrite;
-    record.lpfnExecRead = &scansim::ScannerSimulator::ExecRead;
-    record.lpfnExecNone = &scansim::ScannerSimulator::ExecNone;
-    record.lpContext = simulator.Context();
-    record.dwMaxTransferLength = 65536;
+    vyrapi::DRIVERINFORMATION record = vyrtest::DriverRecordFor(simulator);
     record.lpfnGetString = &BracketText;
     record.lpfnGetValueInfo = &ValueInfo;
     record.lpfnGetLanguage = &Language;
@@ -166,6 +162,25 @@ inline Screenshot ReadClient(HWND window) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(window, source);
+  return shot;
+}
+
+// The pane once it shows what it should: a window's surface can be
+// repainted late when the machine is busy (the display's events come when
+// they come), so the pane is brought up to date and drawn again, and read
+// until `settled` holds (at most ten times, 200 ms apart). The last
+// reading is answered either way, for the caller to judge.
+template <typename Settled>
+Screenshot SettledClient(HWND pane, CVyrPrescanController& controller, Settled settled) {
+  Screenshot shot;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    UpdateWindow(GetParent(pane));
+    UpdateWindow(pane);
+    controller.RedrawPrescanDialog();
+    shot = ReadClient(pane);
+    if (settled(shot)) break;
+  }
   return shot;
 }
 

@@ -13,9 +13,6 @@
 #ifdef _WIN32
 #include <atomic>
 
-#include <cstdio>
-#include <filesystem>
-
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
 #include "foundation/system/LibraryTestSupport.h"
@@ -39,18 +36,28 @@ TEST(PrescanControllerFactory, MakesTheControllerOfThisBuild) {
 
 #ifdef _WIN32
 
-// A virtual clock: sleeps pass at once and move it on.
+// A virtual clock: sleeps pass at once and move it on, but only once the
+// dialog's thread has done what it does first (signal, or begin to hang),
+// so no virtual time passes while the thread merely waits to be scheduled.
 std::atomic<uint32_t> g_now{0};
+HANDLE g_threadBegun = nullptr;
 uint32_t Now() { return g_now.load(); }
-void Advance(uint32_t ms) { g_now += ms; }
+void Advance(uint32_t ms) {
+  WaitForSingleObject(g_threadBegun, 10000);
+  g_now += ms;
+}
 
 class ClockScope {
  public:
   ClockScope() {
     g_now = 0;
+    g_threadBegun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     vyr::platform::SetTickSourceForTesting(&Now, &Advance);
   }
-  ~ClockScope() { vyr::platform::SetTickSourceForTesting(nullptr); }
+  ~ClockScope() {
+    vyr::platform::SetTickSourceForTesting(nullptr);
+    CloseHandle(g_threadBegun);
+  }
 };
 
 // A dialog thread that hangs until it is let go, and one that ends at once.
@@ -68,10 +75,12 @@ class StalledController : public CVyrDialogPrescanController {
  protected:
   void RunDialog(PrescanDialogHandle& handle) override {
     if (m_bStall) {
+      SetEvent(g_threadBegun);
       WaitForSingleObject(m_hRelease, INFINITE);
     } else {
       handle.dwError = 1407;  // no window class
       SetEvent(handle.hEvent);
+      SetEvent(g_threadBegun);
     }
     m_bEnded = true;
   }
@@ -98,7 +107,7 @@ TEST(DialogPrescanController, ADialogThatCannotBeMadeFailsAtOnce) {
   ClockScope clock;
   StalledController controller(false);
   EXPECT_FALSE(controller.CreatePrescanDialog());
-  EXPECT_LT(g_now.load(), 1000u) << "no wait for a signal that was given";
+  EXPECT_LE(g_now.load(), CVyrDialogPrescanController::kWaitSliceMs) << "no wait for a signal that was given";
   EXPECT_TRUE(log.Contains("CreatePrescanDialog, the dialog could not be made (error 1407)"));
   for (const std::string& line : log.Texts()) EXPECT_EQ(line.find("timeout"), std::string::npos) << line;
   PRESCANDIALOGDATA data{};
@@ -114,14 +123,7 @@ TEST(DialogPrescanController, ADialogThatCannotBeMadeFailsAtOnce) {
 TEST(DialogPrescanController, WithoutTheControlLibraryTheStartFailsAtOnce) {
   vyrtest::TempFolder folder;
   vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", folder.Path().c_str());
-  const std::string program =
-      vyr::platform::JoinPath(folder.Path(), vyr::platform::FileTitle(vyrtest::HelperProgram("dialog_probe")));
-  std::error_code ec;
-  ASSERT_TRUE(std::filesystem::copy_file(vyrtest::HelperProgram("dialog_probe"), program, ec)) << ec.message();
-  const std::string result = folder.File("result.txt");
-  std::fflush(nullptr);
-  ASSERT_EQ(vyr::platform::RunProcessAndWait(program, {result}), 0);
-  const std::string text = vyrtest::ReadFile(result);
+  const std::string text = vyrtest::RunHelperIn(folder.Path(), "dialog_probe");
   EXPECT_EQ(text.rfind("created=no waited=", 0), 0u) << text;
   // Far below the start's whole wait of 60 s.
   EXPECT_LT(std::stoul(text.substr(text.find("waited=") + 7)), 20000u) << text;

@@ -59,36 +59,44 @@ TEST_P(PaneScreenshot, ShowsTheScalersPictureOnTheBackground) {
   ASSERT_EQ(controller->RedrawPrescanDialog(), 1);
 
   HWND pane = Item(1000);
-  const Screenshot shot = ReadClient(pane);
-  ASSERT_GT(shot.width, 0);
+  RECT client{};
+  GetClientRect(pane, &client);
+  ASSERT_GT(client.right, 0);
   // The same arithmetic for the pane's client size, from the page as the
   // dialog left it (a bilevel page is inverted to flavour 1).
-  PictureOfPane expected(shot.width, shot.height);
+  PictureOfPane expected(client.right, client.bottom);
   expected.Zoom(CImageViewState::kFitPage);
   ASSERT_EQ(expected.SetImage(page->m_vyrImageInfo, false), 0);
   const PanePicture& picture = expected.picture;
-  EXPECT_EQ(picture.x, (shot.width - picture.bitmap.width) / 2);
-  EXPECT_EQ(picture.y, (shot.height - picture.bitmap.height) / 2);
-  int mismatches = 0;
-  for (int32_t y = 0; y < shot.height; ++y) {
-    for (int32_t x = 0; x < shot.width; ++x) {
-      const bool inside = x >= picture.x && x < picture.x + picture.bitmap.width && y >= picture.y &&
-                          y < picture.y + picture.bitmap.height;
-      const uint32_t want = inside ? expected.Pixel(x - picture.x, y - picture.y) : kBackground;
-      if (shot.At(x, y) != want && ++mismatches <= 5) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") reads " << std::hex << shot.At(x, y) << ", expected "
-                      << want;
+  EXPECT_EQ(picture.x, (client.right - picture.bitmap.width) / 2);
+  EXPECT_EQ(picture.y, (client.bottom - picture.bitmap.height) / 2);
+  const auto mismatches = [&](const Screenshot& shot, bool report) {
+    int count = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+      for (int32_t x = 0; x < shot.width; ++x) {
+        const bool inside = x >= picture.x && x < picture.x + picture.bitmap.width && y >= picture.y &&
+                            y < picture.y + picture.bitmap.height;
+        const uint32_t want = inside ? expected.Pixel(x - picture.x, y - picture.y) : kBackground;
+        if (shot.At(x, y) != want && ++count <= 5 && report) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") reads " << std::hex << shot.At(x, y) << ", expected "
+                        << want;
+        }
       }
     }
-  }
-  EXPECT_EQ(mismatches, 0);
+    return count;
+  };
+  const Screenshot shot =
+      SettledClient(pane, *controller, [&](const Screenshot& read) { return mismatches(read, false) == 0; });
+  EXPECT_EQ(mismatches(shot, true), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PaneScreenshot,
     ::testing::Values(
         PageCase{"Bilevel", 600, 820, 1, 1, 0,
-                 [](int32_t x, int32_t y, int32_t) { return static_cast<uint8_t>((x * 37 + y * 11) % 7 == 0 ? 0xFF : x + y); }},
+                 [](int32_t x, int32_t y, int32_t) {
+                   return static_cast<uint8_t>((x * 37 + y * 11) % 7 == 0 ? 0xFF : x + y);
+                 }},
         PageCase{"Grey", 420, 300, 8, 1, 0,
                  [](int32_t x, int32_t y, int32_t) { return static_cast<uint8_t>(x * 3 + y * 5); }},
         PageCase{"ColourInterleaved", 300, 410, 8, 3, PIXEL_ORDER,
@@ -105,8 +113,9 @@ TEST_F(DialogFixture, ARedPlaneOrderedPageReadsRed) {
   auto page = MakePage(red);
   ASSERT_NE(page, nullptr);
   controller->SetPrescanImage(page.get());
-  controller->RedrawPrescanDialog();
-  const Screenshot shot = ReadClient(Item(1000));
+  const Screenshot shot = SettledClient(Item(1000), *controller, [](const Screenshot& s) {
+    return s.At(s.width / 2, s.height / 2) == 0xFF0000u;
+  });
   EXPECT_EQ(shot.At(shot.width / 2, shot.height / 2), 0xFF0000u);
   EXPECT_EQ(shot.At(0, 0), kBackground) << "the page is narrower than the pane";
 }
