@@ -166,13 +166,31 @@ bool MeanByColumnSums(const VYRIMAGEINFO& image, const SourcePart& part, ViewBit
   } catch (const std::bad_alloc&) {
     return false;
   }
-  // A block's mean by its reciprocal: (sum + 0.5) / area in double
-  // precision is off its integer part by far less than 0.5 / area while the
-  // sum stays below 2^32 and the area below 2^16, so its integer part is
-  // the integer quotient. Larger blocks divide as integers.
+  // A block's mean by its reciprocal: (sum + 0.5) × (1 / height) ×
+  // (1 / width) is at most 256 and off by a few units of the last place
+  // (below 1e-12), while its fraction lies at least 0.5 / area from the next
+  // integer, so its integer part is the integer quotient. Blocks past 2^16
+  // pixels divide as integers all the same.
   const uint64_t largestArea = (static_cast<uint64_t>(part.columns) / out.width + 2) *
                                (static_cast<uint64_t>(part.rows) / out.height + 2);
   const bool byReciprocal = largestArea <= kLargestReciprocalArea;
+  // The column blocks are the same on every line.
+  struct ColumnBlock {
+    int32_t first;  // from the part's left edge
+    int32_t width;
+    double inverseWidth;
+  };
+  std::vector<ColumnBlock> blocks;
+  try {
+    blocks.reserve(static_cast<size_t>(out.width));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t i = 0; i < out.width; ++i) {
+    const Block columns = BlockOf(i, out.width, part.left, part.columns);
+    const int32_t width = columns.to - columns.from + 1;
+    blocks.push_back({columns.from - part.left, width, 1.0 / width});
+  }
   for (int32_t j = 0; j < out.height; ++j) {
     const Block rows = BlockOf(j, out.height, part.top, part.rows);
     std::fill(sums.begin(), sums.end(), 0u);
@@ -190,13 +208,13 @@ bool MeanByColumnSums(const VYRIMAGEINFO& image, const SourcePart& part, ViewBit
       }
     }
     const uint64_t height = static_cast<uint64_t>(rows.to - rows.from + 1);
+    const double inverseHeight = 1.0 / static_cast<double>(height);
     uint8_t* target = out.bytes.data() + static_cast<size_t>(j) * out.sync;
     for (int32_t i = 0; i < out.width; ++i) {
-      const Block columns = BlockOf(i, out.width, part.left, part.columns);
-      const int32_t first = columns.from - part.left;
-      const int32_t width = columns.to - columns.from + 1;
+      const int32_t first = blocks[static_cast<size_t>(i)].first;
+      const int32_t width = blocks[static_cast<size_t>(i)].width;
       const uint64_t area = height * static_cast<uint64_t>(width);
-      const double inverse = 1.0 / static_cast<double>(area);
+      const double inverse = inverseHeight * blocks[static_cast<size_t>(i)].inverseWidth;
       uint64_t sum[3] = {0, 0, 0};
       if (planes) {
         for (int32_t p = 0; p < 3; ++p) {
