@@ -107,7 +107,9 @@ TEST(DialogPrescanController, ADialogThatCannotBeMadeFailsAtOnce) {
   ClockScope clock;
   StalledController controller(false);
   EXPECT_FALSE(controller.CreatePrescanDialog());
-  EXPECT_LE(g_now.load(), CVyrDialogPrescanController::kWaitSliceMs) << "no wait for a signal that was given";
+  // Ended by the signal, not by the start's wait (the clock also counts
+  // the wait for the thread's end).
+  EXPECT_LT(g_now.load(), CVyrPrescanController::kStartWaitMs);
   EXPECT_TRUE(log.Contains("CreatePrescanDialog, the dialog could not be made (error 1407)"));
   for (const std::string& line : log.Texts()) EXPECT_EQ(line.find("timeout"), std::string::npos) << line;
   PRESCANDIALOGDATA data{};
