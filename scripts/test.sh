@@ -19,6 +19,10 @@ need_file /usr/lib/wine/wine64 wine64
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/gmock/gmock.h libgmock-dev
 need_file /usr/src/googletest/CMakeLists.txt googletest
+# The dialogs' tests need a display: a virtual one at 24 bits, so the pane's
+# pixels read back exactly.
+need_cmd xvfb-run xvfb
+need_cmd xauth xauth
 # The JPEG codec library codes with libjpeg-turbo; the codec tests compare
 # with libtiff and libjpeg-turbo natively and with stb_image under Wine; the
 # benchmarks use Google Benchmark.
@@ -82,12 +86,14 @@ windows_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
 
 # The Windows tests run beside the native ones (they share nothing: a
 # throw-away Wine prefix of their own, made first), their lines shown once
-# they end.
+# they end. They run on a virtual display of 24 bits, where the dialogs'
+# tests open their windows and read the pane's pixels back exactly; the
+# prefix boots before it.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$native_log" "$windows_log"' EXIT
 ( (wineboot --init >/dev/null 2>&1; wineserver -w) || true
-  ctest --preset windows -j "$jobs" >"$windows_log" 2>&1) &
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" >"$windows_log" 2>&1) &
 windows_tests=$!
 
 log "native tests"

@@ -101,4 +101,25 @@ inline std::string HelperProgram(const std::string& title) {
 #endif
 }
 
+// Copies the helper program `title` built beside the tests into `folder`
+// and runs it from there with `arguments` and a result file last: what it
+// wrote, or a text that names the failure. A program run from a folder of
+// its own finds nothing beside itself that the test did not put there.
+inline std::string RunHelperIn(const std::string& folder, const std::string& title,
+                               std::vector<std::string> arguments = {}) {
+  const std::string program = vyr::platform::JoinPath(folder, vyr::platform::FileTitle(HelperProgram(title)));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::exists(program) && !std::filesystem::copy_file(HelperProgram(title), program, ec)) {
+    return "no helper: " + ec.message();
+  }
+  const std::string result = vyr::platform::JoinPath(folder, "result.txt");
+  std::filesystem::remove(result, ec);
+  arguments.push_back(result);
+  std::fflush(nullptr);
+  const int code = vyr::platform::RunProcessAndWait(program, arguments);
+  if (code != 0) return "helper failed with " + std::to_string(code);
+  return ReadFile(result);
+}
+
 }  // namespace vyrtest
