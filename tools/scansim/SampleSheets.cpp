@@ -6,6 +6,8 @@
 // sheet the same on every platform.
 #include "tools/scansim/SampleSheets.h"
 
+#include "tools/scansim/DetectionSheets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,6 +101,10 @@ void AddGrain(SheetImage& sheet, Lcg& random) {
 
 SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32_t resolution, bool colour,
                      uint32_t seed) {
+  if (IsDetectionSheet(kind)) {
+    return MakeDetectionSheet(kind, Pixels(widthMm, resolution), Pixels(heightMm, resolution), resolution, colour,
+                              seed);
+  }
   SheetImage sheet;
   sheet.width = Pixels(widthMm, resolution);
   sheet.height = Pixels(heightMm, resolution);
@@ -115,6 +121,8 @@ SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32
       break;
     case SheetKind::Blank:
       AddGrain(sheet, random);
+      break;
+    default:
       break;
   }
   return sheet;
@@ -153,6 +161,8 @@ std::string SheetName(SheetKind kind) {
       return "photo";
     case SheetKind::Blank:
       return "blank";
+    default:
+      return DetectionSheetName(kind);
   }
   return "sheet";
 }
