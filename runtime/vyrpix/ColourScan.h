@@ -1,8 +1,9 @@
 // What the two colour decisions count on a line of pixels: colour (pixels
-// whose channels spread wider than the colour threshold, in patches at least
-// three pixels wide and three lines high, so the one- and two-pixel colour
-// fringes around black text do not count) and mid-tones (brightness
-// between two levels and below the tone curve's white point).
+// whose channels spread wider than the colour threshold) and mid-tones
+// (brightness between two levels and below the tone curve's white point),
+// each only in solid patches at least three pixels wide and three lines
+// high: the one- and two-pixel colour fringes and the soft edges around
+// black text are neither colour nor gray.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +37,14 @@ struct ColourCounts {
   uint32_t colourLines = 0;
 };
 
-// A scan over lines, carrying the vertical runs from line to line in the
-// caller's counters (one per column of the lines, saturating at 3), so a
-// band-by-band caller can keep them between bands.
+// A scan over lines, carrying the vertical runs of colour from line to line
+// in the caller's counters (one per column of the lines, saturating at 3),
+// so a band-by-band caller can keep them between bands; the runs of
+// mid-tones live in the scan.
 class ColourScan {
  public:
   ColourScan(const ColourRule& colour, const ToneRule& tone, std::vector<uint8_t>& vertical)
-      : m_colour(colour), m_tone(tone), m_vertical(vertical) {}
+      : m_colour(colour), m_tone(tone), m_vertical(vertical), m_toneVertical(vertical.size(), 0) {}
 
   // Adds pixels [left, right) of one line of `channels` samples; the
   // counters must cover `right` columns.
@@ -50,11 +52,12 @@ class ColourScan {
 
  private:
   void AddColourLine(const uint8_t* line, uint32_t left, uint32_t right, ColourCounts& counts);
-  void AddGrayLine(const uint8_t* line, uint32_t left, uint32_t right, ColourCounts& counts) const;
+  void AddGrayLine(const uint8_t* line, uint32_t left, uint32_t right, ColourCounts& counts);
 
   ColourRule m_colour;
   ToneRule m_tone;
   std::vector<uint8_t>& m_vertical;
+  std::vector<uint8_t> m_toneVertical;
 };
 
 // Whether the counted colour exceeds `perMille` of the area.
