@@ -150,6 +150,9 @@ class CVyrFilter {
   // The normal chain's colour decision: selects nothing here.
   virtual bool DetectColorGrayBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
                                      uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  // The candidates DetectColorGray offers for the host's nAutoColor: colour
+  // or gray where gray and binary are both allowed, else the value itself.
+  static uint32_t ColorGrayCandidates(uint32_t autoColor);
   // The colour / gray / binary decision among the candidates of `mask`
   // (0x800000 colour, 0x80 gray, 0x01 binary); a whole page only.
   virtual bool DetectColorGrayBinaryCore(CVyrImageRasterAndInformation& image, uint32_t imageStatus,

@@ -35,6 +35,12 @@ bool CVyrFilter::DetectColorGrayBinary(CVyrImageRasterAndInformation&, uint32_t,
   return true;
 }
 
+// Where gray and binary are both allowed, the gray-or-binary step decides
+// between them later; this one only between colour and gray.
+uint32_t CVyrFilter::ColorGrayCandidates(uint32_t autoColor) {
+  return (autoColor & kGrayOrBinary) == kGrayOrBinary ? kColorOrGray : autoColor;
+}
+
 bool CVyrFilter::DetectColorGray(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                  uint32_t driverSource, uint32_t side) {
   CLogFile::Printf("CVyrFilter::DetectColorGray Start");
@@ -45,8 +51,7 @@ bool CVyrFilter::DetectColorGray(CVyrImageRasterAndInformation& image, uint32_t 
   }
   const uint32_t autoColor =
       ff::Word(*m_pSetting, CVyrSetting::DRIVER, GetFolioSide(image), KeysOf(image).Window(), ff::kAutoColor);
-  // Gray and binary both allowed: the decision is between colour and gray.
-  const uint32_t mask = (autoColor & kGrayOrBinary) == kGrayOrBinary ? kColorOrGray : autoColor;
+  const uint32_t mask = ColorGrayCandidates(autoColor);
   if (!DetectColorGrayBinaryCore(image, imageStatus, scannerSource, driverSource, side, mask)) return false;
   image.SetProcessFlag(ProcessList_DetectColorGray, VYR_PROCESS_DONE);
   CLogFile::Printf("CVyrFilter::DetectColorGray End");
