@@ -365,6 +365,18 @@ class CVyrFilter {
 
  private:
   void OpenFilterKey();
+  // The common step arguments, as one value.
+  struct StepArguments {
+    CVyrImageRasterAndInformation& image;
+    uint32_t imageStatus;
+    uint32_t scannerSource;
+    uint32_t driverSource;
+    uint32_t side;
+  };
+  // The two colour steps: ask the state through `query`, decide among
+  // `mask`, mark `id` done; `name` is the step's in the log.
+  bool RunColorDecision(const StepArguments& step, const char* name, int id,
+                        int32_t (CVyrFilter::*query)(CVyrImageRasterAndInformation&), uint32_t mask);
   // The query named by a DRIVER filter-settings flag of (side, window).
   int32_t DecideImageMaskCore(const char* query, CVyrImageRasterAndInformation& image, int id);
   int32_t DecideHoleCore(const char* query, CVyrImageRasterAndInformation& image, int id);

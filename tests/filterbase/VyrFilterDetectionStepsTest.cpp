@@ -13,7 +13,9 @@
 namespace {
 
 using namespace filtertest;
+using pixtest::GlyphPage;
 using pixtest::LoadImage;
+using pixtest::PaperSheet;
 using pixtest::PixFaultLibrary;
 
 constexpr uint32_t kOffsetSensitivity = 72;
@@ -128,12 +130,6 @@ TEST(DetectionHooks, TheBaseHooksAnswerTrueAndTheBaseSliceGammaZero) {
 }
 
 // ------------------------------------------------------------ paper size
-
-scansim::SheetImage PaperSheet(uint32_t lines, uint32_t top, uint32_t bottom) {
-  scansim::SheetImage sheet = scansim::MakePlainSheet(480, lines, false, 300, scansim::Gray(16));
-  scansim::FillRect(sheet, {40, top, 400, bottom - top}, scansim::Gray(235));
-  return sheet;
-}
 
 TEST_F(DetectionSteps, AWholePageGetsItsSizeAndCorners) {
   Page(PaperSheet(300, 40, 200));
@@ -369,15 +365,6 @@ TEST_F(DetectionSteps, TheColourOrGrayResultIsHandedOutOnce) {
 
 // ------------------------------------------------------------ resolution
 
-scansim::SheetImage GlyphPage(uint32_t glyphHeight) {
-  scansim::SheetImage sheet = scansim::MakePlainSheet(800, 600, false, 300, scansim::Gray(240));
-  scansim::GlyphText text;
-  text.glyphHeight = glyphHeight;
-  text.margin = 40;
-  scansim::DrawGlyphText(sheet, text, 2);
-  return sheet;
-}
-
 TEST_F(DetectionSteps, DetectResolutionStoresWhatTheLibraryFound) {
   m.Driver().dwFlags8 |= kFlag8AutoResolutionDetection;
   Page(GlyphPage(30));
@@ -440,8 +427,8 @@ TEST_F(DetectionSteps, TheMarginsGoInwardsByTwoMillimetres) {
   EXPECT_EQ(record.dwRight, 23u);
   EXPECT_EQ(record.dwTop, 300u + 23u);
   EXPECT_EQ(record.dwBottom, 0u);  // a negative inset is none
-  EXPECT_EQ(record.dwWidth, 800u);
-  EXPECT_EQ(record.dwHeight, 600u);
+  EXPECT_EQ(record.dwWidth, 1000u);
+  EXPECT_EQ(record.dwHeight, 800u);
   EXPECT_EQ(record.dwMode, kVyrPixResolutionDetect);
   EXPECT_EQ(record.lReserved36, -1);
 }

@@ -43,32 +43,34 @@ uint32_t CVyrFilter::ColorGrayCandidates(uint32_t autoColor) {
 
 bool CVyrFilter::DetectColorGray(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                  uint32_t driverSource, uint32_t side) {
-  CLogFile::Printf("CVyrFilter::DetectColorGray Start");
-  const int32_t state = GetFilterState_DetectColorGray(image);
-  if (state != FILTERSTATE_NOTYET) {
-    CLogFile::Printf("CVyrFilter::DetectColorGray exit (state=%s)", GetFilterStateName(state));
-    return true;
-  }
   const uint32_t autoColor =
       ff::Word(*m_pSetting, CVyrSetting::DRIVER, GetFolioSide(image), KeysOf(image).Window(), ff::kAutoColor);
-  const uint32_t mask = ColorGrayCandidates(autoColor);
-  if (!DetectColorGrayBinaryCore(image, imageStatus, scannerSource, driverSource, side, mask)) return false;
-  image.SetProcessFlag(ProcessList_DetectColorGray, VYR_PROCESS_DONE);
-  CLogFile::Printf("CVyrFilter::DetectColorGray End");
-  return true;
+  const StepArguments step{image, imageStatus, scannerSource, driverSource, side};
+  return RunColorDecision(step, "DetectColorGray", ProcessList_DetectColorGray,
+                          &CVyrFilter::GetFilterState_DetectColorGray, ColorGrayCandidates(autoColor));
 }
 
 bool CVyrFilter::DetectGrayBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                   uint32_t driverSource, uint32_t side) {
-  CLogFile::Printf("CVyrFilter::DetectGrayBinary Start");
-  const int32_t state = GetFilterState_DetectGrayBinary(image);
+  const StepArguments step{image, imageStatus, scannerSource, driverSource, side};
+  return RunColorDecision(step, "DetectGrayBinary", ProcessList_DetectGrayBinary,
+                          &CVyrFilter::GetFilterState_DetectGrayBinary, kGrayOrBinary);
+}
+
+bool CVyrFilter::RunColorDecision(const StepArguments& step, const char* name, int id,
+                                  int32_t (CVyrFilter::*query)(CVyrImageRasterAndInformation&), uint32_t mask) {
+  CLogFile::Printf("CVyrFilter::%s Start", name);
+  const int32_t state = (this->*query)(step.image);
   if (state != FILTERSTATE_NOTYET) {
-    CLogFile::Printf("CVyrFilter::DetectGrayBinary exit (state=%s)", GetFilterStateName(state));
+    CLogFile::Printf("CVyrFilter::%s exit (state=%s)", name, GetFilterStateName(state));
     return true;
   }
-  if (!DetectColorGrayBinaryCore(image, imageStatus, scannerSource, driverSource, side, kGrayOrBinary)) return false;
-  image.SetProcessFlag(ProcessList_DetectGrayBinary, VYR_PROCESS_DONE);
-  CLogFile::Printf("CVyrFilter::DetectGrayBinary End");
+  if (!DetectColorGrayBinaryCore(step.image, step.imageStatus, step.scannerSource, step.driverSource, step.side,
+                                 mask)) {
+    return false;
+  }
+  step.image.SetProcessFlag(id, VYR_PROCESS_DONE);
+  CLogFile::Printf("CVyrFilter::%s End", name);
   return true;
 }
 

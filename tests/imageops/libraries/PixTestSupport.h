@@ -59,6 +59,27 @@ inline scansim::SheetImage ShowThroughPage(bool colour) {
   return page;
 }
 
+// A 480-pixel backing of 16 with paper of `level` over lines [top, bottom)
+// and columns [40, 440).
+constexpr uint8_t kBackingLevel = 16;
+constexpr uint8_t kPaperLevel = 235;
+inline scansim::SheetImage PaperSheet(uint32_t lines, uint32_t top, uint32_t bottom, uint8_t level = kPaperLevel,
+                                      uint32_t resolution = 300) {
+  scansim::SheetImage sheet = scansim::MakePlainSheet(480, lines, false, resolution, scansim::Gray(kBackingLevel));
+  scansim::FillRect(sheet, {40, top, 400, bottom - top}, scansim::Gray(level));
+  return sheet;
+}
+
+// A gray page of 1000 x 800 pixels with glyph text of one height.
+inline scansim::SheetImage GlyphPage(uint32_t glyphHeight, uint32_t resolution = 300) {
+  scansim::SheetImage sheet = scansim::MakePlainSheet(1000, 800, false, resolution, scansim::Gray(240));
+  scansim::GlyphText text;
+  text.glyphHeight = glyphHeight;
+  text.margin = 40;
+  scansim::DrawGlyphText(sheet, text, 11);
+  return sheet;
+}
+
 // The record of a sheet as the library receives it (no image object).
 inline VYRPIXIMAGEINFO RecordOf(scansim::SheetImage& sheet) {
   VYRPIXIMAGEINFO record;

@@ -17,17 +17,8 @@ using namespace pixtest;
 using scansim::Gray;
 using scansim::SheetImage;
 
-constexpr uint8_t kBacking = 16;
-constexpr uint8_t kPaper = 235;
-
-// Paper of `level` over lines [top, bottom) and columns [40, 440) of a
-// 480-pixel backing.
-SheetImage PaperSheet(uint32_t lines, uint32_t top, uint32_t bottom, uint8_t level = kPaper,
-                      uint32_t resolution = 300) {
-  SheetImage sheet = scansim::MakePlainSheet(480, lines, false, resolution, Gray(kBacking));
-  scansim::FillRect(sheet, {40, top, 400, bottom - top}, Gray(level));
-  return sheet;
-}
+constexpr uint8_t kBacking = kBackingLevel;
+constexpr uint8_t kPaper = kPaperLevel;
 
 // ------------------------------------------------------------ DetectWidth
 

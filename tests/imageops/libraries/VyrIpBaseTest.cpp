@@ -6,13 +6,11 @@
 // stored, and never an image whose bytes are in a temporary file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "common/LogCapture.h"
 #include "foundation/buffers/VyrBufferBase.h"
-#include "foundation/system/RegistryKey.h"
 #include "imageops/libraries/PixTestSupport.h"
 #include "imageops/libraries/VyrColorSaturation.h"
 #include "imageops/libraries/VyrDetectColorGrayBinary.h"
@@ -266,27 +264,13 @@ TEST(VyrIpBase, AnImageInATemporaryFileNeverReachesTheLibrary) {
 // A copy of the probe program in a folder holding only the log library: no
 // step of the search finds the image-processing library.
 TEST(VyrIpBase, WithoutTheLibraryEveryInitFailsWithItsLogLine) {
-  vyrtest::RegistrySandbox registry({"HKCU\\Software\\Quorvel\\VyrJournal"});
-  vyrtest::ScopedEnvironment noSeam("VYRVS_LIBRARY_PATH", nullptr);
-  vyrtest::TempFolder folder;
-  const std::string program = vyrtest::HelperProgram("pix_probe");
-  const std::string copy = plat::JoinPath(folder.Path(), plat::FileTitle(program));
-  std::error_code ec;
-  ASSERT_TRUE(std::filesystem::copy_file(program, copy, ec)) << program;
-  ASSERT_TRUE(vyrtest::PlaceLibrary(vyrtest::BuiltLibrary("", "vyrjournal.dll"), folder.Path(), "vyrjournal.dll"));
-  CRegistryKey settings;
-  ASSERT_EQ(settings.CreateCurrentUser("Software\\Quorvel\\VyrJournal"), 0);
-  ASSERT_EQ(settings.SetStringValue(folder.Path().c_str(), "LogFolder"), 0);
-  ASSERT_EQ(settings.SetDWORDValue(0x0A, "LevelMask"), 0);
-  settings.Close();
-
-  const std::string result = folder.File("result.txt");
-  vyrtest::RunProgram(copy, {"wrappers", result});
-  const std::string answers = vyrtest::ReadFile(result);
+  vyrtest::LonelyProgram probe("pix_probe");
+  ASSERT_NO_FATAL_FAILURE(probe.Prepare());
+  const std::string answers = probe.Run({"wrappers"});
   for (const Wrapper& wrapper : kWrappers) {
     EXPECT_NE(answers.find(std::string(wrapper.name) + " init=0 error="), std::string::npos) << answers;
   }
-  const std::string logText = vyrtest::ReadFile(folder.File("pix_probe.log"));
+  const std::string logText = probe.Log();
   size_t failures = 0;
   for (size_t at = logText.find("LoadLibrary(\"vyrpix.dll\") failed. ("); at != std::string::npos;
        at = logText.find("LoadLibrary(\"vyrpix.dll\") failed. (", at + 1)) {

@@ -40,15 +40,6 @@ Resolved Resolve(const scansim::SheetImage& sheet, const VYRPIXRESOLUTION& inset
   return resolved;
 }
 
-scansim::SheetImage GlyphPage(uint32_t glyphHeight, uint32_t resolution = 300) {
-  scansim::SheetImage sheet = scansim::MakePlainSheet(1000, 800, false, resolution, Gray(240));
-  scansim::GlyphText text;
-  text.glyphHeight = glyphHeight;
-  text.margin = 40;
-  scansim::DrawGlyphText(sheet, text, 11);
-  return sheet;
-}
-
 TEST(DetectResolution, TheGlyphHeightChoosesTheResolution) {
   struct Case {
     uint32_t height;
