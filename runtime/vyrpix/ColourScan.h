@@ -49,15 +49,22 @@ class ColourScan {
   // Adds pixels [left, right) of one line of `channels` samples; the
   // counters must cover `right` columns.
   void AddLine(const uint8_t* line, uint32_t channels, uint32_t left, uint32_t right, ColourCounts& counts);
+  // The same, pixel by pixel in one plain loop: the reference the faster
+  // AddLine is checked against.
+  void AddLineReference(const uint8_t* line, uint32_t channels, uint32_t left, uint32_t right, ColourCounts& counts);
 
  private:
-  void AddColourLine(const uint8_t* line, uint32_t left, uint32_t right, ColourCounts& counts);
-  void AddGrayLine(const uint8_t* line, uint32_t left, uint32_t right, ColourCounts& counts);
+  // The members of the line's pixels [left, right): colour and mid-tone
+  // flags, one byte each.
+  void MarkColourLine(const uint8_t* pixels, uint32_t count);
+  void MarkGrayLine(const uint8_t* samples, uint32_t count);
 
   ColourRule m_colour;
   ToneRule m_tone;
   std::vector<uint8_t>& m_vertical;
   std::vector<uint8_t> m_toneVertical;
+  std::vector<uint8_t> m_colourFlags;
+  std::vector<uint8_t> m_toneFlags;
 };
 
 // Whether the counted colour exceeds `perMille` of the area.

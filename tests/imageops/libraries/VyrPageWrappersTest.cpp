@@ -271,17 +271,19 @@ scansim::SheetImage SaturationPage() {
   return sheet;
 }
 
-uint32_t Saturation(uint32_t kind, uint32_t colour = 0, bool corners = true) {
+// The corners (ul, ur, ll, lr) around the stamp and the line, short of
+// the green patch.
+constexpr int32_t kInside[8] = {10, 10, 240, 10, 10, 190, 240, 190};
+constexpr int32_t kNone[8] = {};
+
+uint32_t Saturation(uint32_t kind, uint32_t colour = 0, const int32_t (&corners)[8] = kInside) {
   CVyrImageRasterAndInformation page;
   LoadImage(page, SaturationPage());
   VYRPIXCOLORSATURATION record;
   record.dwEdgeThreshold = 16;
   record.dwKind = kind;
   record.dwLevel = colour;
-  if (corners) {
-    const int32_t quad[8] = {10, 10, 240, 10, 10, 190, 240, 190};  // ul, ur, ll, lr
-    std::copy(quad, quad + 8, record.lCorners);
-  }
+  std::copy(corners, corners + 8, record.lCorners);
   CVyrColorSaturation saturation;
   if (!saturation.Init(&record) || !saturation.Page(page)) return 0xFFFFFFFF;
   return saturation.GetResult();
@@ -290,7 +292,15 @@ uint32_t Saturation(uint32_t kind, uint32_t colour = 0, bool corners = true) {
 TEST(ColorSaturation, TheFullestHueInsideTheCornersIsTheStamp) {
   EXPECT_EQ(Saturation(kVyrPixSaturationFullestHue), VyrPixColor(200, 40, 40));
   // Without corners the whole image counts, and the green patch is fuller.
-  EXPECT_EQ(Saturation(kVyrPixSaturationFullestHue, 0, false), VyrPixColor(kGreen.r, kGreen.g, kGreen.b));
+  EXPECT_EQ(Saturation(kVyrPixSaturationFullestHue, 0, kNone), VyrPixColor(kGreen.r, kGreen.g, kGreen.b));
+}
+
+TEST(ColorSaturation, CornersOutsideTheImageAreClippedToIt) {
+  constexpr int32_t kBeyond[8] = {-5000, -4000, 90000, -4000, -5000, 70000, 90000, 70000};
+  EXPECT_EQ(Saturation(kVyrPixSaturationFullestHue, 0, kBeyond), VyrPixColor(kGreen.r, kGreen.g, kGreen.b));
+  // A slanted sheet reaching past the left edge still leaves the green out.
+  constexpr int32_t kSlanted[8] = {-30, 0, 240, 20, -50, 200, 220, 220};
+  EXPECT_EQ(Saturation(kVyrPixSaturationFullestHue, 0, kSlanted), VyrPixColor(200, 40, 40));
 }
 
 TEST(ColorSaturation, TheGivenHueFindsTheThinLine) {
