@@ -52,8 +52,9 @@ void BM_PlainSpreadPass(benchmark::State& state) {
 void BM_DetectColorMode(benchmark::State& state) {
   scansim::SheetImage page = Page();
   plat::ModuleHandle module = plat::LoadLibraryPath(LibraryPath().c_str());
-  auto detect = module != nullptr ? reinterpret_cast<PFN_DetectColorMode>(plat::GetProcAddress(module, "DetectColorMode"))
-                                  : nullptr;
+  auto detect = module != nullptr
+                    ? reinterpret_cast<PFN_DetectColorMode>(plat::GetProcAddress(module, "DetectColorMode"))
+                    : nullptr;
   if (detect == nullptr) {
     state.SkipWithError("vyrpix.dll is not beside the benchmark");
     return;

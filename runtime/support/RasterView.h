@@ -18,16 +18,16 @@ enum class RasterFault { None, Null, RecordSize, Geometry, Format };
 
 // The layouts an operation serves.
 struct RasterFormats {
-  bool gray8 = true;      // one 8-bit sample
-  bool color24 = true;    // three 8-bit samples in pixel order
-  bool bilevel = false;   // one bit per pixel
+  bool gray8 = true;     // one 8-bit sample
+  bool color24 = true;   // three 8-bit samples in pixel order
+  bool bilevel = false;  // one bit per pixel
 };
 
 struct RasterView {
   uint8_t* data = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
-  size_t stride = 0;     // bytes from a line to the next
+  size_t stride = 0;      // bytes from a line to the next
   uint32_t channels = 0;  // 1 or 3 (bilevel: 1)
   uint32_t bits = 0;      // per sample
   int32_t xResolution = 0;

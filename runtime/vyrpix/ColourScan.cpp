@@ -83,8 +83,8 @@ inline __m128i Brightness(__m128i red, __m128i green, __m128i blue, __m128i zero
   const __m128i wg = _mm_set1_epi16(150);
   const __m128i wb = _mm_set1_epi16(29);
   const auto half = [&](__m128i r, __m128i g, __m128i b) {
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, wr), _mm_mullo_epi16(g, wg)),
-                                      _mm_mullo_epi16(b, wb));
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, wr), _mm_mullo_epi16(g, wg)), _mm_mullo_epi16(b, wb));
     return _mm_srli_epi16(sum, 8);
   };
   const __m128i low = half(_mm_unpacklo_epi8(red, zero), _mm_unpacklo_epi8(green, zero), _mm_unpacklo_epi8(blue, zero));
@@ -96,8 +96,8 @@ inline __m128i Brightness(__m128i red, __m128i green, __m128i blue, __m128i zero
 // The colour and mid-tone flags of the whole groups of 16 pixels; answers
 // how many pixels it marked. A threshold table is looked up pixel by pixel,
 // the rest stays in vectors.
-uint32_t MarkColourBlocksSse2(const uint8_t* pixels, uint32_t count, const uint8_t* table, uint8_t fixed,
-                              uint8_t lower, uint8_t upper, uint8_t* colour, uint8_t* tone) {
+uint32_t MarkColourBlocksSse2(const uint8_t* pixels, uint32_t count, const uint8_t* table, uint8_t fixed, uint8_t lower,
+                              uint8_t upper, uint8_t* colour, uint8_t* tone) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
   const __m128i threshold = _mm_set1_epi8(static_cast<char>(fixed));
@@ -119,8 +119,7 @@ uint32_t MarkColourBlocksSse2(const uint8_t* pixels, uint32_t count, const uint8
       _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i), Above(spread, threshold, zero, one));
     }
     const __m128i level = Brightness(red, green, blue, zero);
-    const __m128i midTone =
-        _mm_and_si128(Above(level, lowerLevel, zero, one), Above(upperLevel, level, zero, one));
+    const __m128i midTone = _mm_and_si128(Above(level, lowerLevel, zero, one), Above(upperLevel, level, zero, one));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(tone + i), midTone);
   }
   return i;
@@ -138,8 +137,7 @@ uint8_t ColourRule::ThresholdOfSensitivity(uint32_t sensitivity) {
   return static_cast<uint8_t>(8 + 12 * sensitivity);
 }
 
-void ColourScan::AddLine(const uint8_t* line, uint32_t channels, uint32_t left, uint32_t right,
-                         ColourCounts& counts) {
+void ColourScan::AddLine(const uint8_t* line, uint32_t channels, uint32_t left, uint32_t right, ColourCounts& counts) {
   right = std::min(right, static_cast<uint32_t>(std::min(m_vertical.size(), m_toneVertical.size())));
   if (left >= right) return;
   const uint32_t count = right - left;

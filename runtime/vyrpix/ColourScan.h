@@ -25,8 +25,8 @@ struct ColourRule {
 };
 
 struct ToneRule {
-  uint32_t lower = 0;      // mid-tones lie above this level ...
-  uint32_t upper = 0;      // ... below this one
+  uint32_t lower = 0;        // mid-tones lie above this level ...
+  uint32_t upper = 0;        // ... below this one
   uint32_t whiteFrom = 256;  // ... and below this one
 };
 

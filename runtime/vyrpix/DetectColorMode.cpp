@@ -99,7 +99,8 @@ uint32_t DetectColorModeOperation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORMODE*
   ColourScan scan(colourRule, toneRule, vertical);
   const Area area = AreaOf(binary, page);
   ColourCounts counts;
-  for (uint32_t y = area.top; y < area.bottom; ++y) scan.AddLine(page.Line(y), page.channels, area.left, area.right, counts);
+  for (uint32_t y = area.top; y < area.bottom; ++y)
+    scan.AddLine(page.Line(y), page.channels, area.left, area.right, counts);
 
   const bool colour = ColourExceeds(counts, PerMilleOr(color.dwIntensity, kDefaultIntensity));
   const bool bilevel = MidTonesBelow(counts, PerMilleOr(binary.dwParameter, kDefaultParameter));

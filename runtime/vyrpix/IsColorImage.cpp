@@ -19,7 +19,7 @@ namespace vyrpix {
 
 namespace {
 
-constexpr uint32_t kDefaultIntensity = 5;  // per mille, as DetectColorMode
+constexpr uint32_t kDefaultIntensity = 5;     // per mille, as DetectColorMode
 constexpr uint32_t kHandleMark = 0x56505843;  // "VPXC"
 
 struct ColourHandle {

@@ -146,13 +146,13 @@ struct VYRPIXCOLORMODEPARAM {  // record 2: the colour side of the decision
   uint32_t dwReserved316 = 0;
   uint32_t dwSensitivity = 0;  // kind 2: 1 (most colour) to 7; 0 is 4
   uint32_t dwIntensity = 0;    // per mille of the area that colour must exceed; 0 is 5
-  uint32_t dwOption = 0;
+  uint32_t dwOption = 0;       // kVyrPixLowResolutionOption below 300 dpi; carried, the decision does not read it
   uint32_t dwReserved332 = 0;
   uint32_t dwReserved336 = 0;
   uint32_t dwReserved340 = 0;
   uint32_t dwReserved344 = 0;
   uint32_t dwReserved348 = 0;
-  uint32_t dwAreaWidth = 0;   // the detection area; length 0: every line
+  uint32_t dwAreaWidth = 0;  // the detection area; length 0: every line
   uint32_t dwAreaLength = 0;
   uint32_t dwAreaTop = 0;
   uint32_t dwReserved364 = 0;
@@ -161,7 +161,8 @@ static_assert(sizeof(VYRPIXCOLORMODEPARAM) == 368 && std::is_standard_layout_v<V
 static_assert(offsetof(VYRPIXCOLORMODEPARAM, dwColorLines) == 8 && offsetof(VYRPIXCOLORMODEPARAM, dwMode) == 24 &&
               offsetof(VYRPIXCOLORMODEPARAM, dwWidth) == 28 && offsetof(VYRPIXCOLORMODEPARAM, dwYResolution) == 40 &&
               offsetof(VYRPIXCOLORMODEPARAM, dwThresholdKind) == 44 &&
-              offsetof(VYRPIXCOLORMODEPARAM, byThreshold) == 60 && offsetof(VYRPIXCOLORMODEPARAM, dwSensitivity) == 320 &&
+              offsetof(VYRPIXCOLORMODEPARAM, byThreshold) == 60 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwSensitivity) == 320 &&
               offsetof(VYRPIXCOLORMODEPARAM, dwIntensity) == 324 && offsetof(VYRPIXCOLORMODEPARAM, dwOption) == 328 &&
               offsetof(VYRPIXCOLORMODEPARAM, dwReserved340) == 340 &&
               offsetof(VYRPIXCOLORMODEPARAM, dwAreaWidth) == 352 &&
@@ -176,8 +177,8 @@ struct VYRPIXBINARYPARAM {  // record 3: the gray-or-binary side
   uint32_t dwLength = 0;
   uint32_t dwXResolution = 0;
   uint32_t dwYResolution = 0;
-  uint32_t dwBase = 0;       // the gray-binary base level, 136
-  uint32_t dwParameter = 0;  // per mille of the area mid-tones must stay under; 0 is 20
+  uint32_t dwBase = 0;         // the gray-binary base level, 136 (carried; the levels below are what count)
+  uint32_t dwParameter = 0;    // per mille of the area mid-tones must stay under; 0 is 20
   uint8_t byWhiteFrom = 0xFF;  // the tone curve is white from this level on
   uint8_t byLower = 0;         // mid-tones lie above this level ...
   uint8_t byUpper = 0;         // ... and below this one
@@ -271,7 +272,7 @@ struct VYRPIXRESOLUTION {
   uint32_t dwHeight = 0;
   uint32_t dwXResolution = 0;
   uint32_t dwYResolution = 0;
-  int32_t lReserved36 = -1;
+  int32_t lReserved36 = -1;  // the three are carried, not read
   int32_t lReserved40 = -1;
   int32_t lReserved44 = -1;
   uint32_t dwResult = 0;  // out: dots per inch
@@ -298,8 +299,8 @@ static_assert(offsetof(VYRPIXRESOLUTION, dwMode) == 4 && offsetof(VYRPIXRESOLUTI
 // peak of the band's histogram.
 struct VYRPIXERASEBACKPAGE {
   uint32_t cbSize = sizeof(VYRPIXERASEBACKPAGE);
-  uint32_t dwLevel = 4;  // 0 to 15
-  uint32_t dwReserved8 = 30;
+  uint32_t dwLevel = 4;       // 0 to 15
+  uint32_t dwReserved8 = 30;  // carried, not read
   uint32_t dwReserved12[8] = {};
 };
 static_assert(sizeof(VYRPIXERASEBACKPAGE) == 44 && std::is_standard_layout_v<VYRPIXERASEBACKPAGE>);
@@ -315,7 +316,7 @@ constexpr uint32_t kVyrPixShadowLinesBefore = 8;
 
 struct VYRPIXREMOVESHADOW {
   uint32_t cbSize = sizeof(VYRPIXREMOVESHADOW);
-  uint32_t dwLowResolution = 0;  // 1 at 150 dpi and below
+  uint32_t dwLowResolution = 0;  // 1 at 150 dpi and below; carried, not read
   uint32_t dwReserved8 = 0;
   uint32_t dwReserved12 = 0;
   uint32_t dwThreshold = 0;  // 0 is kVyrPixShadowDefaultThreshold

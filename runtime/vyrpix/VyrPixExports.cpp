@@ -50,9 +50,8 @@ VYR_PIX_API uint32_t DetectResolution(const VYRPIXIMAGEINFO* image, VYRPIXRESOLU
 #if VYRPIX_EXPORTED & VYRPIX_EXPORTS_ERASE_BACK_PAGE
 VYR_PIX_API uint32_t EraseBackPage(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                    VYRPIXERASEBACKPAGE* record) {
-  return AsSuccessFlag(vyrpix::RunEntry("EraseBackPage", source, record, sizeof(*record), [&] {
-    return vyrpix::EraseBackPageOperation(destination, source, record);
-  }));
+  return AsSuccessFlag(vyrpix::RunEntry("EraseBackPage", source, record, sizeof(*record),
+                                        [&] { return vyrpix::EraseBackPageOperation(destination, source, record); }));
 }
 #endif
 

@@ -142,27 +142,25 @@ class CVyrFilter {
 
   // ---- detection steps (steps/VyrFilterDetect*.cpp, steps/VyrFilterFourPoint.cpp) ----
   // The slant and four-corner detection of a scanner family; true here.
-  virtual bool DetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
-                                     uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  virtual bool DetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                     uint32_t driverSource, uint32_t side);
   // Paper size band by band through the [side][window] size detector of
   // the image; false on a detector failure or a band status outside 0-3.
   virtual bool DetectSize(CVyrImageRasterAndInformation& image, uint32_t imageStatus);
   // The normal chain's colour decision: selects nothing here.
-  virtual bool DetectColorGrayBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
-                                     uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  virtual bool DetectColorGrayBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                     uint32_t driverSource, uint32_t side);
   // The candidates DetectColorGray offers for the host's nAutoColor: colour
   // or gray where gray and binary are both allowed, else the value itself.
   static uint32_t ColorGrayCandidates(uint32_t autoColor);
   // The colour / gray / binary decision among the candidates of `mask`
   // (0x800000 colour, 0x80 gray, 0x01 binary); a whole page only.
   virtual bool DetectColorGrayBinaryCore(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
-                                         uint32_t scannerSource, uint32_t driverSource, uint32_t side,
-                                         uint32_t mask);
+                                         uint32_t scannerSource, uint32_t driverSource, uint32_t side, uint32_t mask);
   // Sets the thresholds, tone levels and area of the [side][window]
   // colour/gray/binary detector from the host settings [source][settingsSide][window].
   virtual bool SetColorOrGrayOrBinaryThreshold(CVyrImageRasterAndInformation& image, uint32_t scannerSource,
-                                               uint32_t source, uint32_t settingsSide, uint32_t side,
-                                               uint32_t window);
+                                               uint32_t source, uint32_t settingsSide, uint32_t side, uint32_t window);
   // Hooks through which a scanner family installs its threshold table;
   // nothing here.
   virtual bool SetColorOrGrayParameter(uint32_t side, uint32_t window, uint32_t sensitivity, uint32_t intensity);

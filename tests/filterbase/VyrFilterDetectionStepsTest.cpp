@@ -28,10 +28,10 @@ constexpr uint32_t kOffsetSliceOfGrayBinary = 220;
 // tables open.
 class DetectionFilter : public TestFilter {
  public:
-  using TestFilter::TestFilter;
   using CVyrFilter::m_DetectColorGrayBinary;
   using CVyrFilter::m_DetectColorOrGray;
   using CVyrFilter::m_DetectSize;
+  using TestFilter::TestFilter;
 
   bool DetectSlandAnd4Points(CVyrImageRasterAndInformation&, uint32_t, uint32_t, uint32_t, uint32_t) override {
     ++hookCalls;
@@ -276,7 +276,8 @@ TEST_F(DetectionSteps, TheHostSettingsReachTheDetector) {
   EXPECT_EQ(record.pBinary->dwParameter, 33u);
   EXPECT_EQ(record.pBinary->dwBase, 136u);
   EXPECT_EQ(filter->parameters, (std::vector<uint32_t>{0, 0, 5, 12}));
-  EXPECT_TRUE(log.Contains("CVyrFilter::DetectColorGrayBinary, nSensitivityOfColorGray = 5, nIntensityOfColorGray = 12"));
+  EXPECT_TRUE(
+      log.Contains("CVyrFilter::DetectColorGrayBinary, nSensitivityOfColorGray = 5, nIntensityOfColorGray = 12"));
   EXPECT_TRUE(log.Contains("DetectColorGrayBinary[Front]->Init(srcWidth=1181, srcLength=945, XRes=300, YRes=300)"));
 }
 
@@ -376,8 +377,7 @@ TEST_F(DetectionSteps, DetectResolutionStoresWhatTheLibraryFound) {
   EXPECT_EQ(result->nMain, 30);
   EXPECT_GT(result->nSub, 0);
   EXPECT_EQ(page.GetProcessFlag(ProcessList_DetectResolution), VYR_PROCESS_DONE);
-  EXPECT_TRUE(log.Contains("CVyrFilter::DetectResolution Res = 200, main = 30, sub = " +
-                           std::to_string(result->nSub)));
+  EXPECT_TRUE(log.Contains("CVyrFilter::DetectResolution Res = 200, main = 30, sub = " + std::to_string(result->nSub)));
   EXPECT_TRUE(log.Contains("CVyrFilter::DetectResolution End"));
 }
 

@@ -44,7 +44,9 @@ class Random {
   uint32_t m_state;
 };
 
-uint32_t MmToPixels(double mm, uint32_t resolution) { return static_cast<uint32_t>(std::lround(mm * resolution / kMmPerInch)); }
+uint32_t MmToPixels(double mm, uint32_t resolution) {
+  return static_cast<uint32_t>(std::lround(mm * resolution / kMmPerInch));
+}
 
 uint8_t* PixelAt(SheetImage& sheet, uint32_t x, uint32_t y) {
   return sheet.pixels.data() + uint64_t{y} * sheet.BytesPerLine() + uint64_t{x} * sheet.samplesPerPixel;

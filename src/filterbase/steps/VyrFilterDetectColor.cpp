@@ -79,8 +79,8 @@ bool CVyrFilter::DetectColorGrayBinaryCore(CVyrImageRasterAndInformation& image,
                                            uint32_t mask) {
   CLogFile::Printf("CVyrFilter::DetectColorGrayBinaryCore Start setting = 0x%08x", mask);
   const uint32_t window = KeysOf(image).Window();
-  CVyrDetectColorGrayBinary* detector = m_DetectColorGrayBinary.GetOrCreate(
-      side, window, [] { return std::make_unique<CVyrDetectColorGrayBinary>(); });
+  CVyrDetectColorGrayBinary* detector =
+      m_DetectColorGrayBinary.GetOrCreate(side, window, [] { return std::make_unique<CVyrDetectColorGrayBinary>(); });
   if (detector == nullptr) {
     LogError("CVyrFilter::DetectColorGrayBinaryCore, side %u or window %u lies outside the window tables", side,
              window);

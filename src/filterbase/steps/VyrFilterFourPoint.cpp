@@ -4,8 +4,8 @@
 #include "filterbase/VyrFilter.h"
 #include "foundation/log/LogFile.h"
 
-bool CVyrFilter::FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
-                                    uint32_t scannerSource, uint32_t driverSource, uint32_t side) {
+bool CVyrFilter::FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                    uint32_t driverSource, uint32_t side) {
   CLogFile::Printf("CVyrFilter::FourPointDetection start");
   const int32_t state = GetFilterState_FourPointDetection(image);
   if (state != FILTERSTATE_NOTYET) {

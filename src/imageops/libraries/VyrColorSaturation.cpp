@@ -15,8 +15,8 @@ bool CVyrColorSaturation::Init(const VYRPIXCOLORSATURATION* record) {
   if (!CVyrIpBase::Init() || record == nullptr) return false;
   m_Record = *record;
   const int32_t* c = m_Record.lCorners;
-  CLogFile::Printf("CVyrColorSaturation::Init ul = (%d,%d), ur = (%d,%d), ll = (%d,%d), lr = (%d,%d)", c[0], c[1],
-                   c[2], c[3], c[4], c[5], c[6], c[7]);
+  CLogFile::Printf("CVyrColorSaturation::Init ul = (%d,%d), ur = (%d,%d), ll = (%d,%d), lr = (%d,%d)", c[0], c[1], c[2],
+                   c[3], c[4], c[5], c[6], c[7]);
   return true;
 }
 

@@ -142,8 +142,8 @@ bool CVyrDetectColorGrayBinary::Page(CVyrImageRasterAndInformation& image) {
     default:  // an answer of no known mode leaves the result alone
       break;
   }
-  CLogFile::Printf("CVyrDetectColorGrayBinary::Page Result(setting = %d, cline = %d, bBlock = %d)",
-                   m_Record1.dwSetting, m_Record2.dwColorLines, m_Record3.dwBlock);
+  CLogFile::Printf("CVyrDetectColorGrayBinary::Page Result(setting = %d, cline = %d, bBlock = %d)", m_Record1.dwSetting,
+                   m_Record2.dwColorLines, m_Record3.dwBlock);
   return true;
 }
 

@@ -56,8 +56,7 @@ bool CVyrDetectSize::DetectSize(CVyrImageRasterAndInformation& band, uint32_t sl
   if (!PrepareImage(band, copy, "CVyrDetectSize::DetectSize")) return false;
   const int32_t lines = std::min(copy.lHeight, copy.lRealImageHeight);
   if (lines <= 0 || copy.lSync <= 0) {
-    LogError("CVyrDetectSize::DetectSize, error(srcInfo.lHeight=%d, srcInfo.lSync=%d)", std::max(lines, 0),
-             copy.lSync);
+    LogError("CVyrDetectSize::DetectSize, error(srcInfo.lHeight=%d, srcInfo.lSync=%d)", std::max(lines, 0), copy.lSync);
     return false;
   }
   copy.lHeight = lines;
@@ -132,15 +131,14 @@ CVyrDetectSize::Rectangle CVyrDetectSize::ScaledRectangle(uint32_t mud) const {
   return rectangle;
 }
 
-bool CVyrDetectSize::GetAutoSizeResult(uint32_t& ulx, uint32_t& uly, uint32_t& width, uint32_t& length,
-                                       uint32_t mud) {
+bool CVyrDetectSize::GetAutoSizeResult(uint32_t& ulx, uint32_t& uly, uint32_t& width, uint32_t& length, uint32_t mud) {
   const Rectangle scaled = ScaledRectangle(mud);
   ulx = static_cast<uint32_t>(std::min<uint64_t>(scaled.ulx, UINT32_MAX));
   uly = static_cast<uint32_t>(std::min<uint64_t>(scaled.uly, UINT32_MAX));
   width = static_cast<uint32_t>(std::min<uint64_t>(scaled.width, UINT32_MAX));
   length = static_cast<uint32_t>(std::min<uint64_t>(scaled.length, UINT32_MAX));
-  CLogFile::Printf("autosize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", m_ulx, m_uly,
-                   m_maxWidth, m_length);
+  CLogFile::Printf("autosize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", m_ulx, m_uly, m_maxWidth,
+                   m_length);
   return true;
 }
 
@@ -151,8 +149,8 @@ bool CVyrDetectSize::GetDetectSizeResult(CVyrImageRasterAndInformation& image, u
     return false;
   }
   const Rectangle scaled = ScaledRectangle(mud);
-  CLogFile::Printf("autosize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", m_ulx, m_uly,
-                   m_maxWidth, m_length);
+  CLogFile::Printf("autosize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", m_ulx, m_uly, m_maxWidth,
+                   m_length);
   const int32_t ulx = ToField(scaled.ulx);
   const int32_t uly = ToField(scaled.uly);
   const int32_t width = ToField(scaled.width);

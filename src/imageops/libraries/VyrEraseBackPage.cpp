@@ -42,18 +42,21 @@ bool CVyrEraseBackPage::PageGray(CVyrImageRaster& page) {
   const uint64_t height = page.GetHeight();
   const uint64_t sync = page.GetSync();
   const uint64_t size = width * 3 * height;
-  // The gray page must hold its lines before a byte of it is read.
-  if (gray.lpData == nullptr || sync < width || page.GetSize() < sync * height) {
+  // This wrapper reads and writes the gray bytes itself, so it takes them
+  // from the buffer (whatever its kind), which must hold every line.
+  uint8_t* samples = page.GetPtr();
+  if (samples == nullptr || sync < width || page.GetSize() < sync * height) {
     LogError("CVyrEraseBackPage::PageGray, the page does not hold its lines");
     return false;
   }
   std::unique_ptr<uint8_t[]> triplets(size <= kLargestCopy ? new (std::nothrow) uint8_t[size] : nullptr);
   if (!triplets || size == 0) {
-    LogError("CVyrEraseBackPage::PageGray, allocation failed(size=%d)", static_cast<int32_t>(std::min(size, kLargestCopy)));
+    LogError("CVyrEraseBackPage::PageGray, allocation failed(size=%d)",
+             static_cast<int32_t>(std::min(size, kLargestCopy)));
     return false;
   }
   for (uint64_t y = 0; y < height; ++y) {
-    const uint8_t* in = gray.lpData + y * sync;
+    const uint8_t* in = samples + y * sync;
     uint8_t* out = triplets.get() + y * width * 3;
     for (uint64_t x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
   }
@@ -67,7 +70,7 @@ bool CVyrEraseBackPage::PageGray(CVyrImageRaster& page) {
     return false;
   }
   for (uint64_t y = 0; y < height; ++y) {
-    uint8_t* out = gray.lpData + y * sync;
+    uint8_t* out = samples + y * sync;
     const uint8_t* in = triplets.get() + y * width * 3;
     for (uint64_t x = 0; x < width; ++x) out[x] = in[3 * x];
   }

@@ -26,7 +26,7 @@ class CVyrImageRaster;
 
 // The library's image record is the system's byte for byte: the wrappers
 // copy one into the other.
-#define VYR_PIX_PIN(field)                                                          \
+#define VYR_PIX_PIN(field)                                                           \
   static_assert(offsetof(VYRPIXIMAGEINFO, field) == offsetof(VYRIMAGEINFO, field) && \
                     sizeof(VYRPIXIMAGEINFO::field) == sizeof(VYRIMAGEINFO::field),   \
                 "the library's image record differs in " #field)

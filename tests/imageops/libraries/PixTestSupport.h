@@ -159,8 +159,8 @@ class PixFaultLibrary {
         entry, image, record, sizeof(Record));
   }
   uint32_t Calls(const char* entry) {
-    return m_module.Bind<uint32_t (*)(const char*, VYRPIXIMAGEINFO*, void*, uint32_t)>("VyrPixLastCall")(
-        entry, nullptr, nullptr, 0);
+    return m_module.Bind<uint32_t (*)(const char*, VYRPIXIMAGEINFO*, void*, uint32_t)>("VyrPixLastCall")(entry, nullptr,
+                                                                                                         nullptr, 0);
   }
 
  private:

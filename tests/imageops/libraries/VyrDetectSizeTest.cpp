@@ -209,7 +209,8 @@ TEST(DetectSizeBand, ABandWithoutRealLinesFailsAndChangesNothing) {
   band.m_vyrImageInfo.lRealImageHeight = 0;
   vyrtest::LogCapture log;
   EXPECT_FALSE(detector.DetectSize(band, 0));
-  EXPECT_TRUE(log.Has(CLogFile::kLevelError, "CVyrDetectSize::DetectSize, error(srcInfo.lHeight=0, srcInfo.lSync=480)"));
+  EXPECT_TRUE(
+      log.Has(CLogFile::kLevelError, "CVyrDetectSize::DetectSize, error(srcInfo.lHeight=0, srcInfo.lSync=480)"));
   EXPECT_EQ(detector.m_maxWidth, 0u);
   EXPECT_EQ(detector.m_uly, 0u);
 }

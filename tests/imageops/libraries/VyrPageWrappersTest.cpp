@@ -141,8 +141,7 @@ TEST(EraseBackPage, AGrayPageAlike) {
     CVyrEraseBackPage eraser;
     ASSERT_TRUE(eraser.Init(level));
     ASSERT_TRUE(eraser.PageGray(page));
-    EXPECT_EQ(SampleAt(page, kShowThroughAt + 5, 30),
-              erased ? scansim::kShowThroughPaper : scansim::kShowThroughLevel)
+    EXPECT_EQ(SampleAt(page, kShowThroughAt + 5, 30), erased ? scansim::kShowThroughPaper : scansim::kShowThroughLevel)
         << level;
     EXPECT_EQ(SampleAt(page, kTextAt + 5, 30), scansim::kShowThroughInk);
     EXPECT_EQ(SampleAt(page, kRedAt + 5, 30), red);

@@ -11,7 +11,7 @@ namespace {
 using scansim::SheetImage;
 using scansim::SheetKind;
 
-constexpr SheetKind kDetectionKinds[] = {SheetKind::PaperOnBacking, SheetKind::GlyphText, SheetKind::Stamps,
+constexpr SheetKind kDetectionKinds[] = {SheetKind::PaperOnBacking, SheetKind::GlyphText,   SheetKind::Stamps,
                                          SheetKind::Fringes,        SheetKind::ShowThrough, SheetKind::Shadow};
 
 bool IsInk(const SheetImage& sheet, uint32_t x, uint32_t y) {
@@ -100,8 +100,9 @@ TEST(DetectionSheets, PaperLiesOnTheBackingWithNoise) {
   uint64_t noise = 0;
   for (uint8_t sample : sheet.pixels) noise += sample == 255;
   EXPECT_NEAR(static_cast<double>(noise) / sheet.pixels.size(), 0.01, 0.002);
-  EXPECT_EQ(sheet.Line(sheet.height / 2)[sheet.width / 2] == 235 || sheet.Line(sheet.height / 2)[sheet.width / 2] == 255,
-            true);
+  EXPECT_EQ(
+      sheet.Line(sheet.height / 2)[sheet.width / 2] == 235 || sheet.Line(sheet.height / 2)[sheet.width / 2] == 255,
+      true);
 }
 
 TEST(DetectionSheets, TheShadowIsADarkBandBelowThePaper) {
