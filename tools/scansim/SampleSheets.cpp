@@ -101,10 +101,6 @@ void AddGrain(SheetImage& sheet, Lcg& random) {
 
 SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32_t resolution, bool colour,
                      uint32_t seed) {
-  if (IsDetectionSheet(kind)) {
-    return MakeDetectionSheet(kind, Pixels(widthMm, resolution), Pixels(heightMm, resolution), resolution, colour,
-                              seed);
-  }
   SheetImage sheet;
   sheet.width = Pixels(widthMm, resolution);
   sheet.height = Pixels(heightMm, resolution);
@@ -122,7 +118,8 @@ SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32
     case SheetKind::Blank:
       AddGrain(sheet, random);
       break;
-    default:
+    default:  // the detection sheets draw their own ground
+      sheet = MakeDetectionSheet(kind, sheet.width, sheet.height, resolution, colour, seed);
       break;
   }
   return sheet;
