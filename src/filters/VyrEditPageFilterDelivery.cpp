@@ -8,6 +8,7 @@
 // is pushed as it is. On the way a page may be enlarged: when the host gets
 // a higher resolution than the page has, the ratio of the two (the same in
 // x and y) says by how much.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "foundation/base/VyrTimeout.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/messages/VyrImgMsg.h"
+#include "imageops/algorithms/ImageExpansion.h"
 #include "settings/VyrSetting.h"
 
 namespace {
@@ -240,11 +242,16 @@ bool CVyrEditPageFilter::PushImage(CVyrImageRasterAndInformation*& image) {
   return true;
 }
 
-// The bicubic enlargement by 2 and 4 comes with the resolution-conversion
-// algorithms; until then a page that needs it fails rather than reach the
-// host at the wrong size.
-bool CVyrEditPageFilter::EnlargeImage(CVyrImageRasterAndInformation&, uint32_t factor, uint32_t, uint32_t) {
-  LogError("CImageExpansion is not available: enlarging a page by %u is not built yet", factor);
+// The page goes into a temporary file at the required size (bicubic for
+// gray and colour, repeated pixels for 1 bit); the output stage hands the
+// file to the host.
+bool CVyrEditPageFilter::EnlargeImage(CVyrImageRasterAndInformation& image, uint32_t factor, uint32_t width,
+                                      uint32_t height) {
+  CImageExpansion expansion;
+  expansion.SetRequiredSize(static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)),
+                            static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX)));
+  if (factor == 2) return expansion.Double(image);
+  if (factor == 4) return expansion.Quadruple(image);
   return false;
 }
 
