@@ -21,13 +21,43 @@ class VyrPixLibrary : public ::testing::Test {
   PFN_IpGetLastError lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
 };
 
-TEST_F(VyrPixLibrary, ExportsExactlyItsFifteenEntryPoints) {
+TEST_F(VyrPixLibrary, ExportsExactlyItsThirtyFourEntryPoints) {
   std::set<std::string> names;
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), names));
-  EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError", "DetectWidth", "DetectColorMode", "IsColorImage",
-                                          "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation",
-                                          "GetGammaData", "GammaFuncEx", "ReduceMoire", "MaskFilterH", "MaskFilterV",
-                                          "ResolutionConvertH", "ResolutionConvertV"}));
+  EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError",
+                                          "DetectWidth",
+                                          "DetectColorMode",
+                                          "IsColorImage",
+                                          "DetectResolution",
+                                          "EraseBackPage",
+                                          "RemoveShadow",
+                                          "ColorSaturation",
+                                          "GetGammaData",
+                                          "GammaFuncEx",
+                                          "ReduceMoire",
+                                          "MaskFilterH",
+                                          "MaskFilterV",
+                                          "ResolutionConvertH",
+                                          "ResolutionConvertV",
+                                          "BinalizeRectEx",
+                                          "CreateBinalizeHandle",
+                                          "ReleaseBinalizeHandle",
+                                          "EdgeFuncStartEx",
+                                          "EdgeFuncContEx",
+                                          "EdgeFuncFinishEx",
+                                          "EdgeFuncEx",
+                                          "CreateEdgeFuncHandle",
+                                          "ReleaseEdgeFuncHandle",
+                                          "BinFilterStart",
+                                          "BinFilterCont",
+                                          "BinFilterEnd",
+                                          "BinFilter",
+                                          "ReleaseBinFilterHandle",
+                                          "EraseDotStart",
+                                          "EraseDotCont",
+                                          "EraseDotEnd",
+                                          "EraseDot",
+                                          "ReleaseEraseDotHandle"}));
 }
 
 // ------------------------------------------------------------ broken image records
@@ -210,6 +240,41 @@ const EntryCall kEntries[] = {
        out.untouched = Untouched(before, record) && (out.answer == VYRPIX_OK || half == std::vector<uint8_t>(8, 77));
        record.dwMode = kVyrPixMoireRelease;
        EXPECT_EQ(reduce(nullptr, nullptr, &record), VYRPIX_OK);
+       return out;
+     }},
+    {"BinalizeRectEx", false,
+     [](const PixModule& pix, VYRPIXIMAGEINFO* image) {
+       Answer out;
+       const auto lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
+       std::vector<uint8_t> bits(4, 0x77);
+       VYRPIXIMAGEINFO destination;
+       destination.lpData = bits.data();
+       destination.lWidth = 8;
+       destination.lHeight = 4;
+       destination.lSync = 1;
+       destination.ullDataSize = bits.size();
+       destination.lBps = 1;
+       destination.lSpp = 1;
+       VYRPIXBINALIZE record;
+       record.dwMethod = kVyrPixBinalizeDiffusion;
+       record.dwThreshold1 = 128;
+       const VYRPIXBINALIZE before = record;
+       out.answer = pix.Bind<PFN_BinalizeRectEx>("BinalizeRectEx")(&destination, image, &record);
+       out.code = lastError();
+       out.untouched = (out.answer == VYRPIX_OK || (Untouched(before, record) && bits == std::vector<uint8_t>(4, 0x77)));
+       EXPECT_EQ(pix.Bind<PFN_BinalizeHandle>("ReleaseBinalizeHandle")(&record), uint32_t{VYRPIX_OK});
+       return out;
+     }},
+    {"EdgeFuncEx", false,
+     [](const PixModule& pix, VYRPIXIMAGEINFO* image) {
+       Answer out;
+       const auto lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
+       VYRPIXEDGE record;
+       record.dwLevel = 3;
+       const VYRPIXEDGE before = record;
+       out.answer = pix.Bind<PFN_EdgeFunc>("EdgeFuncEx")(image, image, &record);
+       out.code = lastError();
+       out.untouched = Untouched(before, record);
        return out;
      }},
     {"ColorSaturation", false,
