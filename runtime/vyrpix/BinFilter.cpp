@@ -21,7 +21,7 @@ using band::SetBit;
 
 constexpr uint32_t kKnownFlags = kVyrPixBinNotch0 | kVyrPixBinNotch1 | kVyrPixBinDot0 | kVyrPixBinDot1 |
                                  kVyrPixBinBridge0 | kVyrPixBinBridge1 | kVyrPixBinMajority | 0x2000 |
-                                 kVyrPixBinMajorityLevelMask;
+                                 kVyrPixBinMajorityLevelMask | kVyrPixBinCarried;
 
 struct Neighbourhood {
   uint32_t centre = 0;

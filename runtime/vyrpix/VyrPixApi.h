@@ -536,6 +536,8 @@ static_assert(offsetof(VYRPIXEDGE, dwLevel) == 4 && offsetof(VYRPIXEDGE, dwStart
 //   0x1000           majority smoothing instead: a pixel flips when at
 //                    least 8 - level of its 8 neighbours differ from it,
 //                    level (1 to 3) in the low four bits; 0x2000 is carried.
+// The dot erasers' bits of the caller's setting word, 0x0010 and 0x0020,
+// may come along and are carried too.
 // Bands hold back one line (start gives one line fewer, finish one more).
 constexpr uint32_t kVyrPixBinNotch0 = 0x0001;
 constexpr uint32_t kVyrPixBinNotch1 = 0x0002;
@@ -545,6 +547,7 @@ constexpr uint32_t kVyrPixBinBridge0 = 0x0100;
 constexpr uint32_t kVyrPixBinBridge1 = 0x0200;
 constexpr uint32_t kVyrPixBinMajority = 0x1000;
 constexpr uint32_t kVyrPixBinMajorityLevelMask = 0x000F;
+constexpr uint32_t kVyrPixBinCarried = 0x0030;
 
 struct VYRPIXBINFILTER {
   uint32_t cbSize = sizeof(VYRPIXBINFILTER);
