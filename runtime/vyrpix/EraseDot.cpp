@@ -117,7 +117,7 @@ uint32_t EraseDotOperation(band::Pass pass, VYRPIXIMAGEINFO* destination, const 
   if (lines == nullptr && pass != band::Pass::Page) return VYRPIX_E_NULL;
   if (source == nullptr) return VYRPIX_E_NULL;
   const uint32_t size = DotSizeOf(source);
-  const uint32_t colour = source->lPixelFlavor == 1 ? 1 - record->bIsWhite : record->bIsWhite;
+  const uint32_t colour = source->lPixelFlavor == 1 ? record->bIsWhite : 1 - record->bIsWhite;
   uint32_t produced = 0;
   band::BandCall call;
   call.pass = pass;

@@ -450,7 +450,8 @@ static_assert(offsetof(VYRPIXREDUCEMOIRE, dwMode) == 4 && offsetof(VYRPIXREDUCEM
 // ---------------------------------------------------------------- BinalizeRectEx
 
 // 8-bit gray or 24-bit colour (pixel order; taken to gray by the weights
-// 307 : 604 : 113 out of 1024) into 1 bit per pixel, a set bit black, the
+// 307 : 604 : 113 out of 1024) into 1 bit per pixel, a set bit black (pixel
+// flavour 0 of the system's records), the
 // first pixel of a line in the top bit of its first byte. Methods:
 //   0, 4  black where gray < dwThreshold1;
 //   1     Floyd-Steinberg error diffusion at dwThreshold1; the error that
@@ -565,8 +566,8 @@ static_assert(offsetof(VYRPIXBINFILTER, dwFlags) == 4 && offsetof(VYRPIXBINFILTE
 // dpi) and that the other colour surrounds (a group touching the image's
 // left or right edge, its top or its bottom is kept) take the other colour.
 // The colour is bIsWhite read against the source's pixel flavour: on
-// flavour 0 (a set bit white) value bIsWhite, on flavour 1 (a set bit
-// black) value 1 - bIsWhite. Bands hold back dot size + 1 lines. Every
+// flavour 0 (a set bit black) value 1 - bIsWhite, on flavour 1 (a set bit
+// white) value bIsWhite. Bands hold back dot size + 1 lines. Every
 // entry answers in *lines the lines it writes (it may be null for
 // EraseDot); with a null destination a call only answers that and keeps
 // its state, so the caller can size the destination first.

@@ -2,6 +2,14 @@
 
 #include "imageops/libraries/VyrColorToGray.h"
 
+namespace {
+
+// The library sets the bit of a black pixel: flavour 0, the polarity of
+// the scanner's own line art, which the host gets as it is.
+constexpr int32_t kBlackIsSet = 0;
+
+}  // namespace
+
 CVyrBinalize::~CVyrBinalize() { ReleaseHandle(); }
 
 bool CVyrBinalize::raw_GetProcAddress() {
@@ -66,7 +74,7 @@ bool CVyrBinalize::Binalize(CVyrImageRasterAndInformation& image) {
     image.TakeInformation(result);
     return false;
   }
-  result.SetPixelFlavor(1);
+  result.SetPixelFlavor(kBlackIsSet);
   image.Attach(result);
   return true;
 }
@@ -89,6 +97,6 @@ bool CVyrBinalize::Binalize(CVyrImageRasterAndInformation& source, CVyrImageRast
   bool done = (fits || destination.CreateImageEx(&record)) && CVyrColorToGray::CopyInformation(destination, source) &&
               Call(destination, source);
   m_Record.dwMethod = method;
-  if (done) done = destination.SetPixelFlavor(1);
+  if (done) done = destination.SetPixelFlavor(kBlackIsSet);
   return done;
 }

@@ -1,6 +1,6 @@
 // CVyrBinalize: 8-bit gray or 24-bit colour to 1 bit per pixel through the
-// library's BinalizeRectEx (a set bit black; the result's pixel flavour is
-// 1). The record carries the library's state (the diffusion's error line)
+// library's BinalizeRectEx (a set bit black: the result's pixel flavour is
+// 0, the polarity of the scanner's own line art). The record carries the library's state (the diffusion's error line)
 // from the first band of a page to ReleaseHandle, so a caller sets the
 // parameters once a page, binarises every band and releases at the end.
 #pragma once

@@ -440,9 +440,9 @@ TEST_F(VyrPixTone, BinFilterBandsGiveOneLineFewerThenOneMoreAndEqualThePage) {
 // ------------------------------------------------------------ dot eraser
 
 TEST_F(VyrPixTone, SmallDotsVanishWhileBlocksAndStrokesStay) {
-  // Flavour 1 (a set bit black), bIsWhite 0: value 1 is the dot colour.
+  // Flavour 0 (a set bit black), bIsWhite 0: value 1 is the dot colour.
   Page page(120, 60, 1, 1, 0);
-  page.flavour = 1;
+  page.flavour = 0;
   page.Fill(10, 10, 2, 2, 1);   // 2 x 2 dot
   page.Fill(30, 10, 4, 4, 1);   // 4 x 4: the largest dot at 300 dpi
   page.Fill(50, 10, 6, 6, 1);   // block
@@ -450,7 +450,7 @@ TEST_F(VyrPixTone, SmallDotsVanishWhileBlocksAndStrokesStay) {
   page.Fill(0, 20, 2, 2, 1);    // at the left edge: kept
   Page out(120, 60, 1, 1);
   VYRPIXERASEDOT record;
-  record.bIsWhite = 1;  // value 0 under flavour 1
+  record.bIsWhite = 1;  // value 0 under flavour 0
   VYRPIXIMAGEINFO to = out.Record();
   VYRPIXIMAGEINFO from = page.Record();
   ASSERT_EQ(erasePage(&to, &from, &record, nullptr), uint32_t{VYRPIX_OK});
@@ -463,8 +463,8 @@ TEST_F(VyrPixTone, SmallDotsVanishWhileBlocksAndStrokesStay) {
   EXPECT_EQ(out.Bit(60, 41), 1u);
   EXPECT_EQ(out.Bit(0, 20), 1u);
   EXPECT_EQ(out.CountBits(), page.CountBits() - 4 - 16);
-  // The same page in flavour 0 with bIsWhite 1 means the same colour.
-  page.flavour = 0;
+  // The same page in flavour 1 with bIsWhite 1 means the same value.
+  page.flavour = 1;
   from = page.Record();
   record.bIsWhite = 1;
   Page again(120, 60, 1, 1);
@@ -480,7 +480,7 @@ TEST_F(VyrPixTone, DotSizeFollowsTheResolution) {
     page.resolution = resolution;
     Page out(60, 30, 1, 1);
     VYRPIXERASEDOT record;
-    record.bIsWhite = 1;  // flavour 0: value 1
+    record.bIsWhite = 0;  // flavour 0: value 1
     VYRPIXIMAGEINFO to = out.Record();
     VYRPIXIMAGEINFO from = page.Record();
     ASSERT_EQ(erasePage(&to, &from, &record, nullptr), uint32_t{VYRPIX_OK});
@@ -492,8 +492,8 @@ TEST_F(VyrPixTone, DotBandsMeasureFirstHoldBackAndEqualThePage) {
   const scansim::NoisyBilevel noisy = scansim::MakeNoisyBilevelSheet(240, 300, 300, 30, 2, 4);
   Page page(240, 300, 1, 1);
   page.bytes = noisy.bits;
-  page.flavour = 1;
-  VYRPIXERASEDOT record;  // bIsWhite 0 under flavour 1: black specks
+  page.flavour = 0;
+  VYRPIXERASEDOT record;  // bIsWhite 0 under flavour 0: black specks
   Page whole(240, 300, 1, 1);
   VYRPIXIMAGEINFO to = whole.Record();
   VYRPIXIMAGEINFO from = page.Record();
@@ -532,7 +532,6 @@ TEST_F(VyrPixTone, ADestinationShortOfTheLinesIsRefusedAndTheBandIsNotTaken) {
   Page page(64, 40, 1, 1, 0);
   page.Fill(20, 20, 2, 2, 1);
   VYRPIXERASEDOT record;
-  record.bIsWhite = 1;
   VYRPIXIMAGEINFO band = page.Record(0, 20);
   int32_t lines = 0;
   std::vector<uint8_t> out(8 * 14, 0xEE);

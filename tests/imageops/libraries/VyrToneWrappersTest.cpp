@@ -42,7 +42,7 @@ void ColourPage(CVyrImageRasterAndInformation& page, uint32_t width, uint32_t he
   LoadImage(page, scansim::MakePlainSheet(width, height, true, 300, colour));
 }
 
-// A 1-bit page of flavour 0 (a set bit white) whose bytes are `fill`.
+// A 1-bit page of flavour 0 (a set bit black) whose bytes are `fill`.
 void BilevelPage(CVyrImageRasterAndInformation& page, uint32_t width, uint32_t height, uint8_t fill) {
   ASSERT_TRUE(page.CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), 1));
   page.SetXResolution(300);
@@ -114,7 +114,7 @@ TEST(VyrBinalize, MethodThirteenDoublesThePage) {
   EXPECT_EQ(page.GetYResolution(), 400u);
   EXPECT_EQ(page.GetSync(), 25u);
   EXPECT_EQ(page.GetBpp(), 1u);
-  EXPECT_EQ(page.GetPixelFlavor(), 1u);
+  EXPECT_EQ(page.GetPixelFlavor(), 0u) << "a set bit black";
   EXPECT_EQ(Bytes(page), std::vector<uint8_t>(25 * 100, 0xFF)) << "gray 40 is black at 128";
   ExpectInformation(page, "after binarising");
   binalize.ReleaseHandle();
@@ -146,7 +146,7 @@ TEST(VyrBinalize, AWorkingCopyOfColourKeepsThePageAndItsLocation) {
     CVyrImageRasterAndInformation bits;
     ASSERT_TRUE(binalize.Binalize(page, bits)) << method;
     EXPECT_EQ(bits.GetBpp(), 1u);
-    EXPECT_EQ(bits.GetPixelFlavor(), 1u);
+    EXPECT_EQ(bits.GetPixelFlavor(), 0u);
     size_t black = 0;
     for (uint32_t y = 0; y < 10; ++y)
       for (uint32_t x = 0; x < 40; ++x) black += BitAt(bits, x, y);
@@ -373,18 +373,18 @@ TEST(CVyrIsolateErase, BandsMeasureThenGiveWhatTheLibraryGives) {
   CVyrIsolateErase eraser;
   ASSERT_TRUE(eraser.Init());
   eraser.SetOwnColor(CVyrIsolateErase::kBlack);
-  // Flavour 0: black is value 0; a 2 x 2 black dot on white.
+  // Flavour 0: black is value 1; a 2 x 2 black dot on white.
   CVyrImageRasterAndInformation first;
-  BilevelPage(first, 64, 40, 0xFF);
+  BilevelPage(first, 64, 40, 0x00);
   for (uint32_t y = 20; y < 22; ++y)
-    for (uint32_t x = 30; x < 32; ++x) SetBit(first, x, y, false);
+    for (uint32_t x = 30; x < 32; ++x) SetBit(first, x, y, true);
   ASSERT_TRUE(eraser.First(first));
   EXPECT_EQ(first.GetHeight(), 35u) << "dot size 4 at 300 dpi, 5 lines held";
   CVyrImageRasterAndInformation last;
   BilevelPage(last, 64, 3, 0xFF);
   ASSERT_TRUE(eraser.Last(last));
   EXPECT_EQ(last.GetHeight(), 8u);
-  for (uint32_t y = 0; y < 35; ++y) EXPECT_EQ(Bytes(first)[y * 8 + 3], 0xFF) << y;
+  for (uint32_t y = 0; y < 35; ++y) EXPECT_EQ(Bytes(first)[y * 8 + 3], 0x00) << y;
   // A band shorter than what the library holds gives no line at all.
   CVyrImageRasterAndInformation shortBand;
   BilevelPage(shortBand, 64, 3, 0xFF);
