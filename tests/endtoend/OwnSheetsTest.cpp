@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/TestSupport.h"
 #include "endtoend/EndToEndSupport.h"
 #include "endtoend/PageComparison.h"
+#include "tools/scansim/DetectionSheets.h"
 #include "tools/scansim/SampleSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
@@ -135,6 +137,42 @@ TEST_F(OwnSheets, ADuplexPairOfFilesArrivesAsFrontAndBack) {
   EXPECT_EQ(pages[1].side, 1u);
   EXPECT_EQ(endtoend::FirstDifference(PageOf(front), pages[0].page), "");
   EXPECT_EQ(endtoend::FirstDifference(PageOf(back), pages[1].page), "");
+}
+
+// Automatic resolution: text of 30-pixel glyphs at 300 dpi needs only 200
+// dpi, so the page arrives at 200 dpi, two thirds of its size across and
+// down, each pixel the mean of its block of the drawing.
+TEST_F(OwnSheets, AutomaticResolutionDeliversTheResolutionTheTextNeeds) {
+  scansim::SheetImage drawing = scansim::MakePlainSheet(1200, 900, false, kDpi, scansim::Gray(240));
+  scansim::GlyphText text;
+  text.glyphHeight = 30;
+  text.margin = 40;
+  scansim::DrawGlyphText(drawing, text, 11);
+  BatchSpec spec;
+  spec.bitsPerPixel = 8;
+  spec.autoResolution = true;
+  const auto pages = Scan(spec, {WritePng("glyphs.png", drawing)});
+  ASSERT_EQ(pages.size(), 1u);
+  const DeliveredPage& page = pages[0].page;
+  EXPECT_EQ(page.xResolution, 200u);
+  EXPECT_EQ(page.yResolution, 200u);
+  ASSERT_EQ(page.width, 800u);
+  ASSERT_EQ(page.height, 600u);
+  // 3 source pixels to 2: blocks of 1 and 2 pixels (the step table 1 0 1).
+  const auto block = [](uint32_t o) { return std::pair<uint32_t, uint32_t>{o / 2 * 3 + (o % 2), o % 2 == 0 ? 1 : 2}; };
+  uint32_t wrong = 0;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const auto [firstLine, lines] = block(y);
+    for (uint32_t x = 0; x < page.width; ++x) {
+      const auto [firstColumn, columns] = block(x);
+      uint32_t sum = 0;
+      for (uint32_t dy = 0; dy < lines; ++dy) {
+        for (uint32_t dx = 0; dx < columns; ++dx) sum += drawing.Line(firstLine + dy)[firstColumn + dx];
+      }
+      wrong += page.data[uint64_t{y} * page.bytesPerLine + x] != sum / (lines * columns);
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 // A black-and-white page the product binarises from the gray it reads:

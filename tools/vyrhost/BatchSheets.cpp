@@ -241,6 +241,8 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.compression = kCompressionJpeg, true; }},
       {"g4", "", "1-bit pages coded as G4, written as TIFF",
        [](V, S& s) { return s.compression = kCompressionG4, true; }},
+      {"auto-dpi", "", "the product finds the resolution the text needs and delivers the page at it",
+       [](V, S& s) { return s.autoResolution = true, true; }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",
