@@ -26,6 +26,34 @@ bool Resize(std::vector<T>& table, size_t entries) {
 bool BitAt(const uint8_t* line, uint32_t x) { return (line[x >> 3] >> (7 - (x & 7))) & 1; }
 void SetBit(uint8_t* line, uint32_t x) { line[x >> 3] = static_cast<uint8_t>(line[x >> 3] | (0x80 >> (x & 7))); }
 
+// Walks one line by the step table across. A group collects source pixels
+// up to the one whose entry closes it and makes one output pixel
+// (`group`(output, sums, count)); a pixel whose entry is t > 0 with no
+// group open makes t output pixels (`repeat`(output, pixel)). Output
+// pixels past `width` are not handed on.
+template <uint32_t Samples, class Sum, class Group, class Repeat>
+void WalkGroups(const std::vector<uint32_t>& table, int32_t sourceWidth, uint32_t width, const uint8_t* source,
+                Group&& group, Repeat&& repeat) {
+  Sum sums[Samples] = {};
+  uint32_t count = 0;
+  uint32_t o = 0;
+  for (int32_t i = 0; i < sourceWidth; ++i) {
+    const uint32_t t = table[static_cast<size_t>(i)];
+    const uint8_t* pixel = source + size_t{Samples} * static_cast<size_t>(i);
+    if (t == 0 || count > 0) {
+      for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
+      ++count;
+      if (t == 0) continue;
+      if (o < width) group(o, sums, count);
+      ++o;
+      count = 0;
+      std::fill(sums, sums + Samples, Sum{0});
+      continue;
+    }
+    for (uint32_t r = 0; r < t && o < width; ++r, ++o) repeat(o, pixel);
+  }
+}
+
 }  // namespace
 
 CVyrResCon::CVyrResCon() {
@@ -176,31 +204,14 @@ uint32_t CVyrResCon::OutputLineBytes() const {
 
 // ------------------------------------------------------------ across the line
 
-// A group collects source pixels up to the one whose entry closes it; a
-// pixel whose entry is t > 0 with no group open is repeated t times.
 template <uint32_t Samples>
 int32_t CVyrResCon::StretchSamples(uint8_t* out, const uint8_t* source) const {
-  const uint32_t width = static_cast<uint32_t>(m_nDstWidth);
-  uint32_t sums[Samples] = {};
-  uint32_t count = 0;
-  uint32_t o = 0;
-  for (int32_t i = 0; i < m_nSrcWidth; ++i) {
-    const uint32_t t = m_XTable[static_cast<size_t>(i)];
-    const uint8_t* pixel = source + size_t{Samples} * static_cast<size_t>(i);
-    if (t == 0 || count > 0) {
-      for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
-      ++count;
-      if (t == 0) continue;
-      if (o < width) {
+  WalkGroups<Samples, uint32_t>(
+      m_XTable, m_nSrcWidth, static_cast<uint32_t>(m_nDstWidth), source,
+      [&](uint32_t o, const uint32_t* sums, uint32_t count) {
         for (uint32_t c = 0; c < Samples; ++c) out[size_t{o} * Samples + c] = static_cast<uint8_t>(sums[c] / count);
-      }
-      ++o;
-      count = 0;
-      std::fill(sums, sums + Samples, 0u);
-      continue;
-    }
-    for (uint32_t r = 0; r < t && o < width; ++r, ++o) std::memcpy(out + size_t{o} * Samples, pixel, Samples);
-  }
+      },
+      [&](uint32_t o, const uint8_t* pixel) { std::memcpy(out + size_t{o} * Samples, pixel, Samples); });
   return 0;
 }
 
@@ -310,31 +321,16 @@ int32_t CVyrResCon::WriteStretchLine(const uint8_t* source, int32_t width) {
 
 template <uint32_t Samples>
 void CVyrResCon::AccumulateLine(const uint8_t* source) {
-  const uint32_t width = static_cast<uint32_t>(m_nDstWidth);
-  uint64_t sums[Samples] = {};
-  uint32_t count = 0;
-  uint32_t o = 0;
-  for (int32_t i = 0; i < m_nSrcWidth; ++i) {
-    const uint32_t t = m_XTable[static_cast<size_t>(i)];
-    const uint8_t* pixel = source + size_t{Samples} * static_cast<size_t>(i);
-    if (t == 0 || count > 0) {
-      for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
-      ++count;
-      if (t == 0) continue;
-      if (o < width) {
+  WalkGroups<Samples, uint64_t>(
+      m_XTable, m_nSrcWidth, static_cast<uint32_t>(m_nDstWidth), source,
+      [&](uint32_t o, const uint64_t* sums, uint32_t count) {
         for (uint32_t c = 0; c < Samples; ++c) m_Sums[size_t{o} * Samples + c] += sums[c];
         m_Counts[o] += count;
-      }
-      ++o;
-      count = 0;
-      std::fill(sums, sums + Samples, uint64_t{0});
-      continue;
-    }
-    for (uint32_t r = 0; r < t && o < width; ++r, ++o) {
-      for (uint32_t c = 0; c < Samples; ++c) m_Sums[size_t{o} * Samples + c] += pixel[c];
-      m_Counts[o] += 1;
-    }
-  }
+      },
+      [&](uint32_t o, const uint8_t* pixel) {
+        for (uint32_t c = 0; c < Samples; ++c) m_Sums[size_t{o} * Samples + c] += pixel[c];
+        m_Counts[o] += 1;
+      });
 }
 
 void CVyrResCon::WriteMeans(uint8_t* out) const {
