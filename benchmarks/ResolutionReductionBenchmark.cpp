@@ -4,7 +4,8 @@
 //  - a plain loop over the same step tables, each output pixel the mean of
 //    its block of source pixels (the yardstick the converter must beat:
 //    it walks the source once, line by line, where the loop gathers every
-//    block);
+//    block), into a buffer it reuses and into a fresh page each time as
+//    the reduction makes one;
 //  - natively, leptonica's area-mapping scale by 2/3 (pixScaleAreaMap),
 //    an independent library's answer to the same job, which the
 //    reduction should stay within 1.5 times of.
@@ -110,34 +111,69 @@ std::vector<uint32_t> BlockStarts(int32_t destination, int32_t source) {
   return starts;  // destination + 1 entries
 }
 
-void BM_PlainBlockMeanLoop(benchmark::State& state) {
+struct Blocks {
+  std::vector<uint32_t> columns;
+  std::vector<uint32_t> rows;
+};
+
+Blocks PageBlocks() {
+  const scansim::SheetImage& page = Page();
+  return {BlockStarts(int32_t(Scaled(page.width)), int32_t(page.width)),
+          BlockStarts(int32_t(Scaled(page.height)), int32_t(page.height))};
+}
+
+void PlainBlockMeans(const Blocks& blocks, uint8_t* out) {
   const scansim::SheetImage& page = Page();
   const uint32_t width = Scaled(page.width);
   const uint32_t lines = Scaled(page.height);
-  const std::vector<uint32_t> columns = BlockStarts(int32_t(width), int32_t(page.width));
-  const std::vector<uint32_t> rows = BlockStarts(int32_t(lines), int32_t(page.height));
-  std::vector<uint8_t> out(size_t{width} * lines * 3);
-  for (auto _ : state) {
-    for (uint32_t oy = 0; oy < lines; ++oy) {
-      for (uint32_t ox = 0; ox < width; ++ox) {
-        uint32_t sums[3] = {};
-        uint32_t count = 0;
-        for (uint32_t y = rows[oy]; y < rows[oy + 1]; ++y) {
-          const uint8_t* line = page.Line(y);
-          for (uint32_t x = columns[ox]; x < columns[ox + 1]; ++x) {
-            for (uint32_t c = 0; c < 3; ++c) sums[c] += line[3 * x + c];
-            ++count;
-          }
+  const std::vector<uint32_t>& columns = blocks.columns;
+  const std::vector<uint32_t>& rows = blocks.rows;
+  for (uint32_t oy = 0; oy < lines; ++oy) {
+    for (uint32_t ox = 0; ox < width; ++ox) {
+      uint32_t sums[3] = {};
+      uint32_t count = 0;
+      for (uint32_t y = rows[oy]; y < rows[oy + 1]; ++y) {
+        const uint8_t* line = page.Line(y);
+        for (uint32_t x = columns[ox]; x < columns[ox + 1]; ++x) {
+          for (uint32_t c = 0; c < 3; ++c) sums[c] += line[3 * x + c];
+          ++count;
         }
-        uint8_t* pixel = out.data() + (size_t{oy} * width + ox) * 3;
-        for (uint32_t c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(sums[c] / count);
       }
+      uint8_t* pixel = out + (size_t{oy} * width + ox) * 3;
+      for (uint32_t c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(sums[c] / count);
     }
+  }
+}
+
+size_t OutputBytes() { return size_t{Scaled(Page().width)} * Scaled(Page().height) * 3; }
+
+// Into one buffer, touched once: the loop's own cost.
+void BM_PlainBlockMeanLoop(benchmark::State& state) {
+  const Blocks blocks = PageBlocks();
+  std::vector<uint8_t> out(OutputBytes());
+  for (auto _ : state) {
+    PlainBlockMeans(blocks, out.data());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(state.iterations() * SourceBytes());
 }
 BENCHMARK(BM_PlainBlockMeanLoop)->Unit(benchmark::kMillisecond);
+
+// Into a fresh page each time, as the reduction makes one: what the first
+// touch of 11.6 MB adds.
+void BM_PlainBlockMeanLoopIntoFreshPage(benchmark::State& state) {
+  const Blocks blocks = PageBlocks();
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> out(new uint8_t[OutputBytes()]);
+    PlainBlockMeans(blocks, out.get());
+    benchmark::DoNotOptimize(out.get());
+    state.PauseTiming();
+    out.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * SourceBytes());
+}
+BENCHMARK(BM_PlainBlockMeanLoopIntoFreshPage)->Unit(benchmark::kMillisecond);
 
 #ifdef VYR_BENCH_HAVE_LEPTONICA
 void BM_LeptonicaScaleAreaMap(benchmark::State& state) {
