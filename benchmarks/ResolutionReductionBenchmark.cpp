@@ -99,6 +99,31 @@ void BM_NormalResolutionReduction(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalResolutionReduction)->Unit(benchmark::kMillisecond);
 
+// The converter alone, line by line into a buffer it reuses: the step's
+// kernel without the new page the step makes (compare with the plain loop
+// into its reused buffer).
+void BM_ResConLinesIntoReusedBuffer(benchmark::State& state) {
+  const scansim::SheetImage& page = Page();
+  const uint32_t width = Scaled(page.width);
+  const uint32_t lines = Scaled(page.height);
+  std::vector<uint8_t> out(size_t{width} * lines * 3);
+  CVyrResCon converter;
+  if (!converter.SetImageFormat(8, 3) || !converter.SetXRatio(int32_t(width), int32_t(page.width)) ||
+      !converter.SetYRatio(int32_t(lines), int32_t(page.height))) {
+    state.SkipWithError("the converter cannot be set up");
+    return;
+  }
+  for (auto _ : state) {
+    converter.Reset();
+    converter.SetLine(out.data());
+    converter.SetLineStride(int32_t(width * 3));
+    for (uint32_t y = 0; y < page.height; ++y) converter.WriteReductLine(page.Line(y), int32_t(page.width));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * SourceBytes());
+}
+BENCHMARK(BM_ResConLinesIntoReusedBuffer)->Unit(benchmark::kMillisecond);
+
 // Each output pixel the mean of its block: the blocks are the runs of
 // source items that the step tables close.
 std::vector<uint32_t> BlockStarts(int32_t destination, int32_t source) {
