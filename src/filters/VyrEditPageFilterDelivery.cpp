@@ -201,8 +201,6 @@ bool CVyrEditPageFilter::UncompressionFilter(CVyrImageRasterAndInformation*& ima
     uint32_t width = 0;
     uint32_t height = 0;
     if (!GetRequiredSize(*image, false, width, height)) return false;
-    CLogFile::Printf("CImageExpansion::SetRequiredSize, width=%d, height=%d", static_cast<int32_t>(width),
-                     static_cast<int32_t>(height));
     if (rate == 2.0) {
       if (!EnlargeImage(*image, 2, width, height)) {
         LogError("CVyrEditPageFilter::UncompressionFilter, Double failed");

@@ -162,6 +162,16 @@ TEST_F(ResolutionSteps, ADetectedResolutionIsTheTargetAndAMissingOneFails) {
                       "CVyrImageSetting::GetXResolutionDeliveringToDriver is failed, detected resolution = 0"));
   EXPECT_TRUE(log.Has(CLogFile::kLevelError, "CVyrFilter::ResolutionConvert is failed, could not get XResolution"));
   EXPECT_NE(page.GetProcessFlag(ProcessList_ResolutionConvert), VYR_PROCESS_DONE) << "no target, no state";
+
+  // A window without a resolution has no target either.
+  Window(0, 300);
+  Gray(60, 60, 300, 300);
+  filter->calls.clear();
+  vyrtest::LogCapture windowLog;
+  EXPECT_FALSE(Convert());
+  EXPECT_TRUE(windowLog.Has(CLogFile::kLevelError, "CVyrFilter::ResolutionConvert is failed, could not get XResolution"));
+  EXPECT_TRUE(filter->calls.empty());
+  EXPECT_EQ(page.GetWidth(), 60u);
 }
 
 // ------------------------------------------------------------ normal conversion

@@ -65,6 +65,11 @@ bool CVyrFilter::ResolutionConvert(CVyrImageRasterAndInformation& image, uint32_
     LogError("CVyrFilter::ResolutionConvert is failed, could not get XResolution");
     return false;
   }
+  // A window without a resolution has no target to convert to.
+  if (xTarget == 0 || yTarget == 0) {
+    LogError("CVyrFilter::ResolutionConvert is failed, could not get %s", xTarget == 0 ? "XResolution" : "YResolution");
+    return false;
+  }
   if (image.GetXResolution() == xTarget && image.GetYResolution() == yTarget) {
     CLogFile::Printf("CVyrFilter::ResolutionConvert exit since src and dst resolutions are same");
     image.SetProcessFlag(ProcessList_ResolutionConvert, VYR_PROCESS_DONE);

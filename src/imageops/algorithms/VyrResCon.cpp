@@ -26,6 +26,39 @@ bool Resize(std::vector<T>& table, size_t entries) {
 bool BitAt(const uint8_t* line, uint32_t x) { return (line[x >> 3] >> (7 - (x & 7))) & 1; }
 void SetBit(uint8_t* line, uint32_t x) { line[x >> 3] = static_cast<uint8_t>(line[x >> 3] | (0x80 >> (x & 7))); }
 
+// floor(x / c) as (x * ceil(2^32 / c)) >> 32, exact while x < 2^32 / c:
+// a block's sum is at most 255 x its count, so every count up to 4096.
+constexpr uint32_t kReciprocalCounts = 4096;
+const std::vector<uint64_t>& Reciprocals() {
+  static const std::vector<uint64_t> table = [] {
+    std::vector<uint64_t> made(kReciprocalCounts + 1, 0);
+    for (uint64_t c = 1; c <= kReciprocalCounts; ++c) made[c] = ((uint64_t{1} << 32) + c - 1) / c;
+    return made;
+  }();
+  return table;
+}
+
+// The `count` pixels from `pixel` added into `sums`; most spans are a
+// pixel or two, and those go without a loop.
+template <uint32_t Samples>
+inline void AddSpan(uint64_t* sums, const uint8_t* pixel, uint32_t count) {
+  if (count == 1) {
+    for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
+  } else if (count == 2) {
+    for (uint32_t c = 0; c < Samples; ++c) sums[c] += uint32_t{pixel[c]} + pixel[Samples + c];
+  } else {
+    for (const uint8_t* end = pixel + size_t{count} * Samples; pixel < end; pixel += Samples) {
+      for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
+    }
+  }
+}
+
+uint8_t MeanOf(uint64_t sum, uint32_t count, const uint64_t* reciprocals) {
+  if (count == 0) return 0;
+  if (count <= kReciprocalCounts) return static_cast<uint8_t>((sum * reciprocals[count]) >> 32);
+  return static_cast<uint8_t>(sum / count);
+}
+
 }  // namespace
 
 CVyrResCon::CVyrResCon() {
@@ -118,9 +151,38 @@ bool CVyrResCon::SetXRatio(int32_t destinationWidth, int32_t sourceWidth) {
       !Resize(m_XTable, static_cast<size_t>(sourceWidth))) {
     return false;
   }
+  m_bSumsClear = true;
   FillStepTable(m_XTable.data(), destinationWidth, sourceWidth);
+  if (!BuildSpans()) return false;
   ChooseRoutine();
   return m_pfnStretch != nullptr;
+}
+
+// The source pixels of every output pixel, from the table across: a group
+// runs up to the pixel whose entry closes it; a pixel whose entry is t > 0
+// with no group open is t output pixels of its own.
+bool CVyrResCon::BuildSpans() {
+  try {
+    m_Spans.clear();
+    m_Spans.reserve(static_cast<size_t>(m_nDstWidth));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const size_t width = static_cast<size_t>(m_nDstWidth);
+  uint32_t first = 0;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < m_XTable.size() && m_Spans.size() < width; ++i) {
+    const uint32_t t = m_XTable[i];
+    if (t == 0 || count > 0) {
+      if (count++ == 0) first = i;
+      if (t == 0) continue;
+      m_Spans.push_back({first, count});
+      count = 0;
+      continue;
+    }
+    for (uint32_t r = 0; r < t && m_Spans.size() < width; ++r) m_Spans.push_back({i, 1});
+  }
+  return true;
 }
 
 bool CVyrResCon::SetYRatio(int32_t destinationLines, int32_t sourceLines) {
@@ -176,30 +238,19 @@ uint32_t CVyrResCon::OutputLineBytes() const {
 
 // ------------------------------------------------------------ across the line
 
-// A group collects source pixels up to the one whose entry closes it; a
-// pixel whose entry is t > 0 with no group open is repeated t times.
 template <uint32_t Samples>
 int32_t CVyrResCon::StretchSamples(uint8_t* out, const uint8_t* source) const {
-  const uint32_t width = static_cast<uint32_t>(m_nDstWidth);
-  uint32_t sums[Samples] = {};
-  uint32_t count = 0;
-  uint32_t o = 0;
-  for (int32_t i = 0; i < m_nSrcWidth; ++i) {
-    const uint32_t t = m_XTable[static_cast<size_t>(i)];
-    const uint8_t* pixel = source + size_t{Samples} * static_cast<size_t>(i);
-    if (t == 0 || count > 0) {
-      for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
-      ++count;
-      if (t == 0) continue;
-      if (o < width) {
-        for (uint32_t c = 0; c < Samples; ++c) out[size_t{o} * Samples + c] = static_cast<uint8_t>(sums[c] / count);
-      }
-      ++o;
-      count = 0;
-      std::fill(sums, sums + Samples, 0u);
-      continue;
+  const uint64_t* reciprocals = Reciprocals().data();
+  for (size_t o = 0; o < m_Spans.size(); ++o, out += Samples) {
+    const Span span = m_Spans[o];
+    uint64_t sums[Samples] = {};
+    AddSpan<Samples>(sums, source + size_t{span.first} * Samples, span.count);
+    if (span.count <= kReciprocalCounts) {
+      const uint64_t reciprocal = reciprocals[span.count];
+      for (uint32_t c = 0; c < Samples; ++c) out[c] = static_cast<uint8_t>((sums[c] * reciprocal) >> 32);
+    } else {
+      for (uint32_t c = 0; c < Samples; ++c) out[c] = static_cast<uint8_t>(sums[c] / span.count);
     }
-    for (uint32_t r = 0; r < t && o < width; ++r, ++o) std::memcpy(out + size_t{o} * Samples, pixel, Samples);
   }
   return 0;
 }
@@ -310,46 +361,43 @@ int32_t CVyrResCon::WriteStretchLine(const uint8_t* source, int32_t width) {
 
 template <uint32_t Samples>
 void CVyrResCon::AccumulateLine(const uint8_t* source) {
-  const uint32_t width = static_cast<uint32_t>(m_nDstWidth);
-  uint64_t sums[Samples] = {};
-  uint32_t count = 0;
-  uint32_t o = 0;
-  for (int32_t i = 0; i < m_nSrcWidth; ++i) {
-    const uint32_t t = m_XTable[static_cast<size_t>(i)];
-    const uint8_t* pixel = source + size_t{Samples} * static_cast<size_t>(i);
-    if (t == 0 || count > 0) {
-      for (uint32_t c = 0; c < Samples; ++c) sums[c] += pixel[c];
-      ++count;
-      if (t == 0) continue;
-      if (o < width) {
-        for (uint32_t c = 0; c < Samples; ++c) m_Sums[size_t{o} * Samples + c] += sums[c];
-        m_Counts[o] += count;
-      }
-      ++o;
-      count = 0;
-      std::fill(sums, sums + Samples, uint64_t{0});
+  m_bSumsClear = false;
+  uint64_t* sums = m_Sums.data();
+  for (size_t o = 0; o < m_Spans.size(); ++o, sums += Samples) {
+    const Span span = m_Spans[o];
+    AddSpan<Samples>(sums, source + size_t{span.first} * Samples, span.count);
+    m_Counts[o] += span.count;
+  }
+}
+
+template <uint32_t Samples>
+void CVyrResCon::WriteMeansOf(uint8_t* out) const {
+  const uint64_t* reciprocals = Reciprocals().data();
+  const size_t width = static_cast<size_t>(m_nDstWidth);
+  const uint64_t* sums = m_Sums.data();
+  for (size_t o = 0; o < width; ++o, out += Samples, sums += Samples) {
+    const uint32_t count = m_Counts[o];
+    if (count == 0 || count > kReciprocalCounts) {
+      for (uint32_t c = 0; c < Samples; ++c) out[c] = MeanOf(sums[c], count, reciprocals);
       continue;
     }
-    for (uint32_t r = 0; r < t && o < width; ++r, ++o) {
-      for (uint32_t c = 0; c < Samples; ++c) m_Sums[size_t{o} * Samples + c] += pixel[c];
-      m_Counts[o] += 1;
-    }
+    const uint64_t reciprocal = reciprocals[count];
+    for (uint32_t c = 0; c < Samples; ++c) out[c] = static_cast<uint8_t>((sums[c] * reciprocal) >> 32);
   }
 }
 
 void CVyrResCon::WriteMeans(uint8_t* out) const {
-  const uint32_t samples = SamplesPerPixel();
-  for (size_t o = 0; o < static_cast<size_t>(m_nDstWidth); ++o) {
-    const uint32_t count = m_Counts[o];
-    for (uint32_t c = 0; c < samples; ++c) {
-      out[o * samples + c] = static_cast<uint8_t>(count == 0 ? 0 : m_Sums[o * samples + c] / count);
-    }
+  if (m_nMode == kModeRgb) {
+    WriteMeansOf<3>(out);
+  } else {
+    WriteMeansOf<1>(out);
   }
 }
 
 void CVyrResCon::ClearSums() {
   std::fill(m_Sums.begin(), m_Sums.end(), uint64_t{0});
   std::fill(m_Counts.begin(), m_Counts.end(), 0u);
+  m_bSumsClear = true;
 }
 
 int32_t CVyrResCon::WriteReductLine(const uint8_t* source, int32_t width) {
@@ -363,6 +411,19 @@ int32_t CVyrResCon::WriteReductLine(const uint8_t* source, int32_t width) {
     LogError("WriteReductLine detects overrun error.");
     return 0;
   }
+  const bool closes = m_YTable[static_cast<size_t>(m_nSrcLine)] != 0;
+  // A block of this line alone (nothing pending, no sums left over): its
+  // means straight from the line, as the routine across writes them.
+  if (closes && m_nPendingLines == 0 && m_bSumsClear && m_nMode != kModeBinary) {
+    if (m_nMode == kModeGray) {
+      StretchSamples<1>(line, source);
+    } else {
+      StretchSamples<3>(line, source);
+    }
+    if (!NextLine()) return -1;
+    ++m_nSrcLine;
+    return 1;
+  }
   ++m_nPendingLines;
   if (m_nMode == kModeGray) {
     AccumulateLine<1>(source);
@@ -370,7 +431,7 @@ int32_t CVyrResCon::WriteReductLine(const uint8_t* source, int32_t width) {
     AccumulateLine<3>(source);
   }
   int32_t result = 0;
-  if (m_YTable[static_cast<size_t>(m_nSrcLine)] != 0) {
+  if (closes) {
     if (m_nMode == kModeBinary) return -1;  // 1-bit lines are not averaged down the page
     WriteMeans(line);
     m_nPendingLines = 0;

@@ -9,8 +9,11 @@
 // source pixels (a box filter, the truncated mean); enlargement repeats
 // pixels and lines. Across a line of about 2:3 (256 x d / s of 170 or 171)
 // the enlargement path interpolates instead (StretchFix2_3Data), unless
-// the "Filter" value "CancelNewResCon" is nonzero. Cost: one pass over the
-// source pixels per line, one division per output sample on emission; the
+// the "Filter" value "CancelNewResCon" is nonzero. The table across is
+// read once per ratio into the span of source pixels of each output pixel,
+// so a line is summed span by span without a look-up per source pixel.
+// Cost: one pass over the source pixels per line, one multiplication per
+// output sample on emission (a reciprocal in place of the division); the
 // tables are built once per ratio and repeated lines are copied.
 //
 // The conversion reaches its output only through the virtual GetLine and
@@ -94,6 +97,7 @@ class CVyrResCon {
   template <uint32_t Samples>
   int32_t StretchSamples(uint8_t* out, const uint8_t* source) const;
 
+  bool BuildSpans();
   void ChooseRoutine();
   bool IsCancelNewResCon() const;
   uint32_t SamplesPerPixel() const { return m_nMode == kModeRgb ? 3 : 1; }
@@ -102,6 +106,8 @@ class CVyrResCon {
   void AccumulateLine(const uint8_t* source);
   // Every output pixel's sums divided by its count into `out`.
   void WriteMeans(uint8_t* out) const;
+  template <uint32_t Samples>
+  void WriteMeansOf(uint8_t* out) const;
   void ClearSums();
 
   int32_t m_nDstWidth = 0;
@@ -119,5 +125,14 @@ class CVyrResCon {
   // 64-bit sums: a block of any size adds up without wrapping.
   std::vector<uint64_t> m_Sums;
   std::vector<uint32_t> m_Counts;
+  // Per output pixel, the source pixels it is the mean of (the step table
+  // across read once per ratio): first and count.
+  struct Span {
+    uint32_t first;
+    uint32_t count;
+  };
+  std::vector<Span> m_Spans;
+  // No sums are left over from earlier lines (FlushReductLine keeps them).
+  bool m_bSumsClear = true;
   Routine m_pfnStretch = nullptr;
 };

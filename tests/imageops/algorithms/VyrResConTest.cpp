@@ -17,6 +17,12 @@
 
 namespace {
 
+// The program key is cleared after each test on every platform (a value a
+// test writes must not reach the next one).
+struct Sandbox : vyrtest::RegistrySandbox {
+  Sandbox() : RegistrySandbox({"HKCU\\" + ProgramKeyPath()}) {}
+};
+
 std::vector<uint32_t> Table(int32_t m, int32_t n) {
   std::vector<uint32_t> table(static_cast<size_t>(n), 99);
   CVyrResCon::FillStepTable(table.data(), m, n);
@@ -131,7 +137,7 @@ struct Conversion {
 };
 
 TEST(ResConAcrossTheLine, TwoThirdsOnTheEnlargementPathInterpolatesUnlessCancelled) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   const std::vector<uint8_t> line = {10, 20, 40, 80, 100, 120};
   {
     vyrtest::LogCapture log;
@@ -157,7 +163,7 @@ TEST(ResConAcrossTheLine, TwoThirdsOnTheEnlargementPathInterpolatesUnlessCancell
 }
 
 TEST(ResConAcrossTheLine, ColourTwoThirdsWorksOnEachSampleAndThreeToTwoWritesNothing) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   Conversion colour;
   ASSERT_TRUE(colour.Set(8, 3, 4, 6, 1, 1));
   std::vector<uint8_t> pixels;
@@ -172,7 +178,7 @@ TEST(ResConAcrossTheLine, ColourTwoThirdsWorksOnEachSampleAndThreeToTwoWritesNot
 }
 
 TEST(ResConDownThePage, ReductionBoxAveragesBothWaysAndNeverInterpolates) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   // 6 x 6 to 4 x 4: tables 1 0 1 1 0 1 both ways.
   std::vector<uint8_t> source(36);
   for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7);
@@ -188,7 +194,7 @@ TEST(ResConDownThePage, ReductionBoxAveragesBothWaysAndNeverInterpolates) {
 }
 
 TEST(ResConDownThePage, SixHundredLinesToOneHundredFiftyEmitsExactlyThoseLines) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   std::vector<uint8_t> source(600);
   for (size_t y = 0; y < source.size(); ++y) source[y] = uint8_t(y % 256);
   Conversion c;
@@ -210,7 +216,7 @@ TEST(ResConDownThePage, SixHundredLinesToOneHundredFiftyEmitsExactlyThoseLines) 
 }
 
 TEST(ResConDownThePage, EnlargementRepeatsPixelsAndLines) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   Conversion c;
   ASSERT_TRUE(c.Set(8, 1, 7, 3, 5, 2));
   EXPECT_EQ(c.Feed({1, 2, 3, 4, 5, 6}, 3, 3), (std::vector<int32_t>{3, 2}));  // table 3 2 for 5 from 2
@@ -224,7 +230,7 @@ TEST(ResConDownThePage, EnlargementRepeatsPixelsAndLines) {
 // A gray image that grows across and shrinks down: the lines are averaged
 // and the pixels repeated.
 TEST(ResConDownThePage, GrowingAcrossWhileShrinkingDownRepeatsAndAverages) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   Conversion c;
   ASSERT_TRUE(c.Set(8, 1, 4, 2, 1, 2));
   EXPECT_EQ(c.Feed({10, 20, 30, 41}, 2, 2), (std::vector<int32_t>{0, 1}));
@@ -232,7 +238,7 @@ TEST(ResConDownThePage, GrowingAcrossWhileShrinkingDownRepeatsAndAverages) {
 }
 
 TEST(ResConBinary, OneBitLinesRepeatAndShrinkAcrossButNotDown) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   Conversion grow;
   ASSERT_TRUE(grow.Set(1, 1, 16, 8, 2, 1));
   EXPECT_EQ(grow.Feed({0xA5}, 8, 1), std::vector<int32_t>{2});
@@ -252,7 +258,7 @@ TEST(ResConBinary, OneBitLinesRepeatAndShrinkAcrossButNotDown) {
 }
 
 TEST(ResConBadInput, LinesPastTheCountAreRefusedAndNothingIsWrittenPastTheDestination) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   {
     vyrtest::LogCapture log;
     Conversion c;
@@ -274,7 +280,7 @@ TEST(ResConBadInput, LinesPastTheCountAreRefusedAndNothingIsWrittenPastTheDestin
 }
 
 TEST(ResConBadInput, CountsBelowOneFormatsAndWidthsItWasNotSetForAreRefused) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   CVyrResCon converter;
   EXPECT_FALSE(converter.SetXRatio(0, 5));
   EXPECT_FALSE(converter.SetXRatio(5, -1));
@@ -297,7 +303,7 @@ TEST(ResConBadInput, CountsBelowOneFormatsAndWidthsItWasNotSetForAreRefused) {
 }
 
 TEST(ResConDownThePage, FlushWritesThePendingSumsWhereTheLineStands) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   Conversion c;
   ASSERT_TRUE(c.Set(8, 1, 1, 1, 1, 4));
   EXPECT_EQ(c.converter.FlushReductLine(), 0) << "nothing pending";
@@ -313,7 +319,7 @@ TEST(ResConDownThePage, FlushWritesThePendingSumsWhereTheLineStands) {
 // first), the converter still reads the program key's own "Filter" key
 // and never makes one at the registry's root.
 TEST(ResConFilterKey, TheFilterKeyIsTheProgramKeysEvenBeforeTheStartUp) {
-  vyrtest::RegistrySandbox sandbox;
+  Sandbox sandbox;
   CRegistryKey key;
   ASSERT_EQ(key.CreateCurrentUser((vyrtest::RegistrySandbox::ProgramKeyPath() + "\\Filter").c_str()), 0);
   ASSERT_EQ(key.SetDWORDValue(1, "CancelNewResCon"), 0);
