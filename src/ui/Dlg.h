@@ -66,7 +66,8 @@ class CDlg {
   INT_PTR Run();
 
   // The scanner object whose host record gives the texts and the language;
-  // not owned, may be null (no texts, no mirroring).
+  // not owned, may be null (then the record given below, if any, gives
+  // them).
   void SetScanner(CVyrVS* scanner) { m_pScanner = scanner; }
   // The host record of a dialog made without the scanner object (a copy
   // is kept); the scanner object's record, when there is one, goes first.

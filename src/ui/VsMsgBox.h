@@ -38,7 +38,7 @@ class CVsMsgBox : public CDlg, public CVyrContinueScanBox {
   // window: the button's id, 2 for Esc, the poll's nonzero answer, or -1
   // when the box cannot be made or its button type cannot be laid out. A
   // null text or caption is shown empty; the texts must live until the box
-  // has ended.
+  // has ended. Without a poll callback only the screen answers.
   INT_PTR Show(const char* text, const char* caption, uint32_t style, PollCallback poll, void* context);
 
   int32_t Run(const std::string& body, const std::string& caption, uint32_t style, PollProc poll,

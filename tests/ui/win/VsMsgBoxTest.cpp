@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,8 +71,17 @@ class Asker {
           m_answer = static_cast<int32_t>(question());
           m_done = true;
         }) {}
+  // A question a failed test left open is ended (as Esc would), so the
+  // thread can be joined.
   ~Asker() {
-    if (m_thread.joinable()) m_thread.join();
+    if (!m_thread.joinable()) return;
+    while (!m_done) {
+      if (HWND box = m_threadId != 0 ? DialogOfThread(m_threadId) : nullptr) {
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+      Sleep(10);
+    }
+    m_thread.join();
   }
   // The box once it shows, or null after 5 s.
   HWND Box() {
@@ -111,24 +121,32 @@ class ContinueScanBoxTest : public ::testing::Test {
     record.cbSize = recordSize;
     ASSERT_TRUE(scanner.SetDriverInformation(&record));
   }
-  // The scanner thread's question after a paper jam.
-  int32_t AskAfterJam() {
-    CVyrErrorMsg jam;
-    CVyrRequestSenseData sense;
-    sense.SetSenseCode(3, kJam);
-    jam.SetSenseData(sense);
-    return scanner.ShowContinueScanDialog(jam);
+  // The scanner thread's question after a paper jam, asked on a thread of
+  // its own: the box once it shows (null when it does not).
+  HWND AskAfterJam() {
+    asker = std::make_unique<Asker>([this] {
+      CVyrErrorMsg jam;
+      CVyrRequestSenseData sense;
+      sense.SetSenseCode(3, kJam);
+      jam.SetSenseData(sense);
+      return scanner.ShowContinueScanDialog(jam);
+    });
+    return asker->Box();
+  }
+  // Waits for the box's first poll, which finds nothing pressed.
+  bool FirstPollDone(int openedAt) {
+    return Eventually([&] { return simulator.PanelReadCount() > openedAt; }) && !asker->Done();
   }
 
   vyrtest::RegistrySandbox sandbox{{"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()}};
   scansim::ScannerSimulator simulator;
   AskingScanner scanner;
+  std::unique_ptr<Asker> asker;
 };
 
 TEST_F(ContinueScanBoxTest, TheQuestionShowsTheHostsTextsOnYesAndNoCentredTopmostAndWithoutClose) {
   Connect();
-  Asker asker([this] { return AskAfterJam(); });
-  HWND box = asker.Box();
+  HWND box = AskAfterJam();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(TextOf(box), "[Tarvolan]");
   EXPECT_EQ(TextOf(GetDlgItem(box, IDC_MSGBOX_TEXT)), "[Paper jammed in scanner.~ZELVARIN]\r\n\r\n[Will you continue scanning?]");
@@ -148,7 +166,7 @@ TEST_F(ContinueScanBoxTest, TheQuestionShowsTheHostsTextsOnYesAndNoCentredTopmos
   EXPECT_EQ(own.top, ((desktop.bottom - desktop.top) - (own.bottom - own.top)) / 2);
   EXPECT_NE(simulator.PanelData()[2] & 0x01, 0) << "the panel shows the wait while the box is open";
   SendMessageA(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
-  EXPECT_EQ(asker.Answer(), IDYES);
+  EXPECT_EQ(asker->Answer(), IDYES);
   EXPECT_EQ(simulator.PanelData()[2] & 0x01, 0) << "and no longer after it";
 }
 
@@ -164,15 +182,14 @@ class BoxAnswers : public ContinueScanBoxTest, public ::testing::WithParamInterf
 
 TEST_P(BoxAnswers, EndTheBoxWithTheirId) {
   Connect();
-  Asker asker([this] { return AskAfterJam(); });
-  HWND box = asker.Box();
+  HWND box = AskAfterJam();
   ASSERT_NE(box, nullptr);
   if (GetParam().button != 0) {
     SendMessageA(GetDlgItem(box, GetParam().button), BM_CLICK, 0, 0);
   } else {
     PostMessageA(GetDlgItem(box, IDYES), WM_KEYDOWN, VK_ESCAPE, 1);
   }
-  EXPECT_EQ(asker.Answer(), GetParam().answer);
+  EXPECT_EQ(asker->Answer(), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Box, BoxAnswers,
@@ -193,15 +210,12 @@ class PanelAnswers : public ContinueScanBoxTest, public ::testing::WithParamInte
 
 TEST_P(PanelAnswers, EndTheBoxAtThePollAfterThePress) {
   Connect();
-  Asker asker([this] { return AskAfterJam(); });
-  HWND box = asker.Box();
+  HWND box = AskAfterJam();
   ASSERT_NE(box, nullptr);
-  const int opened = simulator.PanelReadCount();
-  ASSERT_TRUE(Eventually([&] { return simulator.PanelReadCount() > opened; })) << "the first poll";
-  EXPECT_FALSE(asker.Done()) << "nothing was pressed yet";
+  ASSERT_TRUE(FirstPollDone(simulator.PanelReadCount())) << "the first poll, with nothing pressed yet";
   const int beforePress = simulator.PanelReadCount();
   simulator.PressPanel(GetParam().press);
-  EXPECT_EQ(asker.Answer(), GetParam().answer);
+  EXPECT_EQ(asker->Answer(), GetParam().answer);
   // The poll after the press, and the read of the panel's read-modify-write
   // that ends its waiting state once the box has ended.
   EXPECT_EQ(simulator.PanelReadCount(), beforePress + 2) << "answered at the poll after the press";
@@ -214,15 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Scanner, PanelAnswers,
 
 TEST_F(ContinueScanBoxTest, TheHostsAbortAnswersNoAtTheNextTick) {
   Connect();
-  Asker asker([this] { return AskAfterJam(); });
-  HWND box = asker.Box();
+  HWND box = AskAfterJam();
   ASSERT_NE(box, nullptr);
-  const int opened = simulator.PanelReadCount();
-  ASSERT_TRUE(Eventually([&] { return simulator.PanelReadCount() > opened; })) << "the first poll";
-  EXPECT_FALSE(asker.Done());
+  ASSERT_TRUE(FirstPollDone(simulator.PanelReadCount())) << "the first poll, with nothing pressed yet";
   const int beforeAbort = simulator.PanelReadCount();
   scanner.SetAbort(true);
-  EXPECT_EQ(asker.Answer(), 7);
+  EXPECT_EQ(asker->Answer(), 7);
   // Only the read that ends the panel's waiting state: the abort answers
   // without reading the panel.
   EXPECT_EQ(simulator.PanelReadCount(), beforeAbort + 1) << "the abort answers before the panel is read";
@@ -231,30 +242,28 @@ TEST_F(ContinueScanBoxTest, TheHostsAbortAnswersNoAtTheNextTick) {
 
 TEST_F(ContinueScanBoxTest, WithoutTheHostsTextCallbackEveryTextIsEmpty) {
   Connect(false);
-  Asker asker([this] { return AskAfterJam(); });
-  HWND box = asker.Box();
+  HWND box = AskAfterJam();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(TextOf(box), "");
   EXPECT_EQ(TextOf(GetDlgItem(box, IDC_MSGBOX_TEXT)), "\r\n\r\n") << "two empty texts and their separation";
   EXPECT_EQ(TextOf(GetDlgItem(box, IDYES)), "");
   EXPECT_EQ(TextOf(GetDlgItem(box, IDNO)), "");
   SendMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
-  EXPECT_EQ(asker.Answer(), IDNO);
+  EXPECT_EQ(asker->Answer(), IDNO);
 }
 
 TEST_F(ContinueScanBoxTest, AnArabicHostGetsTheBoxMirroredFromTheLanguageRecordSizeOn) {
   for (uint64_t size : {uint64_t{96}, uint64_t{104}}) {
     g_host.language = 0x0401;  // Arabic (Saudi Arabia)
     Connect(true, size);
-    Asker asker([this] { return AskAfterJam(); });
-    HWND box = asker.Box();
+    HWND box = AskAfterJam();
     ASSERT_NE(box, nullptr);
     const bool expected = size >= CDlg::kLanguageRecordSize;
     EXPECT_EQ(Mirrored(box), expected) << size;
     EXPECT_EQ(Mirrored(GetDlgItem(box, IDC_MSGBOX_TEXT)), expected) << size;
     EXPECT_EQ(Mirrored(GetDlgItem(box, IDYES)), expected) << size;
     SendMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
-    EXPECT_EQ(asker.Answer(), IDNO);
+    EXPECT_EQ(asker->Answer(), IDNO);
   }
 }
 
