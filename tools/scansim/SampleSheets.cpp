@@ -6,6 +6,8 @@
 // sheet the same on every platform.
 #include "tools/scansim/SampleSheets.h"
 
+#include "tools/scansim/DetectionSheets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,6 +123,9 @@ SheetImage MakeSheet(SheetKind kind, double widthMm, double heightMm, uint32_t r
     case SheetKind::Blank:
       AddGrain(sheet, random);
       break;
+    default:  // the detection sheets draw their own ground
+      sheet = MakeDetectionSheet(kind, sheet.width, sheet.height, resolution, colour, seed);
+      break;
   }
   return sheet;
 }
@@ -158,6 +163,8 @@ std::string SheetName(SheetKind kind) {
       return "photo";
     case SheetKind::Blank:
       return "blank";
+    default:
+      return DetectionSheetName(kind);
   }
   return "sheet";
 }

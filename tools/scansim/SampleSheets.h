@@ -14,7 +14,8 @@
 
 namespace scansim {
 
-enum class SheetKind { Text, Photo, Blank };
+// The last six are the detection sheets of DetectionSheets.h.
+enum class SheetKind { Text, Photo, Blank, PaperOnBacking, GlyphText, Stamps, Fringes, ShowThrough, Shadow };
 
 struct SheetImage {
   uint32_t width = 0;   // pixels
