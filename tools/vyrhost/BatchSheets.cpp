@@ -355,6 +355,17 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   return cut;
 }
 
+namespace {
+
+// The scanner binarises line art at the middle of the range; the product
+// binarises the gray it reads at the threshold its table gives the
+// window's brightness (128 here, HostWindowData), 147 for the simulator's
+// sensor.
+constexpr uint8_t kScannerThreshold = 128;
+constexpr uint8_t kProductThreshold = 147;
+
+}  // namespace
+
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   DeliveredPage page;
@@ -366,7 +377,7 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   page.compression = kCompressionNone;
   if (spec.bitsPerPixel == 1) {
     page.bytesPerLine = (source.width + 7) / 8;
-    page.data = scansim::BinarizeSheet(source);
+    page.data = scansim::BinarizeSheet(source, spec.binarisedInScanner ? kScannerThreshold : kProductThreshold);
   } else {
     page.bytesPerLine = source.BytesPerLine();
     page.data = std::move(source.pixels);

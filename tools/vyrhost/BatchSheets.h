@@ -91,7 +91,8 @@ uint32_t WindowPixels(double mm, uint32_t resolution);
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
 // The page the host should receive for it, uncompressed: the source in the
-// batch's depth (binarised for 1 bit, black as 1), lines without padding.
+// batch's depth (binarised for 1 bit, black as 1, at the scanner's threshold
+// or the product's), lines without padding.
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
