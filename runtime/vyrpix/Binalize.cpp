@@ -33,6 +33,7 @@ struct Diffusion {
   band::StateMark head;
   uint32_t width = 0;
   std::vector<int32_t> carry;  // error in 1/16 for the next line, index x + 1
+  std::vector<int32_t> next;   // the line's own, reused
 
   void Fit(uint32_t lineWidth) {
     if (width == lineWidth && !carry.empty()) return;
@@ -105,22 +106,40 @@ class DoubledLines {
   std::vector<uint8_t> m_far;
 };
 
+// Eight pixels make a byte, stored once (the line's bytes start clear).
 void ThresholdLine(const std::vector<uint8_t>& gray, uint32_t threshold, uint8_t* out) {
-  for (uint32_t x = 0; x < gray.size(); ++x) SetBit(out, x, gray[x] < threshold ? 1 : 0);
+  const size_t width = gray.size();
+  const uint8_t* in = gray.data();
+  size_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint32_t byte = 0;
+    for (size_t k = 0; k < 8; ++k) byte = byte << 1 | (in[x + k] < threshold ? 1u : 0u);
+    out[x / 8] = static_cast<uint8_t>(byte);
+  }
+  for (; x < width; ++x) SetBit(out, static_cast<uint32_t>(x), in[x] < threshold ? 1 : 0);
 }
 
 void DiffuseLine(const std::vector<uint8_t>& gray, int32_t threshold, Diffusion& state, uint8_t* out) {
-  std::vector<int32_t> next(state.carry.size(), 0);
+  std::vector<int32_t>& next = state.next;
+  next.assign(state.carry.size(), 0);
   int32_t right = 0;  // error for the next pixel of this line, 1/16
+  uint32_t byte = 0;
   for (uint32_t x = 0; x < gray.size(); ++x) {
     const int32_t value = gray[x] + (state.carry[x + 1] + right) / 16;
     const int32_t shown = value < threshold ? 0 : kWhite;
-    SetBit(out, x, shown == 0 ? 1 : 0);
+    byte = byte << 1 | (shown == 0 ? 1u : 0u);
+    if ((x & 7) == 7) {
+      out[x >> 3] = static_cast<uint8_t>(byte);
+      byte = 0;
+    }
     const int32_t error = value - shown;
     right = 7 * error;
     next[x] += 3 * error;
     next[x + 1] += 5 * error;
     next[x + 2] += error;
+  }
+  if (const uint32_t rest = static_cast<uint32_t>(gray.size() & 7); rest != 0) {
+    out[gray.size() >> 3] = static_cast<uint8_t>(byte << (8 - rest));
   }
   state.carry.swap(next);
 }

@@ -233,14 +233,24 @@ SheetImage MakeDetectionSheet(SheetKind kind, uint32_t width, uint32_t height, u
   }
 }
 
-ShadedText MakeShadedTextSheet(uint32_t width, uint32_t height, uint32_t resolution, uint8_t top, uint8_t bottom,
-                               uint8_t drop, uint32_t seed) {
-  SheetImage mask = MakePlainSheet(width, height, false, resolution, Gray(255));
+namespace {
+
+// Black glyph text a tenth of an inch high on white, with a margin as high.
+SheetImage BlackTextOnWhite(uint32_t width, uint32_t height, uint32_t resolution, uint32_t seed) {
+  SheetImage page = MakePlainSheet(width, height, false, resolution, Gray(255));
   GlyphText text;
   text.glyphHeight = std::max(7u, resolution / 10);
   text.margin = std::max(1u, resolution / 10);
   text.ink = Gray(0);
-  DrawGlyphText(mask, text, seed);
+  DrawGlyphText(page, text, seed);
+  return page;
+}
+
+}  // namespace
+
+ShadedText MakeShadedTextSheet(uint32_t width, uint32_t height, uint32_t resolution, uint8_t top, uint8_t bottom,
+                               uint8_t drop, uint32_t seed) {
+  const SheetImage mask = BlackTextOnWhite(width, height, resolution, seed);
   ShadedText shaded;
   shaded.sheet = MakePlainSheet(width, height, false, resolution, Gray(255));
   shaded.ink.resize(mask.pixels.size());
@@ -260,12 +270,7 @@ ShadedText MakeShadedTextSheet(uint32_t width, uint32_t height, uint32_t resolut
 
 NoisyBilevel MakeNoisyBilevelSheet(uint32_t width, uint32_t height, uint32_t resolution, uint32_t specks,
                                    uint32_t speckSize, uint32_t seed) {
-  SheetImage page = MakePlainSheet(width, height, false, resolution, Gray(255));
-  GlyphText text;
-  text.glyphHeight = std::max(7u, resolution / 10);
-  text.margin = std::max(1u, resolution / 10);
-  text.ink = Gray(0);
-  DrawGlyphText(page, text, seed);
+  SheetImage page = BlackTextOnWhite(width, height, resolution, seed);
   NoisyBilevel noisy;
   noisy.width = width;
   noisy.height = height;
