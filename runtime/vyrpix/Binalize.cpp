@@ -107,9 +107,7 @@ class DoubledLines {
 };
 
 // Eight pixels make a byte, stored once (the line's bytes start clear).
-void ThresholdLine(const std::vector<uint8_t>& gray, uint32_t threshold, uint8_t* out) {
-  const size_t width = gray.size();
-  const uint8_t* in = gray.data();
+void ThresholdLine(const uint8_t* in, size_t width, uint32_t threshold, uint8_t* out) {
   size_t x = 0;
   for (; x + 8 <= width; x += 8) {
     uint32_t byte = 0;
@@ -249,6 +247,15 @@ uint32_t BinalizeOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* 
   if (diffusion != nullptr) diffusion->Fit(to.width);
   DoubledLines doubled(from, method == kVyrPixBinalizeSmoothDoubled);
   std::vector<uint8_t> gray;
+  // A gray page is thresholded straight from its lines.
+  if (diffusion == nullptr && !Doubles(method) && from.channels == 1) {
+    for (uint32_t y = 0; y < to.height; ++y) {
+      uint8_t* out = to.Line(y);
+      std::fill(out, out + lineBytes, 0);
+      ThresholdLine(from.Line(y), from.width, record->dwThreshold1, out);
+    }
+    return VYRPIX_OK;
+  }
   for (uint32_t y = 0; y < to.height; ++y) {
     if (Doubles(method)) {
       doubled.Line(y, gray);
@@ -260,7 +267,7 @@ uint32_t BinalizeOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* 
     if (diffusion != nullptr) {
       DiffuseLine(gray, static_cast<int32_t>(record->dwThreshold1), *diffusion, out);
     } else {
-      ThresholdLine(gray, record->dwThreshold1, out);
+      ThresholdLine(gray.data(), gray.size(), record->dwThreshold1, out);
     }
   }
   return VYRPIX_OK;
