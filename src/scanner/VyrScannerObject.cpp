@@ -83,6 +83,9 @@ int32_t RemoveVirtualScan() {
     object.swap(slot.object);
   }
   if (!object) return 0;
+  // A batch still running is ended before the panel is cleared: its
+  // scanner thread talks to the scanner too.
+  object->EndRunningBatch();
   const int32_t cleared = object->ClearScannerPanelData();
   object.reset();
   return cleared != 0 ? 0 : 1;

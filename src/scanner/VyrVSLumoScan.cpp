@@ -103,6 +103,13 @@ void CVyrVSLumo::EndDeliveringBatch() {
   WaitVSThreads();
 }
 
+void CVyrVSLumo::EndRunningBatch() {
+  m_bAbortScan.store(true);
+  CVyrCommandLockGuard hold(m_CommandLock);
+  EndDeliveringBatch();
+  m_bAbortScan.store(false);
+}
+
 int32_t CVyrVSLumo::SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData) {
   return DriverExecWrite(scanCdb.GetPtr(), scanData.GetPtr(), scanData.GetSize());
 }

@@ -1,0 +1,139 @@
+// A host that misbehaves while a batch runs, through the loaded product: it
+// destroys the object or unloads while pages are still on their way or a
+// question waits for the user. Each such call must return in bounded time
+// (a hang ends the program, BoundedCall.h) and leave nothing behind (the
+// native build's leak check runs when the program ends).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "ProductEnvironment.h"
+#include "common/BoundedCall.h"
+#include "tools/vyrhost/HostBatch.h"
+
+namespace {
+
+using vyrhost::BatchSpec;
+
+constexpr double kBoundSeconds = 5.0;
+
+// Short gray sheets: many of them are read quickly, and the queues between
+// the stages fill long before the feeder is empty.
+BatchSpec ShortGraySheets(uint32_t sheets) {
+  BatchSpec spec;
+  spec.sheets = sheets;
+  spec.bitsPerPixel = 8;
+  spec.heightMm = 40;
+  return spec;
+}
+
+class MisbehavingHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.IsReady()) << host.Error();
+    host->DestroyVirtualScan();
+    batch = std::make_unique<vyrhost::HostBatch>(host, scanner);
+  }
+  void TearDown() override {
+    vyrtest::WithinSeconds("DestroyVirtualScan after the test", kBoundSeconds,
+                           [this] { return host->DestroyVirtualScan(); });
+    batch.reset();
+  }
+
+  // Opens the scanner, sets the windows up, fills the feeder and sends SCAN.
+  void StartBatch(const BatchSpec& spec) {
+    ASSERT_EQ(batch->Prepare(spec), "");
+    ASSERT_EQ(batch->Feed(spec), "");
+    ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  }
+  // The front window asks for a prescan: the page stage shows each page
+  // and waits for the user's answer (here, without a dialog window, for the
+  // scanner's panel buttons, which nobody presses).
+  void AskForAPrescan() {
+    SCANFILTERSETTINGS filter;
+    std::memset(&filter, 0, sizeof(filter));
+    filter.cbSize = sizeof(filter);
+    filter.dwFlags24 = VYRVS_FLAGS24_PRESCAN;
+    ASSERT_EQ(host->SetSideAndWindowIDOfFollowingSettings(0, 1), 1);
+    ASSERT_EQ(host->SetScanFilterSettings(&filter, 0, 0), 0);
+  }
+  int PanelReads() const {
+    int reads = 0;
+    for (const scansim::Command& command : scanner.Log())
+      reads += scansim::Describe(command) == "R 28 00 84 00 00 00 00 00 08 00" ? 1 : 0;
+    return reads;
+  }
+  // Until the question has polled the panel a few times.
+  void WaitForTheQuestion() {
+    vyrtest::WithinSeconds("the question's first polls", kBoundSeconds, [this] {
+      while (PanelReads() < 4) std::this_thread::yield();
+    });
+  }
+
+  vyrhost::Host& host = vyrtest::ProductHost();
+  scansim::ScannerSimulator scanner;
+  std::unique_ptr<vyrhost::HostBatch> batch;
+};
+
+TEST_F(MisbehavingHost, DestroyWhileTheBatchStillTakesSheetsEndsItFirst) {
+  StartBatch(ShortGraySheets(60));
+  // The host fetches nothing: the scanner thread and the stages sit on
+  // full queues and on the page limit.
+  vyrtest::WithinSeconds("the first sheets", kBoundSeconds, [this] {
+    while (scanner.SheetsTaken() < 5) std::this_thread::yield();
+  });
+  const int32_t destroyed =
+      vyrtest::WithinSeconds("DestroyVirtualScan during a batch", kBoundSeconds, [this] { return host->DestroyVirtualScan(); });
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_LT(scanner.SheetsTaken(), 60) << "the batch was ended, not read to its end";
+  const int taken = scanner.SheetsTaken();
+  scanner.ClearLog();
+  EXPECT_EQ(host->CreateVirtualScan(), 1) << "a fresh object";
+  EXPECT_EQ(scanner.SheetsTaken(), taken) << "no thread of the destroyed object reads on";
+}
+
+TEST_F(MisbehavingHost, DestroyAfterSomePagesWereFetchedEndsTheBatchToo) {
+  const BatchSpec spec = ShortGraySheets(60);
+  StartBatch(spec);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(host.ObjectPosition(1), 0);
+    IVSImageData* image = nullptr;
+    ASSERT_EQ(host->GetImageData(&image), 0);
+    ASSERT_NE(image, nullptr);
+    image->Release();
+  }
+  EXPECT_EQ(vyrtest::WithinSeconds("DestroyVirtualScan during a batch", kBoundSeconds,
+                                   [this] { return host->DestroyVirtualScan(); }),
+            1);
+}
+
+TEST_F(MisbehavingHost, AnUnloadWhileAPrescanWaitsForItsAnswerEndsTheBatch) {
+  const BatchSpec spec = ShortGraySheets(2);
+  ASSERT_EQ(batch->Prepare(spec), "");
+  AskForAPrescan();
+  ASSERT_EQ(batch->Feed(spec), "");
+  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  WaitForTheQuestion();
+  EXPECT_EQ(vyrtest::WithinSeconds("OBJECT POSITION 0 during a question", kBoundSeconds,
+                                   [this] { return host.ObjectPosition(0); }),
+            0);
+  IVSImageData* image = nullptr;
+  EXPECT_EQ(host->GetImageData(&image), -4999) << "the batch has ended";
+  EXPECT_EQ(image, nullptr);
+}
+
+TEST_F(MisbehavingHost, DestroyWhileAPrescanWaitsForItsAnswerReturns) {
+  const BatchSpec spec = ShortGraySheets(2);
+  ASSERT_EQ(batch->Prepare(spec), "");
+  AskForAPrescan();
+  ASSERT_EQ(batch->Feed(spec), "");
+  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  WaitForTheQuestion();
+  EXPECT_EQ(vyrtest::WithinSeconds("DestroyVirtualScan during a question", kBoundSeconds,
+                                   [this] { return host->DestroyVirtualScan(); }),
+            1);
+}
+
+}  // namespace
