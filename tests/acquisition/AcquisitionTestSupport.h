@@ -138,6 +138,12 @@ class ScanUnderTest : public CVyrVSKorrix {
   const CVyrErrorMsg* HeldError() const { return m_pErrMsgForContinueScan.Get(); }
   bool IsPushImageThenError() const { return m_bPushImageThenError; }
 
+  // The factory of a prescan's page filter makes none (when set).
+  bool noResamplingFilter = false;
+  CVyrEditPageFilter* CreateResamplingFilterObject() override {
+    return noResamplingFilter ? nullptr : CVyrVSKorrix::CreateResamplingFilterObject();
+  }
+
   // Something of the loop that throws what is not a code (the factory of
   // the preprocess filter, when set).
   bool preprocFilterThrows = false;

@@ -124,6 +124,28 @@ TEST_F(MisbehavingHost, AnUnloadWhileAPrescanWaitsForItsAnswerEndsTheBatch) {
   EXPECT_EQ(image, nullptr);
 }
 
+// A prescan's page is processed as every page is (by the prescan's own
+// page filter, there being no band stage): the window, not the scanner's
+// whole raw line.
+TEST_F(MisbehavingHost, APrescanAcceptedAtThePanelDeliversTheWindowsSize) {
+  const BatchSpec spec = ShortGraySheets(1);
+  ASSERT_EQ(batch->Prepare(spec), "");
+  AskForAPrescan();
+  ASSERT_EQ(batch->Feed(spec), "");
+  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  WaitForTheQuestion();
+  scanner.PressPanel({0x80, 0, 0, 0, 0, 0, 0, 0});  // start: scan with these settings
+  ASSERT_EQ(vyrtest::WithinSeconds("OBJECT POSITION 1 after the answer", kBoundSeconds,
+                                   [this] { return host.ObjectPosition(1); }),
+            0);
+  IVSImageData* image = nullptr;
+  ASSERT_EQ(host->GetImageData(&image), 0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(image->GetWidth()), vyrhost::WindowPixels(spec.widthMm, spec.resolution));
+  EXPECT_EQ(static_cast<uint32_t>(image->GetHeight()), vyrhost::WindowPixels(spec.heightMm, spec.resolution));
+  image->Release();
+}
+
 TEST_F(MisbehavingHost, DestroyWhileAPrescanWaitsForItsAnswerReturns) {
   const BatchSpec spec = ShortGraySheets(2);
   ASSERT_EQ(batch->Prepare(spec), "");
