@@ -94,8 +94,12 @@ int32_t CVyrVSLumo::OnScan(const uint8_t* cdb, uint8_t* data, uint32_t length) {
   return kVyrSuccess;
 }
 
+bool CVyrVSLumo::IsBatchDelivering() const {
+  return !m_DriverProcess.IsNull() && !m_DriverProcess->IsBatchEnded() && IsAnyThreadRunning();
+}
+
 void CVyrVSLumo::EndDeliveringBatch() {
-  if (m_DriverProcess.IsNull() || m_DriverProcess->IsBatchEnded() || !IsAnyThreadRunning()) return;
+  if (!IsBatchDelivering()) return;
   CLogFile::Printf("CVyrVSLumo::OnScan, the previous batch still delivers pages: it is ended first");
   m_bAbortScan.store(true);
   m_DriverProcess->AbortProcess();

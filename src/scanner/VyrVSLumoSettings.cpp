@@ -38,11 +38,25 @@ uint64_t CompletedFeedStep(uint64_t size) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- refused during a batch
+
+bool CVyrVSLumo::IsRefusedDuringBatch(const char* operation) const {
+  if (!IsBatchDelivering()) return false;
+  LogError("%s, refused: a batch is running, and its pages keep the settings it started with", operation);
+  return true;
+}
+
+int32_t CVyrVSLumo::RefuseCommandDuringBatch() {
+  m_RequestSense[DRIVER].SetErrorCommandSequence();
+  return kVyrErrorCheckCondition;
+}
+
 // ---------------------------------------------------------------- filter settings
 
 int32_t CVyrVSLumo::SetScanFilterSettings(const SCANFILTERSETTINGS* settings, uint32_t, uint32_t) {
   CLogFile::Printf("CVyrVSLumo::SetScanFilterSettings called");
   CVyrCommandLockGuard lock(m_CommandLock);
+  if (IsRefusedDuringBatch("CVyrVSLumo::SetScanFilterSettings")) return kVyrErrorFailed;
   const uint32_t side = static_cast<uint32_t>(m_nSideOfFollowingSettings);
   const uint32_t index = m_nWindowIndexOfFollowingSettings;
   CVyrFilterSettingsElement* target = FilterSettingsAt(CVyrSetting::DRIVER, side, index);
@@ -147,6 +161,7 @@ bool CVyrVSLumo::SetWindowCount(uint32_t frontCount, uint32_t backCount) {
   CLogFile::Printf("CVyrVSLumo::SetWindowCount start (FrontCount=%d, BackCount=%d)", static_cast<int>(frontCount),
                    static_cast<int>(backCount));
   CVyrCommandLockGuard lock(m_CommandLock);
+  if (IsRefusedDuringBatch("CVyrVSLumo::SetWindowCount")) return false;
   // A side whose count stays keeps all its windows (and the core leaves it
   // alone); a side whose count changes keeps only what the model always
   // keeps of it.
@@ -220,6 +235,7 @@ bool CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings(int32_t side, uint32_t wi
   CLogFile::Printf("CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings start (side=%d, windowID=%d)", side,
                    static_cast<int>(windowId));
   CVyrCommandLockGuard lock(m_CommandLock);
+  if (IsRefusedDuringBatch("CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings")) return false;
   if (side != FRONT && side != BACK) {
     LogError("CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings, invalid input value: side");
     return false;

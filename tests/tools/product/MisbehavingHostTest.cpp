@@ -5,12 +5,17 @@
 // native build's leak check runs when the program ends).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ProductEnvironment.h"
 #include "common/BoundedCall.h"
+#include "platform/Platform.h"
 #include "tools/vyrhost/HostBatch.h"
 
 namespace {
@@ -70,6 +75,39 @@ class MisbehavingHost : public ::testing::Test {
     vyrtest::WithinSeconds("the question's first polls", kBoundSeconds, [this] {
       while (PanelReads() < 4) std::this_thread::yield();
     });
+  }
+
+  // The next page as a driver takes it: its width and height, or (0, 0)
+  // once the batch has ended.
+  std::pair<uint32_t, uint32_t> NextPage() {
+    const int32_t loaded = vyrtest::WithinSeconds("OBJECT POSITION 1", kBoundSeconds, [this] { return host.ObjectPosition(1); });
+    if (loaded != 0) return {0, 0};
+    IVSImageData* image = nullptr;
+    if (host->GetImageData(&image) != 0 || image == nullptr) return {0, 0};
+    const std::pair<uint32_t, uint32_t> size{static_cast<uint32_t>(image->GetWidth()),
+                                             static_cast<uint32_t>(image->GetHeight())};
+    image->Release();
+    return size;
+  }
+  int32_t CheckScanSize() {
+    const uint8_t cdb[6] = {0xC6, 0, 0, 0, 0, 0};
+    return host->ExecNone(cdb, sizeof(cdb));
+  }
+  // The commands this thread sent to the scanner since the log was cleared.
+  std::vector<std::string> OwnTraffic() const {
+    std::vector<std::string> lines;
+    for (const scansim::Command& command : scanner.Log()) {
+      if (command.threadId == vyr::platform::CurrentThreadId()) lines.push_back(scansim::Describe(command));
+    }
+    return lines;
+  }
+  // The host-side sense key and ASC as "k/AA".
+  std::string HostSense() const {
+    uint8_t sense[14] = {};
+    host->GetSenseData(sense, sizeof(sense));
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X/%02X", sense[2] & 0x0F, sense[12]);
+    return text;
   }
 
   vyrhost::Host& host = vyrtest::ProductHost();
@@ -156,6 +194,46 @@ TEST_F(MisbehavingHost, DestroyWhileAPrescanWaitsForItsAnswerReturns) {
   EXPECT_EQ(vyrtest::WithinSeconds("DestroyVirtualScan during a question", kBoundSeconds,
                                    [this] { return host->DestroyVirtualScan(); }),
             1);
+}
+
+// Between the pages of a running batch the calls that would rebuild the
+// settings model under the stages are refused, and the batch's pages stay
+// those it started with; CHECK SCAN SIZE is answered from the settings
+// the batch scans with and sends the scanner nothing.
+TEST_F(MisbehavingHost, SettingsCallsBetweenThePagesAreRefusedAndTheBatchKeepsItsPages) {
+  const BatchSpec spec = ShortGraySheets(12);
+  ASSERT_EQ(batch->Prepare(spec), "");
+  ASSERT_EQ(batch->Feed(spec), "");
+  const int32_t sizeAnswer = CheckScanSize();
+  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  const std::pair<uint32_t, uint32_t> first = NextPage();
+  ASSERT_NE(first.first, 0u);
+  ASSERT_EQ(NextPage(), first);
+
+  EXPECT_EQ(host->SetWindowCount(2, 0), 0);
+  EXPECT_EQ(host->SetSideAndWindowIDOfFollowingSettings(0, 1), 0);
+  SCANFILTERSETTINGS filter;
+  std::memset(&filter, 0, sizeof(filter));
+  filter.cbSize = sizeof(filter);
+  filter.nLeftMargin = 500;
+  EXPECT_EQ(host->SetScanFilterSettings(&filter, 0, 0), -4996);
+  BatchSpec finer = spec;
+  finer.resolution = 600;
+  std::vector<uint8_t> window = vyrhost::HostWindowData(finer, 0);
+  const uint8_t setWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(window.size()), 0};
+  EXPECT_EQ(host->ExecWrite(setWindow, window.data(), static_cast<uint32_t>(window.size())), -4999);
+  EXPECT_EQ(HostSense(), "5/2C") << "a command out of sequence";
+  scanner.ClearLog();
+  EXPECT_EQ(CheckScanSize(), sizeAnswer);
+  EXPECT_TRUE(OwnTraffic().empty()) << ::testing::PrintToString(OwnTraffic());
+
+  uint32_t pages = 2;
+  for (std::pair<uint32_t, uint32_t> page = NextPage(); page.first != 0; page = NextPage()) {
+    EXPECT_EQ(page, first) << "page " << pages + 1;
+    ++pages;
+  }
+  EXPECT_EQ(pages, spec.sheets);
+  EXPECT_EQ(host->SetWindowCount(1, 0), 1) << "after the batch the settings are taken again";
 }
 
 }  // namespace
