@@ -5,6 +5,7 @@
 // native build's leak check runs when the program ends).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -234,6 +235,26 @@ TEST_F(MisbehavingHost, SettingsCallsBetweenThePagesAreRefusedAndTheBatchKeepsIt
   }
   EXPECT_EQ(pages, spec.sheets);
   EXPECT_EQ(host->SetWindowCount(1, 0), 1) << "after the batch the settings are taken again";
+}
+
+// Margins at the ends of their 32 bits in the host's filter settings: the
+// cut-out refuses what does not fit the page, and the page fails instead of
+// being cut at a wrapped position.
+TEST_F(MisbehavingHost, HostMarginsBeyondAnyPageFailThePage) {
+  const BatchSpec spec = ShortGraySheets(1);
+  ASSERT_EQ(batch->Prepare(spec), "");
+  SCANFILTERSETTINGS filter;
+  std::memset(&filter, 0, sizeof(filter));
+  filter.cbSize = sizeof(filter);
+  filter.nLeftMargin = INT32_MIN;
+  filter.nTopMargin = INT32_MIN;
+  filter.nRightMargin = INT32_MIN;
+  filter.nBottomMargin = INT32_MIN;
+  ASSERT_EQ(host->SetScanFilterSettings(&filter, 0, 0), 0);
+  ASSERT_EQ(batch->Feed(spec), "");
+  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  EXPECT_EQ(NextPage(), (std::pair<uint32_t, uint32_t>{0, 0}));
+  EXPECT_EQ(HostSense(), "7/01") << "the page failed inside the library";
 }
 
 }  // namespace
