@@ -15,14 +15,14 @@ constexpr const char* kWidgets = CScanPanel::kControlLibraryName;
 
 TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
   vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
-  ASSERT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  ASSERT_FALSE(vyr::platform::IsModuleLoaded(kWidgets));
   const std::string folder = vyr::platform::FolderOf(vyrtest::FixtureLibrary("widgets", kWidgets));
   vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", folder.c_str());
   {
     CVyrVSLumo object;
-    EXPECT_NE(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+    EXPECT_TRUE(vyr::platform::IsModuleLoaded(kWidgets));
   }
-  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
+  EXPECT_FALSE(vyr::platform::IsModuleLoaded(kWidgets)) << "freed with the object";
 }
 
 TEST(ScanPanel, WithoutTheControlLibraryThePanelHoldsNone) {
@@ -30,7 +30,7 @@ TEST(ScanPanel, WithoutTheControlLibraryThePanelHoldsNone) {
   vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", empty.Path().c_str());
   CScanPanel panel;
   EXPECT_FALSE(panel.IsControlLibraryLoaded());
-  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  EXPECT_FALSE(vyr::platform::IsModuleLoaded(kWidgets));
 }
 
 }  // namespace
