@@ -5,6 +5,7 @@
 // native build's leak check runs when the program ends).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -256,5 +257,39 @@ TEST_F(MisbehavingHost, HostMarginsBeyondAnyPageFailThePage) {
   EXPECT_EQ(NextPage(), (std::pair<uint32_t, uint32_t>{0, 0}));
   EXPECT_EQ(HostSense(), "7/01") << "the page failed inside the library";
 }
+
+// A host that READs the front of the page and then takes it with
+// GetImageData walks the object by its lines: its size and its lines
+// agree, the object holding what the READs left from the next whole line.
+class ReadThenGetImageData : public MisbehavingHost, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ReadThenGetImageData, ThePageObjectsSizeAndLinesAgree) {
+  const BatchSpec spec = ShortGraySheets(1);
+  StartBatch(spec);
+  ASSERT_EQ(host.ObjectPosition(1), 0);
+  const uint32_t taken = GetParam();
+  std::vector<uint8_t> read(taken);
+  const uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0, static_cast<uint8_t>(taken >> 16), static_cast<uint8_t>(taken >> 8),
+                           static_cast<uint8_t>(taken), 0};
+  ASSERT_EQ(host->ExecRead(cdb, read.data(), taken), 0);
+  IVSImageData* image = nullptr;
+  ASSERT_EQ(host->GetImageData(&image), 0);
+  ASSERT_NE(image, nullptr);
+  const vyrhost::DeliveredPage expected = vyrhost::ExpectedPage(spec, 1, 0);
+  const uint32_t line = expected.bytesPerLine;
+  const uint32_t skipped = (taken + line - 1) / line;  // lines READ took or began
+  EXPECT_EQ(static_cast<int64_t>(image->GetSize()), int64_t{image->GetHeight()} * image->GetSync());
+  EXPECT_EQ(static_cast<uint32_t>(image->GetSync()), line);
+  EXPECT_EQ(static_cast<uint32_t>(image->GetHeight()), expected.height - skipped);
+  ASSERT_EQ(static_cast<uint64_t>(image->GetSize()), expected.data.size() - uint64_t{skipped} * line);
+  EXPECT_TRUE(std::equal(image->GetBuffer(), image->GetBuffer() + image->GetSize(),
+                         expected.data.begin() + uint64_t{skipped} * line))
+      << "the lines after those READ took";
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), expected.data.begin())) << "READ had the page's front";
+  image->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesRead, ReadThenGetImageData, ::testing::Values(36u, 354u, 2480u, 5000u),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace
