@@ -45,15 +45,12 @@ uint32_t CVyrVSLumoScan::GetScanSize() {
   const uint64_t samples = field(CVyrWindowData::ImageComposition) == kCompositionRGB ? 3 : 1;
   const uint64_t lineBytes = (samples * field(CVyrWindowData::Bps) * width + 7) / 8;
 
-  // The sides are crossed when the host reads its back first.
-  const uint32_t hostScanSide = GetScanSide(CVyrSetting::DRIVER);
-  const bool crossed = hostScanSide == 1 || hostScanSide == 3;
   uint32_t top = UINT32_MAX;
   uint32_t bottom = 0;
   for (uint32_t side = FRONT; side <= BACK; ++side) {
     if (GetWindowCount(CVyrSetting::SCANNER, side) == 0) continue;
     const int64_t yResolution = GetYResolution(CVyrSetting::SCANNER, side, 0);
-    const uint32_t host = crossed ? 1 - side : side;
+    const uint32_t host = GetHostSideOfScannerSide(side);
     const uint32_t windows = GetWindowCount(CVyrSetting::DRIVER, host);
     int64_t sideTop = 0;
     int64_t sideBottom = 0;
