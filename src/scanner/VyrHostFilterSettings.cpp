@@ -191,22 +191,37 @@ bool CheckHostFilterSettings(const SCANFILTERSETTINGS* host, SCANFILTERSETTINGS&
          (checked.lpDetectBarcodeInfo == nullptr || CheckBarcodeInfo(checked.lpDetectBarcodeInfo));
 }
 
-void FillHostFilterSettings(SCANFILTERSETTINGS* host, const SCANFILTERSETTINGS& stored) {
-  const uint64_t size = std::min<uint64_t>(ReadAt<uint64_t>(host, 0), kFilterSettingsElementSize);
+namespace {
+
+// Frees what this library placed in the record. What it placed keeps its
+// byte, so the release frees it; any other set byte is cleared, so nothing
+// of the host's is freed.
+void FreeWhatWasPlaced(SCANFILTERSETTINGS* host, uint64_t size, const char* caller) {
   CPlacedPointers& placed = CPlacedPointers::Instance();
-  // What this library placed keeps its byte, so the release below frees it;
-  // any other set byte is cleared, so nothing of the host's is freed.
   for (const OwnedSlot& slot : kOwnedSlots) {
     if (!Covers(size, slot.ownerOffset, 1) || ReadAt<uint8_t>(host, slot.ownerOffset) == 0) continue;
     const void* pointer = ReadAt<const void*>(host, slot.pointerOffset);
     if (pointer != nullptr && placed.Take(host, slot.pointerOffset, pointer)) continue;
     if (pointer != nullptr) {
-      LogError("CVyrVSLumo::GetScanFilterSettings, %s (%p) was not placed by this library; left alone", slot.name,
-               pointer);
+      LogError("%s, %s (%p) was not placed by this library; left alone", caller, slot.name, pointer);
     }
     WriteAt<uint8_t>(host, slot.ownerOffset, 0);
   }
   FreeScanFilterSettings(host);
+}
+
+}  // namespace
+
+void ReleaseHostFilterSettings(SCANFILTERSETTINGS* host) {
+  if (host == nullptr) return;
+  const uint64_t size = std::min<uint64_t>(ReadAt<uint64_t>(host, 0), kFilterSettingsElementSize);
+  FreeWhatWasPlaced(host, size, "CVyrVSLumo::ReleaseScanFilterSettings");
+}
+
+void FillHostFilterSettings(SCANFILTERSETTINGS* host, const SCANFILTERSETTINGS& stored) {
+  const uint64_t size = std::min<uint64_t>(ReadAt<uint64_t>(host, 0), kFilterSettingsElementSize);
+  CPlacedPointers& placed = CPlacedPointers::Instance();
+  FreeWhatWasPlaced(host, size, "CVyrVSLumo::GetScanFilterSettings");
   try {
     CopyScanFilterSettings(host, &stored);
     ForEachOwned(host, size,

@@ -103,9 +103,12 @@ int32_t CVyrVSLumo::GetScanFilterSettings(SCANFILTERSETTINGS* settings, int32_t 
   return kVyrSuccess;
 }
 
-int32_t CVyrVSLumo::ReleaseScanFilterSettings(SCANFILTERSETTINGS*) {
+int32_t CVyrVSLumo::ReleaseScanFilterSettings(SCANFILTERSETTINGS* settings) {
   CVyrCommandLockGuard lock(m_CommandLock);
   CLogFile::Printf("CVyrVSLumo::ReleaseScanFilterSettings called");
+  // What GetScanFilterSettings allocated into the host's record goes back
+  // here; otherwise a host could only hand it back by asking again.
+  ReleaseHostFilterSettings(settings);
   return kVyrSuccess;
 }
 

@@ -304,20 +304,27 @@ TEST_F(FilterSettings, AWindowTheSideDoesNotHaveLeavesTheRecordUntouched) {
   EXPECT_EQ(CountStartingWith(log.Texts(), "CVyrVSLumo::GetScanFilterSettings, window index"), 2u);
 }
 
-TEST_F(FilterSettings, TheNextFillFreesWhatTheLastOnePlacedAndReleaseFreesNothing) {
+// What a fill placed in the host's record goes back with the release (the
+// host had no other way to give it back than to ask again), and with the
+// next fill of the same record.
+TEST_F(FilterSettings, TheReleaseAndTheNextFillFreeWhatTheLastFillPlaced) {
   ASSERT_TRUE(lumo.SetWindowCount(2, 0));
   HostFilter host(320, 1);
   StoreAt(0, 1, host.record.get());
   Record record(320);
   ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
-  const uint32_t* first = record.Get<const uint32_t*>(kDropout);
-  ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, first));
+  const uint32_t* released = record.Get<const uint32_t*>(kDropout);
+  ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, released));
 
   EXPECT_EQ(lumo.ReleaseScanFilterSettings(record.get()), 0);
-  EXPECT_EQ(record.Get<const uint32_t*>(kDropout), first);
-  EXPECT_EQ(first[0], 0x112233u) << "still allocated after the release";
-  EXPECT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, first));
+  EXPECT_EQ(record.Get<const uint32_t*>(kDropout), nullptr);
+  EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, released)) << "freed by the release";
+  EXPECT_EQ(lumo.ReleaseScanFilterSettings(record.get()), 0) << "a second release finds nothing to free";
 
+  ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
+  const uint32_t* first = record.Get<const uint32_t*>(kDropout);
+  ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, first));
+  EXPECT_EQ(first[0], 0x112233u);
   ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
   const uint32_t* second = record.Get<const uint32_t*>(kDropout);
   // The allocator may hand the freed block out again for the second fill.
