@@ -186,6 +186,20 @@ TEST_F(MisbehavingHost, APrescanAcceptedAtThePanelDeliversTheWindowsSize) {
   image->Release();
 }
 
+// SCAN ends a batch that still delivers before it starts its own, under
+// the command lock: a question of the old batch must not hold it.
+TEST_F(MisbehavingHost, ASecondScanWhileAPrescanWaitsForItsAnswerEndsTheFirstBatch) {
+  const BatchSpec spec = ShortGraySheets(2);
+  ASSERT_EQ(batch->Prepare(spec), "");
+  AskForAPrescan();
+  ASSERT_EQ(batch->Feed(spec), "");
+  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  WaitForTheQuestion();
+  EXPECT_EQ(vyrtest::WithinSeconds("SCAN during a question", kBoundSeconds,
+                                   [&] { return host.Scan(vyrhost::HostScanWindows(spec)); }),
+            0);
+}
+
 TEST_F(MisbehavingHost, DestroyWhileAPrescanWaitsForItsAnswerReturns) {
   const BatchSpec spec = ShortGraySheets(2);
   ASSERT_EQ(batch->Prepare(spec), "");
