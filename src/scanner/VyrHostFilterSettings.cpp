@@ -76,6 +76,15 @@ class CPlacedPointers {
     m_placed.erase(found);
     return true;
   }
+  // Forgets the entry at that place and answers its pointer (null: none).
+  const void* TakeAt(const void* record, size_t offset) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_placed.find({record, offset});
+    if (found == m_placed.end()) return nullptr;
+    const void* pointer = found->second;
+    m_placed.erase(found);
+    return pointer;
+  }
   bool Contains(const void* record, size_t offset, const void* pointer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_placed.find({record, offset});
@@ -198,6 +207,23 @@ namespace {
 // of the host's is freed.
 void FreeWhatWasPlaced(SCANFILTERSETTINGS* host, uint64_t size, const char* caller) {
   CPlacedPointers& placed = CPlacedPointers::Instance();
+  // A record handed back with a smaller size than the fill saw no longer
+  // reaches some of what was placed in it: that is freed from the registry
+  // alone, the record not read nor written beyond its size (a pointer it
+  // still holds is cleared).
+  for (const OwnedSlot& slot : kOwnedSlots) {
+    if (Covers(size, slot.ownerOffset, 1) && Covers(size, slot.pointerOffset, kPointerSize)) continue;
+    const void* pointer = placed.TakeAt(host, slot.pointerOffset);
+    if (pointer == nullptr) continue;
+    if (Covers(size, slot.pointerOffset, kPointerSize) && ReadAt<const void*>(host, slot.pointerOffset) == pointer) {
+      WriteAt<const void*>(host, slot.pointerOffset, nullptr);
+    }
+    SCANFILTERSETTINGS detached{};
+    detached.cbSize = kFilterSettingsElementSize;
+    WriteAt<const void*>(&detached, slot.pointerOffset, pointer);
+    WriteAt<uint8_t>(&detached, slot.ownerOffset, 1);
+    FreeScanFilterSettings(&detached);
+  }
   for (const OwnedSlot& slot : kOwnedSlots) {
     if (!Covers(size, slot.ownerOffset, 1) || ReadAt<uint8_t>(host, slot.ownerOffset) == 0) continue;
     const void* pointer = ReadAt<const void*>(host, slot.pointerOffset);

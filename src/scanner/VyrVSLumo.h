@@ -445,7 +445,9 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // the command lock, so nothing may rebuild it under them: the host's
   // settings calls and setting commands are refused then, each with an
   // error line naming it, and the batch's pages keep the settings it
-  // started with. True when refused.
+  // started with. A batch whose end the host has seen, its batch-done or
+  // the error every batch's end carries, delivers nothing more: not
+  // refused. True when refused.
   bool IsRefusedDuringBatch(const char* operation) const;
   // A batch's threads run and the output stage has not seen its end: once
   // it has, every stage has left its loop.

@@ -41,7 +41,10 @@ uint64_t CompletedFeedStep(uint64_t size) {
 // ---------------------------------------------------------------- refused during a batch
 
 bool CVyrVSLumo::IsRefusedDuringBatch(const char* operation) const {
-  if (!IsBatchDelivering()) return false;
+  // The error a host receives at the end of a batch (the feeder's end, a
+  // scanner error) comes right before its batch-done: no page is processed
+  // after it, and a host that sets up its next scan then is not refused.
+  if (!IsBatchDelivering() || m_DriverProcess->IsErrorSeen()) return false;
   LogError("%s, refused: a batch is running, and its pages keep the settings it started with", operation);
   return true;
 }

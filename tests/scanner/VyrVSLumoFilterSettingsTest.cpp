@@ -337,6 +337,38 @@ TEST_F(FilterSettings, TheReleaseAndTheNextFillFreeWhatTheLastFillPlaced) {
   EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, second));
 }
 
+// A record handed back with a smaller size than the fill saw: what was
+// placed where the record no longer reaches is freed all the same, the
+// record not touched there.
+TEST_F(FilterSettings, WhatAFillPlacedBeyondTheSizeTheRecordStatesLaterIsFreedToo) {
+  ASSERT_TRUE(lumo.SetWindowCount(2, 0));
+  HostFilter host(320, 1);
+  StoreAt(0, 1, host.record.get());
+  struct Case {
+    uint64_t size;
+    bool release;
+  };
+  for (const Case c : {Case{100, false}, Case{100, true}, Case{200, false}, Case{200, true}}) {
+    const uint64_t size = c.size;
+    const bool release = c.release;
+    SCOPED_TRACE(std::string(release ? "released" : "filled again") + " at " + std::to_string(size));
+    Record record(320);
+    ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
+    const uint32_t* placed = record.Get<const uint32_t*>(kDropout);
+    ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, placed));
+    record.Set<uint64_t>(0, size);  // short of the owner bytes (at 100 of the arrays too)
+    if (release) {
+      EXPECT_EQ(lumo.ReleaseScanFilterSettings(record.get()), 0);
+    } else {
+      EXPECT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
+    }
+    EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, placed)) << "freed";
+    // Beyond the record's size nothing is written; a pointer it still
+    // holds no longer points to what was freed.
+    EXPECT_EQ(record.Get<const uint32_t*>(kDropout), size == 100 ? placed : nullptr);
+  }
+}
+
 TEST_F(FilterSettings, AnOwnerByteBesideAPointerThisLibraryDidNotPlaceIsLeftAlone) {
   ASSERT_TRUE(lumo.SetWindowCount(2, 0));
   HostFilter host(320, 1);

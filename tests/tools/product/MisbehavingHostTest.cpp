@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,6 +72,16 @@ class MisbehavingHost : public ::testing::Test {
     for (const scansim::Command& command : scanner.Log())
       reads += scansim::Describe(command) == "R 28 00 84 00 00 00 00 00 08 00" ? 1 : 0;
     return reads;
+  }
+  // A batch of short gray sheets whose front window asks for a prescan,
+  // started.
+  BatchSpec StartPrescanBatch(uint32_t sheets) {
+    const BatchSpec spec = ShortGraySheets(sheets);
+    EXPECT_EQ(batch->Prepare(spec), "");
+    AskForAPrescan();
+    EXPECT_EQ(batch->Feed(spec), "");
+    EXPECT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+    return spec;
   }
   // Until the question has polled the panel a few times.
   void WaitForTheQuestion() {
@@ -149,18 +160,42 @@ TEST_F(MisbehavingHost, DestroyAfterSomePagesWereFetchedEndsTheBatchToo) {
             1);
 }
 
-TEST_F(MisbehavingHost, AnUnloadWhileAPrescanWaitsForItsAnswerEndsTheBatch) {
-  const BatchSpec spec = ShortGraySheets(2);
-  ASSERT_EQ(batch->Prepare(spec), "");
-  AskForAPrescan();
-  ASSERT_EQ(batch->Feed(spec), "");
-  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+// A host call that ends the batch while the page stage waits for the
+// answer to a prescan, under the command lock where the call takes it:
+// the unload, a new SCAN (which ends a batch that still delivers first)
+// and the destroy.
+struct QuestionCase {
+  const char* name;
+  std::function<int32_t(vyrhost::Host&, const BatchSpec&)> call;
+  int32_t expected;
+};
+
+class DuringAQuestion : public MisbehavingHost, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(DuringAQuestion, TheHostsCallReturnsInBoundedTime) {
+  const BatchSpec spec = StartPrescanBatch(2);
   WaitForTheQuestion();
-  EXPECT_EQ(vyrtest::WithinSeconds("OBJECT POSITION 0 during a question", kBoundSeconds,
-                                   [this] { return host.ObjectPosition(0); }),
-            0);
+  EXPECT_EQ(vyrtest::WithinSeconds(std::string(GetParam().name) + " during a question", kBoundSeconds,
+                                   [&] { return GetParam().call(host, spec); }),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DuringAQuestion,
+    ::testing::Values(
+        QuestionCase{"ObjectPosition0", [](vyrhost::Host& h, const BatchSpec&) { return h.ObjectPosition(0); }, 0},
+        QuestionCase{"Scan", [](vyrhost::Host& h, const BatchSpec& s) { return h.Scan(vyrhost::HostScanWindows(s)); },
+                     0},
+        QuestionCase{"DestroyVirtualScan", [](vyrhost::Host& h, const BatchSpec&) { return h->DestroyVirtualScan(); },
+                     1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MisbehavingHost, AfterAnUnloadDuringAQuestionTheBatchHasEnded) {
+  StartPrescanBatch(2);
+  WaitForTheQuestion();
+  ASSERT_EQ(vyrtest::WithinSeconds("OBJECT POSITION 0", kBoundSeconds, [this] { return host.ObjectPosition(0); }), 0);
   IVSImageData* image = nullptr;
-  EXPECT_EQ(host->GetImageData(&image), -4999) << "the batch has ended";
+  EXPECT_EQ(host->GetImageData(&image), -4999);
   EXPECT_EQ(image, nullptr);
 }
 
@@ -168,13 +203,9 @@ TEST_F(MisbehavingHost, AnUnloadWhileAPrescanWaitsForItsAnswerEndsTheBatch) {
 // page filter, there being no band stage): the window, not the scanner's
 // whole raw line.
 TEST_F(MisbehavingHost, APrescanAcceptedAtThePanelDeliversTheWindowsSize) {
-  const BatchSpec spec = ShortGraySheets(1);
-  ASSERT_EQ(batch->Prepare(spec), "");
-  AskForAPrescan();
-  ASSERT_EQ(batch->Feed(spec), "");
-  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
+  const BatchSpec spec = StartPrescanBatch(1);
   WaitForTheQuestion();
-  scanner.PressPanel({0x80, 0, 0, 0, 0, 0, 0, 0});  // start: scan with these settings
+  scanner.HoldPanel({0x80, 0, 0, 0, 0, 0, 0, 0});  // start: scan with these settings
   ASSERT_EQ(vyrtest::WithinSeconds("OBJECT POSITION 1 after the answer", kBoundSeconds,
                                    [this] { return host.ObjectPosition(1); }),
             0);
@@ -186,38 +217,16 @@ TEST_F(MisbehavingHost, APrescanAcceptedAtThePanelDeliversTheWindowsSize) {
   image->Release();
 }
 
-// SCAN ends a batch that still delivers before it starts its own, under
-// the command lock: a question of the old batch must not hold it.
-TEST_F(MisbehavingHost, ASecondScanWhileAPrescanWaitsForItsAnswerEndsTheFirstBatch) {
-  const BatchSpec spec = ShortGraySheets(2);
-  ASSERT_EQ(batch->Prepare(spec), "");
-  AskForAPrescan();
-  ASSERT_EQ(batch->Feed(spec), "");
-  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
-  WaitForTheQuestion();
-  EXPECT_EQ(vyrtest::WithinSeconds("SCAN during a question", kBoundSeconds,
-                                   [&] { return host.Scan(vyrhost::HostScanWindows(spec)); }),
-            0);
-}
-
-TEST_F(MisbehavingHost, DestroyWhileAPrescanWaitsForItsAnswerReturns) {
-  const BatchSpec spec = ShortGraySheets(2);
-  ASSERT_EQ(batch->Prepare(spec), "");
-  AskForAPrescan();
-  ASSERT_EQ(batch->Feed(spec), "");
-  ASSERT_EQ(host.Scan(vyrhost::HostScanWindows(spec)), 0);
-  WaitForTheQuestion();
-  EXPECT_EQ(vyrtest::WithinSeconds("DestroyVirtualScan during a question", kBoundSeconds,
-                                   [this] { return host->DestroyVirtualScan(); }),
-            1);
-}
-
 // Between the pages of a running batch the calls that would rebuild the
 // settings model under the stages are refused, and the batch's pages stay
 // those it started with; CHECK SCAN SIZE is answered from the settings
 // the batch scans with and sends the scanner nothing.
 TEST_F(MisbehavingHost, SettingsCallsBetweenThePagesAreRefusedAndTheBatchKeepsItsPages) {
-  const BatchSpec spec = ShortGraySheets(12);
+  // More sheets than the queues between the stages hold: the batch still
+  // runs while the host calls.
+  BatchSpec spec = ShortGraySheets(40);
+  spec.widthMm = 100;
+  spec.heightMm = 20;
   ASSERT_EQ(batch->Prepare(spec), "");
   ASSERT_EQ(batch->Feed(spec), "");
   const int32_t sizeAnswer = CheckScanSize();
