@@ -22,8 +22,10 @@ ScannerSlot& Slot() {
   return *slot;
 }
 
-// The deleter of the last reference.
+// The deleter of the last reference. A batch that a command still running
+// at the destroy started is ended here, once no export runs on the object.
 void DeleteScannerObject(CVyrVS* object) {
+  object->EndRunningBatch();
   object->WaitVSThreads();
   delete object;
 }

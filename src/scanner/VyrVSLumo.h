@@ -462,10 +462,11 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // that command, so that its threads neither read the window lists the
   // new scan rebuilds nor take the new batch's sheets.
   void EndDeliveringBatch();
-  // The destroy path's end of a batch: the abort flag first, without the
-  // command lock, so that a host thread waiting inside the lock for a page
-  // that a question holds back gets it (every question of the stages
-  // answers cancel on the flag); then, under the lock, EndDeliveringBatch.
+  // The destroy path's end of a batch, when its threads run: the abort flag
+  // first, without the command lock, so that a host thread waiting inside
+  // the lock for a page that a question holds back gets it (every question
+  // of the stages answers cancel on the flag); then, under the lock,
+  // EndDeliveringBatch. Without running threads it returns at once.
   void EndRunningBatch() override;
   // SCAN to the scanner with the blocks the first half filled.
   int32_t SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData);

@@ -108,6 +108,10 @@ void CVyrVSLumo::EndDeliveringBatch() {
 }
 
 void CVyrVSLumo::EndRunningBatch() {
+  // Without a batch there is nothing to end, and the destroy must not wait
+  // for a command another host thread still runs on the object (the object
+  // lives on until it returns).
+  if (!IsAnyThreadRunning()) return;
   m_bAbortScan.store(true);
   CVyrCommandLockGuard hold(m_CommandLock);
   EndDeliveringBatch();
