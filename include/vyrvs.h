@@ -183,7 +183,8 @@ typedef struct DETECTBARCODEINFO {
 /* The image processing the host wants for one window of one side. The
  * bOwn... bytes are zero in the host's own records; a nonzero one marks an
  * array that the library allocated in a record it filled (GetScanFilterSettings)
- * and releases the next time it fills that record. */
+ * and releases with ReleaseScanFilterSettings or the next time it fills that
+ * record. */
 typedef struct SCANFILTERSETTINGS {
   uint64_t cbSize;                                        /* 0x000 */
   uint32_t dwFlags8;                                      /* 0x008: VYRVS_FLAGS8_... */

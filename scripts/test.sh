@@ -71,6 +71,22 @@ wineboot_pid=$!
 log "native tests"
 ctest --preset native -j "$jobs" || status=1
 
+# ThreadSanitizer: the programs whose threads meet (the scanner object, the
+# scanner thread, the pipeline stages, the product as hosts drive it and
+# whole batches) once more under it; any report fails the run. The long
+# batches and the memory bound of the end-to-end program stay with the
+# native run.
+log "build native-tsan"
+cmake --preset native-tsan >/dev/null
+if cmake --build --preset native-tsan -j "$jobs"; then
+  log "native-tsan tests"
+  ctest --preset native-tsan -j "$jobs" -R '^(scanner|acquisition|pipeline|tools)_tests$' || status=1
+  GTEST_FILTER='-*50*:BoundedMemory.*' ctest --preset native-tsan -R '^endtoend_tests$' || status=1
+else
+  log "native-tsan build failed"
+  status=1
+fi
+
 wait $wineboot_pid || true
 log "windows tests (wine)"
 ctest --preset windows -j "$jobs" || status=1
