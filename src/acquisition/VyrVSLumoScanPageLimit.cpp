@@ -21,6 +21,8 @@
 namespace {
 
 constexpr uint32_t kCompressionJpeg = 0x80;
+// How often the page-limit wait looks at the host's abort.
+constexpr uint32_t kPageLimitWaitSliceMs = 50;
 constexpr uint32_t kCompositionRGB = CVyrWindowData::kCompositionRGB;
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
@@ -112,7 +114,16 @@ uint32_t CVyrVSLumoScan::GetMaxNumOfScanPages() {
 
 bool CVyrVSLumoScan::ControlScanPagesStart(CVyrSemaphore& semaphore) {
   CLogFile::Printf("ScanPage pre WaitForSingleObject(semaphore)");
-  if (!semaphore.wait(VYR_INFINITE)) return false;
+  if (!semaphore.IsValid()) return false;
+  // A unit comes back when the host takes a page. Pages a stage holds back
+  // (a sheet kept for batch separation) give none back until the batch
+  // ends, so the host's abort must end the wait too.
+  while (!semaphore.wait(kPageLimitWaitSliceMs)) {
+    if (m_bAbortScan.load()) {
+      CLogFile::Printf("ScanPage, the host aborts the scan while the page limit is reached");
+      return false;
+    }
+  }
   CLogFile::Printf("ScanPage start(semaphore)");
   return true;
 }

@@ -130,6 +130,25 @@ TEST_F(PageLimitTest, TheThirdSheetWaitsForAPageToBeGivenBack) {
   EXPECT_EQ(scan->HeldSemaphores(), 2u);
 }
 
+// Pages held back give no unit back: the host's abort ends the wait, and
+// the batch ends without a further sheet and without an error.
+TEST_F(PageLimitTest, TheHostsAbortEndsTheWaitForAPageSlot) {
+  SetGeneral("MaxNumOfScanPages", 2);
+  settings.composition = CVyrWindowData::kCompositionGray;
+  ApplyScanSettings(*scan, settings);
+  for (int i = 0; i < 4; ++i) scanner.AddSheet(ScannerSimulator::GeneratedSheet(2480 * 10));
+  scan->holdSemaphores = true;
+  ASSERT_TRUE(scan->StartThread());
+  ASSERT_TRUE(scan->WaitForPageWait(3));
+  EXPECT_FALSE(scan->WaitForBatchDone(200));
+  scan->SetAbort(true);
+  ASSERT_TRUE(scan->WaitForBatchDone());
+  scan->WaitVSThreads();
+  scan->SetAbort(false);
+  EXPECT_EQ(scanner.SheetsTaken(), 2);
+  for (const Seen& seen : scan->Recorded()) EXPECT_NE(seen.type, VYR_MSG_ERROR);
+}
+
 TEST_F(PageLimitTest, WaitForPreviousProcessReturnsOnceItsOwnMessageIsDeleted) {
   settings.composition = CVyrWindowData::kCompositionGray;
   ApplyScanSettings(*scan, settings);
