@@ -32,7 +32,7 @@ include_edges() {
   local src="$1/src"
   (cd "$src" && find . \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sort | while read -r file; do
     sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" | while read -r target; do
-      [ -e "$target" ] && printf '%s %s\n' "$file" "$target"
+      if [ -e "$target" ]; then printf '%s %s\n' "$file" "$target"; fi
     done
   done)
 }
@@ -87,7 +87,9 @@ check_includes() {
       while read -r file; do
         sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" | while read -r target; do
           case "$target" in platform/*) continue ;; esac
-          [ -e "$tree/src/$target" ] && printf 'runtime/%s includes %s\n' "$file" "$target"
+          # An if, not an &&: a loop whose last include lies outside src/
+          # would otherwise end false and stop the script (set -e).
+          if [ -e "$tree/src/$target" ]; then printf 'runtime/%s includes %s\n' "$file" "$target"; fi
         done
       done)
   fi

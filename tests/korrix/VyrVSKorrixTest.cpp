@@ -89,15 +89,16 @@ TEST_F(KorrixFixture, TheMembersAreLaidOutInTheirOrder) {
 TEST_F(KorrixFixture, TheAdjustmentCacheIsDeletedWithTheObjectOnlyWhenOwned) {
   struct Cache : CAdjSensorInfo {
     bool* deleted;
-    explicit Cache(bool* flag) : deleted(flag) {}
+    Cache(const CVyrSetting& scanner, bool* flag) : CAdjSensorInfo(scanner), deleted(flag) {}
     ~Cache() override { *deleted = true; }
   };
   bool ownedDeleted = false;
   bool lentDeleted = false;
-  Cache lent(&lentDeleted);
+  CVyrVSKorrix lender;
+  Cache lent(lender, &lentDeleted);
   {
     CVyrVSKorrix k;
-    Members::AdjSensorInfo(k).reset(new Cache(&ownedDeleted));
+    Members::AdjSensorInfo(k).reset(new Cache(k, &ownedDeleted));
   }
   {
     CVyrVSKorrix k;

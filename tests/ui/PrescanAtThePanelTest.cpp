@@ -21,6 +21,9 @@ class PrescanAtThePanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     model = std::make_unique<StageModel>(1, 0, false, false);
+    // Values inside the dialog's range, so a dialog shows them unchanged
+    // (on Windows the controller is the real dialog's).
+    model->SetBrightnessContrast(F, 0, 128, 128);
     scanner = std::make_unique<CVyrVSKorrix>();
     vyrapi::DRIVERINFORMATION record{};
     record.lpfnExecWrite = &scansim::ScannerSimulator::ExecWrite;

@@ -301,10 +301,14 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     return kCheckCondition;
   }
   if (opcode == kOpErrorClear) m_latchedSense.clear();
+  if (opcode == kOpObjectPosition) EndAdjustmentScan();
   if (command.direction == Direction::Write) {
+    int32_t calibrationCode = 0;
+    if (ServeCalibrationWrite(command, sense, calibrationCode)) return calibrationCode;
     if (opcode == kOpScan) {
       m_scanWindows = command.dataOut;
       ++m_scanCount;
+      NoteAdjustmentScan(command.dataOut);
     } else if (opcode == kOpModeSelect) {
       m_modeSelect = command.dataOut;
     } else if (opcode == kOpSetImprinter && cdb.size() >= 3) {
@@ -336,6 +340,7 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   std::memset(data, 0, length);
   int32_t code = 0;
   if (ServePeripheryRead(command, data, length, sense, code)) return code;
+  if (ServeCalibrationRead(command, data, length, sense, code)) return code;
   if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
     code = ReadImage(data, length, sense);
   } else if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
