@@ -176,6 +176,25 @@ class Fuzzer {
   std::mt19937_64 m_random;
 };
 
+// Hands every record the library filled back to it, at its whole size.
+class ReleaseAtEnd {
+ public:
+  ReleaseAtEnd(vyrhost::Host& host, std::vector<std::unique_ptr<SCANFILTERSETTINGS>>& records)
+      : m_host(host), m_records(records) {}
+  ~ReleaseAtEnd() {
+    for (auto& record : m_records) {
+      record->cbSize = sizeof(SCANFILTERSETTINGS);
+      m_host->ReleaseScanFilterSettings(record.get());
+    }
+  }
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+
+ private:
+  vyrhost::Host& m_host;
+  std::vector<std::unique_ptr<SCANFILTERSETTINGS>>& m_records;
+};
+
 class SettingsFuzz : public ::testing::Test {
  protected:
   template <class Call>
@@ -254,6 +273,11 @@ class SettingsFuzz : public ::testing::Test {
     spec.widthMm = 100;
     ASSERT_EQ(batch->Prepare(spec), "") << "seed " << seed;
     std::vector<std::unique_ptr<SCANFILTERSETTINGS>> filled;
+    // What the library placed in the host's records goes back to it however
+    // the round ends (a SCAN the fuzzed settings refuse ends it early): a
+    // host that never hands a record back keeps its arrays, which is the
+    // host's leak, not the library's.
+    const ReleaseAtEnd release(host, filled);
     const uint32_t calls = 1 + fuzz.Below(12);
     for (uint32_t i = 0; i < calls; ++i) Bounded("a settings call", [&] { SettingsCall(fuzz, filled); });
     // Sheets of raw bytes: the fuzzed windows are not what a sheet made
@@ -279,11 +303,6 @@ class SettingsFuzz : public ::testing::Test {
       batch.reset();  // destroys the object while the simulator still answers
       return 0;
     });
-    // What the library placed in the host's records goes back to it.
-    for (auto& record : filled) {
-      record->cbSize = sizeof(SCANFILTERSETTINGS);
-      host->ReleaseScanFilterSettings(record.get());
-    }
   }
 
   vyrhost::Host& host = vyrtest::ProductHost();
