@@ -164,8 +164,8 @@ int32_t CVyrFilter::GetFilterState_CutOut(CVyrImageRasterAndInformation& image, 
     return FILTERSTATE_NOTYET;
   }
   bool doesNotFit = false;
-  if (!GetCutOutPosition(image, kScannerSource, kDriverSource, targetWidth, targetLength, x, y, width, length,
-                         margins, &doesNotFit)) {
+  if (!GetCutOutPosition(image, kScannerSource, kDriverSource, targetWidth, targetLength, x, y, width, length, margins,
+                         &doesNotFit)) {
     LogError("ProcessState CVyrFilter::GetFilterState_CutOut, GetCutOutPosition failed");
     if (doesNotFit) {
       // Not a step to leave out: the page would reach the host uncut.

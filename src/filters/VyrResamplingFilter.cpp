@@ -75,9 +75,10 @@ bool CVyrResamplingFilter::PageFilterForDetectionImage(CVyrImageRasterAndInforma
   if (!SetDetectionCopy(image, side, "CVyrResamplingFilter::PageFilterForDetectionImage, newImg.Copy(image) failed"))
     return false;
   if (!m_ImageFilter->EditImageFilter_CommonPart_Simplex(COMPLETE_IMAGE, side)) {
-    LogError("CVyrResamplingFilter::PageFilterForDetectionImage, EditImageFilter_CommonPart_Simplex(CmdBase::"
-             "COMPLETE_IMAGE, %s)",
-             GetSideName(side));
+    LogError(
+        "CVyrResamplingFilter::PageFilterForDetectionImage, EditImageFilter_CommonPart_Simplex(CmdBase::"
+        "COMPLETE_IMAGE, %s)",
+        GetSideName(side));
     return false;
   }
   if (!RunDetectionWindows(side, true, true, "CVyrResamplingFilter::PageFilterForDetectionImage")) return false;
@@ -99,8 +100,7 @@ bool CVyrResamplingFilter::PageFilter_Duplex(CVyrImageRasterAndInformation& fron
   const uint32_t frontSide = KeysOf(front).Side();
   const uint32_t backSide = KeysOf(back).Side();
   if (frontSide >= kSideCount || backSide >= kSideCount) {
-    LogError("CVyrResamplingFilter::PageFilter_Duplex, a side is neither front nor back (%u, %u)", frontSide,
-             backSide);
+    LogError("CVyrResamplingFilter::PageFilter_Duplex, a side is neither front nor back (%u, %u)", frontSide, backSide);
     return false;
   }
   uint32_t frontWindow = 0;
@@ -143,16 +143,18 @@ bool CVyrResamplingFilter::PageFilter_Duplex(CVyrImageRasterAndInformation& fron
 }
 
 bool CVyrResamplingFilter::PageFilterForDetectionImage_Duplex(CVyrImageRasterAndInformation& front,
-                                                              CVyrImageRasterAndInformation& back,
-                                                              bool duplexOutput, bool duplexFourPointDetection) {
+                                                              CVyrImageRasterAndInformation& back, bool duplexOutput,
+                                                              bool duplexFourPointDetection) {
   static const char* const kName = "CVyrResamplingFilter::PageFilterForDetectionImage_Duplex";
   CLogFile::Printf("CVyrResamplingFilter::PageFilterForDetectionImage_Duplex start");
   if (!HasImageFilter(kName)) return false;
   const uint32_t firstSide = KeysOf(front).Side();
   const uint32_t secondSide = KeysOf(back).Side();
-  if (!SetDetectionCopy(front, firstSide, "CVyrResamplingFilter::PageFilterForDetectionImage_Duplex, newImg.Copy(image) failed") ||
-      !SetDetectionCopy(back, secondSide,
-                        "CVyrResamplingFilter::PageFilterForDetectionImage_Duplex, newImg_sub.Copy(image_sub) failed")) {
+  if (!SetDetectionCopy(front, firstSide,
+                        "CVyrResamplingFilter::PageFilterForDetectionImage_Duplex, newImg.Copy(image) failed") ||
+      !SetDetectionCopy(
+          back, secondSide,
+          "CVyrResamplingFilter::PageFilterForDetectionImage_Duplex, newImg_sub.Copy(image_sub) failed")) {
     return false;
   }
   if (duplexFourPointDetection) {
@@ -219,8 +221,7 @@ bool CVyrResamplingFilter::RunDetectionWindows(uint32_t side, bool individual, b
     } else if (!m_ImageFilter->SetWindowIDToEditImageFilter(side, window)) {
       LogError("%s, SetWindowIDToEditImageFilter(%s, %u)", caller, GetSideName(side), window);
       passed = false;
-    } else if (individual &&
-               !m_ImageFilter->EditImageFilter_IndividualPart(*detection, COMPLETE_IMAGE, side, false)) {
+    } else if (individual && !m_ImageFilter->EditImageFilter_IndividualPart(*detection, COMPLETE_IMAGE, side, false)) {
       LogError("%s, EditImageFilter_IndividualPart(image, imageStatus, %s, false)", caller, GetSideName(side));
       passed = false;
     } else if (!m_ImageFilter->SaveDetectedInformation(*detection)) {

@@ -36,8 +36,8 @@ class CVyrResamplingFilter : public CVyrEditPageFilter {
   // `image` as in CVyrEditPageFilter::PageFilter.
   bool PageFilter(CVyrImageRasterAndInformation*& image, uint32_t side) override;
   // Both sides of a sheet; the back's page steps only with duplex output.
-  bool PageFilter_Duplex(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
-                         bool duplexOutput, bool duplexFourPointDetection) override;
+  bool PageFilter_Duplex(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, bool duplexOutput,
+                         bool duplexFourPointDetection) override;
 
   // The detection pass of one side, on a copy of `image`, which is left as
   // it is.

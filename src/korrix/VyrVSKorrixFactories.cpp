@@ -13,8 +13,8 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/log/LogFile.h"
 #include "filters/VyrResamplingFilter.h"
+#include "foundation/log/LogFile.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
 

@@ -217,7 +217,9 @@ ModuleHandle FindLoadedModule(const char* name) {
   return module;
 }
 
-bool IsModuleLoaded(const char* name) { return name != nullptr && *name != '\0' && ::GetModuleHandleA(name) != nullptr; }
+bool IsModuleLoaded(const char* name) {
+  return name != nullptr && *name != '\0' && ::GetModuleHandleA(name) != nullptr;
+}
 
 void* GetProcAddress(ModuleHandle module, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "common/BoundedCall.h"
 #include "common/TestSupport.h"
 #include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrSemaphoreMsg.h"
-#include "common/BoundedCall.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
 #include "settings/VyrGammaTable.h"

@@ -99,9 +99,9 @@ TEST_P(ResamplingDuplex, BothSidesAreProcessedAndTheBackDeliveredOnlyWithDuplexO
   std::unique_ptr<CVyrImageRasterAndInformation> back(NewPage(64, 8, 8));
   SetKeys(*back, B, 0);
   ASSERT_TRUE(filter->PageFilter_Duplex(*front, *back, GetParam().duplexOutput, false));
-  EXPECT_EQ(calls, (std::vector<std::string>{"common 0 status 3", "common 1 status 3",
-                                             "individual 0 window 0 copied status 3",
-                                             "individual 1 window 0 copied status 3"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"common 0 status 3", "common 1 status 3", "individual 0 window 0 copied status 3",
+                                      "individual 1 window 0 copied status 3"}));
   auto images = delivered.Take();
   ASSERT_EQ(images.size(), GetParam().delivered);
   for (auto& image : images) EXPECT_EQ(image->GetPtr()[0], 0xB0);

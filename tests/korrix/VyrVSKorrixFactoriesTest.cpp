@@ -11,9 +11,9 @@
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
-#include "foundation/system/RegistryKey.h"
 #include "filters/VyrResamplingFilter.h"
 #include "foundation/messages/VyrMsg.h"
+#include "foundation/system/RegistryKey.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
 

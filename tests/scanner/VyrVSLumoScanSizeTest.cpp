@@ -189,8 +189,8 @@ TEST_F(FixedWindow, TheAnswerOfARunningBatchJudgesTheFixedWindowWithoutWritingOr
   Side(CVyrSetting::FRONT, {1, 1, 100, 8, 0x7FFFFFFF, 0, 1}, true, false);
   // The host's window spans 2^31 - 1 lines from 100 on: exactly the largest page.
   EXPECT_EQ(lumo.CheckScanSizeOfRunningBatch(), 0);
-  ASSERT_TRUE(lumo.WindowDataAt(CVyrSetting::DRIVER, CVyrSetting::FRONT, 0)->SetValue(CVyrWindowData::Length,
-                                                                                           0x80000000u));
+  ASSERT_TRUE(
+      lumo.WindowDataAt(CVyrSetting::DRIVER, CVyrSetting::FRONT, 0)->SetValue(CVyrWindowData::Length, 0x80000000u));
   EXPECT_EQ(lumo.CheckScanSizeOfRunningBatch(), 37) << "one line more";
   const CVyrWindowData& window = *lumo.WindowDataAt(CVyrSetting::SCANNER, CVyrSetting::FRONT, 0);
   EXPECT_EQ(window.GetValue(CVyrWindowData::UpperLeftY), 100u);

@@ -260,8 +260,7 @@ bool CVyrFilter::EnlargeMargin_ForCutout(int32_t fieldWidth, int32_t fieldLength
 
 bool CVyrFilter::GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource,
                                    int32_t targetWidth, int32_t targetLength, int32_t& outX, int32_t& outY,
-                                   int32_t& outWidth, int32_t& outLength, MARGINRESULT& outMargins,
-                                   bool* doesNotFit) {
+                                   int32_t& outWidth, int32_t& outLength, MARGINRESULT& outMargins, bool* doesNotFit) {
   if (doesNotFit != nullptr) *doesNotFit = false;
   const ImageKeys keys = KeysOf(image);
   const int64_t mud = m_pSetting->GetMUD();

@@ -93,7 +93,8 @@ class MisbehavingHost : public ::testing::Test {
   // The next page as a driver takes it: its width and height, or (0, 0)
   // once the batch has ended.
   std::pair<uint32_t, uint32_t> NextPage() {
-    const int32_t loaded = vyrtest::WithinSeconds("OBJECT POSITION 1", kBoundSeconds, [this] { return host.ObjectPosition(1); });
+    const int32_t loaded =
+        vyrtest::WithinSeconds("OBJECT POSITION 1", kBoundSeconds, [this] { return host.ObjectPosition(1); });
     if (loaded != 0) return {0, 0};
     IVSImageData* image = nullptr;
     if (host->GetImageData(&image) != 0 || image == nullptr) return {0, 0};
@@ -135,8 +136,8 @@ TEST_F(MisbehavingHost, DestroyWhileTheBatchStillTakesSheetsEndsItFirst) {
   vyrtest::WithinSeconds("the first sheets", kBoundSeconds, [this] {
     while (scanner.SheetsTaken() < 5) std::this_thread::yield();
   });
-  const int32_t destroyed =
-      vyrtest::WithinSeconds("DestroyVirtualScan during a batch", kBoundSeconds, [this] { return host->DestroyVirtualScan(); });
+  const int32_t destroyed = vyrtest::WithinSeconds("DestroyVirtualScan during a batch", kBoundSeconds,
+                                                   [this] { return host->DestroyVirtualScan(); });
   EXPECT_EQ(destroyed, 1);
   EXPECT_LT(scanner.SheetsTaken(), 60) << "the batch was ended, not read to its end";
   const int taken = scanner.SheetsTaken();
@@ -292,8 +293,16 @@ TEST_P(ReadThenGetImageData, ThePageObjectsSizeAndLinesAgree) {
   ASSERT_EQ(host.ObjectPosition(1), 0);
   const uint32_t taken = GetParam();
   std::vector<uint8_t> read(taken);
-  const uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 0, static_cast<uint8_t>(taken >> 16), static_cast<uint8_t>(taken >> 8),
-                           static_cast<uint8_t>(taken), 0};
+  const uint8_t cdb[10] = {0x28,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           static_cast<uint8_t>(taken >> 16),
+                           static_cast<uint8_t>(taken >> 8),
+                           static_cast<uint8_t>(taken),
+                           0};
   ASSERT_EQ(host->ExecRead(cdb, read.data(), taken), 0);
   IVSImageData* image = nullptr;
   ASSERT_EQ(host->GetImageData(&image), 0);

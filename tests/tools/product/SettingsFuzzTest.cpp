@@ -63,8 +63,8 @@ class Fuzzer {
   }
 
   uint64_t FilterRecordSize() {
-    return Pick<uint64_t>({0, 7, 8, 100, 227, 228, 244, 245, 256, 257, 267, 268, 280, 281, 282, 296, 297, 312, 313,
-                           320, 321, 1000, 0xFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull});
+    return Pick<uint64_t>({0,   7,   8,   100, 227, 228, 244, 245, 256, 257,  267,           268,
+                           280, 281, 282, 296, 297, 312, 313, 320, 321, 1000, 0xFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull});
   }
 
   void FillFilterRecord(SCANFILTERSETTINGS& record, HostArrays& arrays) {
@@ -204,7 +204,9 @@ class SettingsFuzz : public ::testing::Test {
   }
 
   void SetUp() override { ASSERT_TRUE(host.IsReady()) << host.Error(); }
-  void TearDown() override { Bounded("DestroyVirtualScan", [this] { return host->DestroyVirtualScan(); }); }
+  void TearDown() override {
+    Bounded("DestroyVirtualScan", [this] { return host->DestroyVirtualScan(); });
+  }
 
   // One random settings call.
   void SettingsCall(Fuzzer& fuzz, std::vector<std::unique_ptr<SCANFILTERSETTINGS>>& filled) {
