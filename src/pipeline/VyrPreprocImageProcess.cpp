@@ -72,7 +72,9 @@ bool CVyrPreprocImageProcess::IsScannerBackFirst() const {
 }
 
 uint32_t CVyrPreprocImageProcess::GetHostSide(uint32_t order) const {
-  return IsHostBackFirst() ? (order == FIRST ? SECOND : FIRST) : order;
+  // The stream of the scanner's first side is the host's side that the
+  // translation sent to it.
+  return m_pSetting != nullptr ? m_pSetting->GetHostSideOfScannerSide(order) : order;
 }
 
 uint32_t CVyrPreprocImageProcess::GetScannerSide(uint32_t order) const {
@@ -178,7 +180,10 @@ bool CVyrPreprocImageProcess::IsOrderDropped(uint32_t order) const {
   if (!m_ScanSetting.IsDuplexReadingNeeded(feedingType) || m_ScanSetting.IsFolioMode(feedingType)) return false;
   if (m_pSetting->m_ScanData[CVyrSetting::DRIVER].GetSize() != 1) return false;
   if (m_ScanSetting.IsDuplexFilterOn(feedingType)) return false;
-  return order == (IsHostBackFirst() ? FIRST : SECOND);
+  // The host asked one side, which the scanner read with the other: the
+  // stream that carries the host's window stays, the other was read to be
+  // dropped.
+  return GetHostSide(order) != m_pSetting->GetOneSidedHostSide();
 }
 
 bool CVyrPreprocImageProcess::PushOrDiscardMessage(uint32_t order) {

@@ -141,6 +141,8 @@ int32_t CVyrVS::ResetThreadHandles() {
   return 0;
 }
 
+void CVyrVS::EndRunningBatch() {}
+
 void CVyrVS::WaitVSThreads() {
   CLogFile::Printf("CVyrVS::WaitVSThreads start");
   plat::ThreadHandle running[kThreadCount] = {};
