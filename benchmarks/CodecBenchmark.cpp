@@ -8,10 +8,6 @@
 // before the first line.
 #include <benchmark/benchmark.h>
 
-#include <tiffio.h>
-
-#include <jpeglib.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "DirectCoders.h"
 #include "PrivateRegistry.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsgQueue.h"
@@ -168,59 +165,13 @@ void BM_CCompG4(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BitonalPage().size()));
 }
 
-// An in-memory file for libtiff.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  toff_t position = 0;
-};
-
-tmsize_t MemRead(thandle_t h, void* data, tmsize_t size) {
-  auto* file = static_cast<MemoryFile*>(h);
-  const tmsize_t n = std::min<tmsize_t>(size, tmsize_t(file->bytes.size()) - tmsize_t(file->position));
-  if (n <= 0) return 0;
-  std::memcpy(data, file->bytes.data() + file->position, size_t(n));
-  file->position += toff_t(n);
-  return n;
-}
-tmsize_t MemWrite(thandle_t h, void* data, tmsize_t size) {
-  auto* file = static_cast<MemoryFile*>(h);
-  if (file->position + toff_t(size) > file->bytes.size()) file->bytes.resize(size_t(file->position) + size_t(size));
-  std::memcpy(file->bytes.data() + file->position, data, size_t(size));
-  file->position += toff_t(size);
-  return size;
-}
-toff_t MemSeek(thandle_t h, toff_t offset, int whence) {
-  auto* file = static_cast<MemoryFile*>(h);
-  if (whence == SEEK_SET) file->position = offset;
-  if (whence == SEEK_CUR) file->position += offset;
-  if (whence == SEEK_END) file->position = file->bytes.size() + offset;
-  return file->position;
-}
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size(); }
-int MemMap(thandle_t, void**, toff_t*) { return 0; }
-void MemUnmap(thandle_t, void*, toff_t) {}
-
 void BM_LibtiffG4(benchmark::State& state) {
   Quiet();
   std::vector<uint8_t> page = BitonalPage();
-  size_t bytes = 0;
+  int64_t bytes = 0;
   for (auto _ : state) {
-    MemoryFile file;
-    file.bytes.reserve(1 << 20);
-    TIFF* tiff =
-        TIFFClientOpen("page.tif", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(kA4Width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(kA4Height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kA4Height));
-    if (TIFFWriteEncodedStrip(tiff, 0, page.data(), tmsize_t(page.size())) < 0) state.SkipWithError("libtiff failed");
-    TIFFClose(tiff);
-    bytes = file.bytes.size();
-    benchmark::DoNotOptimize(file.bytes.data());
+    bytes = benchsupport::LibtiffG4Encode(page.data(), kA4Width, kA4Height);
+    if (bytes < 0) state.SkipWithError("libtiff failed");
   }
   state.counters["file_bytes"] = double(bytes);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
@@ -252,32 +203,9 @@ void BM_CCompJpeg(benchmark::State& state) {
 void BM_LibjpegDirect(benchmark::State& state) {
   Quiet();
   const std::vector<uint8_t>& page = ColourPage();
-  size_t bytes = 0;
+  int64_t bytes = 0;
   for (auto _ : state) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kA4Width;
-    info.image_height = kA4Height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);  // 4:2:0, baseline tables, as the codec library codes
-    jpeg_set_quality(&info, kQuality, TRUE);
-    info.density_unit = 1;
-    info.X_density = info.Y_density = 300;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-      JSAMPROW row = const_cast<JSAMPLE*>(page.data()) + size_t(info.next_scanline) * kA4Width * 3;
-      jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    bytes = size;
-    std::free(buffer);
+    bytes = benchsupport::LibjpegEncode(page.data(), kA4Width, kA4Height, 3, size_t(kA4Width) * 3, kQuality, 300);
   }
   state.counters["code_bytes"] = double(bytes);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));

@@ -333,12 +333,17 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   }
   if (command.direction != Direction::Read || data == nullptr) return 0;
 
-  std::memset(data, 0, length);
   int32_t code = 0;
-  if (ServePeripheryRead(command, data, length, sense, code)) return code;
   if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
+    // The image bytes are written once, as a scanner's transfer writes
+    // them; ReadImage zeroes only what it does not deliver.
     code = ReadImage(data, length, sense);
-  } else if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
+    if (m_keepImageDataInLog) command.dataIn.assign(data, data + length);
+    return code;
+  }
+  std::memset(data, 0, length);
+  if (ServePeripheryRead(command, data, length, sense, code)) return code;
+  if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
     const Bytes answer = SheetResultAnswer(cdb);
     std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
   } else if (IsTransferOf(cdb, kOpRead, kPaperInFeeder) && !IsScripted(cdb)) {
@@ -413,6 +418,7 @@ Bytes ScannerSimulator::ScanModePageOf(uint8_t code) const {
 
 int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense) {
   if (m_feederMode && (m_sheet == nullptr || m_sheet->ended) && !TakeNextSheet()) {
+    std::memset(data, 0, length);
     sense = SenseOf(0x03, 0x3A, 0x00);
     return kCheckCondition;
   }
@@ -434,6 +440,7 @@ int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense
   } else {
     for (uint64_t i = 0; i < delivered; ++i) data[i] = ImageByte(m_imagePosition + i);
   }
+  std::memset(data + delivered, 0, static_cast<size_t>(length - delivered));
   m_imagePosition += delivered;
   if (m_feederMode) m_sheet->started = true;
   if (!residue && delivered < length) residue = static_cast<uint32_t>(length - delivered);
@@ -767,6 +774,11 @@ std::vector<Command> ScannerSimulator::Log() const {
 size_t ScannerSimulator::CommandCount() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_log.size();
+}
+
+void ScannerSimulator::KeepImageDataInLog(bool keep) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_keepImageDataInLog = keep;
 }
 
 void ScannerSimulator::ClearLog() {

@@ -289,6 +289,11 @@ class ScannerSimulator {
   std::vector<Command> Log() const;
   size_t CommandCount() const;
   void ClearLog();
+  // Image READs (data type 00h) keep the bytes they answered in the log
+  // (the default), or only their CDB and length: a benchmark that reads
+  // page after page then pays what a scanner's transfer costs, not the
+  // simulator's bookkeeping.
+  void KeepImageDataInLog(bool keep);
 
  private:
   struct AnswerRule {
@@ -324,6 +329,7 @@ class ScannerSimulator {
   std::vector<FailureRule> m_failures;
   std::vector<HoldRule> m_holds;
   std::vector<Command> m_log;
+  bool m_keepImageDataInLog = true;
 
   bool m_imageStreamSet = false;
   uint64_t m_imageLength = 0;

@@ -176,6 +176,23 @@ TEST(ScannerSimulator, ImageReadsTakeTheStreamInOrderAndTheEndAnswersShortWithTh
   EXPECT_EQ(scanner.ImageBytesDelivered(), 250u);
 }
 
+TEST(ScannerSimulator, ImageReadsCanBeLoggedWithoutTheirBytesWhileOtherReadsKeepThem) {
+  ScannerSimulator scanner;
+  scanner.SetImageStream(300);
+  scanner.KeepImageDataInLog(false);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100), StreamBytes(0, 100)) << "the READ still answers its bytes";
+  Read(scanner, {0xD5, 0x00, 0x32, 0x00, 0x14, 0x00}, 20);
+  scanner.KeepImageDataInLog(true);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100), StreamBytes(100, 100));
+  const auto log = scanner.Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].cdb, ImageRead(100));
+  EXPECT_EQ(log[0].length, 100u);
+  EXPECT_TRUE(log[0].dataIn.empty()) << "an image READ without its bytes";
+  EXPECT_EQ(log[1].dataIn, ScannerSimulator::ScanModeAnswer(0x32)) << "any other READ keeps them";
+  EXPECT_EQ(log[2].dataIn, StreamBytes(100, 100)) << "switched back on";
+}
+
 TEST(ScannerSimulator, AScriptedShortReadDeliversItsLengthLessTheResidueAndReportsItAsGiven) {
   ScannerSimulator scanner;
   std::vector<Bytes> stored;
