@@ -1,11 +1,14 @@
 // The page compressors against the libraries they are measured by, in one
 // run: CCompG4 on a 300 dpi A4 1-bit page against libtiff's G4 coding of the
-// same page, and CCompJpeg on a 300 dpi A4 colour page against libjpeg-turbo
-// called directly at the same quality, subsampling and density. Both sides
+// same page, and CCompJpeg on a 300 dpi A4 colour page, in pixel order and
+// as the page stage holds it (three plane lines per line), against
+// libjpeg-turbo called directly on the pixels at the same quality,
+// subsampling and density; both forms should stay within 1.1x of it. Both sides
 // of a pair write into memory and free what they wrote in each iteration;
 // the compressors also push their output through a queue as the page
 // filter's do. The log's levels are switched off in a private registry
-// before the first line.
+// before the first line. The large-block pool is open, as while a batch's
+// threads run, so the coded chunks take blocks the last page gave back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +23,7 @@
 
 #include "DirectCoders.h"
 #include "PrivateRegistry.h"
+#include "foundation/buffers/VyrLargeBlockPool.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "imageops/codecs/CompG4.h"
@@ -36,6 +40,7 @@ constexpr int kQuality = 75;
 
 benchsupport::PrivateRegistry g_registry;
 std::once_flag g_quietOnce;
+rst::CVyrLargeBlockPool::Scope g_pool;
 
 void Quiet() {
   std::call_once(g_quietOnce, [] {
@@ -117,13 +122,30 @@ const std::vector<uint8_t>& ColourPage() {
   return page;
 }
 
-std::unique_ptr<CVyrImageRasterAndInformation> MakeImage(const std::vector<uint8_t>& bytes, int32_t bps, int32_t spp) {
+// The colour page as the page stage holds it: each line three plane lines
+// (red, green, blue).
+std::vector<uint8_t> ToPlaneLines(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> planes(pixels.size());
+  for (int32_t y = 0; y < kA4Height; ++y) {
+    const uint8_t* in = pixels.data() + size_t(y) * kA4Width * 3;
+    uint8_t* out = planes.data() + size_t(y) * kA4Width * 3;
+    for (int32_t x = 0; x < kA4Width; ++x) {
+      for (int32_t plane = 0; plane < 3; ++plane) out[size_t(plane) * kA4Width + x] = in[3 * x + plane];
+    }
+  }
+  return planes;
+}
+
+std::unique_ptr<CVyrImageRasterAndInformation> MakeImage(const std::vector<uint8_t>& bytes, int32_t bps, int32_t spp,
+                                                         int32_t order = PIXEL_ORDER) {
   auto image = std::make_unique<CVyrImageRasterAndInformation>();
   VYRIMAGEINFO info = VyrEmptyImageInfo();
   info.lWidth = kA4Width;
   info.lHeight = kA4Height;
   info.lBps = bps;
   info.lSpp = spp;
+  info.lRGBOrder = order;
+  info.lSync = order == LINE_ORDER ? kA4Width : 0;
   info.lXResolution = info.lYResolution = 300;
   if (!image->CreateImageEx(&info) || image->GetSize() != bytes.size()) return nullptr;
   std::memcpy(image->GetPtr(), bytes.data(), bytes.size());
@@ -179,9 +201,9 @@ void BM_LibtiffG4(benchmark::State& state) {
 
 // ------------------------------------------------------------------ JPEG
 
-void BM_CCompJpeg(benchmark::State& state) {
+void CompJpeg(benchmark::State& state, int32_t order) {
   Quiet();
-  auto image = MakeImage(ColourPage(), 8, 3);
+  auto image = order == LINE_ORDER ? MakeImage(ToPlaneLines(ColourPage()), 8, 3, LINE_ORDER) : MakeImage(ColourPage(), 8, 3);
   CVyrMsgQueue queue;
   queue.DisableTrace();
   CCompJpeg compressor;
@@ -200,6 +222,10 @@ void BM_CCompJpeg(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ColourPage().size()));
 }
 
+void BM_CCompJpeg(benchmark::State& state) { CompJpeg(state, PIXEL_ORDER); }
+// The page stage always hands the coder plane lines.
+void BM_CCompJpegLineOrder(benchmark::State& state) { CompJpeg(state, LINE_ORDER); }
+
 void BM_LibjpegDirect(benchmark::State& state) {
   Quiet();
   const std::vector<uint8_t>& page = ColourPage();
@@ -214,6 +240,7 @@ void BM_LibjpegDirect(benchmark::State& state) {
 BENCHMARK(BM_CCompG4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibtiffG4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CCompJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CCompJpegLineOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,26 +25,38 @@ std::string SheetSupply::Feed(scansim::ScannerSimulator& scanner, uint32_t sheet
     scansim::ScannerSimulator::Sheet paper;
     const uint32_t sample = SampleOf(sheet);
     paper.make = [this, sample](const std::vector<Bytes>& windows) { return Take(sample, windows); };
+    paper.giveBack = [this](Bytes&& bytes) { GiveBack(std::move(bytes)); };
     scanner.AddSheet(std::move(paper));
   }
   return "";
 }
 
+bool SheetSupply::MakeSamples(const std::vector<Bytes>& windows, std::vector<Bytes>& made) const {
+  made.clear();
+  for (uint32_t sample = 1; sample <= kSampleSheets; ++sample) {
+    made.push_back(vyrhost::ScannerSheet(m_spec, sample, windows));
+    if (made.back().empty()) return false;
+  }
+  return true;
+}
+
 SheetSupply::Bytes SheetSupply::Take(uint32_t sample, const std::vector<Bytes>& windows) {
   std::unique_lock<std::mutex> hold(m_mutex);
-  if (!m_windowsKnown || windows != m_windows) {
+  if (m_samples == nullptr || windows != m_windows) {
     hold.unlock();
-    Bytes made = m_cache.Sheet(m_spec, sample, windows);
+    std::vector<Bytes> made;
+    if (!MakeSamples(windows, made)) return {};  // a window the simulator cannot serve
+    Bytes taken = made[sample - 1];
     hold.lock();
     m_windows = windows;
-    m_windowsKnown = true;
+    m_samples = std::make_shared<const std::vector<Bytes>>(std::move(made));
     m_ready.clear();
     m_nextSample = sample % kSampleSheets + 1;
     hold.unlock();
     m_changed.notify_all();
-    return made;
+    return taken;
   }
-  // The helper makes the sheets in feeding order; one that a failed batch
+  // The helper copies the sheets in feeding order; one that a failed batch
   // left unread is dropped.
   for (;;) {
     m_changed.wait(hold, [this] { return !m_ready.empty(); });
@@ -52,22 +64,37 @@ SheetSupply::Bytes SheetSupply::Take(uint32_t sample, const std::vector<Bytes>& 
     m_ready.pop_front();
     m_changed.notify_all();
     if (front.first == sample) return std::move(front.second);
+    m_spare.push_back(std::move(front.second));
   }
+}
+
+void SheetSupply::GiveBack(Bytes&& bytes) {
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_spare.push_back(std::move(bytes));
+  }
+  m_changed.notify_all();
 }
 
 void SheetSupply::KeepReady() {
   std::unique_lock<std::mutex> hold(m_mutex);
   for (;;) {
-    m_changed.wait(hold, [this] { return m_stop || (m_windowsKnown && m_ready.size() < m_ahead); });
+    m_changed.wait(hold, [this] { return m_stop || (m_samples != nullptr && m_ready.size() < m_ahead); });
     if (m_stop) return;
     const uint32_t sample = m_nextSample;
-    const std::vector<Bytes> windows = m_windows;
+    const std::shared_ptr<const std::vector<Bytes>> samples = m_samples;
+    Bytes copy;
+    if (!m_spare.empty()) {
+      copy = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
     hold.unlock();
-    Bytes made = m_cache.Sheet(m_spec, sample, windows);
+    const Bytes& source = (*samples)[sample - 1];
+    copy.assign(source.begin(), source.end());
     hold.lock();
-    // Windows that changed meanwhile make this sheet useless.
-    if (windows != m_windows) continue;
-    m_ready.emplace_back(sample, std::move(made));
+    // Samples made anew meanwhile (other windows) make this copy useless.
+    if (samples != m_samples) continue;
+    m_ready.emplace_back(sample, std::move(copy));
     m_nextSample = sample % kSampleSheets + 1;
     m_changed.notify_all();
   }

@@ -2,10 +2,13 @@
 //
 // A real scanner's transfer only writes the bytes of a READ into the
 // host's buffer; the simulator, left to itself, also makes (or copies) a
-// whole sheet on the scanner thread when the feeder takes it, which a
-// benchmark would charge to the product's scanner thread. Here a helper
-// thread keeps the next sheets ready, each a copy of a sheet made once
-// (SheetCache), so that taking one from the feeder only moves its bytes.
+// whole sheet on the scanner thread when the feeder takes it, and frees it
+// there when the next one comes, which a benchmark would charge to the
+// product's scanner thread. Here a helper thread keeps the next sheets
+// ready, each a copy of a sheet made once, and the simulator gives every
+// sheet's bytes back when it is done with them, so that the helper copies
+// the next sheet into memory already in use: taking a sheet from the
+// feeder only moves its bytes, and letting it go only moves them back.
 //
 // A batch of more sheets than the three sample sheets (text, photo, blank)
 // cycles through them: sheet k lies in the feeder as sample sheet
@@ -19,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,19 +55,27 @@ class SheetSupply {
   // The bytes of sample sheet `sample` for these windows: ready-made when
   // the helper knows the windows, else made here (and the helper told).
   Bytes Take(uint32_t sample, const std::vector<Bytes>& windows);
+  // Memory of a sheet the simulator is done with, for the next copy.
+  void GiveBack(Bytes&& bytes);
+  // Makes the sample sheets for the windows (under no lock); false when
+  // the simulator cannot serve them.
+  bool MakeSamples(const std::vector<Bytes>& windows, std::vector<Bytes>& made) const;
   void KeepReady();
 
   const vyrhost::BatchSpec m_spec;
   const size_t m_ahead;
-  vyrhost::SheetCache m_cache;
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_stop = false;
-  bool m_windowsKnown = false;
-  std::vector<Bytes> m_windows;
-  uint32_t m_nextSample = 1;                    // what the helper makes next
+  std::vector<Bytes> m_windows;                    // what the samples were made for
+  // By sample sheet - 1; null until the windows are known. Never changed
+  // once made (a batch with other windows makes new ones), so the helper
+  // copies from them outside the lock.
+  std::shared_ptr<const std::vector<Bytes>> m_samples;
+  uint32_t m_nextSample = 1;                       // what the helper copies next
   std::deque<std::pair<uint32_t, Bytes>> m_ready;  // (sample sheet, its bytes), in feeding order
+  std::vector<Bytes> m_spare;                      // given back, to be copied into
   std::thread m_helper;
 };
 

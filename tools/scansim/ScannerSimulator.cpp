@@ -496,8 +496,17 @@ int ScannerSimulator::ReadinessReadCount() const {
   return m_readinessReads;
 }
 
-bool ScannerSimulator::TakeNextSheet() {
+ScannerSimulator::~ScannerSimulator() { DropSheet(); }
+
+void ScannerSimulator::DropSheet() {
+  if (m_sheet == nullptr) return;
+  Sheet& sheet = m_sheet->sheet;
+  if (sheet.giveBack && !sheet.data.empty()) sheet.giveBack(std::move(sheet.data));
   m_sheet.reset();
+}
+
+bool ScannerSimulator::TakeNextSheet() {
+  DropSheet();
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
@@ -525,7 +534,7 @@ int32_t ScannerSimulator::PositionSheet(const Bytes& cdb, Bytes& sense) {
     if (TakeNextSheet()) return 0;
   } else {
     // Unloading ejects the sheet, if there is one; other types only answer.
-    if (type == kPositionUnload) m_sheet.reset();
+    if (type == kPositionUnload) DropSheet();
     return 0;
   }
   sense = SenseOf(0x03, 0x3A, 0x00);

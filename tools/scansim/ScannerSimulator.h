@@ -112,6 +112,8 @@ class ScannerSimulator {
   static uint32_t CdbLength(uint8_t opcode);
 
   ScannerSimulator() = default;
+  // Hands the sheet read last back (Sheet::giveBack).
+  ~ScannerSimulator();
   ScannerSimulator(const ScannerSimulator&) = delete;
   ScannerSimulator& operator=(const ScannerSimulator&) = delete;
 
@@ -184,6 +186,11 @@ class ScannerSimulator {
     // sheet's bytes at a time and a sheet is made in the format the scan
     // asked for. Runs inside the simulator: it must not call it.
     std::function<Bytes(const std::vector<Bytes>& windows)> make;
+    // Takes the sheet's bytes when the simulator is done with the sheet
+    // (it is ejected, the next one is taken or the simulator goes), so a
+    // caller that feeds sheet after sheet can use their memory again.
+    // Runs inside the simulator: it must not call it.
+    std::function<void(Bytes&& data)> giveBack;
     uint64_t Length() const { return data.empty() ? generatedBytes : data.size(); }
   };
   static Sheet GeneratedSheet(uint64_t bytes);
@@ -386,6 +393,8 @@ class ScannerSimulator {
   // The feeder's answers (under m_mutex).
   int32_t PositionSheet(const Bytes& cdb, Bytes& sense);
   bool TakeNextSheet();
+  // Lets the sheet read last go (under m_mutex, or from the destructor).
+  void DropSheet();
   uint8_t DetectedFeeders() const;  // under m_mutex: the detect-document byte
   bool IsSheetResultRead(const Bytes& cdb) const;
   Bytes SheetResultAnswer(const Bytes& cdb);

@@ -64,6 +64,13 @@ SideSegments CountedRanges(int32_t groups, const VYRDUMMYPIXELS& dummy, const ui
 // version; false at other resolutions.
 bool FixedSimplexRanges12(uint32_t dpi, SideSegments& ranges);
 
+// True when every group of every segment (as far as `room` output places
+// reach) lies inside a raw line of `samples` samples: the copy then writes
+// each of its places, from position 0 up to the count it answers.
+bool ReadsInsideLine(const SideSegments& ranges, uint32_t streamCount, uint64_t samples, uint32_t room);
+// The output places the segments fill in a line of `room` places.
+uint32_t PlacesInLine(const SideSegments& ranges, uint32_t room);
+
 // Writes the segments of 8-bit samples to `out` from position 0; answers
 // the bytes written. Groups outside the raw line are skipped, writing stops
 // at the output's end.

@@ -466,4 +466,25 @@ TEST(ScannerSimulator, AMadeSheetIsMadeWhenTakenFromTheLastWindowOfEachIdentifie
   EXPECT_EQ(made, 1);
 }
 
+TEST(ScannerSimulator, ASheetsBytesAreGivenBackWhenTheNextIsTakenAndWhenTheSimulatorGoes) {
+  std::vector<Bytes> givenBack;
+  {
+    ScannerSimulator scanner;
+    for (uint8_t first : {uint8_t{10}, uint8_t{20}}) {
+      ScannerSimulator::Sheet sheet;
+      sheet.data = {first, static_cast<uint8_t>(first + 1)};
+      sheet.giveBack = [&givenBack](Bytes&& data) { givenBack.push_back(std::move(data)); };
+      scanner.AddSheet(std::move(sheet));
+    }
+    int32_t code = 0;
+    Read(scanner, ImageRead(4), 4, &code);
+    EXPECT_EQ(code, ScannerSimulator::kCheckCondition) << "the first page ends";
+    EXPECT_TRUE(givenBack.empty()) << "the sheet read last stays until the next is taken";
+    Bytes expected = {20, 21, 0, 0};
+    EXPECT_EQ(Read(scanner, ImageRead(4), 4), expected) << "the next sheet is read whole";
+    EXPECT_EQ(givenBack, (std::vector<Bytes>{{10, 11}}));
+  }
+  EXPECT_EQ(givenBack, (std::vector<Bytes>{{10, 11}, {20, 21}})) << "the last one when the simulator goes";
+}
+
 }  // namespace
