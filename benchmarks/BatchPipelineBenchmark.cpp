@@ -13,9 +13,10 @@
 //   - the pipeline: the product loaded as a driver loads it, the host
 //     double scanning a batch of 12 sheets (the three sample sheets, text,
 //     photo and blank, four times) from the simulator's feeder. The sheets
-//     are made ahead on a helper thread and the simulator logs image READs
-//     without their bytes, so the product's scanner thread pays what a
-//     scanner's transfer costs and nothing of the simulator's bookkeeping.
+//     are made ahead on a helper thread and lent to the simulator, which
+//     gives them back, and the simulator logs image READs without their
+//     bytes, so the product's scanner thread pays what a scanner's
+//     transfer costs and nothing of the simulator's bookkeeping.
 //     Opening the scanner and laying the sheets in the feeder are not
 //     timed; each run's first batch (which makes the sheets) is a warm-up.
 // Two serial yardsticks of the colour batch stay beside them: (a) the
@@ -115,7 +116,7 @@ SheetSupply& SupplyOf(Mode mode) {
   static Mode supplied = Mode::ColourJpeg;
   if (supply == nullptr || supplied != mode) {
     supply.reset();
-    supply = std::make_unique<SheetSupply>(SpecOf(mode, kSerialSheets), SheetSupply::kSampleSheets);
+    supply = std::make_unique<SheetSupply>(SpecOf(mode, kSerialSheets));
     supplied = mode;
   }
   return *supply;

@@ -1,11 +1,10 @@
 #include "batch/SheetSupply.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace batchbench {
 
-SheetSupply::SheetSupply(const vyrhost::BatchSpec& spec, size_t ahead)
-    : m_spec(spec), m_ahead(std::max<size_t>(ahead, 1)) {
+SheetSupply::SheetSupply(const vyrhost::BatchSpec& spec) : m_spec(spec), m_ready(kSampleSheets) {
   m_helper = std::thread([this] { KeepReady(); });
 }
 
@@ -50,28 +49,31 @@ SheetSupply::Bytes SheetSupply::Take(uint32_t sample, const std::vector<Bytes>& 
     hold.lock();
     m_windows = windows;
     m_samples = std::make_shared<const std::vector<Bytes>>(std::move(made));
-    m_ready.clear();
-    m_nextSample = sample % kSampleSheets + 1;
+    for (auto& copies : m_ready) copies.clear();
+    m_lent.clear();
     hold.unlock();
     m_changed.notify_all();
     return taken;
   }
-  // The helper copies the sheets in feeding order; one that a failed batch
-  // left unread is dropped.
-  for (;;) {
-    m_changed.wait(hold, [this] { return !m_ready.empty(); });
-    std::pair<uint32_t, Bytes> front = std::move(m_ready.front());
-    m_ready.pop_front();
-    m_changed.notify_all();
-    if (front.first == sample) return std::move(front.second);
-    m_spare.push_back(std::move(front.second));
-  }
+  std::deque<Bytes>& copies = m_ready[sample - 1];
+  m_changed.wait(hold, [&copies] { return !copies.empty(); });
+  Bytes lent = std::move(copies.front());
+  copies.pop_front();
+  m_lent[lent.data()] = sample;
+  hold.unlock();
+  m_changed.notify_all();
+  return lent;
 }
 
 void SheetSupply::GiveBack(Bytes&& bytes) {
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_spare.push_back(std::move(bytes));
+    const auto lent = m_lent.find(bytes.data());
+    // The sheet the scanner thread made itself, or one lent before the
+    // samples were made again: dropped.
+    if (lent == m_lent.end()) return;
+    m_ready[lent->second - 1].push_back(std::move(bytes));
+    m_lent.erase(lent);
   }
   m_changed.notify_all();
 }
@@ -79,23 +81,26 @@ void SheetSupply::GiveBack(Bytes&& bytes) {
 void SheetSupply::KeepReady() {
   std::unique_lock<std::mutex> hold(m_mutex);
   for (;;) {
-    m_changed.wait(hold, [this] { return m_stop || (m_samples != nullptr && m_ready.size() < m_ahead); });
+    // A copy of every sample ready or lent out; the helper makes what is
+    // missing, which in a steady run is nothing.
+    const auto missing = [this]() -> int {
+      if (m_samples == nullptr) return -1;
+      for (uint32_t sample = 1; sample <= kSampleSheets; ++sample) {
+        bool lent = false;
+        for (const auto& entry : m_lent) lent = lent || entry.second == sample;
+        if (m_ready[sample - 1].empty() && !lent) return static_cast<int>(sample);
+      }
+      return -1;
+    };
+    m_changed.wait(hold, [&] { return m_stop || missing() > 0; });
     if (m_stop) return;
-    const uint32_t sample = m_nextSample;
+    const uint32_t sample = static_cast<uint32_t>(missing());
     const std::shared_ptr<const std::vector<Bytes>> samples = m_samples;
-    Bytes copy;
-    if (!m_spare.empty()) {
-      copy = std::move(m_spare.back());
-      m_spare.pop_back();
-    }
     hold.unlock();
-    const Bytes& source = (*samples)[sample - 1];
-    copy.assign(source.begin(), source.end());
+    Bytes copy = (*samples)[sample - 1];
     hold.lock();
     // Samples made anew meanwhile (other windows) make this copy useless.
-    if (samples != m_samples) continue;
-    m_ready.emplace_back(sample, std::move(copy));
-    m_nextSample = sample % kSampleSheets + 1;
+    if (samples == m_samples) m_ready[sample - 1].push_back(std::move(copy));
     m_changed.notify_all();
   }
 }

@@ -1,14 +1,16 @@
-// The sheets of a benchmark's batches, made ahead on a helper thread.
+// The sheets of a benchmark's batches, made ahead on a helper thread and
+// lent to the simulator.
 //
 // A real scanner's transfer only writes the bytes of a READ into the
 // host's buffer; the simulator, left to itself, also makes (or copies) a
 // whole sheet on the scanner thread when the feeder takes it, and frees it
 // there when the next one comes, which a benchmark would charge to the
-// product's scanner thread. Here a helper thread keeps the next sheets
-// ready, each a copy of a sheet made once, and the simulator gives every
-// sheet's bytes back when it is done with them, so that the helper copies
-// the next sheet into memory already in use: taking a sheet from the
-// feeder only moves its bytes, and letting it go only moves them back.
+// product's scanner thread. Here each sample sheet is made once, and a
+// helper thread keeps a copy of each ready to lend: the feeder takes the
+// copy (its bytes move, nothing is copied) and the simulator gives it back
+// when it is done with the sheet (ScannerSimulator::Sheet::giveBack), to
+// be lent again. So the scanner thread pays the READ transfers and nothing
+// else, and no copying competes with the pipeline for memory.
 //
 // A batch of more sheets than the three sample sheets (text, photo, blank)
 // cycles through them: sheet k lies in the feeder as sample sheet
@@ -22,11 +24,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "tools/scansim/ScannerSimulator.h"
@@ -38,8 +40,7 @@ class SheetSupply {
  public:
   static constexpr uint32_t kSampleSheets = 3;
 
-  // Sheets for batches of `spec`, up to `ahead` of them kept ready.
-  SheetSupply(const vyrhost::BatchSpec& spec, size_t ahead);
+  explicit SheetSupply(const vyrhost::BatchSpec& spec);
   ~SheetSupply();
   SheetSupply(const SheetSupply&) = delete;
   SheetSupply& operator=(const SheetSupply&) = delete;
@@ -52,30 +53,26 @@ class SheetSupply {
 
  private:
   using Bytes = scansim::Bytes;
-  // The bytes of sample sheet `sample` for these windows: ready-made when
-  // the helper knows the windows, else made here (and the helper told).
+  // Sample sheet `sample` for these windows: a ready copy when the helper
+  // knows the windows, else made here (and the helper told).
   Bytes Take(uint32_t sample, const std::vector<Bytes>& windows);
-  // Memory of a sheet the simulator is done with, for the next copy.
+  // A lent copy back from the simulator.
   void GiveBack(Bytes&& bytes);
-  // Makes the sample sheets for the windows (under no lock); false when
-  // the simulator cannot serve them.
   bool MakeSamples(const std::vector<Bytes>& windows, std::vector<Bytes>& made) const;
   void KeepReady();
 
   const vyrhost::BatchSpec m_spec;
-  const size_t m_ahead;
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_stop = false;
-  std::vector<Bytes> m_windows;                    // what the samples were made for
+  std::vector<Bytes> m_windows;  // what the samples were made for
   // By sample sheet - 1; null until the windows are known. Never changed
   // once made (a batch with other windows makes new ones), so the helper
   // copies from them outside the lock.
   std::shared_ptr<const std::vector<Bytes>> m_samples;
-  uint32_t m_nextSample = 1;                       // what the helper copies next
-  std::deque<std::pair<uint32_t, Bytes>> m_ready;  // (sample sheet, its bytes), in feeding order
-  std::vector<Bytes> m_spare;                      // given back, to be copied into
+  std::vector<std::deque<Bytes>> m_ready;     // copies to lend, by sample sheet - 1
+  std::map<const uint8_t*, uint32_t> m_lent;  // a lent copy's bytes -> its sample sheet
   std::thread m_helper;
 };
 

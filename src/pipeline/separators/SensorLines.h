@@ -73,8 +73,18 @@ uint32_t PlacesInLine(const SideSegments& ranges, uint32_t room);
 
 // Writes the segments of 8-bit samples to `out` from position 0; answers
 // the bytes written. Groups outside the raw line are skipped, writing stops
-// at the output's end.
+// at the output's end. A one-side line whose segments read inside it is
+// first split into its streams (each read backwards, in one pass over the
+// line), and each segment is then one copy; any other line is gathered
+// segment by segment (CopySegmentsByGather).
 uint32_t CopySegments8(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out);
+uint32_t CopySegmentsByGather(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out);
+// Both sides of a two-side line: the second side's segments to
+// `secondOut`, the first's to `firstOut`, as two CopySegments8 calls would,
+// with one pass over the line into its six streams when both read inside
+// it. Answers the bytes written to the first.
+uint32_t CopyBothSides8(RawLine raw, const SideSegments& first, OutputLine firstOut, const SideSegments& second,
+                        OutputLine secondOut);
 // The same for 16-bit samples taken from `samples` (count of them).
 uint32_t CopySegments16(const uint16_t* samples, uint32_t count, uint32_t streamCount, const SideSegments& ranges,
                         OutputLine out);

@@ -21,8 +21,7 @@ uint32_t CSeparatorPivexType::DecodeBothSides(uint32_t layout, OutputLine first,
   const uint32_t version = vyr::GetSensorVersion();
   if (!FixedRanges8(layout, version, dpi, kFirstSideStreams, firstRanges)) return 0;
   FixedRanges8(layout, version, dpi, kSecondSideStreams, secondRanges);
-  CopySegments8(raw, kDuplexStreams, secondRanges, second);
-  return CopySegments8(raw, kDuplexStreams, firstRanges, first);
+  return CopyBothSides8(raw, firstRanges, first, secondRanges, second);
 }
 
 uint32_t CSeparatorPivexType::DecodeLineLayout0(OutputLine first, OutputLine second, RawLine raw, uint32_t /*width*/,
