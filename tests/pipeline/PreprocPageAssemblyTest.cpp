@@ -64,6 +64,23 @@ struct AssemblyTest : ::testing::Test {
     }
   }
 
+  // The raw page in blocks of `blocks` lines each, image done and one
+  // result group per side.
+  void SendRawSheet(StageRun& run, const std::vector<int32_t>& blocks, const ByteList& raw, bool combined) {
+    size_t at = 0;
+    for (int32_t count : blocks) {
+      const VYRIMAGEINFO record = BlockRecord(setup, count, combined);
+      const size_t bytes = static_cast<size_t>(count) * record.lSync * record.lSpp;
+      run.Send(BlockMessage(record, ByteList(raw.begin() + at, raw.begin() + at + bytes)));
+      at += bytes;
+    }
+    run.Send(PlainMessage(VYR_MSG_IMAGE_DONE));
+    for (int group = 0; group < (combined ? 2 : 1); ++group) {
+      run.Send(PlainMessage(VYR_MSG_IMAGEINFO_START));
+      run.Send(InfoEndMessage());
+    }
+  }
+
   void PrepareJpeg(uint32_t pixels) {
     setup.compression = kJpeg;
     setup.pixels = pixels;
@@ -222,18 +239,7 @@ TEST_P(SensorPages, TheStagesPagesMatchTheDecoderOverTheWholePage) {
   run.SendFilter();
   run.SendPageStart(BlockRecord(setup, 1, c.combined), 0);
   if (c.combined) run.SendPageStart(BlockRecord(setup, 1, c.combined), 1);
-  size_t at = 0;
-  for (int32_t count : blocks) {
-    const VYRIMAGEINFO record = BlockRecord(setup, count, c.combined);
-    const size_t bytes = static_cast<size_t>(count) * record.lSync;
-    run.Send(BlockMessage(record, ByteList(raw.begin() + at, raw.begin() + at + bytes)));
-    at += bytes;
-  }
-  run.Send(PlainMessage(VYR_MSG_IMAGE_DONE));
-  for (size_t group = 0; group < expected.size(); ++group) {
-    run.Send(PlainMessage(VYR_MSG_IMAGEINFO_START));
-    run.Send(InfoEndMessage());
-  }
+  SendRawSheet(run, blocks, raw, c.combined);
   run.Process();
 
   const auto out = run.Output();
@@ -411,18 +417,7 @@ TEST_P(OwedBackgroundPages, EqualPagesFilledWholeBeforeTheirLines) {
   run.Send(ShadingMessage(front, back));
   run.SendPageStart(BlockRecord(setup, 1, c.combined), 0);
   if (c.combined) run.SendPageStart(BlockRecord(setup, 1, c.combined), 1);
-  size_t at = 0;
-  for (int32_t count : blocks) {
-    const VYRIMAGEINFO record = BlockRecord(setup, count, c.combined);
-    const size_t bytes = static_cast<size_t>(count) * record.lSync * record.lSpp;
-    run.Send(BlockMessage(record, ByteList(raw.begin() + at, raw.begin() + at + bytes)));
-    at += bytes;
-  }
-  run.Send(PlainMessage(VYR_MSG_IMAGE_DONE));
-  for (int group = 0; group < (c.combined ? 2 : 1); ++group) {
-    run.Send(PlainMessage(VYR_MSG_IMAGEINFO_START));
-    run.Send(InfoEndMessage());
-  }
+  SendRawSheet(run, blocks, raw, c.combined);
   run.Process();
   const auto out = run.Output();
   ASSERT_FALSE(run.Failed());

@@ -214,7 +214,7 @@ int64_t GatherBackwardFast(const uint8_t* read, uint32_t stride, uint8_t* write,
 // `lowest`. Eight at a time are gathered into one word and stored at once,
 // which halves the cost of the byte loop (a store per sample); where the
 // processor has byte shuffles, sixteen at a time come from a few register
-// loads (SensorLinesBenchmark: the split of a colour sheet).
+// loads (SeparatorBenchmark: the split of a colour sheet).
 void GatherBackward(const uint8_t* read, uint32_t stride, uint8_t* write, int64_t count, const uint8_t* lowest) {
   int64_t i = 0;
 #if defined(VYR_SENSORLINES_SSSE3)
