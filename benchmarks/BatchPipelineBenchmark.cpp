@@ -11,14 +11,17 @@
 //     this run. A gray uncompressed batch codes nothing; its floor is the
 //     JPEG coding of the same gray pages (a scale, not a goal).
 //   - the pipeline: the product loaded as a driver loads it, the host
-//     double scanning a batch of 12 sheets (the three sample sheets, text,
-//     photo and blank, four times) from the simulator's feeder. The sheets
-//     are made ahead on a helper thread and lent to the simulator, which
-//     gives them back, and the simulator logs image READs without their
-//     bytes, so the product's scanner thread pays what a scanner's
-//     transfer costs and nothing of the simulator's bookkeeping.
-//     Opening the scanner and laying the sheets in the feeder are not
-//     timed; each run's first batch (which makes the sheets) is a warm-up.
+//     double scanning a batch of 36 sheets (the three sample sheets, text,
+//     photo and blank, twelve times) from the simulator's feeder: long
+//     enough that the pipeline runs mostly full, as in a real batch (the
+//     first sheets fill it, the last drain it, and its memory is taken
+//     fresh at each batch's start). The sheets are made ahead on a helper
+//     thread and lent to the simulator, which gives them back, and the
+//     simulator logs image READs without their bytes, so the product's
+//     scanner thread pays what a scanner's transfer costs and nothing of
+//     the simulator's bookkeeping. Opening the scanner and laying the
+//     sheets in the feeder are not timed; each run's first batch (which
+//     makes the sheets) is a warm-up.
 // Two serial yardsticks of the colour batch stay beside them: (a) the
 // product's own JPEG coder on the pages as the page stage holds them
 // (plane lines), and (b) all the stages' work done serially in one thread.
@@ -48,7 +51,7 @@ namespace plat = vyr::platform;
 using Clock = std::chrono::steady_clock;
 using batchbench::SheetSupply;
 
-constexpr uint32_t kPipelineSheets = 12;
+constexpr uint32_t kPipelineSheets = 36;
 constexpr uint32_t kSerialSheets = SheetSupply::kSampleSheets;
 
 enum class Mode { ColourJpeg, GrayJpeg, GrayUncompressed, BinaryG4 };

@@ -121,6 +121,12 @@ ModuleHandle LoadLibrarySafeSearch(const char* name);
 // The module of that file name when it is already loaded (no reference
 // is taken), else null.
 ModuleHandle FindLoadedModule(const char* name);
+// The module of that file name when it is already loaded, with one more
+// reference of the caller's own (FreeLibrary gives it back), else null.
+// The reference is taken in the same step as the lookup, so a holder on
+// another thread that frees the module meanwhile cannot unload it under
+// the caller.
+ModuleHandle ReferenceLoadedModule(const char* name);
 void* GetProcAddress(ModuleHandle module, const char* name);
 bool FreeLibrary(ModuleHandle module);
 // The file name the system uses on disk for a library named as on Windows

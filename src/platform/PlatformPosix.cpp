@@ -541,6 +541,11 @@ void* GetProcAddress(ModuleHandle module, const char* name) {
   return address;
 }
 
+ModuleHandle ReferenceLoadedModule(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  return ::dlopen(NativeLibraryName(name).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
+
 bool FreeLibrary(ModuleHandle module) { return module != nullptr && ::dlclose(module) == 0; }
 
 // ---------------------------------------------------------------- folders

@@ -205,6 +205,12 @@ ModuleHandle LoadLibrarySafeSearch(const char* name) {
 
 ModuleHandle FindLoadedModule(const char* name) { return ::GetModuleHandleA(name); }
 
+ModuleHandle ReferenceLoadedModule(const char* name) {
+  HMODULE module = nullptr;
+  // Without GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT the count grows.
+  return name != nullptr && ::GetModuleHandleExA(0, name, &module) ? module : nullptr;
+}
+
 void* GetProcAddress(ModuleHandle module, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));
 }

@@ -13,11 +13,13 @@
 // not tied up by small requests. Bounded by a high-water mark: the mark is
 // the most the requests in use ever asked for at one time since the pool
 // opened, which is what the process would have mapped at its peak without
-// the pool; the pool's own footprint (every block it handed out plus every
-// block it caches) is kept within the mark, so the pool fills the valleys
-// of a batch and never raises its peak. A fresh block that would carry the
-// footprint past the mark first gives the oldest cached blocks back to the
-// system. When the last opener closes, every cached block goes back and
+// the pool. A fresh block that would carry the pool's footprint (every
+// block it handed out plus every block it caches) past the mark first
+// gives the oldest cached blocks back to the system, so the pool fills the
+// valleys of a batch and does not raise its peak; only the unused ends of
+// larger blocks lent to smaller requests (at most 3/5 of such a block) can
+// stand above the mark while nothing is cached. When the last opener
+// closes, every cached block goes back and
 // the pool stops caching until it is opened again. Outside an open pool
 // every block comes from and goes straight back to the system. A reused
 // block is not zeroed here: Take says which blocks are fresh (and so zero),

@@ -135,13 +135,11 @@ ModuleHandle LoadSharedLibrary(const char* name) {
 }
 
 ModuleHandle ReloadLoadedModule(const char* name) {
-  ModuleHandle loaded = plat::FindLoadedModule(name);
-  if (loaded == nullptr) return nullptr;
-  const std::string path = ModulePath(loaded);
-  if (path.empty()) return nullptr;
-  // Loading the same path again takes one more reference, so the holder
-  // may free it without unloading the host's copy.
-  return plat::LoadLibraryPath(path.c_str());
+  // One more reference, taken with the lookup, so the holder may free it
+  // without unloading the host's copy: looking the module up first and
+  // loading it again after left a moment in which a holder on another
+  // thread could unload it under the lookup's handle.
+  return plat::ReferenceLoadedModule(name);
 }
 
 ModuleHandle LoadLibraryFromModuleFolder(const char* name, ModuleHandle module) {
