@@ -4,7 +4,8 @@ add_library(vyr_options INTERFACE)
 target_include_directories(vyr_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include
                                                  ${PROJECT_SOURCE_DIR})
 # Warnings are errors, so a new one is seen when it is written.
-target_compile_options(vyr_options INTERFACE -Wall -Wextra -Wno-unused-parameter -Werror)
+# (C and C++ alone: the resource compiler takes none of them.)
+target_compile_options(vyr_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wno-unused-parameter -Werror>)
 if(WIN32)
   # C99 printf rules for the log's formatting on the Windows C runtime.
   target_compile_definitions(vyr_options INTERFACE __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX

@@ -8,8 +8,8 @@
 # the optimised preset (native-release) and runs the host double against
 # the scanner simulator: a duplex colour batch coded as JPEG, a gray batch
 # as BMP, and a black-and-white batch (binarised by the scanner's own text
-# enhancement) as TIFF G4. It prints one line per
-# page (sheet, side, size, bytes, file) and a summary.
+# enhancement) as TIFF G4. It prints one line per page as the page
+# arrives (sheet, side, size, bytes on disk, file) and a summary.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-demo-out}"
@@ -22,10 +22,12 @@ need_pkg() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
 need_cmd cmake cmake
 need_cmd ninja ninja-build
 need_cmd g++ g++
-# The JPEG codec library codes with libjpeg-turbo; the optimised preset
-# also configures the tests and the benchmarks.
+# The JPEG codec library codes with libjpeg-turbo; the host double reads
+# own page images with stb_image and libtiff; the optimised preset also
+# configures the tests and the benchmarks.
 need_pkg libjpeg62-turbo-dev
 need_pkg libtiff-dev
+need_pkg libstb-dev
 need_pkg libgtest-dev
 need_pkg libgmock-dev
 need_pkg libbenchmark-dev
@@ -42,10 +44,10 @@ log "building native-release"
 host="$root/build/native-release/bin/vyrhost"
 
 mkdir -p "$out"
-# The product's settings and log stay in a registry of the demo's own.
-registry="$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-demo.XXXXXX")"
-trap 'rm -rf "$registry"' EXIT
-export VYRVS_REGISTRY_DIR="$registry"
+# The host double runs the product on a private settings store of its own;
+# the batches' reports are kept here for the summary.
+reports="$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-demo.XXXXXX")"
+trap 'rm -rf "$reports"' EXIT
 
 pages=0
 bytes=0
@@ -55,14 +57,14 @@ scan() {
   local name="$1"
   shift
   log "batch $name: $*"
-  local report="$registry/$name.txt"
-  "$host" scan --out "$out" --name "$name" --report "$report" "$@" || {
-    cat "$report" 2>/dev/null || true
+  local report="$reports/$name.txt"
+  # Each page's line as the page arrives:
+  # page <sheet> <side> <size> <bits> <bytes> bytes <file>
+  "$host" scan --out "$out" --name "$name" "$@" | tee "$report" |
+    awk '$1 == "page" { printf "  sheet %-3s %-5s %-11s %-7s %10s bytes  %s\n", $2, $3, $4, $5, $6, $8; fflush() }' || {
     echo "demo: the $name batch failed" >&2
     exit 1
   }
-  # page <sheet> <side> <size> <bits> <bytes> bytes <file>
-  awk '$1 == "page" { printf "  sheet %-3s %-5s %-11s %-7s %10s bytes  %s\n", $2, $3, $4, $5, $6, $8 }' "$report"
   local line
   line="$(grep '^batch ' "$report")"
   read -r _ p _ b _ s _ _ _ <<<"$line"

@@ -19,6 +19,10 @@ need_file /usr/lib/wine/wine64 wine64
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/gmock/gmock.h libgmock-dev
 need_file /usr/src/googletest/CMakeLists.txt googletest
+# The dialogs' tests need a display: a virtual one at 24 bits, so the pane's
+# pixels read back exactly.
+need_cmd xvfb-run xvfb
+need_cmd xauth xauth
 # The JPEG codec library codes with libjpeg-turbo; the codec tests compare
 # with libtiff and libjpeg-turbo natively and with stb_image under Wine; the
 # benchmarks use Google Benchmark.
@@ -39,6 +43,7 @@ jobs=$(nproc)
 status=0
 
 log "layers"
+bash scripts/check-layers.sh --self-test
 bash scripts/check-layers.sh
 
 log "configure"
@@ -57,21 +62,51 @@ if [ $status -ne 0 ]; then
   exit 1
 fi
 
-# A throw-away Wine prefix, made while the native tests run.
+log "layers of the native archives"
+bash scripts/check-layers.sh --link build/native || status=1
+
+# The closing line counts the test programs of both builds (CTest's entries:
+# the native end-to-end program runs as several shards side by side), from
+# each run's summary; a run that ends without one counts as one failure.
+passed=0
+failed=0
+count_tests() {
+  local summary
+  summary="$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$1" | tail -n 1)"
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1))
+    return
+  fi
+  read -r f t <<<"$summary"
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+native_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+windows_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+
+# The Windows tests run beside the native ones (they share nothing: a
+# throw-away Wine prefix of their own, made first), their lines shown once
+# they end. They run on a virtual display of 24 bits, where the dialogs'
+# tests open their windows and read the pane's pixels back exactly; the
+# prefix boots before it.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
-(wineboot --init >/dev/null 2>&1; wineserver -w) &
-wineboot_pid=$!
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$native_log" "$windows_log"' EXIT
+( (wineboot --init >/dev/null 2>&1; wineserver -w) || true
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" >"$windows_log" 2>&1) &
+windows_tests=$!
 
 log "native tests"
-ctest --preset native -j "$jobs" || status=1
+ctest --preset native -j "$jobs" 2>&1 | tee "$native_log" || status=1
+count_tests "$native_log"
 
-wait $wineboot_pid || true
+wait $windows_tests || status=1
 log "windows tests (wine)"
-ctest --preset windows -j "$jobs" || status=1
+cat "$windows_log"
+count_tests "$windows_log"
 
 if [ $status -ne 0 ]; then
   log "tests failed"
 fi
+echo "$passed passed, $failed failed"
 exit $status

@@ -182,7 +182,7 @@ struct SourceLayout {
   size_t lineStride = 0;  // bytes from one line to the next
 
   // The record describes 8-bit gray or RGB the coder can take.
-  bool Take(const VYRIMAGEINFO& record) {
+  bool Take(const VYRJPEGIMAGEINFO& record) {
     if (record.lBps != 8 || (record.lSpp != 1 && record.lSpp != 3)) return false;
     if (record.lWidth < 1 || record.lHeight < 1 || record.lWidth > kVyrJpegMaxDimension ||
         record.lHeight > kVyrJpegMaxDimension || record.lSync < 1) {
@@ -191,7 +191,7 @@ struct SourceLayout {
     width = record.lWidth;
     height = record.lHeight;
     components = record.lSpp;
-    planes = components == 3 && record.lRGBOrder == LINE_ORDER;
+    planes = components == 3 && record.lRGBOrder == kVyrJpegLineOrder;
     planeBytes = static_cast<size_t>(record.lSync);
     const size_t needed = planes ? size_t(width) : size_t(width) * size_t(components);
     if (planeBytes < needed) return false;
@@ -257,12 +257,12 @@ class AnsweredBuffer final : public DecodeTarget {
   AnsweredBuffer(const VYRJPEGEVENTHANDLER& handler, uint8_t* proposal) : m_handler(handler), m_pProposal(proposal) {}
 
   bool Describe(const DecodedImage& image) override {
-    VYRIMAGEINFO record = VyrEmptyImageInfo();
+    VYRJPEGIMAGEINFO record = VYRJPEGIMAGEINFO{};
     record.lWidth = image.width;
     record.lHeight = image.height;
     record.lBps = 8;
     record.lSpp = image.components;
-    record.lRGBOrder = PIXEL_ORDER;
+    record.lRGBOrder = kVyrJpegPixelOrder;
     record.lSync = (image.width * image.components + 3) & ~3;
     record.lXResolution = image.xDpi;
     record.lYResolution = image.yDpi;
@@ -296,11 +296,11 @@ class CJpegCodec final : public IVyrJpegCodec {
     return 1;
   }
 
-  int32_t PrepareImageInfo(uint32_t quality, VYRIMAGEINFO* record, uint32_t size) override {
+  int32_t PrepareImageInfo(uint32_t quality, VYRJPEGIMAGEINFO* record, uint32_t size) override {
     if (quality > 100) return 0;
     m_nQuality = quality;
     if (record != nullptr && size >= sizeof(uint64_t)) {
-      const uint32_t kept = std::min<uint32_t>(size, sizeof(VYRIMAGEINFO));
+      const uint32_t kept = std::min<uint32_t>(size, sizeof(VYRJPEGIMAGEINFO));
       std::memset(static_cast<void*>(record), 0, kept);
       record->cbSize = kept;
     }
@@ -314,7 +314,7 @@ class CJpegCodec final : public IVyrJpegCodec {
     if (!ReadJfifDensity(stream, length, defaultX, defaultY)) defaultX = defaultY = 1;
 
     const bool lines = m_handler.dwFlag == kVyrJpegFeedLines;
-    VYRIMAGEINFO record = VyrEmptyImageInfo();
+    VYRJPEGIMAGEINFO record = VYRJPEGIMAGEINFO{};
     const uint32_t event = lines ? VYRJPEG_EVENT_LINE_IMAGE_INFO : VYRJPEG_EVENT_IMAGE_INFO;
     if (m_handler.pfnCallback(m_handler.pContext, event, &record, sizeof record) < 0) return 0;
     SourceLayout layout;

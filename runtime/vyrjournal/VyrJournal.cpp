@@ -14,6 +14,14 @@
 // Record: "YYYY-MM-DD hh:mm:ss.mmm [thread id] [thread name] L<level> <text>"
 // and a line break. The text is copied as data, never read as a format.
 //
+// Nothing done under the library's lock may wait for the system's module
+// loader, nor ask the C++ thread library who is calling: a module's
+// thread-detach notification runs with the loader's lock held and removes
+// the leaving thread's name here, so a writer that held this lock while it
+// waited for the loader (a thread's first std::this_thread::get_id, the
+// first localtime) would deadlock with it. Threads are known by the
+// system's thread id, and a record's time stamp is made before the lock.
+//
 // Records stay whole and none is lost, also when several processes (hosts
 // of one module title) write one file: one process-wide lock serialises the
 // threads of this process, and a machine-wide lock named after the file's
@@ -27,16 +35,13 @@
 
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "platform/Platform.h"
 
@@ -85,7 +90,7 @@ std::atomic<bool> g_stateGone{false};
 struct JournalState {
   std::mutex lock;
   std::set<JournalHandle*> handles;
-  std::map<std::thread::id, std::string> threadNames;
+  std::map<uint32_t, std::string> threadNames;  // by the system's thread id
 
   ~JournalState() {
     g_stateGone = true;
@@ -152,30 +157,27 @@ JournalHandle* FindHandle(JournalState& state, void* handle) {
   return found != state.handles.end() ? *found : nullptr;
 }
 
+// "YYYY-MM-DD hh:mm:ss.mmm", made before the state lock is taken.
 std::string TimeStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char text[64] = "0000-00-00 00:00:00";
-  // Only ever called with the state lock held, so the shared result of
-  // localtime is not overwritten by this library meanwhile.
-  if (const std::tm* local = std::localtime(&seconds)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+  const plat::DateTime now = plat::LocalDateTime();
   char stamp[80];
-  std::snprintf(stamp, sizeof stamp, "%s.%03d", text, static_cast<int>(millis));
+  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.year, now.month, now.day, now.time.hour,
+                now.time.minute, now.time.second, now.time.millisecond);
   return stamp;
 }
 
-// Called with the state lock held.
-bool AppendRecord(JournalState& state, JournalHandle& handle, const char* text, uint32_t level) {
+// Called with the state lock held; `stamp` and `thread` were taken before it.
+bool AppendRecord(JournalState& state, JournalHandle& handle, const char* text, uint32_t level,
+                  const std::string& stamp, uint32_t thread) {
   if (handle.file == nullptr) {
     plat::CreateFolders(handle.settings.folder);
     handle.file = std::fopen(handle.filePath.c_str(), "ab");
     if (handle.file == nullptr) return false;
   }
-  const auto name = state.threadNames.find(std::this_thread::get_id());
-  std::string record = TimeStamp();
+  const auto name = state.threadNames.find(thread);
+  std::string record = stamp;
   record += " [";
-  record += std::to_string(plat::CurrentThreadId());
+  record += std::to_string(thread);
   record += "] [";
   record += name != state.threadNames.end() ? name->second : std::string("-");
   record += "] L";
@@ -222,6 +224,8 @@ VYR_JOURNAL_API uint32_t VyrInfoWriteLogA(void* handle, const char* text, uint32
   JournalState* shared = State();
   if (shared == nullptr) return text == nullptr ? 0 : 1;
   JournalState& state = *shared;
+  const uint32_t thread = plat::CurrentThreadId();
+  const std::string stamp = text != nullptr ? TimeStamp() : std::string();
   std::lock_guard<std::mutex> hold(state.lock);
   JournalHandle* known = FindHandle(state, handle);
   if (text == nullptr) {
@@ -232,7 +236,7 @@ VYR_JOURNAL_API uint32_t VyrInfoWriteLogA(void* handle, const char* text, uint32
     return LevelEnabled(known->settings, level & ~kVyrJournalLevelQuery) ? 1 : 0;
   }
   if (known == nullptr || !LevelEnabled(known->settings, level)) return 1;
-  return AppendRecord(state, *known, text, level) ? 0 : 1;
+  return AppendRecord(state, *known, text, level, stamp, thread) ? 0 : 1;
 }
 
 VYR_JOURNAL_API uint32_t VyrInfoGetLogPathA(char* buffer, uint32_t size) {
@@ -251,9 +255,10 @@ VYR_JOURNAL_API uint32_t VyrInfoSetThreadNameA(void* handle, const char* name, u
   JournalState* shared = State();
   if (shared == nullptr) return 0;
   JournalState& state = *shared;
+  const uint32_t thread = plat::CurrentThreadId();
   std::lock_guard<std::mutex> hold(state.lock);
   if (FindHandle(state, handle) == nullptr) return 0;
-  state.threadNames[std::this_thread::get_id()] = name;
+  state.threadNames[thread] = name;
   return 1;
 }
 
@@ -261,10 +266,11 @@ VYR_JOURNAL_API uint32_t VyrInfoGetThreadNameA(void* handle, char* buffer, uint3
   JournalState* shared = State();
   if (shared == nullptr) return 0;
   JournalState& state = *shared;
+  const uint32_t thread = plat::CurrentThreadId();
   std::lock_guard<std::mutex> hold(state.lock);
   if (buffer != nullptr && size > 0) buffer[0] = '\0';
   if (FindHandle(state, handle) == nullptr) return 0;
-  const auto found = state.threadNames.find(std::this_thread::get_id());
+  const auto found = state.threadNames.find(thread);
   if (found == state.threadNames.end()) return 0;
   if (buffer == nullptr) return 1;
   const std::string& name = found->second;
@@ -277,7 +283,8 @@ VYR_JOURNAL_API uint32_t VyrInfoRemoveThreadName(void* handle, uint32_t reserved
   JournalState* shared = State();
   if (shared == nullptr) return 0;
   JournalState& state = *shared;
+  const uint32_t thread = plat::CurrentThreadId();
   std::lock_guard<std::mutex> hold(state.lock);
   if (FindHandle(state, handle) == nullptr) return 0;
-  return state.threadNames.erase(std::this_thread::get_id()) != 0 ? 1 : 0;
+  return state.threadNames.erase(thread) != 0 ? 1 : 0;
 }

@@ -7,9 +7,9 @@
 // kPollIntervalMs, and the first nonzero answer of the callback closes the
 // box with that answer, as a click would.
 //
-// The scanner thread holds the box through this interface;
-// CreateContinueScanBox, defined with the user interface (src/ui), makes
-// the library's own.
+// The scanner thread holds the box through this interface; the user
+// interface (src/ui) builds the library's own, and the product hands its
+// maker to the scanner object (VyrScanThreadParts.h).
 #pragma once
 
 #include <cstdint>
@@ -37,5 +37,5 @@ class CVyrContinueScanBox {
                       void* context) = 0;
 };
 
-// The library's own box; null when it cannot be made.
-CVyrContinueScanBox* CreateContinueScanBox();
+// Makes a box; null when it cannot be made.
+using VyrContinueScanBoxMaker = CVyrContinueScanBox* (*)();

@@ -1,8 +1,8 @@
 // The stages the preprocess, band and page threads run.
 //
-// The stage classes live in the pipeline folder, above this one, which
-// defines CreatePipelineStage; every program that links the scanner thread
-// links the pipeline after it.
+// The stage classes are built on this folder (src/pipeline), so the
+// scanner thread's object is handed what makes them when it is made
+// (VyrScanThreadParts.h); the product hands it the pipeline's own.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,12 @@ class CVyrVS;
 
 enum class VyrPipelineStage { Preprocess, Band, Page };
 
-// A new stage of the kind between the two queues; the page stage talks to
-// `scanner` (its panel, ERROR CLEAR and sense data). Null when it cannot be
-// made.
-std::unique_ptr<CVyrProcess> CreatePipelineStage(VyrPipelineStage stage, CVyrMsgQueue* from, CVyrMsgQueue* to,
-                                                 CVyrVS* scanner);
+class CVyrPipelineStageMaker {
+ public:
+  virtual ~CVyrPipelineStageMaker() = default;
+  // A new stage of the kind between the two queues; the page stage talks
+  // to `scanner` (its panel, ERROR CLEAR and sense data). Null when it
+  // cannot be made.
+  virtual std::unique_ptr<CVyrProcess> CreateStage(VyrPipelineStage stage, CVyrMsgQueue* from, CVyrMsgQueue* to,
+                                                   CVyrVS* scanner) const = 0;
+};

@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/VyrPipelineStages.h"
+#include "acquisition/VyrScanThreadParts.h"
 #include "foundation/blocks/VyrDataBlocks.h"
 #include "foundation/buffers/VyrFile.h"
 #include "foundation/image/VyrImageInfo.h"
@@ -51,7 +51,6 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "platform/Platform.h"
 #include "scanner/VyrVSLumo.h"
-#include "acquisition/VyrContinueScanBox.h"
 
 class CVyrVSLumoScan : public CVyrVSLumo {
  public:
@@ -100,12 +99,15 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   };
 
   CVyrVSLumoScan();
+  explicit CVyrVSLumoScan(const VyrScanThreadParts& parts);
   ~CVyrVSLumoScan() override;
+
+  const VyrScanThreadParts& GetScanThreadParts() const { return m_Parts; }
 
   // ---- thread bodies (VyrVSLumoScanThread.cpp, VyrVSLumoScanStages.cpp) ----
   void ScanImageThread() override;
-  // Each stage body runs its pipeline stage (VyrPipelineStages.h) between
-  // its two queues.
+  // Each stage body runs its pipeline stage (made by the stage maker it was
+  // handed, VyrScanThreadParts.h) between its two queues.
   void PreprocImageThread() override;
   void EditImageThread() override;
   // False for a prescan (bPrescan in the host's first window of a present
@@ -290,7 +292,8 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   static int32_t GetContinueScanAnswerFromScanner(void* scanner);
   // The host's text for a key: empty without a text callback or a length.
   std::string GetHostText(const char* key) const;
-  // The box the question is asked in; tests give their own.
+  // The box the question is asked in: the handed maker's; tests give their
+  // own. Null without a maker.
   virtual CVyrContinueScanBox* CreateContinueScanBox();
   void SendDoubleFeedError();
   void SendJamError();
@@ -392,6 +395,8 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   void NameRawImageFile();
   bool PushSenseError(const char* startText, uint32_t key, uint32_t code, const char* failureText);
 
+  // The makers of the stages and the continue-scan box.
+  const VyrScanThreadParts m_Parts;
   // The raw dump of the READ blocks; closed when no page is dumped.
   CVyrFile m_hRawDumpFile;
   // The switches of the dumps, read once per page.

@@ -22,6 +22,7 @@
 #include "acquisition/VyrVSLumoScan.h"
 #include "foundation/log/LogFile.h"
 #include "scanner/PanelStateGuard.h"
+#include "scanner/VyrHostText.h"
 #include "scanner/VyrResultCodes.h"
 
 namespace {
@@ -140,15 +141,7 @@ const char* CVyrVSLumoScan::GetContinueScanMessage(const CVyrErrorMsg& message) 
 }
 
 std::string CVyrVSLumoScan::GetHostText(const char* key) const {
-  const vyrapi::DRIVERINFORMATION record = GetDriverInformation();
-  if (record.lpfnGetString == nullptr) return std::string();
-  const int32_t length = record.lpfnGetString(key, nullptr, 0, record.lpContext);
-  if (length <= 0) return std::string();
-  std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-  record.lpfnGetString(key, buffer.data(), static_cast<uint32_t>(buffer.size()), record.lpContext);
-  // A second answer longer than the first is cut where the first ended.
-  buffer[static_cast<size_t>(length)] = '\0';
-  return std::string(buffer.data());
+  return ::GetHostText(GetDriverInformation(), key);
 }
 
 int32_t CVyrVSLumoScan::ShowContinueScanDialog(const CVyrErrorMsg& message) {
@@ -181,4 +174,6 @@ int32_t CVyrVSLumoScan::GetContinueScanAnswerFromScanner(void* scanner) {
   return 0;
 }
 
-CVyrContinueScanBox* CVyrVSLumoScan::CreateContinueScanBox() { return ::CreateContinueScanBox(); }
+CVyrContinueScanBox* CVyrVSLumoScan::CreateContinueScanBox() {
+  return m_Parts.continueScanBox != nullptr ? m_Parts.continueScanBox() : nullptr;
+}

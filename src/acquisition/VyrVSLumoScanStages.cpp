@@ -1,15 +1,15 @@
 // The bodies of the preprocess, band and page threads.
 //
-// Each builds its stage (CreatePipelineStage), gives it the settings model
-// and the shared error word, runs its message loop until batch-done and
-// destroys it.
-#include "acquisition/VyrPipelineStages.h"
+// Each builds its stage with the stage maker the object was handed, gives
+// it the settings model and the shared error word, runs its message loop
+// until batch-done and destroys it.
 #include "acquisition/VyrVSLumoScan.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/messages/VyrMsg.h"
 
 void CVyrVSLumoScan::RunStage(VyrPipelineStage kind, CVyrMsgQueue& from, CVyrMsgQueue& to) {
-  std::unique_ptr<CVyrProcess> stage = CreatePipelineStage(kind, &from, &to, this);
+  std::unique_ptr<CVyrProcess> stage;
+  if (m_Parts.stages != nullptr) stage = m_Parts.stages->CreateStage(kind, &from, &to, this);
   if (stage == nullptr) {
     // Without its stage the thread still carries the batch to its end, or
     // the host would wait for pages forever.

@@ -28,6 +28,8 @@ constexpr uint64_t kManualFeedRecordSize = 64;
 
 CVyrVSLumoScan::CVyrVSLumoScan() = default;
 
+CVyrVSLumoScan::CVyrVSLumoScan(const VyrScanThreadParts& parts) : m_Parts(parts) {}
+
 CVyrVSLumoScan::~CVyrVSLumoScan() = default;
 
 // ---------------------------------------------------------------- helpers

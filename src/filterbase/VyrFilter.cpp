@@ -21,22 +21,16 @@ constexpr VyrImageStepIds kImageStepIds = {ProcessList_DetectColorGray, ProcessL
 CVyrFilter::CVyrFilter(CVyrSetting* setting)
     : m_pSetting(setting), m_dwWindowCount{0, 0}, m_ImageSetting(setting), m_BackGroundAverage{} {
   OpenFilterKey();
+  RegisterWindowTable(m_DetectSize, TableLife::Scan);
+  RegisterWindowTable(m_DetectColorOrGray, TableLife::Scan);
+  RegisterWindowTable(m_DetectColorGrayBinary, TableLife::Scan);
 }
 
 CVyrFilter::~CVyrFilter() = default;
 
-void CVyrFilter::OpenFilterKey() {
-  char title[vyr::platform::kMaxPath + 1] = {};
-  GetModuleTitle(title);
-  char path[2 * vyr::platform::kMaxPath] = {};
-  std::snprintf(path, sizeof(path), "Software\\Quorvel\\VyrVScan\\%s\\Filter", title);
-  // A key that cannot be had leaves every value of the filter absent, so
-  // each one takes its default.
-  CRegistryKey key;
-  if (key.CreateCurrentUser(path) != vyr::platform::kErrorSuccess) return;
-  m_hFilterKey.Close();
-  m_hFilterKey.Attach(key.Detach());
-}
+// A key that cannot be had leaves every value of the filter absent, so each
+// one takes its default.
+void CVyrFilter::OpenFilterKey() { ::OpenFilterKey(m_hFilterKey); }
 
 // ------------------------------------------------------------ registry values
 

@@ -27,6 +27,10 @@
 #include "filterbase/steps/DetectionResultList.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "foundation/system/RegistryKey.h"
+#include "imageops/libraries/VyrDetectColorGrayBinary.h"
+#include "imageops/libraries/VyrDetectColorOrGray.h"
+#include "imageops/libraries/VyrDetectColorOrGrayThresholdBuilder.h"
+#include "imageops/libraries/VyrDetectSize.h"
 #include "settings/VyrImageSetting.h"
 
 class CVyrSetting;
@@ -135,6 +139,48 @@ class CVyrFilter {
                                     uint32_t driverSource, uint32_t side);
   // Joins the right image into the left one (a folio page).
   virtual bool Folio(CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation& right, uint32_t imageStatus);
+
+  // ---- detection steps (steps/VyrFilterDetect*.cpp, steps/VyrFilterFourPoint.cpp) ----
+  // The slant and four-corner detection of a scanner family; true here.
+  virtual bool DetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                     uint32_t driverSource, uint32_t side);
+  // Paper size band by band through the [side][window] size detector of
+  // the image; false on a detector failure or a band status outside 0-3.
+  virtual bool DetectSize(CVyrImageRasterAndInformation& image, uint32_t imageStatus);
+  // The normal chain's colour decision: selects nothing here.
+  virtual bool DetectColorGrayBinary(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                     uint32_t driverSource, uint32_t side);
+  // The candidates DetectColorGray offers for the host's nAutoColor: colour
+  // or gray where gray and binary are both allowed, else the value itself.
+  static uint32_t ColorGrayCandidates(uint32_t autoColor);
+  // The colour / gray / binary decision among the candidates of `mask`
+  // (0x800000 colour, 0x80 gray, 0x01 binary); a whole page only.
+  virtual bool DetectColorGrayBinaryCore(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                         uint32_t scannerSource, uint32_t driverSource, uint32_t side, uint32_t mask);
+  // Sets the thresholds, tone levels and area of the [side][window]
+  // colour/gray/binary detector from the host settings [source][settingsSide][window].
+  virtual bool SetColorOrGrayOrBinaryThreshold(CVyrImageRasterAndInformation& image, uint32_t scannerSource,
+                                               uint32_t source, uint32_t settingsSide, uint32_t side, uint32_t window);
+  // Hooks through which a scanner family installs its threshold table;
+  // nothing here.
+  virtual bool SetColorOrGrayParameter(uint32_t side, uint32_t window, uint32_t sensitivity, uint32_t intensity);
+  virtual bool SetColorOrGrayParameterWithGamma(uint32_t side, uint32_t window, uint32_t sensitivity,
+                                                uint32_t intensity);
+  // The builder's table for the [side][window] colour/gray/binary
+  // detector; the builder's answer (false without a detector).
+  virtual bool SetColorOrGrayThresholdTable(uint32_t side, uint32_t window,
+                                            CVyrDetectColorOrGrayThresholdBuilder& builder);
+  // The rectangle the [side][window] size detector keeps, in units of the
+  // mode-select data; false without a detector.
+  virtual bool GetAutoSizeResult(uint32_t& ulx, uint32_t& uly, uint32_t& width, uint32_t& length, uint32_t side,
+                                 uint32_t window);
+  // The size detection's slice, 0 to 255 (registry DEBUG_DETECT_SIZE_SLICE).
+  virtual uint32_t GetDetectSizeSlice(CVyrImageRasterAndInformation& image);
+  // The result of the [side][window] colour-or-gray detector, which is
+  // then deleted; false, both outputs 0, without one.
+  virtual bool GetDetectColorOrGrayResult(uint32_t& mode, uint32_t& lines, uint32_t side, uint32_t window);
+  // A slice level through the window's image-processing gamma; 0 here.
+  virtual uint32_t ConvertSliceThroughGamma(uint32_t source, uint32_t side, uint32_t window, uint32_t value);
 
   // ---- shared helpers ----
   // Sizes the window tables for the counts last given to SetWindowCount
@@ -309,9 +355,26 @@ class CVyrFilter {
   CVyrImageSetting m_ImageSetting;
   CDetectionResultList m_DetectionResultList;
   VYRBACKGROUNDAVERAGE m_BackGroundAverage[kSideCount];
+  // The detectors of the detection steps, per side and window, kept for the
+  // scan (the colour-or-gray table stays empty: no step makes one).
+  CVyrWindowTable<CVyrDetectSize> m_DetectSize;
+  CVyrWindowTable<CVyrDetectColorOrGray> m_DetectColorOrGray;
+  CVyrWindowTable<CVyrDetectColorGrayBinary> m_DetectColorGrayBinary;
 
  private:
   void OpenFilterKey();
+  // The common step arguments, as one value.
+  struct StepArguments {
+    CVyrImageRasterAndInformation& image;
+    uint32_t imageStatus;
+    uint32_t scannerSource;
+    uint32_t driverSource;
+    uint32_t side;
+  };
+  // The two colour steps: ask the state through `query`, decide among
+  // `mask`, mark `id` done; `name` is the step's in the log.
+  bool RunColorDecision(const StepArguments& step, const char* name, int id,
+                        int32_t (CVyrFilter::*query)(CVyrImageRasterAndInformation&), uint32_t mask);
   // The query named by a DRIVER filter-settings flag of (side, window).
   int32_t DecideImageMaskCore(const char* query, CVyrImageRasterAndInformation& image, int id);
   int32_t DecideHoleCore(const char* query, CVyrImageRasterAndInformation& image, int id);

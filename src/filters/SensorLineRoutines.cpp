@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pipeline/separators/SensorLines.h"
+#include "imageops/sensor/SensorLines.h"
 
 namespace sensorline {
 

@@ -216,6 +216,11 @@ void CVyrKorrixFilter::DumpStep(CVyrImageRasterAndInformation& image, int id, ui
 // The family's corrections below land with their own parts; until then
 // each asks its state and leaves the band as it is.
 
+bool CVyrKorrixFilter::FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t,
+                                          uint32_t) {
+  return RunPendingStep(image, ProcessList_FourPointDetection, "CVyrFilter", "FourPointDetection");
+}
+
 bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   return RunPendingStep(image, ProcessList_Shading, "CVyrKorrixFilter", "Shading");
 }

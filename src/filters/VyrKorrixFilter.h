@@ -52,6 +52,11 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                                       bool move) override;
   bool RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                     uint32_t driverSource, uint32_t side) override;
+  // Until this family's slant and corner detection lands, the step asks its
+  // state and leaves the band alone: the base hook would mark it done
+  // without a corner found.
+  bool FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                          uint32_t driverSource, uint32_t side) override;
 
   // ---- operations of this family ----
   virtual bool ImageExtend12To16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,

@@ -1,5 +1,5 @@
-// The page filter of a page stage that was sent none: the page filter of
-// the settings model, wrapped for the stage.
+#include "filters/VyrPageStageFilterFactory.h"
+
 #include <new>
 
 #include "filters/VyrStageFilterAdapters.h"

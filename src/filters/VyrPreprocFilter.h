@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "filterbase/VyrFilter.h"
+#include "filterbase/stage/VyrPreprocFilterInterface.h"
 #include "imageops/codecs/DecompJpeg.h"
-#include "pipeline/VyrPreprocFilterInterface.h"
 
 class CVyrPreprocFilter : public CVyrFilter, public CVyrPreprocFilterInterface {
  public:

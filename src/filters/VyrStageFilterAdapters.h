@@ -1,7 +1,7 @@
 // The filters as the band and page stages see them.
 //
 // The stages sit below the filters and know them only through the
-// interfaces of pipeline/VyrBandStageFilter.h and VyrPageStageFilter.h.
+// interfaces of filterbase/stage/VyrBandStageFilter.h and VyrPageStageFilter.h.
 // These adapters own a filter and forward each operation to it; the scanner
 // thread sends a filter down the pipeline wrapped in one of them:
 //   new CVyrBandFilterMsg(VYR_FILTER_OBJECT, new CVyrBandFilterAdapter(filter))
@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "filterbase/VyrFilter.h"
+#include "filterbase/stage/VyrBandStageFilter.h"
+#include "filterbase/stage/VyrPageStageFilter.h"
 #include "filters/VyrEditPageFilter.h"
 #include "foundation/messages/VyrAutoPtr.h"
-#include "pipeline/VyrBandStageFilter.h"
-#include "pipeline/VyrPageStageFilter.h"
 
 class CVyrBandFilterAdapter : public CVyrBandStageFilter {
  public:

@@ -1,7 +1,10 @@
 #include "korrix/VyrVSKorrix.h"
 
-CVyrVSKorrix::CVyrVSKorrix()
-    : m_BackGroundAverage{},
+CVyrVSKorrix::CVyrVSKorrix() : CVyrVSKorrix(VyrScanThreadParts{}) {}
+
+CVyrVSKorrix::CVyrVSKorrix(const VyrScanThreadParts& parts)
+    : CVyrVSLumoScan(parts),
+      m_BackGroundAverage{},
       m_bFlatbedInformationRead(false),
       m_dwLightCurveTimeStamp(kNoLightCurve),
       m_PanelEvents{},

@@ -19,7 +19,12 @@
 // settings into the scanner's (VyrVSKorrixScannerSettings.cpp and one file
 // per page step), the transfer format between scanner and library
 // (VyrVSKorrixTransfer.cpp), the duplex merges (VyrVSKorrixMerge.cpp) and
-// the sending (VyrVSKorrixSendSettings.cpp).
+// the sending (VyrVSKorrixSendSettings.cpp); and the calibration's building
+// blocks: the adjustment cache, the light curve and its cache file, the
+// adjustment scans and background lines, and the one-line scans
+// (VyrVSKorrixAdjustCache.cpp, VyrVSKorrixLightCurve.cpp,
+// VyrVSKorrixAdjustScan.cpp, VyrVSKorrixAdjustOneline.cpp), which nothing
+// runs at SCAN yet.
 // Every other operation keeps the family's behaviour until its part comes.
 #pragma once
 
@@ -27,8 +32,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "acquisition/VyrVSLumoScan.h"
+#include "calibration/VyrPivexAdjustData.h"
 #include "filterbase/VyrBackgroundAverage.h"
 #include "foundation/blocks/VyrWindowData.h"
 #include "foundation/buffers/VyrVectorBuffer.h"
@@ -55,7 +63,10 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // bytes of the open.
   static constexpr uint32_t kMinCachedInquiryLength = kExtendInquiryLength;
 
+  // An object without the makers of its stages and continue-scan box
+  // (VyrScanThreadParts.h), for what runs no batch through the pipeline.
   CVyrVSKorrix();
+  explicit CVyrVSKorrix(const VyrScanThreadParts& parts);
   ~CVyrVSKorrix() override;
 
   // ---- filter factories (VyrVSKorrixFactories.cpp) ----
@@ -301,6 +312,65 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   bool GetReadDFDbyUSS() const;
   bool GetReadDFDbyLength() const;
 
+  // ---- the calibration's building blocks ----
+  // The adjustment cache (VyrVSKorrixAdjustCache.cpp). True, with the
+  // cached block in `adj`, when the cache exists, its entry for the paper
+  // path is fresh and matches the scan, and the previous batch ended
+  // without error; each outcome is logged.
+  virtual bool LoadAdjustInfo(CVyrStrandelAdjustData& adj);
+  // Stores `adj` with the scan's conditions, making the cache on first use.
+  // 0, or -4997 when the cache cannot be made.
+  virtual int32_t SaveAdjustSensorInfo(const CVyrStrandelAdjustData& adj);
+
+  // The light curve (VyrVSKorrixLightCurve.cpp). Reads the stamp of the
+  // scanner's table and, when the cache file does not hold that stamp,
+  // the whole table in GET MEMORY steps of at most one transfer, into a
+  // file written beside the cache file and put in its place. 0 without a
+  // light curve (stamp FFFFFFFFh), with a current file, or when the file
+  // cannot be written; a failed or short GET MEMORY gives its code and
+  // touches no file; -4997 when no cache path can be had.
+  virtual int32_t LoadLightCurveData();
+  // "<application data>\Quorvel\<title>\VyrQlmHts<stamp>.dat", the folders
+  // made as needed; when that cannot be had (no folder, or a path of 260
+  // characters or more, never cut), the same below the temporary folder.
+  // Built once per object; null when neither place can be had.
+  const char* GetLightCurveCacheFileName();
+
+  // The adjustment scans (VyrVSKorrixAdjustScan.cpp). One scan of window
+  // id 255 (dark) or 254 (lit) read into `image` in the geometry of
+  // CreateAdjustImageObject, then OBJECT POSITION 0: 0, or the code of the
+  // failed step (a read the host ends with -4700 counts as read).
+  virtual int32_t ScanAdjustImage(CVyrImageRasterAndInformation& image, uint32_t windowId);
+  // Each scanned side's SCANNER window 0 sent with the length of
+  // "ShadingScanLine" lines (100). -4996, nothing sent, for a side whose
+  // length cannot be worked out or kept; else 0 or the SET WINDOW's code.
+  virtual int32_t PrepareReadBackGroundData();
+  // The dark line, then the lit one; a failed dark scan makes no lit one.
+  virtual int32_t ReadBackGroundData();
+  // One scan averaged to one 16-bit line per side at the usable width, into
+  // m_BlackBackGroundData (m_WhiteBackGroundData); both sides' lines are
+  // emptied before the scan, so a failure leaves none. Under "shadingRawDebug" the lit scan is written as text
+  // into the temporary folder instead and -1 stops the adjustment.
+  virtual int32_t ReadBackGroundDataBlack();
+  virtual int32_t ReadBackGroundDataWhite();
+
+  // The one-line scans (VyrVSKorrixAdjustOneline.cpp). Sends the
+  // read-control page without AutoSize (the settings keep theirs), then
+  // each scanned side's SCANNER window 0, saved first, at 12 bits and
+  // "AdjustScanLine" lines (100). -4996, nothing sent, for a side whose
+  // window or length cannot be set; else 0 or the failed command's code.
+  virtual int32_t PrepareAdjustOneline();
+  // The image of an adjustment scan from SCANNER window 0 of the front:
+  // both sides side by side in duplex, line order through the feeder and
+  // pixel order on the platen. 0, or -1 when it cannot be made (a
+  // measurement unit of 0, a size too large).
+  virtual int32_t CreateAdjustImageObject(CVyrImageRasterAndInformation& image);
+  // 16-bit samples averaged over the lines into the first; the image cut
+  // to that line and to the usable width of the front window. Always 0.
+  virtual int32_t AverageToOneLine(CVyrImageRasterAndInformation& image);
+  // The adjust data from the manual registry values (absent ones 0). 0.
+  virtual int32_t SetManualAdjustData(CVyrStrandelAdjustData& adj);
+
   // ---- the transfer format (VyrVSKorrixTransfer.cpp) ----
   // Bits per sample the scanner delivers: 8 (12 under "Is12BitTransfer")
   // for colour and gray, 1 for a binary scan.
@@ -348,6 +418,8 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   rst::CVyrVectorBuffer m_InquiryData;
   std::mutex m_InquiryDataLock;
   CVyrWindowData m_AdjustOnelineWindowData[kSideCount];
+  // The light-curve cache path, built at its first use.
+  std::string m_szLightCurveCacheFile;
 
  private:
   // The host's read-control page that the whole scan follows: window 0 of
@@ -357,6 +429,20 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // the block is empty or the scanner refuses it.
   bool SendSetWindow(CVyrWindowData& window, const char* failure);
   bool SendScanModePage(CVyrDefineScanModeData& page, const char* failure);
+  // The same commands answering the scanner's code (-4996 for a block that
+  // cannot be sent).
+  int32_t SendWindowBlock(CVyrWindowData& window);
+  int32_t SendScanModeBlock(CVyrDefineScanModeData& page);
+  // Per scanned side the length of `lines` lines of its SCANNER window 0 in
+  // window units; false, after `failure`, for a side without a window block,
+  // a Y resolution of 0 or a length the field cannot hold.
+  bool GetAdjustLengths(uint32_t lines, uint32_t (&lengths)[kSideCount], const char* failure) const;
+  // One background scan made into the lines of `lines`.
+  int32_t ReadBackGroundDataLine(uint32_t windowId, bool white);
+  // The read-control page without AutoSize, sent for the one-line scans.
+  int32_t SendOnelineReadControl();
+  // The table read from the scanner in steps of at most one transfer.
+  int32_t ReadLightCurveTable(std::vector<uint8_t>& table);
   // The duplex merge of the two SCANNER windows into both, each side's own
   // identifier, tone, Selective and Rotation put back.
   bool MergeScannerWindowsForDuplex();

@@ -103,29 +103,35 @@ bool CVyrVSKorrix::MergeScannerWindowsForDuplex() {
   return true;
 }
 
-bool CVyrVSKorrix::SendSetWindow(CVyrWindowData& window, const char* failure) {
+int32_t CVyrVSKorrix::SendWindowBlock(CVyrWindowData& window) {
   CVyrSetWindowCDB cdb;
   // The CDB states the length the block has (52 for the scanner's own size).
   const uint32_t length = window.GetSize();
   uint8_t* bytes = cdb.GetPtr();
-  bool sent = length != 0 && length <= kMaxSetWindowLength && bytes != nullptr;
-  if (sent) {
-    bytes[kSetWindowLengthByte] = static_cast<uint8_t>(length >> 16);
-    bytes[kSetWindowLengthByte + 1] = static_cast<uint8_t>(length >> 8);
-    bytes[kSetWindowLengthByte + 2] = static_cast<uint8_t>(length);
-    sent = DriverExecWrite(bytes, window.GetPtr(), length) == kVyrSuccess;
-  }
+  if (length == 0 || length > kMaxSetWindowLength || bytes == nullptr) return kVyrErrorFailed;
+  bytes[kSetWindowLengthByte] = static_cast<uint8_t>(length >> 16);
+  bytes[kSetWindowLengthByte + 1] = static_cast<uint8_t>(length >> 8);
+  bytes[kSetWindowLengthByte + 2] = static_cast<uint8_t>(length);
+  return DriverExecWrite(bytes, window.GetPtr(), length);
+}
+
+bool CVyrVSKorrix::SendSetWindow(CVyrWindowData& window, const char* failure) {
+  const bool sent = SendWindowBlock(window) == kVyrSuccess;
   if (!sent) LogError("CVyrVSKorrix::SendScanSettings, %s is failed", failure);
   return sent;
 }
 
-bool CVyrVSKorrix::SendScanModePage(CVyrDefineScanModeData& page, const char* failure) {
+int32_t CVyrVSKorrix::SendScanModeBlock(CVyrDefineScanModeData& page) {
   CVyrDefineScanModeCDB cdb;
   const uint32_t length = page.GetSize();
   // The parameter list length is one byte: a page of another size than
   // the scanner's 20 bytes is announced as it is, a larger one not sent.
-  bool sent = length != 0 && cdb.SetValue(CVyrDefineScanModeCDB::ParameterListLength, length);
-  if (sent) sent = DriverExecWrite(cdb.GetPtr(), page.GetPtr(), length) == kVyrSuccess;
+  if (length == 0 || !cdb.SetValue(CVyrDefineScanModeCDB::ParameterListLength, length)) return kVyrErrorFailed;
+  return DriverExecWrite(cdb.GetPtr(), page.GetPtr(), length);
+}
+
+bool CVyrVSKorrix::SendScanModePage(CVyrDefineScanModeData& page, const char* failure) {
+  const bool sent = SendScanModeBlock(page) == kVyrSuccess;
   if (!sent) LogError("CVyrVSKorrix::SendScanSettings, %s is failed", failure);
   return sent;
 }

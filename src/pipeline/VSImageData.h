@@ -5,9 +5,9 @@
 // their position in the table of virtual operations, so their order and
 // the widths of their results never change. It has no data and no virtual
 // destructor (a virtual destructor would take table positions); the host
-// ends the object with Release. The public header declares the same table
-// for C hosts (a struct whose first member points to the 16 operations,
-// `this` first).
+// ends the object with Release. The public header declares it, for C++
+// hosts as a class and for C hosts as a struct whose first member points to
+// the 16 operations, `this` first.
 //
 // The object owns its page. A page in file mode (its image kept in a
 // temporary file, assistant-record file type 1) answers every getter from
@@ -18,27 +18,15 @@
 
 #include "foundation/messages/VyrAutoPtr.h"
 #include "pipeline/VyrStoreImage.h"
+#include "scanner/VyrPublicApi.h"
 
-class IVSImageData {
- public:
-  // Positions 0 to 15.
-  virtual uint8_t* GetBuffer() = 0;
-  virtual int32_t GetInfoWord16() = 0;  // the 32-bit word at offset 16 of the record
-  virtual int32_t GetInfoWord20() = 0;  // the 32-bit word at offset 20
-  virtual int32_t GetWidth() = 0;
-  virtual int32_t GetHeight() = 0;
-  virtual int32_t GetSync() = 0;
-  virtual int32_t GetSize() = 0;
-  virtual int32_t GetBps() = 0;
-  virtual int32_t GetSpp() = 0;
-  virtual int32_t GetRGBOrder() = 0;
-  virtual int32_t GetXResolution() = 0;
-  virtual int32_t GetYResolution() = 0;
-  virtual int32_t GetFileType() = 0;
-  virtual int32_t GetCompType() = 0;
-  virtual int32_t GetCompArgument() = 0;
-  virtual int32_t Release() = 0;
-
+// The library's name of the public interface. It adds nothing to the
+// public declaration, so the positions of its 16 operations (0 GetBuffer,
+// 1 GetInfoWord16 (the 32-bit word at offset 16 of the record), 2
+// GetInfoWord20 (offset 20), 3 GetWidth ... 15 Release) are the header's
+// by construction; the C table of the header is checked against an object
+// by the tests.
+class IVSImageData : public vyrapi::IVSImageData {
  protected:
   // Only Release ends an object; nobody deletes one through the interface.
   ~IVSImageData() = default;

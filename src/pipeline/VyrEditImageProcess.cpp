@@ -101,20 +101,7 @@ void CVyrEditImageProcess::ForwardStored(uint32_t side) {
 
 bool CVyrEditImageProcess::OnPreImageInformation(CVyrMsg* msg) {
   m_bErrorSeen = false;
-  const vyrstage::ImageKeys keys = vyrstage::ImageKeysOf(msg);
-  if (!keys.IsKnownSide()) {
-    // The side indexes the stores: such a side cannot be kept.
-    LogError("CVyrEditImageProcess::OnPreImageInformation, side %d is neither front nor back; the page fails",
-             keys.side);
-    delete msg;
-    m_bDroppingSide = true;
-    SendInnerError();
-    return false;
-  }
-  m_bDroppingSide = false;
-  m_nSide = static_cast<uint32_t>(keys.side);
-  m_nWindowId = static_cast<uint32_t>(keys.window);
-  m_nFeedingType = static_cast<uint32_t>(keys.feedingType);
+  if (!TakeImageKeys(msg, "CVyrEditImageProcess::OnPreImageInformation")) return false;
   return StoreOrDrop(msg);
 }
 

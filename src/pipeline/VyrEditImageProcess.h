@@ -22,12 +22,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "filterbase/stage/VyrBandStageFilter.h"
 #include "foundation/messages/VyrAutoPtr.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "foundation/messages/VyrProcess.h"
 #include "foundation/system/RegistryKey.h"
-#include "pipeline/VyrBandStageFilter.h"
 #include "settings/VyrImageSetting.h"
 
 class CVyrImageRasterAndInformation;
@@ -66,10 +67,32 @@ class CVyrEditImageProcess : public CVyrProcess {
 
  protected:
   bool PushPieceImage(CVyrMsg* msg);
+  // The ways the sides of a sheet come out: front and back joined into a
+  // folio, into one image, each on its own, or one side alone.
   bool EditAndPushImage_TwoInFolioOut();
   bool EditAndPushImage_TwoInOneOut();
   bool EditAndPushImage_TwoInTwoOut();
   bool EditAndPushImage_OneInOneOut();
+  // One step of such a way: a side's windows processed and pushed
+  // (EditAndPushImageEx), or a side's input image discarded; a step whose
+  // `run` is false is passed over. `failure` is the error line's text, %s
+  // standing for the side's name.
+  struct SetStep {
+    bool push;
+    uint32_t side;
+    bool takeOver;
+    bool run;
+    const char* failure;
+  };
+  static SetStep PushStep(uint32_t side, bool takeOver, const char* failure) {
+    return {true, side, takeOver, true, failure};
+  }
+  static SetStep DiscardStep(uint32_t side, const char* failure, bool run = true) {
+    return {false, side, false, run, failure};
+  }
+  // Runs the steps in order between the way's start and end lines; false
+  // at the first that fails.
+  bool RunSetSteps(const char* way, std::initializer_list<SetStep> steps);
   // One set per window of the side; `takeOver` lets the last window's
   // individual part take the side's input image.
   bool EditAndPushImageEx(uint32_t side, bool takeOver);
@@ -104,7 +127,4 @@ class CVyrEditImageProcess : public CVyrProcess {
   CRegistryKey m_hGeneralKey;
   CVyrImageSetting m_ScanSetting{nullptr};
   CVyrMsgQueue m_StoreQueue[kSideCount];
-  // Set from a pre-image information whose side is neither front nor back:
-  // the rest of that side is deleted.
-  bool m_bDroppingSide = false;
 };

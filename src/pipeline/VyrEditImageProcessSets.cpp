@@ -6,6 +6,7 @@
 // window n - 1; each set in the side's arrival order with the window's
 // image just before the image done. Copies replay the store without
 // consuming it (each message popped, copied, and put back at the end).
+#include <cstdio>
 #include <new>
 
 #include "foundation/log/LogFile.h"
@@ -69,70 +70,45 @@ bool CVyrEditImageProcess::EditAndPushImage() {
 // works on copies and is discarded last.
 
 bool CVyrEditImageProcess::EditAndPushImage_TwoInFolioOut() {
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_TwoInFolioOut start");
   const bool keepFront = m_ScanSetting.IsHoleRemovalSelected(m_nFeedingType);
-  if (!EditAndPushImageEx(kFrontSide, !keepFront)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInFolioOut, EditAndPushImageEx(%s) is failed",
-             SideName(kFrontSide));
-    return false;
-  }
-  if (keepFront && !m_FilterObject->DiscardImageFromEditImageFilter(kFrontSide)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInFolioOut, DiscardImageFromEditImageFilter(FRONT) is failed");
-    return false;
-  }
-  if (!m_FilterObject->DiscardImageFromEditImageFilter(kBackSide)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInFolioOut, DiscardImageFromEditImageFilter(BACK) is failed");
-    return false;
-  }
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_TwoInFolioOut end");
-  return true;
+  return RunSetSteps("EditAndPushImage_TwoInFolioOut",
+                     {PushStep(kFrontSide, !keepFront, "EditAndPushImageEx(%s) is failed"),
+                      DiscardStep(kFrontSide, "DiscardImageFromEditImageFilter(FRONT) is failed", keepFront),
+                      DiscardStep(kBackSide, "DiscardImageFromEditImageFilter(BACK) is failed")});
 }
 
 bool CVyrEditImageProcess::EditAndPushImage_TwoInOneOut() {
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_TwoInOneOut start");
-  if (!EditAndPushImageEx(kFrontSide, true)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInOneOut, EditAndPushImageEx(%s) is failed",
-             SideName(kFrontSide));
-    return false;
-  }
-  if (!m_FilterObject->DiscardImageFromEditImageFilter(kBackSide)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInOneOut, DiscardImageFromEditImageFilter(%s) is failed",
-             SideName(kBackSide));
-    return false;
-  }
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_TwoInOneOut end");
-  return true;
+  return RunSetSteps("EditAndPushImage_TwoInOneOut",
+                     {PushStep(kFrontSide, true, "EditAndPushImageEx(%s) is failed"),
+                      DiscardStep(kBackSide, "DiscardImageFromEditImageFilter(%s) is failed")});
 }
 
 bool CVyrEditImageProcess::EditAndPushImage_TwoInTwoOut() {
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_TwoInTwoOut start");
   const bool keepFront = m_ScanSetting.IsHoleRemovalSelected(m_nFeedingType);
-  if (!EditAndPushImageEx(kFrontSide, !keepFront)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInTwoOut, EditAndPushImageEx(FirstOut(=%s)) is failed",
-             SideName(kFrontSide));
-    return false;
-  }
-  if (!EditAndPushImageEx(kBackSide, true)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInTwoOut, EditAndPushImageEx(SecondOut(=%s)) is failed",
-             SideName(kBackSide));
-    return false;
-  }
-  if (keepFront && !m_FilterObject->DiscardImageFromEditImageFilter(kFrontSide)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_TwoInTwoOut, DiscardImageFromEditImageFilter(%s) is failed",
-             SideName(kFrontSide));
-    return false;
-  }
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_TwoInTwoOut end");
-  return true;
+  return RunSetSteps("EditAndPushImage_TwoInTwoOut",
+                     {PushStep(kFrontSide, !keepFront, "EditAndPushImageEx(FirstOut(=%s)) is failed"),
+                      PushStep(kBackSide, true, "EditAndPushImageEx(SecondOut(=%s)) is failed"),
+                      DiscardStep(kFrontSide, "DiscardImageFromEditImageFilter(%s) is failed", keepFront)});
 }
 
 bool CVyrEditImageProcess::EditAndPushImage_OneInOneOut() {
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_OneInOneOut start");
-  if (!EditAndPushImageEx(m_nSide, true)) {
-    LogError("CVyrEditImageProcess::EditAndPushImage_OneInOneOut, EditAndPushImageEx(%s) is failed", SideName(m_nSide));
-    return false;
+  return RunSetSteps("EditAndPushImage_OneInOneOut", {PushStep(m_nSide, true, "EditAndPushImageEx(%s) is failed")});
+}
+
+bool CVyrEditImageProcess::RunSetSteps(const char* way, std::initializer_list<SetStep> steps) {
+  CLogFile::Printf("CVyrEditImageProcess::%s start", way);
+  for (const SetStep& step : steps) {
+    if (!step.run) continue;
+    const bool done = step.push ? EditAndPushImageEx(step.side, step.takeOver)
+                                : m_FilterObject->DiscardImageFromEditImageFilter(step.side);
+    if (!done) {
+      char failure[128];
+      std::snprintf(failure, sizeof failure, step.failure, SideName(step.side));
+      LogError("CVyrEditImageProcess::%s, %s", way, failure);
+      return false;
+    }
   }
-  CLogFile::Printf("CVyrEditImageProcess::EditAndPushImage_OneInOneOut end");
+  CLogFile::Printf("CVyrEditImageProcess::%s end", way);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "filters/VyrPageStageFilterFactory.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
@@ -20,7 +21,6 @@ using vyrstage::kFrontSide;
 CVyrEditPageImageProcess::CVyrEditPageImageProcess(CVyrMsgQueue* popQueue, CVyrMsgQueue* pushQueue)
     : CVyrProcess(popQueue, pushQueue),
       m_PageFilterFactory(&CreatePageStageFilter),
-      m_ControllerFactory(&CreatePrescanController),
       m_Sleep([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
   if (m_hGeneralKey.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()) != 0) {
     LogError("CVyrEditPageImageProcess::CVyrEditPageImageProcess, the General key cannot be opened");
@@ -143,20 +143,7 @@ bool CVyrEditPageImageProcess::OnBatchStart(CVyrMsg* msg) {
 
 bool CVyrEditPageImageProcess::OnPreImageInformation(CVyrMsg* msg) {
   m_bErrorSeen = false;
-  const vyrstage::ImageKeys keys = vyrstage::ImageKeysOf(msg);
-  if (!keys.IsKnownSide()) {
-    // The side indexes the stores and the saved images.
-    LogError("CVyrEditPageImageProcess::OnPreImageInformation, side %d is neither front nor back; the page fails",
-             keys.side);
-    delete msg;
-    m_bDroppingSide = true;
-    SendInnerError();
-    return false;
-  }
-  m_bDroppingSide = false;
-  m_nSide = static_cast<uint32_t>(keys.side);
-  m_nWindowId = static_cast<uint32_t>(keys.window);
-  m_nFeedingType = static_cast<uint32_t>(keys.feedingType);
+  if (!TakeImageKeys(msg, "CVyrEditPageImageProcess::OnPreImageInformation")) return false;
 
   if (!IsBatchSeparationByBlankPage()) {
     // Leftovers of a page that was abandoned.

@@ -25,11 +25,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "filterbase/stage/VyrPageStageFilter.h"
 #include "foundation/messages/VyrAutoPtr.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "foundation/messages/VyrProcess.h"
 #include "foundation/system/RegistryKey.h"
-#include "pipeline/VyrPageStageFilter.h"
 #include "pipeline/VyrPrescanController.h"
 #include "scanner/VyrScannerObject.h"
 #include "settings/VyrImageSetting.h"
@@ -57,7 +57,8 @@ class CVyrEditPageImageProcess : public CVyrProcess {
   // the process's object is used, and no ERROR CLEAR is sent.
   void SetVirtualScan(CVyrVS* scanner) { m_pVirtualScan = scanner; }
   // What makes the page filter when none was sent (CreatePageStageFilter
-  // by default) and the dialog's controller (CreatePrescanController).
+  // by default) and the dialog's controller (none by default: the product
+  // hands the user interface's through the stage factory).
   void SetPageFilterFactory(PageFilterFactory factory) { m_PageFilterFactory = std::move(factory); }
   void SetPrescanControllerFactory(PrescanControllerFactory factory) { m_ControllerFactory = std::move(factory); }
   void SetSleeper(Sleeper sleeper) { m_Sleep = std::move(sleeper); }
@@ -74,6 +75,7 @@ class CVyrEditPageImageProcess : public CVyrProcess {
   bool OnErrorMsg(CVyrMsg* msg) override;
 
   bool HasPageFilter() const { return m_PageFilter.IsValid(); }
+  bool HasPrescanControllerFactory() const { return static_cast<bool>(m_ControllerFactory); }
   uint32_t GetStoredCount(uint32_t side) const;
   uint32_t GetImageQueueCount() const { return static_cast<uint32_t>(m_ImageQueue.GetCount()); }
   bool IsErrorPageSeen() const { return m_bErrorPageSeen; }
@@ -159,9 +161,6 @@ class CVyrEditPageImageProcess : public CVyrProcess {
   bool m_bDiscardErrorMessage = false;
 
  private:
-  // Set from a pre-image information whose side is neither front nor back:
-  // the rest of that side is deleted.
-  bool m_bDroppingSide = false;
   PageFilterFactory m_PageFilterFactory;
   PrescanControllerFactory m_ControllerFactory;
   Sleeper m_Sleep;

@@ -1,14 +1,16 @@
-// The stages of the pipeline threads: page assembly, band and page
-// processing.
-#include <new>
+#include "pipeline/VyrPipelineStageFactory.h"
 
-#include "acquisition/VyrPipelineStages.h"
+#include <new>
+#include <utility>
+
 #include "pipeline/VyrEditImageProcess.h"
-#include "pipeline/VyrEditPageImageProcess.h"
 #include "pipeline/VyrPreprocImageProcess.h"
 
-std::unique_ptr<CVyrProcess> CreatePipelineStage(VyrPipelineStage stage, CVyrMsgQueue* from, CVyrMsgQueue* to,
-                                                 CVyrVS* scanner) {
+CVyrPipelineStageFactory::CVyrPipelineStageFactory(CVyrEditPageImageProcess::PrescanControllerFactory prescanController)
+    : m_PrescanController(std::move(prescanController)) {}
+
+std::unique_ptr<CVyrProcess> CVyrPipelineStageFactory::CreateStage(VyrPipelineStage stage, CVyrMsgQueue* from,
+                                                                   CVyrMsgQueue* to, CVyrVS* scanner) const {
   switch (stage) {
     case VyrPipelineStage::Preprocess:
       return std::unique_ptr<CVyrProcess>(new (std::nothrow) CVyrPreprocImageProcess(from, to));
@@ -16,7 +18,10 @@ std::unique_ptr<CVyrProcess> CreatePipelineStage(VyrPipelineStage stage, CVyrMsg
       return std::unique_ptr<CVyrProcess>(new (std::nothrow) CVyrEditImageProcess(from, to));
     case VyrPipelineStage::Page: {
       auto* page = new (std::nothrow) CVyrEditPageImageProcess(from, to);
-      if (page != nullptr) page->SetVirtualScan(scanner);
+      if (page != nullptr) {
+        page->SetVirtualScan(scanner);
+        page->SetPrescanControllerFactory(m_PrescanController);
+      }
       return std::unique_ptr<CVyrProcess>(page);
     }
   }

@@ -5,9 +5,9 @@
 // with a scanner error. The dialog runs on a user-interface thread of its
 // own; the page thread reaches it only through one controller per dialog,
 // whose operations post or send the dialog's private messages. The user
-// interface (src/ui) sits above the pipeline, so the page stage holds the
-// controller through this interface; CreatePrescanController makes the
-// library's own.
+// interface (src/ui) is built on the pipeline, so the page stage holds the
+// controller through this interface and is handed what makes it
+// (ui/VyrPrescanControllerFactory.h makes the library's own).
 //
 // The dialog data travel by address with the messages: the page stage fills
 // the host's values and the mode, the dialog writes back the values shown
@@ -81,7 +81,3 @@ class CVyrPrescanController {
   // thread.
   virtual void ClosePrescanDialog() = 0;
 };
-
-// The library's own controller, for the scanner object whose panel
-// buttons answer (src/ui); null when it cannot be made.
-CVyrPrescanController* CreatePrescanController(CVyrVS* scanner);

@@ -57,6 +57,12 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 bool FileExists(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool CreateFolders(const std::string& path);
+// Creates one folder whose parent exists; false when it cannot be made
+// (also when something of that name is already there).
+bool CreateFolder(const std::string& path);
+// Puts `source` in the place of `target`, replacing a file of that name in
+// one step, so a reader finds either the old file or the new one whole.
+bool ReplaceFileWith(const std::string& source, const std::string& target);
 
 // ---------------------------------------------------------------- registry
 using RegKey = struct RegKeyImpl*;
@@ -143,6 +149,17 @@ bool GetSpecialFolder(SpecialFolder folder, std::string& path);
 // loaded in the process (never on POSIX). `csidl` is the shell's folder id.
 bool ShellFolderLookupAvailable();
 bool ShellGetSpecialFolder(int csidl, std::string& path);
+// The user's application-data folder, made when it is missing. Windows
+// loads the shell library for the call and asks it (CSIDL_APPDATA, folder
+// creation on); POSIX takes VYRVS_APPDATA, else $XDG_DATA_HOME, else
+// ~/.local/share. False, with `path` untouched, when there is none.
+bool LookupApplicationDataFolder(std::string& path);
+// The system's answer alone, without the test seam below.
+bool SystemApplicationDataFolder(std::string& path);
+// Test seam: while set, LookupApplicationDataFolder answers what `lookup`
+// answers. Null restores the system's lookup.
+using ApplicationDataLookup = bool (*)(std::string& path);
+void SetApplicationDataLookupForTesting(ApplicationDataLookup lookup);
 // The temporary folder, with its trailing separator.
 std::string TempFolder();
 // Creates a new empty file with a unique name in `folder` and answers its
@@ -226,6 +243,23 @@ struct TimeOfDay {
   uint32_t millisecond;
 };
 TimeOfDay LocalTimeOfDay();
+// The local date and time of day, for time stamps a person reads. Safe to
+// call from any thread at once.
+struct DateTime {
+  uint32_t year;
+  uint32_t month;  // 1 to 12
+  uint32_t day;    // 1 to 31
+  TimeOfDay time;
+};
+DateTime LocalDateTime();
+// The local date and time in whole seconds since 1 January 1601, the
+// system's file-time epoch (file time / 10^7): what a stamp is compared
+// with when it must outlast the process.
+uint64_t LocalTimeInSeconds();
+// Test seam: while set, LocalTimeInSeconds answers what `source` gives.
+// Null restores the system's clock.
+using LocalSecondsSource = uint64_t (*)();
+void SetLocalSecondsSourceForTesting(LocalSecondsSource source);
 
 // ---------------------------------------------------------------- threads
 // A thread started by this layer. It stays valid until CloseThread, also

@@ -1,5 +1,7 @@
 // Path helpers that hold on both platforms; the separators come from
-// IsPathSeparator of the platform's own implementation.
+// IsPathSeparator of the platform's own implementation. The application-data
+// lookup's test seam lives here too, in front of both systems' lookups.
+#include <atomic>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -30,6 +32,17 @@ std::string FolderOf(const std::string& path) {
   }
   return {};
 }
+
+namespace {
+std::atomic<ApplicationDataLookup> g_applicationDataLookup{nullptr};
+}  // namespace
+
+bool LookupApplicationDataFolder(std::string& path) {
+  if (ApplicationDataLookup lookup = g_applicationDataLookup.load()) return lookup(path);
+  return SystemApplicationDataFolder(path);
+}
+
+void SetApplicationDataLookupForTesting(ApplicationDataLookup lookup) { g_applicationDataLookup.store(lookup); }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

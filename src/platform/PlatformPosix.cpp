@@ -69,6 +69,12 @@ bool CreateFolders(const std::string& path) {
   return !ec && std::filesystem::is_directory(path, ec);
 }
 
+bool CreateFolder(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+
+bool ReplaceFileWith(const std::string& source, const std::string& target) {
+  return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
 std::string GetEnvironment(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
@@ -578,6 +584,13 @@ bool GetSpecialFolder(SpecialFolder folder, std::string& path) {
     }
   }
   return false;
+}
+
+bool SystemApplicationDataFolder(std::string& path) {
+  std::string folder;
+  if (!GetSpecialFolder(SpecialFolder::AppData, folder) || folder.empty() || !CreateFolders(folder)) return false;
+  path = folder;
+  return true;
 }
 
 // There is no shell library on POSIX, so the lookup is never available.

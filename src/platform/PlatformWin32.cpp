@@ -47,6 +47,12 @@ bool CreateFolders(const std::string& path) {
   return ::CreateDirectoryA(path.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool CreateFolder(const std::string& path) { return !path.empty() && ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool ReplaceFileWith(const std::string& source, const std::string& target) {
+  return ::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 std::string GetEnvironment(const char* name) {
   char buffer[32768];
   DWORD n = ::GetEnvironmentVariableA(name, buffer, sizeof(buffer));
@@ -235,6 +241,24 @@ bool ShellGetSpecialFolder(int csidl, std::string& path) {
   if (lookup == nullptr) return false;
   char buffer[MAX_PATH + 1] = {};
   if (!lookup(nullptr, buffer, csidl, FALSE)) return false;
+  path = buffer;
+  return true;
+}
+
+// The shell library is loaded for this one call from the system folder and
+// freed again: the library search asks the shell only when the process has
+// it loaded, but the application-data folder is always wanted.
+bool SystemApplicationDataFolder(std::string& path) {
+  constexpr int kAppData = 0x001A;  // CSIDL_APPDATA
+  HMODULE shell = ::LoadLibraryExA("Shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (shell == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) shell = ::LoadLibraryA("Shell32.dll");
+  if (shell == nullptr) return false;
+  const auto lookup =
+      reinterpret_cast<ShellFolderProc>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathA")));
+  char buffer[MAX_PATH + 1] = {};
+  const bool found = lookup != nullptr && lookup(nullptr, buffer, kAppData, TRUE) && buffer[0] != '\0';
+  ::FreeLibrary(shell);
+  if (!found) return false;
   path = buffer;
   return true;
 }

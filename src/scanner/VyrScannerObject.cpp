@@ -13,6 +13,7 @@ namespace {
 // library is unloaded (a process detach must not wait for threads).
 struct ScannerSlot {
   std::mutex guard;
+  VyrScannerObjectMaker maker = nullptr;
   VyrScannerRef object;
 };
 
@@ -27,10 +28,14 @@ void DeleteScannerObject(CVyrVS* object) {
   delete object;
 }
 
-VyrScannerRef MakeScannerObject() {
+VyrScannerRef MakeScannerObject(VyrScannerObjectMaker maker) {
+  if (maker == nullptr) {
+    LogError("GetVirtualScan, no scanner class is installed");
+    return nullptr;
+  }
   CVyrVS* object = nullptr;
   try {
-    object = CreateScannerFamilyObject();
+    object = maker();
   } catch (...) {
     object = nullptr;
   }
@@ -51,10 +56,16 @@ VyrScannerRef MakeScannerObject() {
 
 }  // namespace
 
+void SetScannerObjectMaker(VyrScannerObjectMaker maker) {
+  ScannerSlot& slot = Slot();
+  std::lock_guard<std::mutex> hold(slot.guard);
+  slot.maker = maker;
+}
+
 VyrScannerRef GetVirtualScan() {
   ScannerSlot& slot = Slot();
   std::lock_guard<std::mutex> hold(slot.guard);
-  if (!slot.object) slot.object = MakeScannerObject();
+  if (!slot.object) slot.object = MakeScannerObject(slot.maker);
   return slot.object;
 }
 

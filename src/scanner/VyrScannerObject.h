@@ -9,6 +9,10 @@
 // export still running on it returns. Whoever lets go last waits for the
 // object's worker threads first and then deletes it, so no thread works on
 // a part that is already destroyed.
+//
+// Which class the object is, is not this folder's business: the product
+// (src/product) installs the maker of its one scanner class before its
+// first export looks for the object.
 #pragma once
 
 #include <memory>
@@ -16,8 +20,16 @@
 class CVyrVS;
 
 using VyrScannerRef = std::shared_ptr<CVyrVS>;
+// Makes a new object of the product's scanner class; null or an exception
+// when it cannot be made.
+using VyrScannerObjectMaker = CVyrVS* (*)();
 
-// The object, created when there is none; null when it cannot be made.
+// Installs the maker that GetVirtualScan uses from then on (null: none, so
+// no object is made). An object already made stays.
+void SetScannerObjectMaker(VyrScannerObjectMaker maker);
+
+// The object, made with the installed maker when there is none; null when
+// it cannot be made or no maker is installed.
 VyrScannerRef GetVirtualScan();
 // The object when there is one; never creates.
 VyrScannerRef FindVirtualScan();
@@ -25,8 +37,3 @@ VyrScannerRef FindVirtualScan();
 // is given up (deleted once no caller holds it). 1 when there was an object
 // and clearing its panel succeeded, 0 otherwise.
 int32_t RemoveVirtualScan();
-
-// Defined by the scanner family (src/korrix): a new object of the one
-// scanner class the library creates. Null or an exception when it cannot
-// be made.
-CVyrVS* CreateScannerFamilyObject();

@@ -1,8 +1,11 @@
 #include "endtoend/EndToEndSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
+#include "endtoend/ChildProcess.h"
 #include "platform/Platform.h"
 
 namespace platform = vyr::platform;
@@ -132,6 +135,34 @@ ScanRun RunScanProgram(const std::vector<std::string>& words) {
     if (std::sscanf(line.c_str(), "batch %u pages", &pages) == 1) run.pages = pages;
     if (std::sscanf(line.c_str(), "peak resident %llu bytes", &bytes) == 1) run.peakResidentBytes = bytes;
     run.report.push_back(line);
+  }
+  return run;
+}
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  // Lines as written, whatever line end the C runtime of the system adds.
+  std::string lines = text.str();
+  lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+  return lines;
+}
+
+}  // namespace
+
+ProgramRun RunHostProgram(const std::vector<std::string>& arguments, const std::string& reportPath) {
+  vyrtest::TempFolder folder;
+  ProgramRun run;
+  run.exitCode =
+      RunWithOutputTo(vyrhost::Host::ProgramPath("vyrhost"), arguments, folder.File("out.txt"), folder.File("err.txt"));
+  run.out = FileText(folder.File("out.txt"));
+  run.err = FileText(folder.File("err.txt"));
+  if (!reportPath.empty()) {
+    std::ifstream in(reportPath);
+    for (std::string line; std::getline(in, line);) run.report.push_back(line);
   }
   return run;
 }

@@ -56,6 +56,17 @@ struct ScanRun {
 };
 ScanRun RunScanProgram(const std::vector<std::string>& words);
 
+// One run of the vyrhost program with these arguments, its standard
+// output and standard error kept.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  // The lines of a report file it wrote.
+  std::vector<std::string> report;
+};
+ProgramRun RunHostProgram(const std::vector<std::string>& arguments, const std::string& reportPath = "");
+
 // The product loaded as a driver loads it, in a registry of the test
 // program's own with the log in a folder of its own and its levels off
 // (a 50-sheet batch would write hundreds of megabytes of lines); a fresh

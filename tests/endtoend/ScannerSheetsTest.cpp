@@ -154,4 +154,54 @@ TEST(ScannerSheets, AWindowTheSimulatorCannotServeGivesNoSheet) {
   EXPECT_TRUE(vyrhost::ScannerSheet(spec, 1, {}).empty());
 }
 
+// The sheet follows the window the scanner was given, whatever the batch
+// asked of the product, at every size: narrow, tiny and odd sheets in
+// windows narrower or wider than the sensor, of another form than the
+// batch's. Each gives whole lines of the window's form and nothing read
+// past a sheet's line (the sanitizers watch).
+TEST(ScannerSheets, EverySizeAndFormOfWindowGetsWholeLinesOfItsOwnForm) {
+  struct Size {
+    double widthMm, heightMm;
+  };
+  const Size sizes[] = {{30, 5}, {1, 1}, {0.3, 2}, {217, 2.5}, {101.3, 4.1}};
+  const uint32_t windowWidths[] = {1, 7, 2553, 6001};
+  for (const Size& size : sizes) {
+    for (uint32_t specBits : {1u, 24u}) {
+      for (bool duplex : {false, true}) {
+        BatchSpec spec = Spec(specBits, duplex);
+        spec.widthMm = size.widthMm;
+        spec.heightMm = size.heightMm;
+        const uint32_t lines = vyrhost::WindowPixels(size.heightMm, 300);
+        for (uint32_t windowBits : {1u, 8u, 24u}) {
+          for (uint32_t pixels : windowWidths) {
+            std::vector<Bytes> windows = {ScannerWindow(0, pixels, windowBits)};
+            if (duplex) windows.push_back(ScannerWindow(1, pixels, windowBits));
+            const Bytes raw = vyrhost::ScannerSheet(spec, 1, windows);
+            const uint32_t depth = windowBits == 1 ? 1 : 8;
+            const uint32_t planes = windowBits == 24 ? 3 : 1;
+            const uint64_t sync = (uint64_t{pixels} * (duplex ? 2 : 1) * depth + 7) / 8;
+            ASSERT_EQ(raw.size(), sync * planes * lines)
+                << size.widthMm << "x" << size.heightMm << " mm, batch " << specBits << "-bit, window " << windowBits
+                << "-bit " << pixels << " pixels" << (duplex ? " duplex" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ScannerSheets, AGrayWindowOfABinaryBatchGetsGrayLinesNotBits) {
+  // The product binarises a binary batch itself from the gray it reads.
+  BatchSpec spec = Spec(1, false);
+  spec.heightMm = 10;
+  const Bytes raw = vyrhost::ScannerSheet(spec, 1, {ScannerWindow(0, 2552, 8)});
+  ASSERT_FALSE(raw.empty());
+  size_t levels = 0;
+  for (uint8_t byte : raw) levels += byte > 1 ? 1 : 0;
+  EXPECT_GT(levels, raw.size() / 2) << "gray paper, not 0/1 bytes in 8-bit samples";
+  spec.bitsPerPixel = 8;
+  EXPECT_EQ(raw, vyrhost::ScannerSheet(spec, 1, {ScannerWindow(0, 2552, 8)}))
+      << "the same sheet as a gray batch's: the form is the window's";
+}
+
 }  // namespace

@@ -1,15 +1,37 @@
 # Whole batches through the product as a driver loads it: the product, the
 # vyrhost program and the run-time libraries are built beside the tests.
 # The G4 pages are decoded with the library's line decoder, the JPEG pages
-# with stb_image (header-only, the same on both builds; its warnings are
-# not ours).
-target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_all)
+# with stb_image, and the own page files written with stb_image_write
+# (header-only, the same on both builds; their warnings are not ours).
+target_link_libraries(${target} PRIVATE scansim vyrhostlib vyr_pipeline)
 target_include_directories(${target} SYSTEM PRIVATE /usr/include/stb)
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/vyrhost/ImageFileWriters.cpp)
 foreach(runtime vyrvs vyrhost vyrjournal vyrjcodec preflow vyrgate)
   if(TARGET ${runtime})
     add_dependencies(${target} ${runtime})
   endif()
 endforeach()
-# The product's program key and the log library's settings live in the one
-# registry that every test program of a Wine prefix shares.
-set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+if(WIN32)
+  # The product's program key and the log library's settings live in the one
+  # registry that every test program of a Wine prefix shares.
+  set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+else()
+  # Natively each program has a registry folder of its own, so the cases
+  # run in shards side by side, each shard with a temporary folder of its
+  # own as well (GoogleTest's sharding: every shard runs the cases whose
+  # index falls to it).
+  # The program's own entry runs shard 0.
+  set(shards 6)
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(shard_temp ${CMAKE_BINARY_DIR}/test-temp/${target}-${shard})
+    file(MAKE_DIRECTORY ${shard_temp})
+    set(entry ${target})
+    if(shard GREATER 0)
+      set(entry ${target}_shard${shard})
+      add_test(NAME ${entry} COMMAND ${target})
+    endif()
+    set_tests_properties(${entry} PROPERTIES TIMEOUT 900 ENVIRONMENT
+                         "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};TMPDIR=${shard_temp}")
+  endforeach()
+endif()

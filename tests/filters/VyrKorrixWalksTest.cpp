@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -184,6 +184,7 @@ TEST(StepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
     SetKeys(page, 0, 0);
     wanted.setup(m, page);
     CVyrKorrixFilter filter(&m.Model());
+    filter.SetWindowCount(1, 1);  // as the band stage does at every image
     ASSERT_EQ(filter.GetFilterStateOf(wanted.id, page), FILTERSTATE_NOTYET) << wanted.id;
     const std::vector<uint8_t> bytes = Bytes(page);
     uint32_t states[CVyrImageRasterAndInformation::kProcessCount];

@@ -14,3 +14,9 @@ else()
   target_link_libraries(${target} PRIVATE TIFF::TIFF JPEG::JPEG)
   target_compile_definitions(${target} PRIVATE VYR_TEST_HAVE_LIBTIFF VYR_TEST_HAVE_LIBJPEG)
 endif()
+# The image-processing wrappers and their library are tried on the
+# simulator's sheets.
+target_link_libraries(${target} PRIVATE scansim)
+# The colour scan's fast kernel is checked against its reference loop, line
+# by line, from the library's own source.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp)

@@ -89,15 +89,16 @@ TEST_F(KorrixFixture, TheMembersAreLaidOutInTheirOrder) {
 TEST_F(KorrixFixture, TheAdjustmentCacheIsDeletedWithTheObjectOnlyWhenOwned) {
   struct Cache : CAdjSensorInfo {
     bool* deleted;
-    explicit Cache(bool* flag) : deleted(flag) {}
+    Cache(const CVyrSetting& scanner, bool* flag) : CAdjSensorInfo(scanner), deleted(flag) {}
     ~Cache() override { *deleted = true; }
   };
   bool ownedDeleted = false;
   bool lentDeleted = false;
-  Cache lent(&lentDeleted);
+  CVyrVSKorrix lender;
+  Cache lent(lender, &lentDeleted);
   {
     CVyrVSKorrix k;
-    Members::AdjSensorInfo(k).reset(new Cache(&ownedDeleted));
+    Members::AdjSensorInfo(k).reset(new Cache(k, &ownedDeleted));
   }
   {
     CVyrVSKorrix k;
@@ -108,8 +109,11 @@ TEST_F(KorrixFixture, TheAdjustmentCacheIsDeletedWithTheObjectOnlyWhenOwned) {
   EXPECT_FALSE(lentDeleted);
 }
 
+CVyrVS* MakeKorrix() { return new CVyrVSKorrix(); }
+
 TEST_F(KorrixFixture, TheProcessObjectIsAKorrixObjectAndAFreshOneStartsOver) {
   RemoveVirtualScan();
+  SetScannerObjectMaker(&MakeKorrix);
   VyrScannerRef object = GetVirtualScan();
   auto* korrix = dynamic_cast<CVyrVSKorrix*>(object.get());
   ASSERT_NE(korrix, nullptr);
@@ -136,6 +140,7 @@ TEST_F(KorrixFixture, TheProcessObjectIsAKorrixObjectAndAFreshOneStartsOver) {
   ExpectInitialMembers(*dynamic_cast<CVyrVSKorrix*>(fresh.get()));
   fresh.reset();
   EXPECT_EQ(RemoveVirtualScan(), 0) << "without a scanner the panel cannot be cleared";
+  SetScannerObjectMaker(nullptr);
 }
 
 TEST_F(KorrixFixture, ANewObjectPassesAPanelReadToTheScanner) {

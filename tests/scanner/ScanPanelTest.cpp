@@ -25,12 +25,15 @@ TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
   EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
 }
 
+// In a fresh process run from a folder of its own: the control library
+// built beside the tests is found there by the search beside the module.
 TEST(ScanPanel, WithoutTheControlLibraryThePanelHoldsNone) {
-  vyrtest::TempFolder empty;
-  vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", empty.Path().c_str());
-  CScanPanel panel;
-  EXPECT_FALSE(panel.IsControlLibraryLoaded());
-  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  vyrtest::TempFolder folder;
+  vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", folder.Path().c_str());
+#ifndef _WIN32
+  vyrtest::ScopedEnvironment searchPath("LD_LIBRARY_PATH", folder.Path().c_str());
+#endif
+  EXPECT_EQ(vyrtest::RunHelperIn(folder.Path(), "panel_probe"), "none");
 }
 
 }  // namespace

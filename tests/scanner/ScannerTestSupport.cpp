@@ -30,8 +30,10 @@ CountedScanner::~CountedScanner() {
 
 }  // namespace vyrtest
 
-// The scanner family of this test program.
-CVyrVS* CreateScannerFamilyObject() {
+namespace {
+
+// The scanner class of this test program.
+CVyrVS* MakeTestScanner() {
   std::function<CVyrVS*()> factory;
   {
     std::lock_guard<std::mutex> hold(vyrtest::g_factoryLock);
@@ -47,3 +49,8 @@ CVyrVS* CreateScannerFamilyObject() {
       return new vyrtest::CountedScanner();
   }
 }
+
+// Installed before the tests run, as the product installs its own.
+const bool g_makerInstalled = (SetScannerObjectMaker(&MakeTestScanner), true);
+
+}  // namespace

@@ -137,11 +137,11 @@ class RecordingScanner : public CVyrVS {
   }
 };
 
-// The next object CreateScannerFamilyObject makes comes from `factory`
+// The next object GetVirtualScan makes comes from `factory`
 // (once); afterwards it makes CountedScanners again.
 void MakeNextScannerWith(std::function<CVyrVS*()> factory);
 
-// The objects that CreateScannerFamilyObject makes in this test program.
+// The objects that GetVirtualScan makes in this test program.
 class CountedScanner : public CVyrVS {
  public:
   static std::atomic<int> s_created;

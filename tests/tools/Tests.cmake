@@ -19,3 +19,6 @@ if(NOT WIN32)
   target_link_libraries(${target} PRIVATE TIFF::TIFF)
   target_compile_definitions(${target} PRIVATE VYR_TEST_HAVE_LIBTIFF)
 endif()
+# The image files the own-sheet tests read are written with stb_image_write
+# (header-only, the same on both builds; its warnings are not ours).
+target_include_directories(${target} SYSTEM PRIVATE /usr/include/stb)

@@ -11,6 +11,7 @@
 #include "pipeline/VyrEditPageImageProcess.h"
 #include "pipeline/stages/StageTestSupport.h"
 #include "tools/scansim/ScannerSimulator.h"
+#include "ui/VyrPrescanControllerFactory.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ class PrescanAtThePanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     model = std::make_unique<StageModel>(1, 0, false, false);
+    // Values inside the dialog's range, so a dialog shows them unchanged
+    // (on Windows the controller is the real dialog's).
+    model->SetBrightnessContrast(F, 0, 128, 128);
     scanner = std::make_unique<CVyrVSKorrix>();
     vyrapi::DRIVERINFORMATION record{};
     record.lpfnExecWrite = &scansim::ScannerSimulator::ExecWrite;
@@ -32,6 +36,7 @@ class PrescanAtThePanelTest : public ::testing::Test {
     stage = std::make_unique<CVyrEditPageImageProcess>(&queues.input, &queues.output);
     stage->SetSetting(&model->Model());
     stage->SetVirtualScan(scanner.get());
+    stage->SetPrescanControllerFactory(&CreatePrescanController);
     stage->SetSleeper([this](uint32_t ms) { slept += ms; });
   }
   Messages Run() {

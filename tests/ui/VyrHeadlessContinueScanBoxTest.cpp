@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/LogCapture.h"
+#include "ui/VyrContinueScanBoxFactory.h"
 #include "ui/VyrHeadlessContinueScanBox.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The library's prescan controller without a window: answers from the
 // scanner's panel buttons, values through the host's conversion.
 #include "ui/VyrPanelPrescanController.h"
+#include "ui/VyrPrescanControllerFactory.h"
 
 #include <gtest/gtest.h>
 

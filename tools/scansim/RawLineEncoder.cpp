@@ -100,6 +100,38 @@ std::vector<uint8_t> EncodeSensorLine(const SensorGeometry& sensor, const std::v
   return PackSamples12(raw);
 }
 
+std::vector<uint8_t> EncodePixelOrderLine(const SensorGeometry& sensor, const std::vector<uint16_t>& line,
+                                          uint16_t fill) {
+  if (sensor.Dummies() == 0) return EncodeSensorLine(sensor, line, fill);
+  // The encoder turns the arranged part for the filter's turn; the filter
+  // leaves a pixel-ordered line as placed, so it is turned here first.
+  const int64_t arranged = static_cast<int64_t>(line.size()) - sensor.Dummies();
+  return EncodeSensorLine(sensor, Unreversed(line, arranged), fill);
+}
+
+SensorGeometry SensorGeometryOf(uint32_t version, uint32_t xResolution) {
+  SensorGeometry sensor;
+  sensor.kind = version == 2 ? 1 : version == 3 ? 2 : 0;
+  sensor.xResolution = xResolution;
+  if (xResolution != 300 && xResolution != 600) return sensor;
+  const uint32_t scale = xResolution / 300;
+  switch (sensor.kind) {
+    case 0:
+      sensor.left = 11 * scale;
+      sensor.middle = 234 * scale;
+      sensor.right = 11 * scale;
+      break;
+    case 1:
+      sensor.left = 24 * scale;
+      sensor.right = 16 * scale;
+      break;
+    default:
+      sensor.right = 40 * scale;
+      break;
+  }
+  return sensor;
+}
+
 std::vector<uint8_t> EncodeCombinedLine(const SensorGeometry& sensor, const std::vector<uint16_t>& front,
                                         const std::vector<uint16_t>& back, uint16_t fill) {
   const int64_t half = static_cast<int64_t>(std::min(front.size(), back.size()));

@@ -12,8 +12,9 @@
 // and 2 at fixed positions at 300 and 600 dpi. Samples the filter drops
 // (dummies, and positions it does not write) are encoded as `fill`.
 //
-// Gray lines and the plane lines of line-order colour are encoded; a
-// pixel-ordered colour line is not.
+// Gray lines and the plane lines of line-order colour are encoded, and a
+// pixel-ordered colour line as the filter reads it: one line of all its
+// samples, not turned.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,16 @@ std::vector<uint8_t> PackSamples12(const std::vector<uint16_t>& samples);
 // The packed line of one side (as many samples as `line`).
 std::vector<uint8_t> EncodeSensorLine(const SensorGeometry& sensor, const std::vector<uint16_t>& line,
                                       uint16_t fill = 0);
+
+// The packed line of a pixel-ordered colour side (three samples a pixel,
+// as many samples as `line`): the filter arranges its samples as one line
+// and does not turn it.
+std::vector<uint8_t> EncodePixelOrderLine(const SensorGeometry& sensor, const std::vector<uint16_t>& line,
+                                          uint16_t fill = 0);
+
+// The dummy pixels of a sensor version (version 2 gives kind 1, 3 kind 2,
+// any other kind 0) at a resolution; none at resolutions without an entry.
+SensorGeometry SensorGeometryOf(uint32_t version, uint32_t xResolution);
 
 // The packed combined line of a sheet: front and back interleaved, twice
 // the samples of one side. Both sides must be equally long.

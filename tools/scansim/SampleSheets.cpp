@@ -6,6 +6,8 @@
 // sheet the same on every platform.
 #include "tools/scansim/SampleSheets.h"
 
+#include "tools/scansim/DetectionSheets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,11 +32,14 @@ class Lcg {
   uint32_t m_state;
 };
 
-uint32_t Pixels(uint32_t mm, uint32_t resolution) {
-  return static_cast<uint32_t>(std::lround(mm * resolution / kMmPerInch));
+uint32_t Pixels(double mm, uint32_t resolution) {
+  return mm <= 0 ? 0 : static_cast<uint32_t>(std::lround(mm * resolution / kMmPerInch));
 }
 
+// Callers keep inside the sheet; a pixel outside it is a fault of theirs,
+// and is dropped rather than written past the image.
 void SetPixel(SheetImage& sheet, uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b) {
+  if (x >= sheet.width || y >= sheet.height) return;
   uint8_t* p = sheet.pixels.data() + uint64_t{y} * sheet.BytesPerLine() + uint64_t{x} * sheet.samplesPerPixel;
   if (sheet.samplesPerPixel == 3) {
     p[0] = r;
@@ -50,10 +55,13 @@ void DrawText(SheetImage& sheet, Lcg& random) {
   const uint32_t lineHeight = std::max(6u, sheet.resolution / 6);
   const uint32_t glyphHeight = lineHeight * 3 / 5;
   const uint32_t unit = std::max(1u, sheet.resolution / 100);
+  // A sheet narrower than its two margins has no room for text.
+  if (sheet.width <= 2 * margin) return;
+  const uint32_t writable = sheet.width - 2 * margin;
   for (uint32_t top = margin; top + lineHeight + margin <= sheet.height; top += lineHeight) {
     uint32_t x = margin;
     // Paragraphs: some lines end early.
-    const uint32_t end = sheet.width - margin - random.Below((sheet.width - 2 * margin) / 3 + 1);
+    const uint32_t end = sheet.width - margin - random.Below(writable / 3 + 1);
     while (x < end) {
       const uint32_t word = 3 + random.Below(8);
       for (uint32_t glyph = 0; glyph < word && x < end; ++glyph) {
@@ -74,7 +82,7 @@ void DrawText(SheetImage& sheet, Lcg& random) {
 void DrawPhoto(SheetImage& sheet) {
   const double cx = sheet.width * 0.6;
   const double cy = sheet.height * 0.4;
-  const double radius = std::min(sheet.width, sheet.height) * 0.25;
+  const double radius = std::max(0.5, std::min(sheet.width, sheet.height) * 0.25);
   for (uint32_t y = 0; y < sheet.height; ++y) {
     for (uint32_t x = 0; x < sheet.width; ++x) {
       const double u = static_cast<double>(x) / std::max(1u, sheet.width - 1);
@@ -97,8 +105,7 @@ void AddGrain(SheetImage& sheet, Lcg& random) {
 
 }  // namespace
 
-SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32_t resolution, bool colour,
-                     uint32_t seed) {
+SheetImage MakeSheet(SheetKind kind, double widthMm, double heightMm, uint32_t resolution, bool colour, uint32_t seed) {
   SheetImage sheet;
   sheet.width = Pixels(widthMm, resolution);
   sheet.height = Pixels(heightMm, resolution);
@@ -115,6 +122,9 @@ SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32
       break;
     case SheetKind::Blank:
       AddGrain(sheet, random);
+      break;
+    default:  // the detection sheets draw their own ground
+      sheet = MakeDetectionSheet(kind, sheet.width, sheet.height, resolution, colour, seed);
       break;
   }
   return sheet;
@@ -153,6 +163,8 @@ std::string SheetName(SheetKind kind) {
       return "photo";
     case SheetKind::Blank:
       return "blank";
+    default:
+      return DetectionSheetName(kind);
   }
   return "sheet";
 }

@@ -14,7 +14,8 @@
 
 namespace scansim {
 
-enum class SheetKind { Text, Photo, Blank };
+// The last six are the detection sheets of DetectionSheets.h.
+enum class SheetKind { Text, Photo, Blank, PaperOnBacking, GlyphText, Stamps, Fringes, ShowThrough, Shadow };
 
 struct SheetImage {
   uint32_t width = 0;   // pixels
@@ -29,7 +30,9 @@ struct SheetImage {
 
 // A sheet of `widthMm` x `heightMm` at `resolution` dpi; `colour` gives
 // three samples per pixel. `seed` varies the text's strokes and the grain.
-SheetImage MakeSheet(SheetKind kind, uint32_t widthMm, uint32_t heightMm, uint32_t resolution, bool colour,
+// Any size is made, down to a sheet of no pixel: where the margins leave
+// no room for a line of text, a text sheet is paper alone.
+SheetImage MakeSheet(SheetKind kind, double widthMm, double heightMm, uint32_t resolution, bool colour,
                      uint32_t seed = 1);
 // An A4 sheet (210 x 297 mm).
 SheetImage MakeA4Sheet(SheetKind kind, uint32_t resolution, bool colour, uint32_t seed = 1);

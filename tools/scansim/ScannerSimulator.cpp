@@ -301,10 +301,14 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
     return kCheckCondition;
   }
   if (opcode == kOpErrorClear) m_latchedSense.clear();
+  if (opcode == kOpObjectPosition) EndAdjustmentScan();
   if (command.direction == Direction::Write) {
+    int32_t calibrationCode = 0;
+    if (ServeCalibrationWrite(command, sense, calibrationCode)) return calibrationCode;
     if (opcode == kOpScan) {
       m_scanWindows = command.dataOut;
       ++m_scanCount;
+      NoteAdjustmentScan(command.dataOut);
     } else if (opcode == kOpModeSelect) {
       m_modeSelect = command.dataOut;
     } else if (opcode == kOpSetImprinter && cdb.size() >= 3) {
@@ -334,15 +338,18 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   if (command.direction != Direction::Read || data == nullptr) return 0;
 
   int32_t code = 0;
-  if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
-    // The image bytes are written once, as a scanner's transfer writes
-    // them; ReadImage zeroes only what it does not deliver.
+  // The image bytes are written once, as a scanner's transfer writes them;
+  // ReadImage zeroes only what it does not deliver. An adjustment scan's
+  // image is the calibration's own and is served below.
+  if (!m_adjustmentScan && IsTransferOf(cdb, kOpRead, kImageData) &&
+      (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
     code = ReadImage(data, length, sense);
     if (m_keepImageDataInLog) command.dataIn.assign(data, data + length);
     return code;
   }
   std::memset(data, 0, length);
   if (ServePeripheryRead(command, data, length, sense, code)) return code;
+  if (ServeCalibrationRead(command, data, length, sense, code)) return code;
   if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
     const Bytes answer = SheetResultAnswer(cdb);
     std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));

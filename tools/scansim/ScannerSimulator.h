@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/scansim/AdjustmentImage.h"
+
 namespace scansim {
 
 using Bytes = std::vector<uint8_t>;
@@ -292,6 +294,33 @@ class ScannerSimulator {
   // presses a button during a wait.
   void PressPanelAtTick(uint32_t tick, Bytes presses);
 
+  // ---- the calibration's commands (ScannerSimulatorCalibration.cpp) ----
+  // SET ADJUST DATA (E1h) with qualifier 0003h and 40 bytes of data keeps
+  // the front's 20 bytes and the back's; with that qualifier another length,
+  // or data not as long as the CDB states, is refused with CHECK CONDITION
+  // (5/24h/00h, invalid field in CDB). Other qualifiers are answered as any
+  // write and nothing is kept.
+  Bytes AdjustDataOf(uint32_t side) const;  // empty before one
+  int AdjustDataCount() const;
+  // A SCAN whose window ids are all 255 (dark) or all 254 (lit) starts an
+  // adjustment scan: the image READs that follow read the adjustment image
+  // (AdjustmentImage.h) in the geometry of the SET WINDOW of identifier 0
+  // (else the first it was given), at the unit of the last MODE SELECT (1200 before
+  // one), duplex for two ids, colour in pixel order when the read-control
+  // page asks the platen, the sensor of the front's version; past its end
+  // a READ answers short with ILI. OBJECT POSITION or another SCAN ends it.
+  void SetAdjustmentProfile(AdjustmentLight light, uint32_t side, uint32_t colour, std::vector<uint16_t> levels);
+  void SetAdjustmentNoise(uint64_t seed, uint16_t amplitude);
+  int AdjustmentScanCount() const;
+  // GET MEMORY (3Bh: address at bytes 2-5, length at 6-8) reads the scanner's
+  // memory from the light-curve table at 10080000h (LightCurveTable.h);
+  // until a table is set its first four bytes read FFh, as a scanner
+  // without light curve answers. A read that runs past the table delivers
+  // what it holds and answers short with ILI; one outside it CHECK
+  // CONDITION 5/24h/00h.
+  void SetLightCurveTable(Bytes table);
+  int MemoryReadCount() const;
+
   // ---- the log ----
   std::vector<Command> Log() const;
   size_t CommandCount() const;
@@ -388,6 +417,22 @@ class ScannerSimulator {
     Bytes presses;
   };
   std::vector<TimedPress> m_timedPresses;
+
+  // The calibration's commands (under m_mutex): true when it served the command.
+  bool ServeCalibrationWrite(const Command& command, Bytes& sense, int32_t& code);
+  bool ServeCalibrationRead(Command& command, uint8_t* data, uint32_t length, Bytes& sense, int32_t& code);
+  // SCAN and OBJECT POSITION start and end an adjustment scan.
+  void NoteAdjustmentScan(const Bytes& windows);
+  void EndAdjustmentScan();
+  Bytes m_adjustData[2];
+  int m_adjustDataCount = 0;
+  AdjustmentProfiles m_adjustmentProfiles;
+  bool m_adjustmentScan = false;
+  Bytes m_adjustmentImage;
+  size_t m_adjustmentPosition = 0;
+  int m_adjustmentScanCount = 0;
+  Bytes m_lightCurveTable = Bytes(4, 0xFF);
+  int m_memoryReads = 0;
 
   Bytes BuiltInAnswer(const Bytes& cdb) const;
   // The feeder's answers (under m_mutex).

@@ -30,24 +30,6 @@ uint32_t LayoutOf(uint32_t version) { return version == 2 ? 1 : version == 3 ? 2
 
 bool IsKnownResolution(uint32_t dpi) { return dpi == 300 || dpi == 600; }
 
-// The dummy pixels at the left, in the middle and at the right of a side.
-struct Dummies {
-  uint32_t left, middle, right;
-  uint32_t Total() const { return left + middle + right; }
-};
-
-Dummies DummiesOf(uint32_t layout, uint32_t dpi) {
-  const uint32_t scale = dpi / 300;
-  switch (layout) {
-    case 0:
-      return {11 * scale, 234 * scale, 11 * scale};
-    case 1:
-      return {24 * scale, 0, 16 * scale};
-    default:
-      return {0, 0, 40 * scale};
-  }
-}
-
 SideLayout WithStreams(uint32_t groups, const uint32_t (&high)[3], const uint32_t (&low)[3],
                        const uint32_t (&streams)[3]) {
   SideLayout layout;
@@ -59,8 +41,8 @@ SideLayout WithStreams(uint32_t groups, const uint32_t (&high)[3], const uint32_
 // The segments read from the dummy counts: segment 1 loses the right
 // dummies, segment 2 the middle ones, segment 3 starts after the left ones.
 SideLayout CountedLayout(const SheetSensor& sensor, const uint32_t (&streams)[3]) {
-  const Dummies dummies = DummiesOf(LayoutOf(sensor.version), sensor.dpi);
-  const uint32_t groups = (SidePixels(sensor) + dummies.Total()) / 3;
+  const SensorGeometry dummies = SensorGeometryOf(sensor.version, sensor.dpi);
+  const uint32_t groups = (SidePixels(sensor) + dummies.Dummies()) / 3;
   const uint32_t high[3] = {groups - dummies.right - 1, groups - dummies.middle - 1, groups - 1};
   const uint32_t low[3] = {0, 0, dummies.left};
   return WithStreams(groups, high, low, streams);

@@ -1,10 +1,13 @@
 #include "tools/vyrhost/BatchSheets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
+#include "tools/vyrhost/SheetFiles.h"
 
 namespace vyrhost {
 
@@ -28,10 +31,10 @@ void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
   for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
 }
 
-uint32_t Units(uint32_t mm) { return static_cast<uint32_t>(std::lround(mm * kUnitsPerInch / kMmPerInch)); }
+uint32_t Units(double mm) { return static_cast<uint32_t>(std::lround(mm * kUnitsPerInch / kMmPerInch)); }
 // The widest and longest sheet the scanner takes (extended INQUIRY, 600 dpi).
-constexpr uint32_t kMaxWidthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxWidth * kMmPerInch / 600);
-constexpr uint32_t kMaxLengthMm = static_cast<uint32_t>(scansim::ScannerSimulator::kMaxLength * kMmPerInch / 600);
+constexpr double kMaxWidthMm = scansim::ScannerSimulator::kMaxWidth * kMmPerInch / 600;
+constexpr double kMaxLengthMm = scansim::ScannerSimulator::kMaxLength * kMmPerInch / 600;
 bool ParseNumber(const std::string& text, uint32_t& value) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text) {
@@ -70,31 +73,38 @@ bool ReadScannerLine(const std::vector<Bytes>& windows, bool duplex, ScannerLine
   return line.sync != 0;
 }
 
-// One side's lines at the sensor's width: the sheet, paper beyond it.
+// One side's lines at the sensor's width, in the form of the window: the
+// sheet, the scanner's backing beyond it.
 struct SideSource {
   scansim::SheetImage sheet;
   std::vector<uint8_t> bits;  // binarised, one byte per pixel (0 white, 1 black), for 1-bit lines
   uint32_t pixels = 0;        // the sensor's side width
+  uint32_t planes = 1;        // of the window: 3 for colour
 
+  // Line y of plane `plane`; lines past the sheet are the backing.
   Bytes Line(uint32_t y, uint32_t plane) const {
-    Bytes line(pixels, bits.empty() ? 240 : 0);
+    const bool binary = planes == 1 && !bits.empty();
+    Bytes line(pixels, binary ? 0 : kBackingLevel);
+    if (y >= sheet.height || plane >= sheet.samplesPerPixel) return line;
     const uint32_t width = std::min(pixels, sheet.width);
-    const uint32_t step = sheet.samplesPerPixel;
-    if (!bits.empty()) {
+    if (binary) {
       std::copy_n(bits.begin() + uint64_t{y} * sheet.width, width, line.begin());
     } else {
       const uint8_t* row = sheet.Line(y);
+      const uint32_t step = sheet.samplesPerPixel;
       for (uint32_t x = 0; x < width; ++x) line[x] = row[uint64_t{x} * step + plane];
     }
     return line;
   }
 };
 
-SideSource SourceOfSide(const BatchSpec& spec, uint32_t sheet, uint32_t side, uint32_t pixels) {
+SideSource SourceOfSide(const BatchSpec& spec, uint32_t sheet, uint32_t side, uint32_t pixels,
+                        const ScannerLine& window) {
   SideSource source;
-  source.sheet = SourceSheet(spec, sheet, side);
+  source.planes = window.planes;
+  source.sheet = SourceSheet(spec, sheet, side, window.planes == 3);
   source.pixels = pixels;
-  if (spec.bitsPerPixel == 1) {
+  if (window.bits == 1) {
     const Bytes packed = scansim::BinarizeSheet(source.sheet);
     const uint32_t lineBytes = (source.sheet.width + 7) / 8;
     source.bits.resize(uint64_t{source.sheet.width} * source.sheet.height);
@@ -141,9 +151,10 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
     return {};
   const scansim::SheetSensor sensor{0, spec.resolution};
   const uint32_t pixels = scansim::SidePixels(sensor);
-  const SideSource front = SourceOfSide(spec, sheet, 0, pixels);
+  const SideSource front = SourceOfSide(spec, sheet, 0, pixels, window);
   SideSource back;
-  if (spec.duplex) back = SourceOfSide(spec, sheet, 1, pixels);
+  if (spec.duplex) back = SourceOfSide(spec, sheet, 1, pixels, window);
+  if (front.sheet.pixels.empty() || (spec.duplex && back.sheet.pixels.empty())) return {};
   Bytes data;
   data.reserve(uint64_t{window.sync} * window.planes * front.sheet.height);
   for (uint32_t y = 0; y < front.sheet.height; ++y) {
@@ -168,54 +179,94 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.compression == kCompressionJpeg && spec.bitsPerPixel == 1) return "JPEG codes gray and colour pages only";
   if (spec.quality > 100) return "the JPEG quality is 0 to 100";
   if (spec.resolution == 0 || spec.resolution > 1200) return "the resolution is 1 to 1200 dpi";
-  if (spec.widthMm == 0 || spec.heightMm == 0 || spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm)
-    return "the sheet is at most " + std::to_string(kMaxWidthMm) + " x " + std::to_string(kMaxLengthMm) + " mm";
+  // A window of no whole pixel, or larger than the scanner takes.
+  if (WindowPixels(spec.widthMm, spec.resolution) == 0 || WindowPixels(spec.heightMm, spec.resolution) == 0 ||
+      spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "the sheet is at most %.0f x %.0f mm and at least a pixel",
+                  std::floor(kMaxWidthMm), std::floor(kMaxLengthMm));
+    return text;
+  }
+  if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
+    return "a duplex batch takes two files a sheet (front, back): " + std::to_string(spec.sheetFiles.size()) +
+           " files were given";
   return "";
+}
+
+namespace {
+
+// "A4", "letter", "WxH" or "WxHmm" (whole millimetres).
+bool SetSize(const std::string& value, BatchSpec& spec) {
+  std::string lower;
+  for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  double width = 0, height = 0;
+  if (lower == "a4") {
+    width = 210, height = 297;
+  } else if (lower == "letter") {
+    width = 215.9, height = 279.4;
+  } else {
+    std::string size = lower;
+    if (size.size() > 2 && size.compare(size.size() - 2, 2, "mm") == 0) size.resize(size.size() - 2);
+    const size_t x = size.find('x');
+    uint32_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseNumber(size.substr(0, x), w) || !ParseNumber(size.substr(x + 1), h))
+      return false;
+    width = w, height = h;
+  }
+  spec.widthMm = width;
+  spec.heightMm = height;
+  spec.sizeNamed = true;
+  return true;
+}
+
+}  // namespace
+
+const std::vector<BatchWord>& BatchWords() {
+  using S = BatchSpec;
+  using V = const std::string&;
+  static const std::vector<BatchWord> words = {
+      {"simplex", "", "scan the front of each sheet (the default)", [](V, S& s) { return s.duplex = false, true; }},
+      {"duplex", "", "scan both sides of each sheet", [](V, S& s) { return s.duplex = true, true; }},
+      {"color", "", "24-bit colour pages (the default)", [](V, S& s) { return s.bitsPerPixel = 24, true; }},
+      {"colour", "", "as color", [](V, S& s) { return s.bitsPerPixel = 24, true; }},
+      {"gray", "", "8-bit gray pages", [](V, S& s) { return s.bitsPerPixel = 8, true; }},
+      {"grey", "", "as gray", [](V, S& s) { return s.bitsPerPixel = 8, true; }},
+      {"bw", "", "1-bit pages binarised by the product from the gray the scanner reads",
+       [](V, S& s) { return s.bitsPerPixel = 1, s.binarisedInScanner = false, true; }},
+      {"scanner-bw", "", "1-bit pages binarised by the scanner (its text enhancement)",
+       [](V, S& s) { return s.bitsPerPixel = 1, s.binarisedInScanner = true, true; }},
+      {"none", "", "pages uncompressed (the default), written as BMP",
+       [](V, S& s) { return s.compression = kCompressionNone, true; }},
+      {"jpeg", "", "gray and colour pages coded as JPEG, written as JPG",
+       [](V, S& s) { return s.compression = kCompressionJpeg, true; }},
+      {"g4", "", "1-bit pages coded as G4, written as TIFF",
+       [](V, S& s) { return s.compression = kCompressionG4, true; }},
+      {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
+       [](V, S& s) { return s.log = true, true; }},
+      {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",
+       [](V v, S& s) { return ParseNumber(v, s.sheets); }},
+      {"dpi=", "300|600", "the scan's resolution (default 300), and an own image's where its file states none",
+       [](V v, S& s) { return ParseNumber(v, s.resolution); }},
+      {"quality=", "0..100", "of a JPEG page (default 75)", [](V v, S& s) { return ParseNumber(v, s.quality); }},
+      {"size=", "A4|letter|WxHmm",
+       "the sheet and window (default A4, or for own sheets the size of their largest image)",
+       [](V v, S& s) { return SetSize(v, s); }},
+  };
+  return words;
 }
 
 bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error) {
   const size_t equals = word.find('=');
-  const std::string name = word.substr(0, equals);
+  const std::string name = equals == std::string::npos ? word : word.substr(0, equals + 1);
   const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
-  uint32_t number = 0;
-  if (word == "duplex" || word == "simplex") {
-    spec.duplex = word == "duplex";
-  } else if (word == "color" || word == "colour") {
-    spec.bitsPerPixel = 24;
-  } else if (word == "gray" || word == "grey") {
-    spec.bitsPerPixel = 8;
-  } else if (word == "bw" || word == "scanner-bw") {
-    spec.bitsPerPixel = 1;
-    spec.binarisedInScanner = word == "scanner-bw";
-  } else if (word == "jpeg") {
-    spec.compression = kCompressionJpeg;
-  } else if (word == "g4") {
-    spec.compression = kCompressionG4;
-  } else if (word == "none") {
-    spec.compression = kCompressionNone;
-  } else if (word == "log") {
-    spec.log = true;
-  } else if (name == "sheets" && ParseNumber(value, number)) {
-    spec.sheets = number;
-  } else if (name == "dpi" && ParseNumber(value, number)) {
-    spec.resolution = number;
-  } else if (name == "quality" && ParseNumber(value, number)) {
-    spec.quality = number;
-  } else if (name == "size" && value.find('x') != std::string::npos) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const size_t x = value.find('x');
-    if (!ParseNumber(value.substr(0, x), width) || !ParseNumber(value.substr(x + 1), height)) {
-      error = "cannot read the size " + value;
-      return false;
-    }
-    spec.widthMm = width;
-    spec.heightMm = height;
-  } else {
-    error = "unknown batch word " + word;
+  for (const BatchWord& entry : BatchWords()) {
+    if (name != entry.word) continue;
+    if (entry.apply(value, spec)) return true;
+    error = "cannot read the value of " + word + " (" + entry.values + ")";
     return false;
   }
-  return true;
+  error = "unknown batch word " + word;
+  return false;
 }
 
 Bytes HostWindowData(const BatchSpec& spec, uint8_t windowId) {
@@ -259,18 +310,32 @@ Bytes HostModeSelectData() {
 
 Bytes HostScanWindows(const BatchSpec& spec) { return spec.duplex ? Bytes{0, 1} : Bytes{0}; }
 
-uint32_t WindowPixels(uint32_t mm, uint32_t resolution) {
+uint32_t WindowPixels(double mm, uint32_t resolution) {
   return static_cast<uint32_t>(uint64_t{Units(mm)} * resolution / kUnitsPerInch);
 }
 
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
-  scansim::SheetImage made =
-      scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, spec.bitsPerPixel == 24, sheet * 2 + side);
+  return SourceSheet(spec, sheet, side, spec.bitsPerPixel == 24);
+}
+
+scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour) {
   // The sheet as large as the window in whole pixels, as the library
   // counts them: a line or column the rounding of millimetres added goes.
-  const uint32_t width = std::min(made.width, WindowPixels(spec.widthMm, spec.resolution));
-  const uint32_t height = std::min(made.height, WindowPixels(spec.heightMm, spec.resolution));
+  const uint32_t windowWidth = WindowPixels(spec.widthMm, spec.resolution);
+  const uint32_t windowHeight = WindowPixels(spec.heightMm, spec.resolution);
+  if (!spec.sheetFiles.empty()) {
+    const uint64_t index = uint64_t{sheet - 1} * (spec.duplex ? 2 : 1) + side;
+    PageImage image;
+    std::string error;
+    if (sheet == 0 || index >= spec.sheetFiles.size() || !ReadPageImage(spec.sheetFiles[index], image, error))
+      return {};
+    return SheetOfImage(image, spec.resolution, spec.resolution, colour, windowWidth, windowHeight);
+  }
+  const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
+  scansim::SheetImage made =
+      scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, colour, sheet * 2 + side);
+  const uint32_t width = std::min(made.width, windowWidth);
+  const uint32_t height = std::min(made.height, windowHeight);
   if (width == made.width && height == made.height) return made;
   scansim::SheetImage cut = made;
   cut.width = width;
@@ -306,6 +371,38 @@ Bytes SheetCache::Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector
   auto found = m_sheets.find(key);
   if (found == m_sheets.end()) found = m_sheets.emplace(std::move(key), ScannerSheet(spec, sheet, windows)).first;
   return found->second;
+}
+
+std::string ReadOwnSheets(BatchSpec& spec) {
+  if (spec.sheetFiles.empty()) return "";
+  double width = 0, height = 0;
+  for (const std::string& file : spec.sheetFiles) {
+    PageImage image;
+    std::string error;
+    if (!ReadPageImage(file, image, error)) return error;
+    const double imageWidth = ImageWidthMm(image, spec.resolution);
+    const double imageHeight = ImageHeightMm(image, spec.resolution);
+    if (imageWidth > kMaxWidthMm || imageHeight > kMaxLengthMm) {
+      char text[256];
+      std::snprintf(
+          text, sizeof(text),
+          ": %.0f x %.0f mm (%u x %u pixels at %u x %u dpi) is larger than the %.0f x %.0f mm the scanner takes",
+          imageWidth, imageHeight, image.width, image.height,
+          image.xResolution != 0 ? image.xResolution : spec.resolution,
+          image.yResolution != 0 ? image.yResolution : spec.resolution, std::floor(kMaxWidthMm),
+          std::floor(kMaxLengthMm));
+      return file + text;
+    }
+    width = std::max(width, imageWidth);
+    height = std::max(height, imageHeight);
+  }
+  const uint32_t sides = spec.duplex ? 2 : 1;
+  spec.sheets = static_cast<uint32_t>((spec.sheetFiles.size() + sides - 1) / sides);
+  if (!spec.sizeNamed) {
+    spec.widthMm = width;
+    spec.heightMm = height;
+  }
+  return "";
 }
 
 std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache) {

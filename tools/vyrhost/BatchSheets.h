@@ -24,25 +24,44 @@ struct BatchSpec {
   uint32_t compression = kCompressionNone;  // none; G4 for 1 bit; JPEG for 8 and 24
   uint32_t quality = 75;                    // of a JPEG page
   uint32_t resolution = 300;                // dpi, both directions
-  uint32_t widthMm = 210;
-  uint32_t heightMm = 297;
+  // The sheet (and the host's window): A4 unless named, or, for the
+  // user's own sheets, as large as the largest of their images.
+  double widthMm = 210;
+  double heightMm = 297;
+  bool sizeNamed = false;
   uint32_t maxTransferLength = 1u << 20;  // of the driver record
   // A binary window whose text enhancement the scanner does (its own, in
   // the mode the product leaves to it when asked): the scanner then sends
   // the binary lines. Without it the product binarises the gray it reads.
   bool binarisedInScanner = false;
-  // Log lines of every level, as a developer turns them on (else none).
+  // Log lines of every level, as a developer turns them on (else errors
+  // only).
   bool log = false;
+  // The user's own page images, one side of a sheet each (front, then back
+  // in a duplex batch), in place of the sample sheets; their count gives
+  // the sheets.
+  std::vector<std::string> sheetFiles;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
-// quality above 100, a sheet larger than the scanner takes.
+// quality above 100, a sheet larger than the scanner takes, a duplex batch
+// of own sheets with a file short of its back.
 std::string CheckBatchSpec(const BatchSpec& spec);
-// One command-line word into the batch: "duplex", "simplex", "color", "gray",
-// "bw", "scanner-bw" (binarised in the scanner), "jpeg", "g4", "none",
-// "log", "sheets=N", "dpi=N", "quality=N",
-// "size=WxH" (mm). False with `error` set for a word it does not know.
+
+// The words of a batch, the table the parser reads and the usage prints:
+// a plain word ("duplex") or a word with a value ("sheets=", with the
+// values it takes in `values`).
+struct BatchWord {
+  const char* word;
+  const char* values;
+  const char* meaning;
+  // Sets the batch; false when the value does not parse.
+  bool (*apply)(const std::string& value, BatchSpec& spec);
+};
+const std::vector<BatchWord>& BatchWords();
+// One command-line word into the batch. False with `error` set for a word
+// it does not know or a value it cannot read.
 bool ParseBatchWord(const std::string& word, BatchSpec& spec, std::string& error);
 
 // The host's side of the batch's setup, as HostBatch sends it: the SET
@@ -58,12 +77,16 @@ std::vector<uint8_t> HostScanWindows(const BatchSpec& spec);
 
 // Pixels of a window side of `mm` at `resolution` dpi: the units the host
 // sends (1/1200 inch, rounded) turned into whole pixels.
-uint32_t WindowPixels(uint32_t mm, uint32_t resolution);
+uint32_t WindowPixels(double mm, uint32_t resolution);
 
 // What lies in the feeder for sheet `sheet` (1 on), side `side`: the
 // sample sheets in turn (text, photo, blank), each side with a seed of its
-// own, gray unless the batch is in colour, as large as the window.
+// own, or the user's own image of that side on the scanner's backing; in
+// colour or gray as asked (by default: gray unless the batch is in
+// colour), as large as the window. Empty (no pixels) when an own image can
+// no longer be read.
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
 // The page the host should receive for it, uncompressed: the source in the
 // batch's depth (binarised for 1 bit, black as 1), lines without padding.
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
@@ -71,9 +94,12 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
 // WINDOW blocks (by window identifier): the sensor's raw lines of the
 // sheet's sides (both in one line for a duplex batch, each colour plane a
-// line of its own), cut or filled with white to the window's line; empty
-// for a window the simulator cannot serve (another resolution or depth
-// than the batch's, data compressed in the scanner).
+// line of its own), cut or filled with white to the window's line. The
+// sheet is made in the form of that window, whatever the host asked of the
+// product: colour planes for a colour window, gray for a gray one, bits
+// binarised at 128 for a binary one. Empty for a window the simulator
+// cannot serve (another resolution than the batch's, a depth other than 1
+// or 8 bits, data compressed in the scanner).
 std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
                                   const std::vector<std::vector<uint8_t>>& windows);
 
@@ -88,6 +114,12 @@ class SheetCache {
   std::mutex m_mutex;
   std::map<std::pair<uint32_t, std::vector<std::vector<uint8_t>>>, std::vector<uint8_t>> m_sheets;
 };
+
+// Reads every own sheet of the batch once, before anything is scanned: ""
+// when all are served (the sheet count and, unless one was named, the
+// size then come from them), else the first file's reason. Nothing to do
+// for a batch of sample sheets.
+std::string ReadOwnSheets(BatchSpec& spec);
 
 // Lays the batch's sheets in the simulator's feeder, each made in the
 // scanner's form (ScannerSheet) when the scanner takes it, or taken from

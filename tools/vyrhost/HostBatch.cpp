@@ -107,6 +107,14 @@ bool HostBatch::IsNoPaper() const {
   return (sense[2] & 0x0F) == 0x03 && sense[12] == 0x3A;
 }
 
+std::string HostBatch::FailedWithSense(const std::string& step, int32_t code) const {
+  uint8_t sense[14] = {};
+  m_host->GetSenseData(sense, sizeof(sense));
+  char text[64];
+  std::snprintf(text, sizeof(text), " (sense key %Xh, ASC %02Xh, ASCQ %02Xh)", sense[2] & 0x0F, sense[12], sense[13]);
+  return Failed(step, code) + text;
+}
+
 bool HostBatch::NotifiedBatchEnd() const {
   const std::vector<int32_t> codes = m_host.Notifications();
   return std::find(codes.begin(), codes.end(), kNoMoreImages) != codes.end();
@@ -165,12 +173,18 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
   const Bytes windows = HostScanWindows(spec);
   outcome.scanCode = Write(Cdb({0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0}), windows);
   if (outcome.scanCode != 0) {
-    outcome.failure = Failed("SCAN", outcome.scanCode);
+    outcome.failure = FailedWithSense("SCAN", outcome.scanCode);
     return outcome;
   }
   const uint32_t sides = spec.duplex ? 2 : 1;
   const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
   for (;;) {
+    if (m_stop && m_stop()) {
+      const uint8_t unload[10] = {0x31, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+      outcome.stopped = true;
+      outcome.unloadCode = m_host->ExecNone(unload, sizeof(unload));
+      break;
+    }
     const int32_t positioned = m_host->ExecNone(load, sizeof(load));
     // The feeder ran empty: the load answers CHECK CONDITION with no paper
     // (3/3Ah), or the product notified that no page is left, the load then
@@ -182,14 +196,15 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
     }
     if (positioned != 0) {
       outcome.endCode = positioned;
-      outcome.failure = Failed("OBJECT POSITION 1 before page " + std::to_string(outcome.pages + 1), positioned);
+      outcome.failure =
+          FailedWithSense("OBJECT POSITION 1 before page " + std::to_string(outcome.pages + 1), positioned);
       break;
     }
     IVSImageData* image = nullptr;
     const int32_t code = m_host->GetImageData(&image);
     if (code != 0 || image == nullptr) {
       outcome.endCode = code;
-      outcome.failure = Failed("GetImageData of page " + std::to_string(outcome.pages + 1), code);
+      outcome.failure = FailedWithSense("GetImageData of page " + std::to_string(outcome.pages + 1), code);
       break;
     }
     ScannedPage scanned;
@@ -212,12 +227,13 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
   return outcome;
 }
 
-void SetProductLog(bool on) {
+void SetProductLog(bool on) { SetProductLogLevels(on ? 0xFFFFFFFFu : 0); }
+
+void SetProductLogLevels(uint32_t levels) {
   platform::RegKey key = nullptr;
   if (platform::RegCreateKey(platform::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key) !=
       platform::kErrorSuccess)
     return;
-  const uint32_t levels = on ? 0xFFFFFFFFu : 0;
   platform::RegSetValue(key, "LevelMask", platform::kRegDword, &levels, sizeof(levels));
   platform::RegCloseKey(key);
 }

@@ -41,8 +41,12 @@ struct BatchOutcome {
   uint64_t bytes = 0;   // of all pages as delivered
   bool ended = false;   // the batch end came after the last page
   int32_t endCode = 0;  // the answer that ended the page loop
-  std::string failure;  // the step that failed; empty for a whole batch
+  std::string failure;  // the step that failed, with the sense data; empty for a whole batch
   double seconds = 0;   // from SCAN to the batch end
+  // The batch was stopped by the caller between two pages: the host
+  // unloaded (OBJECT POSITION 0), which answered `unloadCode`.
+  bool stopped = false;
+  int32_t unloadCode = 0;
 };
 
 class HostBatch {
@@ -62,6 +66,10 @@ class HostBatch {
   // SCAN, then every page until the batch end, each handed to `onPage` as
   // it arrives. The simulator's feeder must hold the batch's sheets.
   BatchOutcome Run(const BatchSpec& spec, const std::function<void(const ScannedPage&)>& onPage);
+  // Asked before each page is loaded: true ends the batch there, as a host
+  // ends one (OBJECT POSITION 0, which stops the product's scan and waits
+  // for its threads). The pages delivered so far stay delivered.
+  void StopWhen(std::function<bool()> stop) { m_stop = std::move(stop); }
 
   // The page a page object holds, as a driver copies it out (colour planes
   // interleaved, a page kept in a file read from it).
@@ -76,14 +84,20 @@ class HostBatch {
   bool IsNoPaper() const;
   // The product told the host that no page is left (-5000).
   bool NotifiedBatchEnd() const;
+  // A step that failed with its code and the product's sense data.
+  std::string FailedWithSense(const std::string& step, int32_t code) const;
 
   Host& m_host;
   scansim::ScannerSimulator& m_scanner;
   DRIVERINFORMATION m_record;
+  std::function<bool()> m_stop;
 };
 
 // The product's log switched on (every level) or off for this process,
 // before the product writes its first line.
 void SetProductLog(bool on);
+// The log's level mask (bit n: level n; 1 << 3 the error lines alone).
+void SetProductLogLevels(uint32_t levels);
+constexpr uint32_t kLogErrorLevels = 1u << 3;
 
 }  // namespace vyrhost

@@ -68,8 +68,7 @@ bool HostScript::Run(const std::string& text) {
   Step step;
   std::string result;
   if (!Parse(text, step)) return false;
-  const bool known = step.name == "Threads" ? CallOnThreads(step, result) : Call(step, result);
-  if (!known) return false;
+  if (!Call(step, result)) return false;
   m_report.push_back(text + " = " + result);
   return true;
 }
@@ -96,109 +95,154 @@ bool HostScript::CallOnThreads(const Step& step, std::string& result) {
   return true;
 }
 
-bool HostScript::Call(const Step& step, std::string& result) {
-  const Exports& api = m_host.Api();
-  const std::string& name = step.name;
+namespace {
+
+using Step = HostScript::Step;
+
+std::vector<uint32_t> Numbers(const Step& step) {
   std::vector<uint32_t> n;
   for (const std::string& argument : step.arguments) {
     uint32_t value = 0;
     n.push_back(ParseNumber(argument, value) ? value : 0);
   }
-  auto number = [&](size_t i, uint32_t fallback) { return i < n.size() ? n[i] : fallback; };
-  auto signedResult = [&](int32_t value) { result = std::to_string(value); };
+  return n;
+}
 
-  if (name == "CreateVirtualScan") return signedResult(api.CreateVirtualScan()), true;
-  if (name == "DestroyVirtualScan") return signedResult(api.DestroyVirtualScan()), true;
-  if (name == "ReleaseScanner") return signedResult(api.ReleaseScanner()), true;
-  if (name == "ReserveScanner") return signedResult(api.ReserveScanner()), true;
-  if (name == "IsSimulationMode") return signedResult(api.IsSimulationMode()), true;
-  if (name == "AllWindowFinished") return signedResult(api.AllWindowFinished()), true;
-  if (name == "SupportFedSheetCount") return signedResult(api.SupportFedSheetCount()), true;
-  if (name == "GetFedSheetCount") return result = std::to_string(api.GetFedSheetCount()), true;
-  if (name == "SetSimulationMode") {
-    api.SetSimulationMode(static_cast<int32_t>(number(0, 0)));
-    result = "done";
-    return true;
-  }
-  if (name == "SetWindowCount") return signedResult(api.SetWindowCount(number(0, 0), number(1, 0))), true;
-  if (name == "SetSideAndWindowIDOfFollowingSettings")
-    return signedResult(api.SetSideAndWindowIDOfFollowingSettings(static_cast<int32_t>(number(0, 0)), number(1, 0))),
-           true;
-  if (name == "NotifyMessage") return signedResult(api.NotifyMessage(number(0, 0), number(1, 0))), true;
-  if (name == "SetFedSheetCount") return signedResult(api.SetFedSheetCount(number(0, 0))), true;
-  if (name == "SetDriverInformation") {
-    DRIVERINFORMATION record = m_record;
-    record.cbSize = number(0, sizeof(record));
-    record.dwMaxTransferLength = number(1, record.dwMaxTransferLength);
-    return signedResult(api.SetDriverInformation(&record)), true;
-  }
-  if (name == "SetNotifyErrorInfo") {
-    m_host.RecordNotifications();
-    result = "done";
-    return true;
-  }
-  if (name == "ExecNone" || name == "ExecWrite" || name == "ExecRead") {
-    scansim::Bytes cdb;
-    if (step.arguments.empty() || !ParseHex(step.arguments[0], cdb)) return false;
-    if (name == "ExecNone")
-      return signedResult(api.ExecNone(cdb.data(), number(1, static_cast<uint32_t>(cdb.size())))), true;
-    scansim::Bytes data;
-    if (name == "ExecWrite") {
-      if (step.arguments.size() < 2 || !ParseHex(step.arguments[1], data)) return false;
-      return signedResult(api.ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size()))), true;
-    }
-    data.assign(number(1, 0), 0);
-    const int32_t code = api.ExecRead(cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
-    result = std::to_string(code) + " " + scansim::HexOf(data);
-    return true;
-  }
-  if (name == "Scan") {
-    scansim::Bytes windows;
-    if (step.arguments.size() == 1 && !ParseHex(step.arguments[0], windows)) return false;
-    return signedResult(m_host.Scan(windows)), true;
-  }
-  if (name == "ObjectPosition") return signedResult(m_host.ObjectPosition(static_cast<uint8_t>(number(0, 0)))), true;
-  if (name == "FeederSheets") {
-    m_simulator.SetFeederSheets(number(0, 0), number(1, 0));
-    result = "done";
-    return true;
-  }
-  if (name == "SetSenseData") {
-    scansim::Bytes sense;
-    if (step.arguments.empty() || !ParseHex(step.arguments[0], sense)) return false;
-    return signedResult(api.SetSenseData(sense.data(), static_cast<uint32_t>(sense.size()))), true;
-  }
-  if (name == "GetSenseData") {
-    scansim::Bytes buffer(number(0, 0), 0);
-    const int32_t code = api.GetSenseData(buffer.data(), static_cast<uint32_t>(buffer.size()));
-    result = std::to_string(code) + " " + scansim::HexOf(buffer);
-    return true;
-  }
-  if (name == "ManualFeed") {
-    HostCallbacks& callbacks = HostCallbacks::Process();
-    callbacks.SetYieldPolls(number(1, 0xFFFFFFFFu));
-    SCANFEEDSETTINGS feed{};
-    feed.cbSize = sizeof(feed);
-    feed.nManualFeed = static_cast<int32_t>(number(0, 0));
-    feed.nScanType = 1;
-    feed.lpfnManualFeedYieldProc = &HostCallbacks::Yield;
-    feed.lpManualFeedParam = &callbacks;
-    return signedResult(api.SetScanFeedSettings(&feed)), true;
-  }
-  if (name == "YieldCalls") return result = std::to_string(HostCallbacks::Process().YieldCalls()), true;
-  if (name == "Traffic") {
-    std::vector<std::string> lines;
-    for (const scansim::Command& command : m_simulator.Log()) lines.push_back(scansim::Describe(command));
-    result = Joined(lines, "; ");
-    return true;
-  }
-  if (name == "Notifications") {
-    std::vector<std::string> codes;
-    for (int32_t code : m_host.Notifications()) codes.push_back(std::to_string(code));
-    result = Joined(codes, ",");
-    return true;
+uint32_t Number(const Step& step, size_t i, uint32_t fallback) {
+  const std::vector<uint32_t> n = Numbers(step);
+  return i < n.size() ? n[i] : fallback;
+}
+
+bool Signed(std::string& result, int32_t value) {
+  result = std::to_string(value);
+  return true;
+}
+
+bool Done(std::string& result) {
+  result = "done";
+  return true;
+}
+
+}  // namespace
+
+bool HostScript::Call(const Step& step, std::string& result) {
+  for (const StepEntry& entry : Steps()) {
+    if (step.name == entry.name) return entry.call(*this, step, result);
   }
   return false;
+}
+
+const std::vector<HostScript::StepEntry>& HostScript::Steps() {
+  using H = HostScript&;
+  using S = const Step&;
+  using R = std::string&;
+  static const std::vector<StepEntry> steps = {
+      {"CreateVirtualScan", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->CreateVirtualScan()); }},
+      {"DestroyVirtualScan", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->DestroyVirtualScan()); }},
+      {"SetDriverInformation", "[cbSize[, maxTransferLength]]", "the export with the simulator's record",
+       [](H h, S s, R r) {
+         DRIVERINFORMATION record = h.m_record;
+         record.cbSize = Number(s, 0, sizeof(record));
+         record.dwMaxTransferLength = Number(s, 1, record.dwMaxTransferLength);
+         return Signed(r, h.m_host->SetDriverInformation(&record));
+       }},
+      {"SetNotifyErrorInfo", "", "record the product's error notifications (see Notifications)",
+       [](H h, S, R r) { return h.m_host.RecordNotifications(), Done(r); }},
+      {"ExecNone", "cdb[, length]", "the export; the CDB as hex digits",
+       [](H h, S s, R r) {
+         scansim::Bytes cdb;
+         if (s.arguments.empty() || !ParseHex(s.arguments[0], cdb)) return false;
+         return Signed(r, h.m_host->ExecNone(cdb.data(), Number(s, 1, static_cast<uint32_t>(cdb.size()))));
+       }},
+      {"ExecWrite", "cdb, data", "the export; CDB and data as hex digits",
+       [](H h, S s, R r) {
+         scansim::Bytes cdb, data;
+         if (s.arguments.size() < 2 || !ParseHex(s.arguments[0], cdb) || !ParseHex(s.arguments[1], data)) return false;
+         return Signed(r, h.m_host->ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size())));
+       }},
+      {"ExecRead", "cdb, length", "the export; the result is the code and the bytes read",
+       [](H h, S s, R r) {
+         scansim::Bytes cdb;
+         if (s.arguments.empty() || !ParseHex(s.arguments[0], cdb)) return false;
+         scansim::Bytes data(Number(s, 1, 0), 0);
+         const int32_t code = h.m_host->ExecRead(cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
+         r = std::to_string(code) + " " + scansim::HexOf(data);
+         return true;
+       }},
+      {"SetSenseData", "bytes", "the export",
+       [](H h, S s, R r) {
+         scansim::Bytes sense;
+         if (s.arguments.empty() || !ParseHex(s.arguments[0], sense)) return false;
+         return Signed(r, h.m_host->SetSenseData(sense.data(), static_cast<uint32_t>(sense.size())));
+       }},
+      {"GetSenseData", "length", "the export; the result is the code and the bytes",
+       [](H h, S s, R r) {
+         scansim::Bytes buffer(Number(s, 0, 0), 0);
+         const int32_t code = h.m_host->GetSenseData(buffer.data(), static_cast<uint32_t>(buffer.size()));
+         r = std::to_string(code) + " " + scansim::HexOf(buffer);
+         return true;
+       }},
+      {"SetSimulationMode", "flag", "the export",
+       [](H h, S s, R r) { return h.m_host->SetSimulationMode(static_cast<int32_t>(Number(s, 0, 0))), Done(r); }},
+      {"IsSimulationMode", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->IsSimulationMode()); }},
+      {"ReleaseScanner", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->ReleaseScanner()); }},
+      {"ReserveScanner", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->ReserveScanner()); }},
+      {"SetWindowCount", "front, back", "the export",
+       [](H h, S s, R r) { return Signed(r, h.m_host->SetWindowCount(Number(s, 0, 0), Number(s, 1, 0))); }},
+      {"SetSideAndWindowIDOfFollowingSettings", "side, window", "the export",
+       [](H h, S s, R r) {
+         return Signed(r, h.m_host->SetSideAndWindowIDOfFollowingSettings(static_cast<int32_t>(Number(s, 0, 0)),
+                                                                          Number(s, 1, 0)));
+       }},
+      {"AllWindowFinished", "", "the export", [](H h, S, R r) { return Signed(r, h.m_host->AllWindowFinished()); }},
+      {"NotifyMessage", "message, parameter", "the export",
+       [](H h, S s, R r) { return Signed(r, h.m_host->NotifyMessage(Number(s, 0, 0), Number(s, 1, 0))); }},
+      {"SetFedSheetCount", "count", "the export",
+       [](H h, S s, R r) { return Signed(r, h.m_host->SetFedSheetCount(Number(s, 0, 0))); }},
+      {"GetFedSheetCount", "", "the export",
+       [](H h, S, R r) { return r = std::to_string(h.m_host->GetFedSheetCount()), true; }},
+      {"SupportFedSheetCount", "", "the export",
+       [](H h, S, R r) { return Signed(r, h.m_host->SupportFedSheetCount()); }},
+      {"Scan", "windows", "SCAN with its window identifiers (hex)",
+       [](H h, S s, R r) {
+         scansim::Bytes windows;
+         if (s.arguments.size() == 1 && !ParseHex(s.arguments[0], windows)) return false;
+         return Signed(r, h.m_host.Scan(windows));
+       }},
+      {"ObjectPosition", "type", "OBJECT POSITION of that position type",
+       [](H h, S s, R r) { return Signed(r, h.m_host.ObjectPosition(static_cast<uint8_t>(Number(s, 0, 0)))); }},
+      {"FeederSheets", "first, second", "the sheets in the simulator's two feeders",
+       [](H h, S s, R r) { return h.m_simulator.SetFeederSheets(Number(s, 0, 0), Number(s, 1, 0)), Done(r); }},
+      {"ManualFeed", "mode[, polls]", "feed settings of manual feed whose yield stops a wait after polls",
+       [](H h, S s, R r) {
+         HostCallbacks& callbacks = HostCallbacks::Process();
+         callbacks.SetYieldPolls(Number(s, 1, 0xFFFFFFFFu));
+         SCANFEEDSETTINGS feed{};
+         feed.cbSize = sizeof(feed);
+         feed.nManualFeed = static_cast<int32_t>(Number(s, 0, 0));
+         feed.nScanType = 1;
+         feed.lpfnManualFeedYieldProc = &HostCallbacks::Yield;
+         feed.lpManualFeedParam = &callbacks;
+         return Signed(r, h.m_host->SetScanFeedSettings(&feed));
+       }},
+      {"YieldCalls", "", "how often the manual-feed yield was asked",
+       [](H, S, R r) { return r = std::to_string(HostCallbacks::Process().YieldCalls()), true; }},
+      {"Threads", "n, Step, arguments...", "the step on n threads released together",
+       [](H h, S s, R r) { return h.CallOnThreads(s, r); }},
+      {"Traffic", "", "the commands the simulator saw",
+       [](H h, S, R r) {
+         std::vector<std::string> lines;
+         for (const scansim::Command& command : h.m_simulator.Log()) lines.push_back(scansim::Describe(command));
+         return r = Joined(lines, "; "), true;
+       }},
+      {"Notifications", "", "the codes notified since SetNotifyErrorInfo",
+       [](H h, S, R r) {
+         std::vector<std::string> codes;
+         for (int32_t code : h.m_host.Notifications()) codes.push_back(std::to_string(code));
+         return r = Joined(codes, ","), true;
+       }},
+  };
+  return steps;
 }
 
 }  // namespace vyrhost

@@ -13,7 +13,8 @@
 //   ManualFeed(mode[, polls])        feed settings of manual feed whose yield stops a wait after polls
 //   YieldCalls()                     how often the yield was asked
 //   Traffic()  Notifications()       what the simulator saw, what was notified
-// Each step adds one line "step = result" to the report.
+// Each step adds one line "step = result" to the report. HostScript::Steps
+// is the table the steps are run by and the usage is printed from.
 #pragma once
 
 #include <string>
@@ -26,16 +27,27 @@ namespace vyrhost {
 
 class HostScript {
  public:
+  struct Step {
+    std::string name;
+    std::vector<std::string> arguments;
+  };
+  // One step of the table: its name, its arguments as the usage shows
+  // them, what it does, and the call (false when its arguments do not
+  // parse), which writes the report's result.
+  struct StepEntry {
+    const char* name;
+    const char* arguments;
+    const char* meaning;
+    bool (*call)(HostScript& script, const Step& step, std::string& result);
+  };
+  static const std::vector<StepEntry>& Steps();
+
   explicit HostScript(Host& host);
   // False for a step it does not know or whose arguments do not parse.
   bool Run(const std::string& step);
   const std::vector<std::string>& Report() const { return m_report; }
 
  private:
-  struct Step {
-    std::string name;
-    std::vector<std::string> arguments;
-  };
   static bool Parse(const std::string& text, Step& step);
   // The result of one call, as the report prints it; false when unknown.
   bool Call(const Step& step, std::string& result);

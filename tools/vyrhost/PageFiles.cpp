@@ -1,6 +1,9 @@
 #include "tools/vyrhost/PageFiles.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace vyrhost {
 
@@ -156,12 +159,40 @@ std::vector<uint8_t> PageFile(const DeliveredPage& page) {
 }
 
 bool WritePageFile(const DeliveredPage& page, const std::string& path) {
+  std::string reason;
+  return WritePageFile(page, path, reason);
+}
+
+std::string PartFileName(const std::string& path) { return path + ".part"; }
+
+bool WritePageFile(const DeliveredPage& page, const std::string& path, std::string& reason) {
   const std::vector<uint8_t> bytes = PageFile(page);
-  if (bytes.empty()) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  if (bytes.empty()) {
+    reason = "the page has no file form";
+    return false;
+  }
+  // Under a temporary name until the last byte is on disk, so that a
+  // stopped or failed write never leaves a cut file under the page's name.
+  const std::string part = PartFileName(path);
+  std::FILE* file = std::fopen(part.c_str(), "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (!written) reason = std::strerror(errno);
+  if (std::fclose(file) != 0 && written) {
+    reason = std::strerror(errno);
+    written = false;
+  }
+  std::error_code code;
+  if (written) {
+    std::filesystem::rename(part, path, code);
+    if (!code) return true;
+    reason = code.message();
+  }
+  std::filesystem::remove(part, code);
+  return false;
 }
 
 }  // namespace vyrhost

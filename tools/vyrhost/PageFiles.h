@@ -40,8 +40,12 @@ std::vector<uint8_t> TiffG4File(const DeliveredPage& page);
 std::string PageFileExtension(const DeliveredPage& page);
 // The file's bytes for the page by its compression (the JPEG stream itself).
 std::vector<uint8_t> PageFile(const DeliveredPage& page);
-// Writes PageFile to `path`; false when the page has no file form or the
-// file cannot be written.
+// Writes PageFile to `path`: under PartFileName(path) first, renamed to
+// `path` once complete (a file of that name is replaced). False, with the
+// system's reason, when the page has no file form or the file cannot be
+// written; no file is then left under either name.
 bool WritePageFile(const DeliveredPage& page, const std::string& path);
+bool WritePageFile(const DeliveredPage& page, const std::string& path, std::string& reason);
+std::string PartFileName(const std::string& path);
 
 }  // namespace vyrhost

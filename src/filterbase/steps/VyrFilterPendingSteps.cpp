@@ -22,11 +22,7 @@ bool CVyrFilter::RunPendingStep(CVyrImageRasterAndInformation& image, int id, co
     return RunPendingStep(image, Id, "CVyrFilter", #Step);                                              \
   }
 
-VYR_PENDING_STEP(FourPointDetection, ProcessList_FourPointDetection)
 VYR_PENDING_STEP(SRGBConversion, ProcessList_SRGBConversion)
-VYR_PENDING_STEP(DetectColorGray, ProcessList_DetectColorGray)
-VYR_PENDING_STEP(DetectGrayBinary, ProcessList_DetectGrayBinary)
-VYR_PENDING_STEP(DetectResolution, ProcessList_DetectResolution)
 VYR_PENDING_STEP(ResolutionConvert, ProcessList_ResolutionConvert)
 VYR_PENDING_STEP(EraseBackPage, ProcessList_EraseBackPage)
 VYR_PENDING_STEP(DropOutColor, ProcessList_DropOutColor)

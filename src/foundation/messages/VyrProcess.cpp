@@ -5,6 +5,7 @@
 
 #include "foundation/log/LogFile.h"
 #include "foundation/messages/VyrErrorMsg.h"
+#include "foundation/messages/VyrImageKeys.h"
 #include "platform/Platform.h"
 
 CVyrProcess::CVyrProcess(CVyrMsgQueue* popQueue, CVyrMsgQueue* pushQueue)
@@ -237,6 +238,22 @@ void CVyrProcess::SendPresetError(PresetError which) {
   } else {
     LogError(abort ? "m_PushQueue.Push error (SendAbortError)" : "m_PushQueue.Push error (SendInnerError)");
   }
+}
+
+bool CVyrProcess::TakeImageKeys(CVyrMsg* msg, const char* stage) {
+  const vyrstage::ImageKeys keys = vyrstage::ImageKeysOf(msg);
+  if (!keys.IsKnownSide()) {
+    LogError("%s, side %d is neither front nor back; the page fails", stage, keys.side);
+    delete msg;
+    m_bDroppingSide = true;
+    SendInnerError();
+    return false;
+  }
+  m_bDroppingSide = false;
+  m_nSide = static_cast<uint32_t>(keys.side);
+  m_nWindowId = static_cast<uint32_t>(keys.window);
+  m_nFeedingType = static_cast<uint32_t>(keys.feedingType);
+  return true;
 }
 
 void CVyrProcess::SendAbortError() { SendPresetError(PresetError::Abort); }

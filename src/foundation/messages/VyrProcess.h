@@ -77,6 +77,14 @@ class CVyrProcess {
   // What ExecuteProcess does when a step throws.
   void UnknownErrorProcess();
 
+  // Takes the side, window and feeding type of the image that a pre-image
+  // information carries, for the messages that follow it. A side that is
+  // neither front nor back cannot index a stage's per-side stores: the
+  // message is deleted with an error line naming `stage`, what follows of
+  // the side is dropped (m_bDroppingSide) until the next pre-image
+  // information, the page fails with an inner error, and false.
+  bool TakeImageKeys(CVyrMsg* msg, const char* stage);
+
   bool IsBatchEnded() const { return m_bBatchEnded; }
   bool IsErrorSeen() const { return m_bErrorSeen; }
   bool IsImageDone() const { return m_bImageDone; }
@@ -93,6 +101,8 @@ class CVyrProcess {
   uint32_t m_nSide = 0;
   uint32_t m_nWindowId = 0;
   uint32_t m_nFeedingType = 0;
+  // The side's messages are dropped (its side was not front or back).
+  bool m_bDroppingSide = false;
   uint32_t m_nStageState = 0;
   CVyrSetting* m_pSetting = nullptr;
   bool m_bErrorSeen = false;

@@ -202,3 +202,15 @@ char* GetProgramKeyPath(char* buffer) {
   if (std::snprintf(buffer, kBufferChars, kProgramKeyFormat, title) < 0) buffer[0] = '\0';
   return buffer;
 }
+
+bool OpenFilterKey(CRegistryKey& key) {
+  key.Close();
+  char title[kBufferChars] = {};
+  GetModuleTitle(title);
+  char path[2 * kBufferChars] = {};
+  std::snprintf(path, sizeof(path), "Software\\Quorvel\\VyrVScan\\%s\\Filter", title);
+  CRegistryKey opened;
+  if (opened.CreateCurrentUser(path) != platform::kErrorSuccess) return false;
+  key.Attach(opened.Detach());
+  return true;
+}

@@ -73,3 +73,9 @@ std::string ModuleTitleOf(const std::string& path);
 char* GetModuleTitle(char* buffer);
 // The program key format filled with the module title (at least 260).
 char* GetProgramKeyPath(char* buffer);
+// Opens, creating it when missing, the current user's sub-key "Filter" of
+// the program key "Software\Quorvel\VyrVScan\<module title>" into `key`
+// (any key it held is closed first). The filter objects and the detectors
+// that read its values open it this way; a key that cannot be had leaves
+// `key` closed, so every value reads as absent. False then.
+bool OpenFilterKey(CRegistryKey& key);

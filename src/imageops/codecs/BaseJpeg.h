@@ -5,8 +5,42 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
+#include "foundation/image/VyrImageInfo.h"
 #include "foundation/system/VyrLibrary.h"
 #include "runtime/vyrjcodec/VyrJcodecApi.h"
+
+// The codec's image record is the system's image record byte for byte, so
+// the wrappers copy one into the other.
+#define VYR_JPEG_PIN(field)                                                           \
+  static_assert(offsetof(VYRJPEGIMAGEINFO, field) == offsetof(VYRIMAGEINFO, field) && \
+                    sizeof(VYRJPEGIMAGEINFO::field) == sizeof(VYRIMAGEINFO::field),   \
+                "the codec's image record differs in " #field)
+static_assert(sizeof(VYRJPEGIMAGEINFO) == sizeof(VYRIMAGEINFO) && kVyrJpegImageInfoSize == kVyrImageInfoSize);
+VYR_JPEG_PIN(cbSize);
+VYR_JPEG_PIN(lpData);
+VYR_JPEG_PIN(lExtra1);
+VYR_JPEG_PIN(lExtra2);
+VYR_JPEG_PIN(lWidth);
+VYR_JPEG_PIN(lHeight);
+VYR_JPEG_PIN(lSync);
+VYR_JPEG_PIN(dwReserved36);
+VYR_JPEG_PIN(ullDataSize);
+VYR_JPEG_PIN(lBps);
+VYR_JPEG_PIN(lSpp);
+VYR_JPEG_PIN(lRGBOrder);
+VYR_JPEG_PIN(lXResolution);
+VYR_JPEG_PIN(lYResolution);
+VYR_JPEG_PIN(lFileType);
+VYR_JPEG_PIN(lCompType);
+VYR_JPEG_PIN(lCompArgument);
+VYR_JPEG_PIN(lPixelFlavor);
+VYR_JPEG_PIN(lRealImageHeight);
+VYR_JPEG_PIN(byReserved88);
+#undef VYR_JPEG_PIN
+static_assert(kVyrJpegPixelOrder == PIXEL_ORDER && kVyrJpegLineOrder == LINE_ORDER &&
+              kVyrJpegCompNone == COMPTYPE_NONE && kVyrJpegCompJpeg == COMPTYPE_JPEG);
 
 class CBaseJpeg : public CVyrLibrary {
  public:
@@ -29,7 +63,7 @@ class CBaseJpeg : public CVyrLibrary {
  protected:
   // The codec's events, forwarded by the event callback.
   virtual int32_t OnCodecEvent(uint32_t event, void* data, uint32_t size) = 0;
-  virtual int32_t OnImageInfo(VYRIMAGEINFO* record, uint32_t size) = 0;
+  virtual int32_t OnImageInfo(VYRJPEGIMAGEINFO* record, uint32_t size) = 0;
   virtual int32_t OnData(const uint8_t* data, uint32_t size) = 0;
 
   // The record handed to SetEventHandler, with `flag` kVyrJpegFeedLines or

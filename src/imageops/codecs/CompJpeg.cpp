@@ -99,16 +99,16 @@ int32_t CCompJpeg::OnCodecEvent(uint32_t event, void* data, uint32_t size) {
   switch (event) {
     case VYRJPEG_EVENT_LINE_IMAGE_INFO:
       if (!m_bLineMode) break;
-      m_pCodec->PrepareImageInfo(m_nQuality, static_cast<VYRIMAGEINFO*>(data), size);
-      result = DecompStart(static_cast<VYRIMAGEINFO*>(data), size);
+      m_pCodec->PrepareImageInfo(m_nQuality, static_cast<VYRJPEGIMAGEINFO*>(data), size);
+      result = DecompStart(static_cast<VYRJPEGIMAGEINFO*>(data), size);
       break;
     case VYRJPEG_EVENT_LINES:
       if (!m_bLineMode) break;
       result = DecompLine(static_cast<uint8_t*>(data), size);
       break;
     case VYRJPEG_EVENT_IMAGE_INFO:
-      m_pCodec->PrepareImageInfo(m_nQuality, static_cast<VYRIMAGEINFO*>(data), size);
-      result = OnImageInfo(static_cast<VYRIMAGEINFO*>(data), size);
+      m_pCodec->PrepareImageInfo(m_nQuality, static_cast<VYRJPEGIMAGEINFO*>(data), size);
+      result = OnImageInfo(static_cast<VYRJPEGIMAGEINFO*>(data), size);
       break;
     case VYRJPEG_EVENT_DATA:
       result = OnData(static_cast<const uint8_t*>(data), size);
@@ -120,7 +120,7 @@ int32_t CCompJpeg::OnCodecEvent(uint32_t event, void* data, uint32_t size) {
   return result;
 }
 
-int32_t CCompJpeg::OnImageInfo(VYRIMAGEINFO* record, uint32_t size) {
+int32_t CCompJpeg::OnImageInfo(VYRJPEGIMAGEINFO* record, uint32_t size) {
   if (record == nullptr || m_pSrcInfo == nullptr) return VYR_E_OUTOFMEMORY;
   if (!IsZoomOne()) return VYR_E_NOTIMPL;
   const size_t bytes = std::min<size_t>(RecordBytes(size), m_pSrcInfo->cbSize);
@@ -129,11 +129,11 @@ int32_t CCompJpeg::OnImageInfo(VYRIMAGEINFO* record, uint32_t size) {
   return VYR_S_OK;
 }
 
-int32_t CCompJpeg::DecompStart(VYRIMAGEINFO* record, uint32_t size) {
+int32_t CCompJpeg::DecompStart(VYRJPEGIMAGEINFO* record, uint32_t size) {
   if (record == nullptr || m_pSrcInfo == nullptr) return VYR_E_OUTOFMEMORY;
   const size_t bytes = RecordBytes(size);
   VYRIMAGEINFO info = VyrEmptyImageInfo();
-  std::memcpy(&info, record, bytes);
+  std::memcpy(static_cast<void*>(&info), record, bytes);
   info.lWidth = m_pSrcInfo->lWidth;
   info.lHeight = m_pSrcInfo->lHeight;
   info.lBps = m_pSrcInfo->lBps;

@@ -42,12 +42,12 @@ class CCompJpeg : public CBaseJpeg {
 
  protected:
   int32_t OnCodecEvent(uint32_t event, void* data, uint32_t size) override;
-  int32_t OnImageInfo(VYRIMAGEINFO* record, uint32_t size) override;
+  int32_t OnImageInfo(VYRJPEGIMAGEINFO* record, uint32_t size) override;
   int32_t OnData(const uint8_t* data, uint32_t size) override { return CompBuffer(data, size); }
 
  private:
   void PrepareOutputImage(CVyrImageRasterAndInformation& image);
-  int32_t DecompStart(VYRIMAGEINFO* record, uint32_t size);
+  int32_t DecompStart(VYRJPEGIMAGEINFO* record, uint32_t size);
   int32_t DecompLine(uint8_t* buffer, uint32_t size);
   int32_t CompBuffer(const uint8_t* data, uint32_t size);
   bool IsZoomOne() const { return m_dZoom == 1.0; }

@@ -84,7 +84,7 @@ int32_t CDecompJpeg::OnCodecEvent(uint32_t event, void* data, uint32_t size) {
   if (m_nStatus != 0) return m_nStatus;
   int32_t result = VYR_S_OK;
   if (event == VYRJPEG_EVENT_IMAGE_INFO) {
-    result = OnImageInfo(static_cast<VYRIMAGEINFO*>(data), size);
+    result = OnImageInfo(static_cast<VYRJPEGIMAGEINFO*>(data), size);
   } else if (event == VYRJPEG_EVENT_DATA) {
     result = OnData(static_cast<const uint8_t*>(data), size);
   }
@@ -94,11 +94,11 @@ int32_t CDecompJpeg::OnCodecEvent(uint32_t event, void* data, uint32_t size) {
 
 // Builds the output image from the codec's description and answers its
 // buffer: the codec writes nowhere else.
-int32_t CDecompJpeg::OnImageInfo(VYRIMAGEINFO* record, uint32_t size) {
+int32_t CDecompJpeg::OnImageInfo(VYRJPEGIMAGEINFO* record, uint32_t size) {
   if (record == nullptr || size < offsetof(VYRIMAGEINFO, lBps) || m_pOutImage == nullptr) return VYR_E_OUTOFMEMORY;
   m_SideData.SetSize(0);
   VYRIMAGEINFO info = VyrEmptyImageInfo();
-  std::memcpy(&info, record, std::min<size_t>(size, sizeof info));
+  std::memcpy(static_cast<void*>(&info), record, std::min<size_t>(size, sizeof info));
   info.cbSize = kVyrImageInfoSize;
   if (m_nXRes != 0) info.lXResolution = static_cast<int32_t>(m_nXRes);
   if (m_nYRes != 0) info.lYResolution = static_cast<int32_t>(m_nYRes);

@@ -32,7 +32,7 @@ class CDecompJpeg : public CBaseJpeg {
 
  protected:
   int32_t OnCodecEvent(uint32_t event, void* data, uint32_t size) override;
-  int32_t OnImageInfo(VYRIMAGEINFO* record, uint32_t size) override;
+  int32_t OnImageInfo(VYRJPEGIMAGEINFO* record, uint32_t size) override;
   int32_t OnData(const uint8_t* data, uint32_t size) override;
 
  private:

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "foundation/image/VyrImageInfo.h"
-#include "pipeline/separators/SensorLines.h"
+#include "imageops/sensor/SensorLines.h"
 #include "pipeline/separators/Separator.h"
 
 class CSeparatorPivexType : public CSeparatorUncomp {

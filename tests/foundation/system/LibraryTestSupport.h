@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "common/LogCapture.h"
+#include "common/TestSupport.h"
 #include "foundation/log/LogFile.h"
+#include "foundation/system/RegistryKey.h"
 #include "platform/Platform.h"
 
 namespace vyrtest {
@@ -100,5 +102,62 @@ inline std::string HelperProgram(const std::string& title) {
   return ProgramFolder() + title;
 #endif
 }
+
+// Copies the helper program `title` built beside the tests into `folder`
+// and runs it from there with `arguments` and a result file last: what it
+// wrote, or a text that names the failure. A program run from a folder of
+// its own finds nothing beside itself that the test did not put there.
+inline std::string RunHelperIn(const std::string& folder, const std::string& title,
+                               std::vector<std::string> arguments = {}) {
+  const std::string program = vyr::platform::JoinPath(folder, vyr::platform::FileTitle(HelperProgram(title)));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::exists(program) && !std::filesystem::copy_file(HelperProgram(title), program, ec)) {
+    return "no helper: " + ec.message();
+  }
+  const std::string result = vyr::platform::JoinPath(folder, "result.txt");
+  std::filesystem::remove(result, ec);
+  arguments.push_back(result);
+  std::fflush(nullptr);
+  const int code = vyr::platform::RunProcessAndWait(program, arguments);
+  if (code != 0) return "helper failed with " + std::to_string(code);
+  return ReadFile(result);
+}
+
+// A copy of a helper program in a fresh folder that holds nothing but the
+// log library, which logs into that folder: a machine on which no step of
+// the library search finds any other run-time library.
+class LonelyProgram {
+ public:
+  explicit LonelyProgram(const std::string& title) : m_title(title) {}
+
+  // Copies the program and the log library and points the log at the folder.
+  void Prepare() {
+    const std::string program = HelperProgram(m_title);
+    m_copy = vyr::platform::JoinPath(m_folder.Path(), vyr::platform::FileTitle(program));
+    std::error_code ec;
+    ASSERT_TRUE(std::filesystem::copy_file(program, m_copy, ec)) << program;
+    ASSERT_TRUE(PlaceLibrary(BuiltLibrary("", "vyrjournal.dll"), m_folder.Path(), "vyrjournal.dll"));
+    CRegistryKey settings;
+    ASSERT_EQ(settings.CreateCurrentUser("Software\\Quorvel\\VyrJournal"), 0);
+    ASSERT_EQ(settings.SetStringValue(m_folder.Path().c_str(), "LogFolder"), 0);
+    ASSERT_EQ(settings.SetDWORDValue(0x0A, "LevelMask"), 0);
+  }
+  // Runs the copy with the arguments and a result file; answers its text.
+  std::string Run(std::vector<std::string> arguments) {
+    const std::string result = m_folder.File("result.txt");
+    arguments.push_back(result);
+    RunProgram(m_copy, arguments);
+    return ReadFile(result);
+  }
+  std::string Log() const { return ReadFile(m_folder.File(m_title + ".log")); }
+
+ private:
+  std::string m_title;
+  RegistrySandbox m_registry{{"HKCU\\Software\\Quorvel\\VyrJournal"}};
+  ScopedEnvironment m_noSeam{"VYRVS_LIBRARY_PATH", nullptr};
+  TempFolder m_folder;
+  std::string m_copy;
+};
 
 }  // namespace vyrtest

@@ -533,27 +533,13 @@ TEST(VyrLockUserTest, InitBindsTheLockLibraryBesideTheModule) {
 // a folder that holds only the log library, so no step of the search finds
 // the lock library, and its log shows the failure with the last error.
 TEST(VyrLockUserTest, InitWithoutLockLibraryFailsAndLogsTheLastError) {
-  vyrtest::RegistrySandbox registry({"HKCU\\Software\\Quorvel\\VyrJournal"});
-  vyrtest::ScopedEnvironment noSeam("VYRVS_LIBRARY_PATH", nullptr);
-  vyrtest::TempFolder folder;
-  const std::string program = vyrtest::HelperProgram("gate_probe");
-  const std::string copy = plat::JoinPath(folder.Path(), plat::FileTitle(program));
-  std::error_code ec;
-  ASSERT_TRUE(std::filesystem::copy_file(program, copy, ec)) << program;
-  ASSERT_TRUE(vyrtest::PlaceLibrary(vyrtest::BuiltLibrary("", "vyrjournal.dll"), folder.Path(), "vyrjournal.dll"));
-  CRegistryKey settings;
-  ASSERT_EQ(settings.CreateCurrentUser("Software\\Quorvel\\VyrJournal"), 0);
-  ASSERT_EQ(settings.SetStringValue(folder.Path().c_str(), "LogFolder"), 0);
-  ASSERT_EQ(settings.SetDWORDValue(0x0A, "LevelMask"), 0);
-  settings.Close();
-
-  const std::string result = folder.File("result.txt");
-  vyrtest::RunProgram(copy, {"lockuser", result});
-  const std::string answer = vyrtest::ReadFile(result);
+  vyrtest::LonelyProgram probe("gate_probe");
+  ASSERT_NO_FATAL_FAILURE(probe.Prepare());
+  const std::string answer = probe.Run({"lockuser"});
   ASSERT_EQ(answer.rfind("init=0 error=", 0), 0u) << answer;
   const std::string error = answer.substr(std::string("init=0 error=").size());
   EXPECT_NE(error, "0");
-  const std::string logText = vyrtest::ReadFile(folder.File("gate_probe.log"));
+  const std::string logText = probe.Log();
   EXPECT_NE(logText.find("LoadLibrary(\"vyrgate.dll\") failed. (" + error + ")"), std::string::npos) << logText;
   EXPECT_NE(logText.find("CVyrLockUser::Init() this->LoadLibrary(_T(\"vyrgate.dll\")) == FALSE : " + error),
             std::string::npos)

@@ -65,8 +65,11 @@ class FakeCodecLibrary {
         bytes.data(), sizes.data(), uint32_t(sizes.size()), result);
   }
   void ScriptDecode(const VYRIMAGEINFO& decoded, const std::vector<uint8_t>& side, int32_t result = 1) {
-    Bind<void (*)(const VYRIMAGEINFO*, const uint8_t*, uint32_t, int32_t)>("FakeJcodecScriptDecode")(
-        &decoded, side.data(), uint32_t(side.size()), result);
+    VYRJPEGIMAGEINFO record;
+    static_assert(sizeof record == sizeof decoded);
+    std::memcpy(static_cast<void*>(&record), &decoded, sizeof record);
+    Bind<void (*)(const VYRJPEGIMAGEINFO*, const uint8_t*, uint32_t, int32_t)>("FakeJcodecScriptDecode")(
+        &record, side.data(), uint32_t(side.size()), result);
   }
   int32_t Alive() { return Bind<int32_t (*)()>("FakeJcodecAlive")(); }
   // What the wrapper answered to the codec's request for the image.

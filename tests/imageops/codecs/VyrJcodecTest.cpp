@@ -29,7 +29,7 @@ using codectest::Pixels;
 // Answers the codec's events and records them.
 class Handler {
  public:
-  std::function<int32_t(VYRIMAGEINFO*)> onImageInfo;
+  std::function<int32_t(VYRJPEGIMAGEINFO*)> onImageInfo;
   std::function<int32_t(uint8_t*, uint32_t)> onLines;
 
   VYRJPEGEVENTHANDLER Record(uint32_t flag) { return {&Handler::Callback, this, flag}; }
@@ -46,8 +46,8 @@ class Handler {
     switch (event) {
       case VYRJPEG_EVENT_LINE_IMAGE_INFO:
       case VYRJPEG_EVENT_IMAGE_INFO:
-        EXPECT_EQ(size, sizeof(VYRIMAGEINFO));
-        return self->onImageInfo ? self->onImageInfo(static_cast<VYRIMAGEINFO*>(data)) : 0;
+        EXPECT_EQ(size, sizeof(VYRJPEGIMAGEINFO));
+        return self->onImageInfo ? self->onImageInfo(static_cast<VYRJPEGIMAGEINFO*>(data)) : 0;
       case VYRJPEG_EVENT_LINES:
         return self->onLines ? self->onLines(static_cast<uint8_t*>(data), size) : 0;
       case VYRJPEG_EVENT_DATA: {
@@ -79,7 +79,7 @@ class VyrJcodecTest : public ::testing::Test {
   int32_t Encode(const Pixels& page, uint32_t quality, Handler& handler, int32_t dpi = 300) {
     IVyrJpegCodec* codec = m_create();
     EXPECT_NE(codec, nullptr);
-    handler.onImageInfo = [&](VYRIMAGEINFO* record) {
+    handler.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
       EXPECT_EQ(codec->PrepareImageInfo(quality, record, sizeof *record), 1);
       record->lWidth = page.width;
       record->lHeight = page.height;
@@ -101,11 +101,11 @@ class VyrJcodecTest : public ::testing::Test {
 
   // Decodes into a buffer of the given line stride and size (0: as
   // described); `buffer` gets the bytes, canaries and all.
-  int32_t Decode(const std::vector<uint8_t>& stream, std::vector<uint8_t>& buffer, VYRIMAGEINFO& described,
+  int32_t Decode(const std::vector<uint8_t>& stream, std::vector<uint8_t>& buffer, VYRJPEGIMAGEINFO& described,
                  int32_t stride = 0, int64_t size = -1, int32_t* events3 = nullptr) {
     IVyrJpegCodec* codec = m_create();
     Handler handler;
-    handler.onImageInfo = [&](VYRIMAGEINFO* record) {
+    handler.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
       described = *record;
       const int32_t lineBytes = stride != 0 ? stride : record->lSync;
       const uint64_t bytes = size >= 0 ? uint64_t(size) : uint64_t(lineBytes) * uint64_t(record->lHeight);
@@ -123,7 +123,7 @@ class VyrJcodecTest : public ::testing::Test {
     return result;
   }
 
-  static Pixels Unpad(const std::vector<uint8_t>& buffer, const VYRIMAGEINFO& described, int32_t stride) {
+  static Pixels Unpad(const std::vector<uint8_t>& buffer, const VYRJPEGIMAGEINFO& described, int32_t stride) {
     Pixels pixels;
     pixels.width = described.lWidth;
     pixels.height = described.lHeight;
@@ -207,7 +207,7 @@ TEST_F(VyrJcodecTest, LineFeedAsksForEveryLineAndCodesTheSame) {
   IVyrJpegCodec* codec = m_create();
   Handler lines;
   size_t next = 0;
-  lines.onImageInfo = [&](VYRIMAGEINFO* record) {
+  lines.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
     codec->PrepareImageInfo(80, record, sizeof *record);
     record->lWidth = 96;
     record->lHeight = 40;
@@ -256,12 +256,12 @@ TEST_F(VyrJcodecTest, PlaneSequentialColourCodesAsPixelOrder) {
 
     IVyrJpegCodec* codec = m_create();
     Handler planeOrder;
-    planeOrder.onImageInfo = [&](VYRIMAGEINFO* record) {
+    planeOrder.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
       record->lWidth = shape.width;
       record->lHeight = height;
       record->lBps = 8;
       record->lSpp = 3;
-      record->lRGBOrder = LINE_ORDER;
+      record->lRGBOrder = kVyrJpegLineOrder;
       record->lSync = shape.sync;
       record->lXResolution = record->lYResolution = 300;
       record->lpData = planes.data();
@@ -279,23 +279,23 @@ TEST_F(VyrJcodecTest, PlaneSequentialColourCodesAsPixelOrder) {
 TEST_F(VyrJcodecTest, RefusesWhatItCannotCode) {
   struct Bad {
     const char* what;
-    std::function<void(VYRIMAGEINFO&)> spoil;
+    std::function<void(VYRJPEGIMAGEINFO&)> spoil;
   };
   std::vector<uint8_t> bytes(64 * 64 * 3, 0x80);
   const Bad cases[] = {
-      {"1 bit", [](VYRIMAGEINFO& r) { r.lBps = 1; }},
-      {"16 bits", [](VYRIMAGEINFO& r) { r.lBps = 16; }},
-      {"4 samples", [](VYRIMAGEINFO& r) { r.lSpp = 4; }},
-      {"no width", [](VYRIMAGEINFO& r) { r.lWidth = 0; }},
-      {"too high", [](VYRIMAGEINFO& r) { r.lHeight = 65501; }},
-      {"short lines", [](VYRIMAGEINFO& r) { r.lSync = 64 * 3 - 1; }},
-      {"no data", [](VYRIMAGEINFO& r) { r.lpData = nullptr; }},
-      {"too few bytes", [](VYRIMAGEINFO& r) { r.ullDataSize -= 1; }},
+      {"1 bit", [](VYRJPEGIMAGEINFO& r) { r.lBps = 1; }},
+      {"16 bits", [](VYRJPEGIMAGEINFO& r) { r.lBps = 16; }},
+      {"4 samples", [](VYRJPEGIMAGEINFO& r) { r.lSpp = 4; }},
+      {"no width", [](VYRJPEGIMAGEINFO& r) { r.lWidth = 0; }},
+      {"too high", [](VYRJPEGIMAGEINFO& r) { r.lHeight = 65501; }},
+      {"short lines", [](VYRJPEGIMAGEINFO& r) { r.lSync = 64 * 3 - 1; }},
+      {"no data", [](VYRJPEGIMAGEINFO& r) { r.lpData = nullptr; }},
+      {"too few bytes", [](VYRJPEGIMAGEINFO& r) { r.ullDataSize -= 1; }},
   };
   for (const Bad& bad : cases) {
     IVyrJpegCodec* codec = m_create();
     Handler handler;
-    handler.onImageInfo = [&](VYRIMAGEINFO* record) {
+    handler.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
       record->lWidth = 64;
       record->lHeight = 64;
       record->lBps = 8;
@@ -349,7 +349,7 @@ TEST_F(VyrJcodecTest, DecodesReferenceStreamsToTheReferencePixels) {
     Pixels expected;
     ASSERT_TRUE(codectest::ReferenceDecode(stream, expected)) << c.name;
     std::vector<uint8_t> buffer;
-    VYRIMAGEINFO described{};
+    VYRJPEGIMAGEINFO described{};
     ASSERT_EQ(Decode(stream, buffer, described), 1) << c.name;
     EXPECT_EQ(described.lWidth, 333) << c.name;
     EXPECT_EQ(described.lHeight, 101) << c.name;
@@ -395,7 +395,7 @@ TEST_F(VyrJcodecTest, DecodesLibjpegTurboStreamsToItsPixels) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> buffer;
-    VYRIMAGEINFO described{};
+    VYRJPEGIMAGEINFO described{};
     ASSERT_EQ(Decode(c.stream, buffer, described), 1) << c.name;
     EXPECT_EQ(described.lWidth, codectest::kReferenceStreamWidth) << c.name;
     EXPECT_EQ(described.lHeight, codectest::kReferenceStreamHeight) << c.name;
@@ -417,7 +417,7 @@ TEST_F(VyrJcodecTest, WritesOnlyIntoTheAnsweredBuffer) {
   const std::vector<uint8_t> stream(std::begin(codectest::kFullStream), std::end(codectest::kFullStream));
   const std::vector<uint8_t> pixels(std::begin(codectest::kFullPixels), std::end(codectest::kFullPixels));
   std::vector<uint8_t> buffer;
-  VYRIMAGEINFO described{};
+  VYRJPEGIMAGEINFO described{};
 
   // Wider lines than needed: the lines land at that stride and the padding
   // of every line stays untouched.
@@ -443,7 +443,7 @@ TEST_F(VyrJcodecTest, BrokenStreamsAreRefusedBeforeAnythingIsDescribed) {
   const Pixels page = codectest::SamplePage(64, 64, 3, 8);
   const std::vector<uint8_t> stream = codectest::ReferenceEncode(page, 75, codectest::ReferenceVariant::Subsampled);
   std::vector<uint8_t> buffer;
-  VYRIMAGEINFO described{};
+  VYRJPEGIMAGEINFO described{};
   int32_t described3 = -1;
   for (size_t cut : {stream.size() - 2, stream.size() / 2, size_t(200), size_t(3)}) {
     const std::vector<uint8_t> truncated(stream.begin(), stream.begin() + long(cut));
@@ -475,7 +475,7 @@ TEST_F(VyrJcodecTest, DecodesAnImageBlockOnlyWhenItsSizesAgree) {
   put32(kJpegBlockSizeOffset, uint32_t(kJpegBlockHeaderSize + stream.size()));
   block.insert(block.end(), stream.begin(), stream.end());
   std::vector<uint8_t> buffer;
-  VYRIMAGEINFO described{};
+  VYRJPEGIMAGEINFO described{};
   ASSERT_EQ(Decode(block, buffer, described), 1);
   EXPECT_EQ(described.lWidth, codectest::kReferenceStreamWidth);
   EXPECT_EQ(described.lHeight, codectest::kReferenceStreamHeight);

@@ -94,6 +94,14 @@ size_t CountContaining(const std::vector<std::string>& lines, const std::string&
   return count;
 }
 
+std::string SharedRegistryPlace() {
+#ifdef _WIN32
+  return "HKCU";
+#else
+  return platform::GetEnvironment("VYRVS_REGISTRY_DIR");
+#endif
+}
+
 std::string HostRun::ResultOf(const std::string& step) const {
   const std::string prefix = step + " = ";
   for (const std::string& line : report) {
@@ -109,7 +117,7 @@ HostRun RunHost(const std::vector<std::string>& steps, uint32_t writeLog) {
   ProductEnvironment::SetLogFolder(folder);
   SetWriteLog(writeLog);
 
-  std::vector<std::string> arguments = {"--report", reportPath};
+  std::vector<std::string> arguments = {"--report", reportPath, "--registry", SharedRegistryPlace()};
   arguments.insert(arguments.end(), steps.begin(), steps.end());
   HostRun run;
   run.exitCode = platform::RunProcessAndWait(vyrhost::Host::ProgramPath("vyrhost"), arguments);

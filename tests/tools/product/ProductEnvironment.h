@@ -27,6 +27,11 @@ std::string InProcessLogPath();
 std::vector<std::string> ReadLines(const std::string& path);
 size_t CountContaining(const std::vector<std::string>& lines, const std::string& text);
 
+// The --registry place that makes a vyrhost child use this program's
+// registry (its sandbox folder on POSIX, the prefix's own registry on
+// Windows) instead of a private one.
+std::string SharedRegistryPlace();
+
 // One run of the vyrhost program in a fresh process.
 struct HostRun {
   int exitCode = -1;

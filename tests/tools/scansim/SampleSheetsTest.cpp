@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <string>
 
 namespace {
 
@@ -69,6 +71,43 @@ TEST(SampleSheets, TheBinarySheetIsBlackWhereTheSheetIsDark) {
       const bool black = (p[0] + p[1] + p[2]) / 3 < 128;
       ASSERT_EQ(((bits[y * stride + x / 8] >> (7 - x % 8)) & 1) != 0, black) << x << "," << y;
     }
+  }
+}
+
+// Sheets of every geometry are made whole and inside their image: narrow
+// ones (less than the text's two margins of 20 mm), tiny ones down to a
+// single pixel or none, and odd sizes that round on their way to pixels.
+TEST(SampleSheets, SheetsOfNarrowTinyAndOddSizesStayInsideTheirImage) {
+  struct Size {
+    double widthMm, heightMm;
+    uint32_t resolution;
+  };
+  const Size sizes[] = {{30, 60, 300}, {39.9, 100, 300}, {40.1, 100, 200}, {1, 1, 300},       {0.05, 0.05, 300},
+                        {0, 10, 300},  {211, 13, 600},   {7, 297, 150},    {215.9, 20.3, 300}};
+  for (const Size& size : sizes) {
+    for (SheetKind kind : {SheetKind::Text, SheetKind::Photo, SheetKind::Blank}) {
+      for (bool colour : {false, true}) {
+        const scansim::SheetImage sheet =
+            scansim::MakeSheet(kind, size.widthMm, size.heightMm, size.resolution, colour, 5);
+        const uint32_t width = static_cast<uint32_t>(std::lround(size.widthMm * size.resolution / 25.4));
+        const uint32_t height = static_cast<uint32_t>(std::lround(size.heightMm * size.resolution / 25.4));
+        const std::string where = scansim::SheetName(kind) + " " + std::to_string(size.widthMm) + "x" +
+                                  std::to_string(size.heightMm) + (colour ? " colour" : " gray");
+        EXPECT_EQ(sheet.width, width) << where;
+        EXPECT_EQ(sheet.height, height) << where;
+        EXPECT_EQ(sheet.pixels.size(), uint64_t{sheet.BytesPerLine()} * sheet.height) << where;
+      }
+    }
+  }
+  // A text sheet too narrow for its margins is paper alone.
+  const scansim::SheetImage narrow = scansim::MakeSheet(SheetKind::Text, 30, 60, 300, false);
+  EXPECT_EQ(DarkShare(narrow, 128), 0.0);
+  // Just wider than its margins it carries ink within them.
+  const scansim::SheetImage slim = scansim::MakeSheet(SheetKind::Text, 45, 60, 300, false);
+  EXPECT_GT(DarkShare(slim, 128), 0.0);
+  const uint32_t margin = static_cast<uint32_t>(std::lround(20 * 300 / 25.4));
+  for (uint32_t y = 0; y < slim.height; ++y) {
+    for (uint32_t x = slim.width - margin; x < slim.width; ++x) ASSERT_GE(slim.Line(y)[x], 128) << x << "," << y;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,32 @@ TEST(PageFiles, AG4PageIsOneStripOfATiffAndAJpegPageItsStream) {
   jpeg.data = {0xFF, 0xD8, 0xFF, 0xD9};
   EXPECT_EQ(vyrhost::PageFile(jpeg), jpeg.data);
   EXPECT_EQ(vyrhost::PageFileExtension(jpeg), "jpg");
+}
+
+// A page file appears under its name only once complete: written under a
+// temporary name and renamed, replacing an older file of that name; a
+// write that fails leaves neither name behind and says why.
+TEST(PageFiles, APageFileAppearsWholeUnderItsNameOrNotAtAll) {
+  vyrtest::TempFolder folder;
+  const DeliveredPage page = Page(4, 2, 8, 4);
+  const std::string path = folder.File("page.bmp");
+  ASSERT_TRUE(vyrhost::WritePageFile(Page(40, 20, 8, 40), path));
+  std::string reason;
+  ASSERT_TRUE(vyrhost::WritePageFile(page, path, reason)) << reason;
+  EXPECT_EQ(std::filesystem::file_size(path), vyrhost::BmpFile(page).size()) << "the older file replaced";
+  EXPECT_FALSE(std::filesystem::exists(vyrhost::PartFileName(path)));
+
+  const std::string nowhere = folder.File("missing-folder/page.bmp");
+  EXPECT_FALSE(vyrhost::WritePageFile(page, nowhere, reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(std::filesystem::exists(vyrhost::PartFileName(nowhere)));
+
+  // A folder in the way of the name: the complete file cannot take it.
+  const std::string blocked = folder.File("blocked.bmp");
+  std::filesystem::create_directory(blocked);
+  EXPECT_FALSE(vyrhost::WritePageFile(page, blocked, reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(std::filesystem::exists(vyrhost::PartFileName(blocked))) << "the temporary file is removed";
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// The operations behind the entry points, each answering a code (VYRPIX_OK
+// for success). The entry points (VyrPixExports.cpp) turn them into the
+// conventions of VyrPixApi.h.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/support/RasterView.h"
+#include "runtime/vyrpix/VyrPixApi.h"
+
+namespace vyrpix {
+
+uint32_t DetectWidthOperation(const VYRPIXIMAGEINFO* image, VYRPIXDETECTWIDTH* record);
+uint32_t DetectColorModeOperation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORMODE* record);
+uint32_t IsColorImageOperation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORORGRAY* record);
+uint32_t DetectResolutionOperation(const VYRPIXIMAGEINFO* image, VYRPIXRESOLUTION* record);
+uint32_t EraseBackPageOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                VYRPIXERASEBACKPAGE* record);
+uint32_t RemoveShadowOperation(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
+uint32_t ColorSaturationOperation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+
+// The codes of the shared checks.
+inline uint32_t CodeOf(vyrrt::RasterFault fault) {
+  switch (fault) {
+    case vyrrt::RasterFault::None:
+      return VYRPIX_OK;
+    case vyrrt::RasterFault::Null:
+      return VYRPIX_E_NULL;
+    case vyrrt::RasterFault::RecordSize:
+      return VYRPIX_E_RECORD_SIZE;
+    case vyrrt::RasterFault::Geometry:
+      return VYRPIX_E_GEOMETRY;
+    case vyrrt::RasterFault::Format:
+      return VYRPIX_E_FORMAT;
+  }
+  return VYRPIX_E_INTERNAL;
+}
+
+inline uint32_t CodeOf(vyrrt::RecordFault fault) {
+  switch (fault) {
+    case vyrrt::RecordFault::None:
+      return VYRPIX_OK;
+    case vyrrt::RecordFault::Null:
+      return VYRPIX_E_NULL;
+    case vyrrt::RecordFault::Size:
+      return VYRPIX_E_RECORD_SIZE;
+  }
+  return VYRPIX_E_INTERNAL;
+}
+
+// The record and the image both pass their checks (record first).
+template <class Record>
+uint32_t CheckCall(const Record* record, const VYRPIXIMAGEINFO* image, vyrrt::RasterFormats served,
+                   vyrrt::RasterView& view) {
+  const uint32_t code = CodeOf(vyrrt::CheckRecord(record));
+  return code != VYRPIX_OK ? code : CodeOf(vyrrt::ReadRaster(image, served, view));
+}
+
+// The brightness of a pixel of one or three samples: gray as it is, colour
+// weighted 77 : 150 : 29 (the eye's weights in 8 bits).
+inline uint32_t LevelOf(const uint8_t* pixel, uint32_t channels) {
+  return channels == 1 ? pixel[0] : (77u * pixel[0] + 150u * pixel[1] + 29u * pixel[2]) >> 8;
+}
+
+}  // namespace vyrpix

@@ -1,0 +1,394 @@
+// The image-processing library (vyrpix.dll / libvyrpix.so): every entry
+// point, its pointer type and every record that crosses between the library
+// and the wrappers that load it. Both sides build on this header, so each
+// layout is pinned below.
+//
+// Conventions of every entry point:
+//   - images travel as pointers to 128-byte VYRPIXIMAGEINFO copies, the
+//     destination first and the source second, then the operation's own
+//     parameter record, which starts with its size (cbSize, u32) and is
+//     refused unless that size is the record's own;
+//   - the answer is a 32-bit code, VYRPIX_OK (0) for success, except for
+//     DetectWidth and EraseBackPage, which answer nonzero for success and 0
+//     for failure;
+//   - IpGetLastError answers the code of the calling thread's last call
+//     (0 after a success), so a caller that only has a yes or no can ask why;
+//   - a refused call writes nothing: no pixel, no result field;
+//   - nothing is written past a destination's lines x bytes per line;
+//   - the library keeps no state of its own between calls: what a page needs
+//     from band to band lives in the caller's record (spare bytes, or a
+//     handle the record holds).
+//
+// Images served: 8-bit gray and 24-bit colour in pixel order, unless an
+// entry point says otherwise. 16-bit samples and plane-ordered colour are
+// refused with VYRPIX_E_FORMAT.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "runtime/vyrjournal/VyrJournalApi.h"  // VYR_RUNTIME_EXPORT
+
+// ---------------------------------------------------------------- codes
+
+enum : uint32_t {
+  VYRPIX_OK = 0,
+  VYRPIX_E_NULL = 0x0101,         // a null image or record, or an image without data
+  VYRPIX_E_RECORD_SIZE = 0x0102,  // a record whose cbSize is not its own
+  VYRPIX_E_GEOMETRY = 0x0103,     // width or height not above 0, lines shorter than the pixels,
+                                  // data size below lines x bytes per line
+  VYRPIX_E_FORMAT = 0x0104,       // a sample depth or layout the entry point does not serve
+  VYRPIX_E_PARAMETER = 0x0105,    // a parameter outside its range
+  VYRPIX_E_MEMORY = 0x0106,       // working memory could not be had
+  VYRPIX_E_HANDLE = 0x0107,       // a call that needs a handle the record does not hold
+  VYRPIX_E_MODE = 0x0108,         // a mode word the entry point does not know
+  VYRPIX_E_INTERNAL = 0x01FF,     // anything else went wrong inside
+};
+
+// ---------------------------------------------------------------- the image
+
+constexpr uint64_t kVyrPixImageInfoSize = 128;
+constexpr int32_t kVyrPixPixelOrder = 0;  // the samples of a pixel side by side
+constexpr int32_t kVyrPixLineOrder = 1;   // each line a red, a green and a blue plane line
+
+struct VYRPIXIMAGEINFO {
+  uint64_t cbSize = kVyrPixImageInfoSize;
+  uint8_t* lpData = nullptr;
+  int32_t lExtra1 = 0;
+  int32_t lExtra2 = 0;
+  int32_t lWidth = 0;   // pixels
+  int32_t lHeight = 0;  // lines
+  int32_t lSync = 0;    // bytes per line
+  uint32_t dwReserved36 = 0;
+  uint64_t ullDataSize = 0;  // bytes from lpData on
+  int32_t lBps = 0;          // bits per sample
+  int32_t lSpp = 0;          // samples per pixel
+  int32_t lRGBOrder = 0;     // kVyrPixPixelOrder or kVyrPixLineOrder
+  int32_t lXResolution = 0;  // dots per inch
+  int32_t lYResolution = 0;
+  int32_t lFileType = 0;
+  int32_t lCompType = 0;
+  int32_t lCompArgument = 0;
+  int32_t lPixelFlavor = 0;
+  int32_t lRealImageHeight = 0;
+  uint8_t byReserved88[40] = {};
+};
+static_assert(sizeof(void*) == 8, "the records carry 8-byte pointers");
+static_assert(sizeof(VYRPIXIMAGEINFO) == kVyrPixImageInfoSize);
+static_assert(std::is_standard_layout_v<VYRPIXIMAGEINFO> && std::is_trivially_copyable_v<VYRPIXIMAGEINFO>);
+static_assert(offsetof(VYRPIXIMAGEINFO, lpData) == 8 && offsetof(VYRPIXIMAGEINFO, lExtra1) == 16 &&
+              offsetof(VYRPIXIMAGEINFO, lExtra2) == 20 && offsetof(VYRPIXIMAGEINFO, lWidth) == 24 &&
+              offsetof(VYRPIXIMAGEINFO, lHeight) == 28 && offsetof(VYRPIXIMAGEINFO, lSync) == 32 &&
+              offsetof(VYRPIXIMAGEINFO, dwReserved36) == 36 && offsetof(VYRPIXIMAGEINFO, ullDataSize) == 40 &&
+              offsetof(VYRPIXIMAGEINFO, lBps) == 48 && offsetof(VYRPIXIMAGEINFO, lSpp) == 52 &&
+              offsetof(VYRPIXIMAGEINFO, lRGBOrder) == 56 && offsetof(VYRPIXIMAGEINFO, lXResolution) == 60 &&
+              offsetof(VYRPIXIMAGEINFO, lYResolution) == 64 && offsetof(VYRPIXIMAGEINFO, lFileType) == 68 &&
+              offsetof(VYRPIXIMAGEINFO, lCompType) == 72 && offsetof(VYRPIXIMAGEINFO, lCompArgument) == 76 &&
+              offsetof(VYRPIXIMAGEINFO, lPixelFlavor) == 80 && offsetof(VYRPIXIMAGEINFO, lRealImageHeight) == 84 &&
+              offsetof(VYRPIXIMAGEINFO, byReserved88) == 88);
+
+// A colour as the records carry it: red | green << 8 | blue << 16.
+constexpr uint32_t VyrPixColor(uint32_t red, uint32_t green, uint32_t blue) {
+  return (red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16;
+}
+
+// ---------------------------------------------------------------- DetectWidth
+
+// Where the paper lies in one band. A pixel is paper when it lies across
+// the slice from the backing, which the outer columns show; slice 0 takes
+// the band's own Otsu threshold. Columns and rows count as paper when they
+// hold more paper pixels than a noise floor. All four outputs 0: no paper
+// in the band.
+struct VYRPIXDETECTWIDTH {
+  uint32_t cbSize = sizeof(VYRPIXDETECTWIDTH);
+  uint32_t dwX = 0;  // out: first paper column
+  uint32_t dwY = 0;  // out: first paper line
+  uint32_t dwWidth = 0;
+  uint32_t dwLength = 0;
+  uint8_t byReserved20[20] = {};
+  uint32_t dwSlice = 0;  // in: 0 to 255
+  uint32_t dwReserved44 = 0;
+};
+static_assert(sizeof(VYRPIXDETECTWIDTH) == 48 && std::is_standard_layout_v<VYRPIXDETECTWIDTH>);
+static_assert(offsetof(VYRPIXDETECTWIDTH, dwX) == 4 && offsetof(VYRPIXDETECTWIDTH, dwY) == 8 &&
+              offsetof(VYRPIXDETECTWIDTH, dwWidth) == 12 && offsetof(VYRPIXDETECTWIDTH, dwLength) == 16 &&
+              offsetof(VYRPIXDETECTWIDTH, dwSlice) == 40);
+
+// ---------------------------------------------------------------- DetectColorMode
+
+// Results and candidates of the colour-mode decision (dwSetting, dwResult).
+constexpr uint32_t kVyrPixModeBinary = 0x000001;
+constexpr uint32_t kVyrPixModeGray = 0x000080;
+constexpr uint32_t kVyrPixModeColor = 0x800000;
+// Threshold kinds: the colour threshold from the sensitivity, or a table
+// indexed by the brightest channel of the pixel.
+constexpr uint32_t kVyrPixThresholdExplicit = 2;
+constexpr uint32_t kVyrPixThresholdTable = 3;
+// The mode word of a whole-page decision.
+constexpr uint32_t kVyrPixColorModePage = 5;
+// The option word below 300 dpi.
+constexpr uint32_t kVyrPixLowResolutionOption = 0x10000005;
+
+struct VYRPIXCOLORMODEPARAM {  // record 2: the colour side of the decision
+  uint32_t cbSize = sizeof(VYRPIXCOLORMODEPARAM);
+  uint32_t dwReserved4 = 0;
+  uint32_t dwColorLines = 0;  // out: lines that hold colour
+  uint8_t byReserved12[12] = {};
+  uint32_t dwMode = 0;  // kVyrPixColorModePage for a call
+  uint32_t dwWidth = 0;
+  uint32_t dwLength = 0;
+  uint32_t dwXResolution = 0;
+  uint32_t dwYResolution = 0;
+  uint32_t dwThresholdKind = 0;  // kVyrPixThresholdExplicit or kVyrPixThresholdTable
+  uint8_t byReserved48[12] = {};
+  uint8_t byThreshold[256] = {};  // kind 3
+  uint32_t dwReserved316 = 0;
+  uint32_t dwSensitivity = 0;  // kind 2: 1 (most colour) to 7; 0 is 4
+  uint32_t dwIntensity = 0;    // per mille of the area that colour must exceed; 0 is 5
+  uint32_t dwOption = 0;       // kVyrPixLowResolutionOption below 300 dpi; carried, the decision does not read it
+  uint32_t dwReserved332 = 0;
+  uint32_t dwReserved336 = 0;
+  uint32_t dwReserved340 = 0;
+  uint32_t dwReserved344 = 0;
+  uint32_t dwReserved348 = 0;
+  uint32_t dwAreaWidth = 0;  // the detection area; length 0: every line
+  uint32_t dwAreaLength = 0;
+  uint32_t dwAreaTop = 0;
+  uint32_t dwReserved364 = 0;
+};
+static_assert(sizeof(VYRPIXCOLORMODEPARAM) == 368 && std::is_standard_layout_v<VYRPIXCOLORMODEPARAM>);
+static_assert(offsetof(VYRPIXCOLORMODEPARAM, dwColorLines) == 8 && offsetof(VYRPIXCOLORMODEPARAM, dwMode) == 24 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwWidth) == 28 && offsetof(VYRPIXCOLORMODEPARAM, dwYResolution) == 40 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwThresholdKind) == 44 &&
+              offsetof(VYRPIXCOLORMODEPARAM, byThreshold) == 60 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwSensitivity) == 320 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwIntensity) == 324 && offsetof(VYRPIXCOLORMODEPARAM, dwOption) == 328 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwReserved340) == 340 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwAreaWidth) == 352 &&
+              offsetof(VYRPIXCOLORMODEPARAM, dwAreaLength) == 356 && offsetof(VYRPIXCOLORMODEPARAM, dwAreaTop) == 360);
+
+struct VYRPIXBINARYPARAM {  // record 3: the gray-or-binary side
+  uint32_t cbSize = sizeof(VYRPIXBINARYPARAM);
+  uint32_t dwReserved4 = 0;
+  uint32_t dwBlock = 0;  // out: 1 when the mask kept the page from the mode it looked like
+  uint8_t byReserved12[12] = {};
+  uint32_t dwWidth = 0;
+  uint32_t dwLength = 0;
+  uint32_t dwXResolution = 0;
+  uint32_t dwYResolution = 0;
+  uint32_t dwBase = 0;         // the gray-binary base level, 136 (carried; the levels below are what count)
+  uint32_t dwParameter = 0;    // per mille of the area mid-tones must stay under; 0 is 20
+  uint8_t byWhiteFrom = 0xFF;  // the tone curve is white from this level on
+  uint8_t byLower = 0;         // mid-tones lie above this level ...
+  uint8_t byUpper = 0;         // ... and below this one
+  uint8_t byReserved51 = 0;
+  uint32_t dwAreaWidth = 0;
+  uint32_t dwAreaLength = 0;
+  uint32_t dwAreaTop = 0;
+  uint32_t dwAreaLeft = 0;  // insets from the left and right edge
+  uint32_t dwAreaRight = 0;
+};
+static_assert(sizeof(VYRPIXBINARYPARAM) == 72 && std::is_standard_layout_v<VYRPIXBINARYPARAM>);
+static_assert(offsetof(VYRPIXBINARYPARAM, dwBlock) == 8 && offsetof(VYRPIXBINARYPARAM, dwWidth) == 24 &&
+              offsetof(VYRPIXBINARYPARAM, dwYResolution) == 36 && offsetof(VYRPIXBINARYPARAM, dwBase) == 40 &&
+              offsetof(VYRPIXBINARYPARAM, dwParameter) == 44 && offsetof(VYRPIXBINARYPARAM, byWhiteFrom) == 48 &&
+              offsetof(VYRPIXBINARYPARAM, byLower) == 49 && offsetof(VYRPIXBINARYPARAM, byUpper) == 50 &&
+              offsetof(VYRPIXBINARYPARAM, dwAreaWidth) == 52 && offsetof(VYRPIXBINARYPARAM, dwAreaLength) == 56 &&
+              offsetof(VYRPIXBINARYPARAM, dwAreaTop) == 60 && offsetof(VYRPIXBINARYPARAM, dwAreaLeft) == 64 &&
+              offsetof(VYRPIXBINARYPARAM, dwAreaRight) == 68);
+
+// Record 1: what the caller allows and what the library decided.
+struct VYRPIXCOLORMODE {
+  uint32_t cbSize = sizeof(VYRPIXCOLORMODE);
+  uint32_t dwSetting = 0;  // candidates: kVyrPixMode... bits
+  uint32_t dwResult = 0;   // out: one kVyrPixMode... value
+  uint32_t dwReserved12 = 0;
+  VYRPIXCOLORMODEPARAM* pColor = nullptr;
+  VYRPIXBINARYPARAM* pBinary = nullptr;
+};
+static_assert(sizeof(VYRPIXCOLORMODE) == 32 && std::is_standard_layout_v<VYRPIXCOLORMODE>);
+static_assert(offsetof(VYRPIXCOLORMODE, dwSetting) == 4 && offsetof(VYRPIXCOLORMODE, dwResult) == 8 &&
+              offsetof(VYRPIXCOLORMODE, pColor) == 16 && offsetof(VYRPIXCOLORMODE, pBinary) == 24);
+
+// ---------------------------------------------------------------- IsColorImage
+
+// Modes of the band-by-band colour-or-gray decision. Init (image null)
+// makes the handle, band and last band add a band (the last one decides),
+// page decides one whole page, release (image null) frees the handle.
+enum : uint32_t {
+  kVyrPixColorOrGrayInit = 0,
+  kVyrPixColorOrGrayBand = 1,
+  kVyrPixColorOrGrayLastBand = 3,
+  kVyrPixColorOrGrayRelease = 4,
+  kVyrPixColorOrGrayPage = 5,
+};
+
+struct VYRPIXCOLORORGRAY {
+  uint32_t cbSize = sizeof(VYRPIXCOLORORGRAY);
+  uint32_t dwResult = 0;      // out: nonzero for colour
+  uint32_t dwColorLines = 0;  // out
+  uint32_t dwReserved12 = 0;
+  uint64_t ullHandle = 0;  // the library's, from init to release
+  uint32_t dwMode = 0;
+  uint32_t dwWidth = 0;
+  uint32_t dwLength = 0;
+  uint32_t dwXResolution = 0;
+  uint32_t dwYResolution = 0;
+  uint32_t dwThresholdKind = 0;
+  uint8_t byReserved48[12] = {};
+  uint8_t byThreshold[256] = {};
+  uint32_t dwReserved316 = 0;
+  uint32_t dwSensitivity = 0;  // as in VYRPIXCOLORMODEPARAM
+  uint32_t dwIntensity = 0;
+  uint32_t dwStarted = 0;  // 1 after init
+  uint32_t dwReserved332 = 0;
+  uint32_t dwReserved336 = 0;
+  uint32_t dwReserved340 = 0;
+  // The library's own: what the bands of the current page added up to.
+  uint8_t byLibrary344[24] = {};
+};
+static_assert(sizeof(VYRPIXCOLORORGRAY) == 368 && std::is_standard_layout_v<VYRPIXCOLORORGRAY>);
+static_assert(offsetof(VYRPIXCOLORORGRAY, dwResult) == 4 && offsetof(VYRPIXCOLORORGRAY, dwColorLines) == 8 &&
+              offsetof(VYRPIXCOLORORGRAY, ullHandle) == 16 && offsetof(VYRPIXCOLORORGRAY, dwMode) == 24 &&
+              offsetof(VYRPIXCOLORORGRAY, dwWidth) == 28 && offsetof(VYRPIXCOLORORGRAY, dwYResolution) == 40 &&
+              offsetof(VYRPIXCOLORORGRAY, dwThresholdKind) == 44 && offsetof(VYRPIXCOLORORGRAY, byThreshold) == 60 &&
+              offsetof(VYRPIXCOLORORGRAY, dwSensitivity) == 320 && offsetof(VYRPIXCOLORORGRAY, dwIntensity) == 324 &&
+              offsetof(VYRPIXCOLORORGRAY, dwStarted) == 328 && offsetof(VYRPIXCOLORORGRAY, dwReserved340) == 340 &&
+              offsetof(VYRPIXCOLORORGRAY, byLibrary344) == 344);
+
+// ---------------------------------------------------------------- DetectResolution
+
+// The resolution that suits a page's text: the least of 150, 200, 300, 400
+// and 600 dpi at which the median glyph height reaches 20 pixels, never
+// above the page's own resolution.
+constexpr uint32_t kVyrPixResolutionDetect = 4;
+
+struct VYRPIXRESOLUTION {
+  uint32_t cbSize = sizeof(VYRPIXRESOLUTION);
+  uint32_t dwMode = 0;  // kVyrPixResolutionDetect
+  uint8_t byReserved8[12] = {};
+  uint32_t dwWidth = 0;
+  uint32_t dwHeight = 0;
+  uint32_t dwXResolution = 0;
+  uint32_t dwYResolution = 0;
+  int32_t lReserved36 = -1;  // the three are carried, not read
+  int32_t lReserved40 = -1;
+  int32_t lReserved44 = -1;
+  uint32_t dwResult = 0;  // out: dots per inch
+  uint32_t dwMain = 0;    // out: median glyph height, pixels
+  uint32_t dwSub = 0;     // out: median stroke width, pixels
+  uint32_t dwLeft = 0;    // insets in pixels
+  uint32_t dwRight = 0;
+  uint32_t dwTop = 0;
+  uint32_t dwBottom = 0;
+  uint32_t dwReserved76 = 0;
+};
+static_assert(sizeof(VYRPIXRESOLUTION) == 80 && std::is_standard_layout_v<VYRPIXRESOLUTION>);
+static_assert(offsetof(VYRPIXRESOLUTION, dwMode) == 4 && offsetof(VYRPIXRESOLUTION, dwWidth) == 20 &&
+              offsetof(VYRPIXRESOLUTION, dwYResolution) == 32 && offsetof(VYRPIXRESOLUTION, lReserved36) == 36 &&
+              offsetof(VYRPIXRESOLUTION, dwResult) == 48 && offsetof(VYRPIXRESOLUTION, dwMain) == 52 &&
+              offsetof(VYRPIXRESOLUTION, dwSub) == 56 && offsetof(VYRPIXRESOLUTION, dwLeft) == 60 &&
+              offsetof(VYRPIXRESOLUTION, dwRight) == 64 && offsetof(VYRPIXRESOLUTION, dwTop) == 68 &&
+              offsetof(VYRPIXRESOLUTION, dwBottom) == 72);
+
+// ---------------------------------------------------------------- EraseBackPage
+
+// Show-through of the other side: near-neutral pixels (max - min <= 24)
+// lighter than white - 16 x level become white, white being the brightest
+// peak of the band's histogram.
+struct VYRPIXERASEBACKPAGE {
+  uint32_t cbSize = sizeof(VYRPIXERASEBACKPAGE);
+  uint32_t dwLevel = 4;       // 0 to 15
+  uint32_t dwReserved8 = 30;  // carried, not read
+  uint32_t dwReserved12[8] = {};
+};
+static_assert(sizeof(VYRPIXERASEBACKPAGE) == 44 && std::is_standard_layout_v<VYRPIXERASEBACKPAGE>);
+static_assert(offsetof(VYRPIXERASEBACKPAGE, dwLevel) == 4 && offsetof(VYRPIXERASEBACKPAGE, dwReserved8) == 8);
+
+// ---------------------------------------------------------------- RemoveShadow
+
+// The shadow below (or, against the feed, above) the sheet: from the start
+// line on, in the direction given, a line darker than the mean of the 8
+// lines before it by more than the threshold takes their mean.
+constexpr uint32_t kVyrPixShadowDefaultThreshold = 24;
+constexpr uint32_t kVyrPixShadowLinesBefore = 8;
+
+struct VYRPIXREMOVESHADOW {
+  uint32_t cbSize = sizeof(VYRPIXREMOVESHADOW);
+  uint32_t dwLowResolution = 0;  // 1 at 150 dpi and below; carried, not read
+  uint32_t dwReserved8 = 0;
+  uint32_t dwReserved12 = 0;
+  uint32_t dwThreshold = 0;  // 0 is kVyrPixShadowDefaultThreshold
+  uint32_t dwUpward = 0;     // 0: from the start line downward; 1: upward
+  uint32_t dwStartLine = 0;
+  uint32_t dwReserved28 = 0;
+};
+static_assert(sizeof(VYRPIXREMOVESHADOW) == 32 && std::is_standard_layout_v<VYRPIXREMOVESHADOW>);
+static_assert(offsetof(VYRPIXREMOVESHADOW, dwThreshold) == 16 && offsetof(VYRPIXREMOVESHADOW, dwUpward) == 20 &&
+              offsetof(VYRPIXREMOVESHADOW, dwStartLine) == 24);
+
+// ---------------------------------------------------------------- ColorSaturation
+
+// The colour of the sheet's saturated pixels (HSV saturation of at least
+// 64 out of 255) inside the four corners, away from edges steeper than the
+// edge threshold: their mean (kind 0), the mean of the fullest 30-degree hue
+// bin (kind 1), or the mean of those within 15 degrees of the given colour's
+// hue (kind 2). 0 when no pixel qualifies.
+constexpr uint32_t kVyrPixSaturationMeasure = 4;
+enum : uint32_t {
+  kVyrPixSaturationAll = 0,
+  kVyrPixSaturationFullestHue = 1,
+  kVyrPixSaturationGivenHue = 2,
+};
+
+struct VYRPIXCOLORSATURATION {
+  uint32_t cbSize = sizeof(VYRPIXCOLORSATURATION);
+  uint32_t dwMode = 0;  // kVyrPixSaturationMeasure
+  uint32_t dwReserved8 = 0;
+  uint32_t dwReserved12 = 0;
+  int32_t lReserved16 = -1;
+  uint32_t dwEdgeThreshold = 0;  // 0xFFFFFFFF: no pixel is an edge
+  int32_t lCorners[8] = {};      // upper left, upper right, lower left, lower right; x then y, pixels
+  uint32_t dwKind = 0;
+  uint32_t dwLevel = 0;   // kind 2: the colour whose hue is asked
+  uint32_t dwResult = 0;  // out: a VyrPixColor
+  uint32_t dwReserved68 = 0;
+};
+static_assert(sizeof(VYRPIXCOLORSATURATION) == 72 && std::is_standard_layout_v<VYRPIXCOLORSATURATION>);
+static_assert(offsetof(VYRPIXCOLORSATURATION, lReserved16) == 16 &&
+              offsetof(VYRPIXCOLORSATURATION, dwEdgeThreshold) == 20 &&
+              offsetof(VYRPIXCOLORSATURATION, lCorners) == 24 && offsetof(VYRPIXCOLORSATURATION, dwKind) == 56 &&
+              offsetof(VYRPIXCOLORSATURATION, dwLevel) == 60 && offsetof(VYRPIXCOLORSATURATION, dwResult) == 64);
+
+// ---------------------------------------------------------------- entry points
+
+#ifdef VYR_PIX_IMPLEMENTATION
+#define VYR_PIX_API VYR_RUNTIME_EXPORT
+#else
+#define VYR_PIX_API extern "C"
+#endif
+
+VYR_PIX_API uint32_t IpGetLastError();
+// Nonzero on success.
+VYR_PIX_API uint32_t DetectWidth(const VYRPIXIMAGEINFO* image, VYRPIXDETECTWIDTH* record);
+VYR_PIX_API uint32_t DetectColorMode(const VYRPIXIMAGEINFO* image, VYRPIXCOLORMODE* record);
+// `image` is null for init and release.
+VYR_PIX_API uint32_t IsColorImage(const VYRPIXIMAGEINFO* image, VYRPIXCOLORORGRAY* record);
+VYR_PIX_API uint32_t DetectResolution(const VYRPIXIMAGEINFO* image, VYRPIXRESOLUTION* record);
+// Nonzero on success. `destination` and `source` may be the same image.
+VYR_PIX_API uint32_t EraseBackPage(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                   VYRPIXERASEBACKPAGE* record);
+// Works in place.
+VYR_PIX_API uint32_t RemoveShadow(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
+VYR_PIX_API uint32_t ColorSaturation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+
+using PFN_IpGetLastError = uint32_t (*)();
+using PFN_DetectWidth = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXDETECTWIDTH* record);
+using PFN_DetectColorMode = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXCOLORMODE* record);
+using PFN_IsColorImage = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXCOLORORGRAY* record);
+using PFN_DetectResolution = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXRESOLUTION* record);
+using PFN_EraseBackPage = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                       VYRPIXERASEBACKPAGE* record);
+using PFN_RemoveShadow = uint32_t (*)(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
+using PFN_ColorSaturation = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);

@@ -1,0 +1,70 @@
+// The entry points of the image-processing library: each runs its
+// operation through RunEntry (no exception crosses, the last code is kept)
+// and answers in the convention of VyrPixApi.h. Which of them a build
+// exports is VYRPIX_EXPORTED (all, unless a test build says otherwise).
+#define VYR_PIX_IMPLEMENTATION
+#include "runtime/vyrpix/VyrPixApi.h"
+
+#include "runtime/vyrpix/PixEntry.h"
+#include "runtime/vyrpix/PixOperations.h"
+
+namespace {
+
+// DetectWidth and EraseBackPage answer nonzero for success.
+[[maybe_unused]] uint32_t AsSuccessFlag(uint32_t code) { return code == VYRPIX_OK ? 1u : 0u; }
+
+}  // namespace
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_LAST_ERROR
+VYR_PIX_API uint32_t IpGetLastError() { return vyrpix::LastCode(); }
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_DETECT_WIDTH
+VYR_PIX_API uint32_t DetectWidth(const VYRPIXIMAGEINFO* image, VYRPIXDETECTWIDTH* record) {
+  return AsSuccessFlag(vyrpix::RunEntry("DetectWidth", image, record, sizeof(*record),
+                                        [&] { return vyrpix::DetectWidthOperation(image, record); }));
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_DETECT_COLOR_MODE
+VYR_PIX_API uint32_t DetectColorMode(const VYRPIXIMAGEINFO* image, VYRPIXCOLORMODE* record) {
+  return vyrpix::RunEntry("DetectColorMode", image, record, sizeof(*record),
+                          [&] { return vyrpix::DetectColorModeOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_IS_COLOR_IMAGE
+VYR_PIX_API uint32_t IsColorImage(const VYRPIXIMAGEINFO* image, VYRPIXCOLORORGRAY* record) {
+  return vyrpix::RunEntry("IsColorImage", image, record, sizeof(*record),
+                          [&] { return vyrpix::IsColorImageOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_DETECT_RESOLUTION
+VYR_PIX_API uint32_t DetectResolution(const VYRPIXIMAGEINFO* image, VYRPIXRESOLUTION* record) {
+  return vyrpix::RunEntry("DetectResolution", image, record, sizeof(*record),
+                          [&] { return vyrpix::DetectResolutionOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_ERASE_BACK_PAGE
+VYR_PIX_API uint32_t EraseBackPage(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                   VYRPIXERASEBACKPAGE* record) {
+  return AsSuccessFlag(vyrpix::RunEntry("EraseBackPage", source, record, sizeof(*record),
+                                        [&] { return vyrpix::EraseBackPageOperation(destination, source, record); }));
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_REMOVE_SHADOW
+VYR_PIX_API uint32_t RemoveShadow(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record) {
+  return vyrpix::RunEntry("RemoveShadow", image, record, sizeof(*record),
+                          [&] { return vyrpix::RemoveShadowOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_COLOR_SATURATION
+VYR_PIX_API uint32_t ColorSaturation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record) {
+  return vyrpix::RunEntry("ColorSaturation", image, record, sizeof(*record),
+                          [&] { return vyrpix::ColorSaturationOperation(image, record); });
+}
+#endif

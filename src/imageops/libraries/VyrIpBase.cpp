@@ -1,0 +1,33 @@
+#include "imageops/libraries/VyrIpBase.h"
+
+#include <cstring>
+
+#include "foundation/base/InstanceHandle.h"
+#include "foundation/image/VyrImageRaster.h"
+#include "foundation/log/LogFile.h"
+
+bool CVyrIpBase::Init() {
+  m_bReady = false;
+  m_lpfnIpGetLastError = nullptr;
+  FreeLibrary();
+  if (!LoadLibrary(OwnModuleHandle(), kLibraryName)) return false;
+  m_lpfnIpGetLastError = Bind<PFN_IpGetLastError>("IpGetLastError");
+  if (m_lpfnIpGetLastError == nullptr) return false;
+  m_bReady = raw_GetProcAddress();
+  return m_bReady;
+}
+
+uint32_t CVyrIpBase::GetLibraryError() const {
+  return m_bReady && m_lpfnIpGetLastError != nullptr ? m_lpfnIpGetLastError() : 0;
+}
+
+bool CVyrIpBase::PrepareImage(CVyrImageRaster& image, VYRPIXIMAGEINFO& copy, const char* caller) {
+  if (image.GetFileType() == VYR_FILETYPE_TEMPFILE) {
+    LogError("%s, the image lies in a temporary file", caller);
+    return false;
+  }
+  image.RefreshImageInfo();
+  static_assert(sizeof copy == sizeof image.m_vyrImageInfo);
+  std::memcpy(static_cast<void*>(&copy), &image.m_vyrImageInfo, sizeof copy);
+  return true;
+}

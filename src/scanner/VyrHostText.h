@@ -1,0 +1,13 @@
+// The host's text for an English key text, through its text callback.
+//
+// Every text a dialog or a question shows is the host's translation: the
+// callback is asked first with a null buffer for the length, then with a
+// buffer one longer. No callback, or a length of 0 or less, gives an empty
+// text. A second answer longer than the first is cut where the first ended.
+#pragma once
+
+#include <string>
+
+#include "scanner/VyrPublicApi.h"
+
+std::string GetHostText(const vyrapi::DRIVERINFORMATION& record, const char* key);
