@@ -6,8 +6,9 @@
 // lines move forward in place with memmove; where it may be longer or laid
 // out differently (SetPack4, CutOut) a second image is built and taken over.
 // Inversion and fills work a machine word at a time, and the bit-level
-// cut-out of 1-bit images builds each output byte from two source bytes, so
-// the cost is O(bytes) with a small constant.
+// cut-out of 1-bit images builds each output byte from two source bytes,
+// sixteen (with the wide registers 32) bytes a step, so the cost is
+// O(bytes) with a small constant.
 //
 // Every edit first checks that its rectangle or line range lies inside the
 // image and that the buffer holds every line it will touch; a refused edit
@@ -50,6 +51,42 @@ void RepeatPattern(uint8_t* line, size_t unit, size_t count) {
   }
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Thirty-two output bytes a step where the processor has the wide
+// registers (the step of CopyBits below, twice as wide); returns how many
+// of the `bytes` whole output bytes it wrote. A binary page's odd-offset
+// cut-out then stays within 2x of a memcpy (ImageRasterEditBenchmark).
+__attribute__((target("avx2"))) uint32_t CopyWholeBytesWide(const uint8_t* src, uint8_t* dst, uint32_t bytes,
+                                                            uint32_t shift) {
+  using Lanes = uint16_t __attribute__((vector_size(32)));
+  const uint32_t back = 8 - shift;
+  const uint16_t keepHigh = static_cast<uint16_t>(((0xFFu << shift) & 0xFFu) * 0x0101u);
+  const uint16_t keepLow = static_cast<uint16_t>((0xFFu >> back) * 0x0101u);
+  Lanes highMask, lowMask;
+  for (size_t lane = 0; lane < sizeof(Lanes) / sizeof(uint16_t); ++lane) {
+    highMask[lane] = keepHigh;
+    lowMask[lane] = keepLow;
+  }
+  uint32_t i = 0;
+  for (; i + sizeof(Lanes) <= bytes; i += sizeof(Lanes)) {
+    Lanes high, low;
+    std::memcpy(&high, src + i, sizeof(Lanes));
+    std::memcpy(&low, src + i + 1, sizeof(Lanes));
+    const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
+    std::memcpy(dst + i, &out, sizeof(Lanes));
+  }
+  return i;
+}
+
+bool HasWideRegisters() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 // One output line of a 1-bit cut-out: `width` bits from bit `shift` (0..7)
 // of `src` on, packed from the top bit of dst[0].
 void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) {
@@ -81,6 +118,9 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) 
     std::memcpy(dst + at, &out, sizeof(Lanes));
   };
   if (wholeBytes >= sizeof(Lanes)) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasWideRegisters()) i = CopyWholeBytesWide(src, dst, wholeBytes, shift);
+#endif
     for (; i + sizeof(Lanes) <= wholeBytes; i += sizeof(Lanes)) step(i);
     // The last whole bytes in one step that overlaps the one before (it
     // writes the same values there again).
