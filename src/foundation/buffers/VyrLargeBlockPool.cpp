@@ -8,9 +8,9 @@ namespace rst {
 
 namespace {
 
-// A cached block serves a request of at least 2 / 5 of its size.
-constexpr uint64_t kServedNumerator = 5;
-constexpr uint64_t kServedDenominator = 2;
+// A cached block serves a request of at least 7 / 8 of its size.
+constexpr uint64_t kServedNumerator = 8;
+constexpr uint64_t kServedDenominator = 7;
 
 }  // namespace
 

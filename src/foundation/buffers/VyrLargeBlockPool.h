@@ -8,16 +8,19 @@
 // blocks given back and hands them out again.
 //
 // Method: a short list of cached blocks, searched for the smallest one
-// that serves a request: at least the request's size and at most 2.5 times
-// it (a page's block serves its cut-out), so that a few large blocks are
-// not tied up by small requests. Bounded by a high-water mark: the mark is
+// that serves a request: at least the request's size and at most 8/7 of it
+// (the pages of a batch come back in the same few sizes). A block lent to
+// a much smaller request would stay resident as long as that request is
+// held: a sensor-width page's block lent to its cut-out, for one, is held
+// while the page waits for the host, and a batch whose host fetches slowly
+// holds dozens of them. Bounded by a high-water mark: the mark is
 // the most the requests in use ever asked for at one time since the pool
 // opened, which is what the process would have mapped at its peak without
 // the pool. A fresh block that would carry the pool's footprint (every
 // block it handed out plus every block it caches) past the mark first
 // gives the oldest cached blocks back to the system, so the pool fills the
 // valleys of a batch and does not raise its peak; only the unused ends of
-// larger blocks lent to smaller requests (at most 3/5 of such a block) can
+// larger blocks lent to smaller requests (at most 1/8 of such a block) can
 // stand above the mark while nothing is cached. When the last opener
 // closes, every cached block goes back and
 // the pool stops caching until it is opened again. Outside an open pool

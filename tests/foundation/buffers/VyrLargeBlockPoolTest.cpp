@@ -39,8 +39,10 @@ struct ServeCase {
 
 class PoolServes : public ::testing::TestWithParam<ServeCase> {};
 
-// A block given back serves a later request of at least 2/5 of its size
-// and at most its size: the same memory, not zeroed, not mapped again.
+// A block given back serves a later request of at least 7/8 of its size
+// and at most its size: the same memory, not zeroed, not mapped again. A
+// request of half a block (a page's cut-out after the sensor-width page)
+// gets a block of its own, so that holding it does not hold the rest.
 TEST_P(PoolServes, ARequestItsBlockFits) {
   const ServeCase& c = GetParam();
   CVyrLargeBlockPool::Scope open;
@@ -67,16 +69,16 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, PoolServes,
     ::testing::Values(ServeCase{"SameSize", 4 * kMiB, 4 * kMiB, true},
                       ServeCase{"AnEighthSmaller", 4 * kMiB, 4 * kMiB - kMiB / 2, true},
-                      ServeCase{"TwoFifths", 5 * kMiB, 2 * kMiB, true},
-                      ServeCase{"BelowTwoFifths", 5 * kMiB, 2 * kMiB - 4096, false},
+                      ServeCase{"BelowSevenEighths", 4 * kMiB, 4 * kMiB - kMiB / 2 - 4096, false},
+                      ServeCase{"Half", 4 * kMiB, 2 * kMiB, false},
                       ServeCase{"Larger", 4 * kMiB, 4 * kMiB + 1, false}),
     [](const ::testing::TestParamInfo<ServeCase>& info) { return std::string(info.param.name); });
 
 // Of the blocks that fit, the smallest serves.
 TEST(LargeBlockPool, TheSmallestFittingBlockServes) {
   CVyrLargeBlockPool::Scope open;
-  CVyrLargeBlockPool::Block large = TakeWritten(8 * kMiB, 1);
-  CVyrLargeBlockPool::Block small = TakeWritten(5 * kMiB, 2);
+  CVyrLargeBlockPool::Block large = TakeWritten(4 * kMiB + kMiB / 2, 1);
+  CVyrLargeBlockPool::Block small = TakeWritten(4 * kMiB + kMiB / 4, 2);
   Pool().Give(large);
   Pool().Give(small);
   bool fresh = true;
