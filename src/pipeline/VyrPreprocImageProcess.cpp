@@ -596,6 +596,8 @@ void CVyrPreprocImageProcess::OnImageInfoEndDuplex(CVyrMsg* msg) {
 
 void CVyrPreprocImageProcess::PrepareForFilter(uint32_t order) {
   if (m_PageImage[order].IsNull()) return;  // forwarding the side reports it
+  // The page is complete: what it owes behind its data is filled now.
+  SettleBackground(order);
   int32_t width = 0;
   int32_t height = 0;
   if (!GetImageWidthHeight(order, width, height)) {
@@ -665,6 +667,7 @@ bool CVyrPreprocImageProcess::PageFilterAndPush(uint32_t order, CVyrMsgQueue& qu
     LogError("CVyrPreprocImageProcess::PageFilterAndPush, m_PageImage[%s] is null", GetOrderName(order));
     return false;
   }
+  SettleBackground(order);
   CLogFile::Printf("CVyrPreprocFilter::PageFilter start");
   if (!filter->PageFilterCore(*page, filter->IsOnlyJpegAcceptedProcess(*page))) {
     LogError("CVyrPreprocFilter::PageFilter, PageFilterCore failed");
@@ -685,6 +688,8 @@ bool CVyrPreprocImageProcess::PageFilterAndPushDuplex(CVyrMsgQueue& firstQueue, 
   CLogFile::Printf("CVyrPreprocImageProcess::PageFilterAndPushDuplex start");
   CVyrPreprocFilterInterface* filter = GetPageFilter();
   if (filter == nullptr || m_PageImage[FIRST].IsNull() || m_PageImage[SECOND].IsNull()) return false;
+  SettleBackground(FIRST);
+  SettleBackground(SECOND);
   if (!filter->PageFilterDuplex(*m_PageImage[FIRST], *m_PageImage[SECOND])) {
     LogError("CVyrPreprocImageProcess::PageFilterAndPushDuplex PageFilterDuplex Failed!!");
     return false;

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TestSupport.h"
@@ -252,6 +254,44 @@ TEST_F(LibrarySearchTest, AFoundModuleStaysLoadedUntilTheFinderFreesIt) {
   EXPECT_EQ(answer(), 42u);
   plat::FreeLibrary(found);
   EXPECT_FALSE(plat::IsModuleLoaded(kProbe));
+}
+
+// A reload that looks the module up while its holder on another thread
+// frees it either finds it, with a reference of its own that keeps it
+// loaded while it is used, or does not find it at all; never a module
+// unloaded under it (a lookup that read the module's record after the
+// holder's free was what the sanitizer builds caught).
+TEST_F(LibrarySearchTest, AReloadRacingAHolderThatFreesTheModuleKeepsWhatItFinds) {
+#if defined(__SANITIZE_THREAD__)
+  // The loader's own lock is not seen by the thread sanitizer, which then
+  // takes every load and free on two threads for a race of its records.
+  GTEST_SKIP() << "loads and frees on two threads at once";
+#endif
+  const std::string hostFolder = Folder("host");
+  ASSERT_TRUE(vyrtest::PlaceLibrary(m_probeSource, hostFolder, kProbe));
+  const std::string path = plat::JoinPath(hostFolder, kProbe);
+  std::atomic<bool> done{false};
+  std::thread holder([&] {
+    for (int round = 0; round < 300; ++round) {
+      ModuleHandle loaded = plat::LoadLibraryPath(path.c_str());
+      plat::FreeLibrary(loaded);
+    }
+    done = true;
+  });
+  int found = 0;
+  while (!done) {
+    if (ModuleHandle again = ReloadLoadedModule(kProbe)) {
+      ++found;
+      // The module answers while the reference is held.
+      using Answer = uint32_t (*)();
+      const auto answer = reinterpret_cast<Answer>(plat::GetProcAddress(again, "VyrProbeAnswer"));
+      ASSERT_NE(answer, nullptr);
+      EXPECT_EQ(answer(), 42u);
+      plat::FreeLibrary(again);
+    }
+  }
+  holder.join();
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe)) << "every reference was given back (found " << found << ")";
 }
 
 TEST_F(LibrarySearchTest, ExpandableStringValueIsIgnored) {
