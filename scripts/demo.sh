@@ -31,6 +31,9 @@ need_pkg libstb-dev
 need_pkg libgtest-dev
 need_pkg libgmock-dev
 need_pkg libbenchmark-dev
+# The resolution benchmark measures against leptonica natively.
+need_pkg libleptonica-dev
+need_cmd pkg-config pkgconf
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   SUDO=""

@@ -31,6 +31,9 @@ need_pkg libjpeg62-turbo-dev
 need_pkg libtiff-dev
 need_pkg libstb-dev
 need_pkg libbenchmark-dev
+# The resolution benchmark measures against leptonica natively.
+need_pkg libleptonica-dev
+need_cmd pkg-config pkgconf
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   SUDO=""

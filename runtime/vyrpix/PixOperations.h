@@ -18,6 +18,15 @@ uint32_t EraseBackPageOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEI
                                 VYRPIXERASEBACKPAGE* record);
 uint32_t RemoveShadowOperation(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
 uint32_t ColorSaturationOperation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+uint32_t GetGammaDataOperation(uint8_t* table, uint32_t length, uint32_t bpp, uint32_t kind, int32_t brightness,
+                               int32_t level);
+uint32_t GammaFuncExOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                              const VYRPIXGAMMATABLE* record);
+uint32_t ReduceMoireOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                              VYRPIXREDUCEMOIRE* record);
+// The release entry of one of the moire conversion's four states.
+enum class MoireState { MaskFilterH, MaskFilterV, ResolutionConvertH, ResolutionConvertV };
+uint32_t ReleaseMoireStateOperation(MoireState which, VYRPIXREDUCEMOIRE* record);
 
 // The codes of the shared checks.
 inline uint32_t CodeOf(vyrrt::RasterFault fault) {

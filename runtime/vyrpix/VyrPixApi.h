@@ -7,7 +7,8 @@
 //   - images travel as pointers to 128-byte VYRPIXIMAGEINFO copies, the
 //     destination first and the source second, then the operation's own
 //     parameter record, which starts with its size (cbSize, u32) and is
-//     refused unless that size is the record's own;
+//     refused unless that size is the record's own (GetGammaData alone
+//     fills a bare table instead);
 //   - the answer is a 32-bit code, VYRPIX_OK (0) for success, except for
 //     DetectWidth and EraseBackPage, which answer nonzero for success and 0
 //     for failure;
@@ -361,6 +362,91 @@ static_assert(offsetof(VYRPIXCOLORSATURATION, lReserved16) == 16 &&
               offsetof(VYRPIXCOLORSATURATION, lCorners) == 24 && offsetof(VYRPIXCOLORSATURATION, dwKind) == 56 &&
               offsetof(VYRPIXCOLORSATURATION, dwLevel) == 60 && offsetof(VYRPIXCOLORSATURATION, dwResult) == 64);
 
+// ---------------------------------------------------------------- GetGammaData, GammaFuncEx
+
+// A tone table: y = clamp(128 + c (x - 128) + brightness), c = 2^((level - 4) / 2),
+// so level 4 (c = 1) with brightness 0 is the identity, level 1 flattens
+// (c 0.35) and level 7 steepens (c 2.83). The kinds are those the band
+// filters ask for (colour, gray, picture, binary); each gets the same curve.
+constexpr uint32_t kVyrPixGammaLength = 256;
+enum : uint32_t {
+  kVyrPixGammaKindColor = 24,
+  kVyrPixGammaKindGray = 8,
+  kVyrPixGammaKindPicture = 129,
+  kVyrPixGammaKindBinary = 1,
+};
+constexpr int32_t kVyrPixGammaLevelLeast = 1;
+constexpr int32_t kVyrPixGammaLevelIdentity = 4;
+constexpr int32_t kVyrPixGammaLevelMost = 7;
+
+// The tables GammaFuncEx maps an image through: table 0 alone for 8-bit
+// gray; tables 0, 1 and 2 on red, green and blue. A null table leaves its
+// channel as it is.
+struct VYRPIXGAMMATABLE {
+  uint32_t cbSize = sizeof(VYRPIXGAMMATABLE);
+  uint32_t dwReserved4 = 0;
+  uint8_t* lpTable[3] = {};
+};
+static_assert(sizeof(VYRPIXGAMMATABLE) == 32 && std::is_standard_layout_v<VYRPIXGAMMATABLE>);
+static_assert(offsetof(VYRPIXGAMMATABLE, lpTable) == 8);
+
+// ---------------------------------------------------------------- ReduceMoire
+
+// Resolution conversion that keeps a halftone screen from beating with the
+// new pixel grid. Method: a separable binomial low-pass of 2r - 1 taps for
+// a reduction by about r (the nearest whole ratio, r of at most 12; none
+// when enlarging or for r = 1) takes out what the target grid cannot hold,
+// then area averaging (each destination pixel the coverage-weighted mean of
+// the source pixels under it, weights in 1/256) resamples. Across the line
+// the ratio is the widths', down the page the heights'.
+//
+// Modes: init builds the four states the record then holds (both images
+// null); first, middle and last band feed a page band by band (the last
+// band's source ends with dwSavedLine2 lines of room that carry no data);
+// page converts a whole image, height x dwDstHeight / dwSrcHeight lines;
+// release frees the states. Each call writes the lines it produced into the
+// destination copy's height; a band holds back what the vertical filter
+// still needs and says how many lines in dwSavedLine2.
+enum : uint32_t {
+  kVyrPixMoireInit = 0,
+  kVyrPixMoireFirstBand = 1,
+  kVyrPixMoireMiddleBand = 2,
+  kVyrPixMoireLastBand = 3,
+  kVyrPixMoireRelease = 4,
+  kVyrPixMoirePage = 5,
+};
+
+struct VYRPIXREDUCEMOIRE {
+  uint32_t cbSize = sizeof(VYRPIXREDUCEMOIRE);
+  uint32_t dwMode = 0;
+  uint8_t byReserved8[24] = {};
+  uint32_t dwDstXResolution = 0;
+  uint32_t dwDstYResolution = 0;
+  uint32_t dwDstWidth = 0;
+  uint32_t dwDstHeight = 0;
+  uint32_t dwSrcXResolution = 0;
+  uint32_t dwSrcYResolution = 0;
+  uint32_t dwSrcWidth = 0;
+  uint32_t dwSrcHeight = 0;
+  // The library's states, from init to release.
+  uint64_t ullMaskFilterV = 0;
+  uint64_t ullResolutionConvertV = 0;
+  uint64_t ullMaskFilterH = 0;
+  uint64_t ullResolutionConvertH = 0;
+  uint32_t dwSavedLine2 = 0;  // out: source lines held back between bands
+  uint32_t dwReserved100 = 0;
+};
+static_assert(sizeof(VYRPIXREDUCEMOIRE) == 104 && std::is_standard_layout_v<VYRPIXREDUCEMOIRE>);
+static_assert(offsetof(VYRPIXREDUCEMOIRE, dwMode) == 4 && offsetof(VYRPIXREDUCEMOIRE, dwDstXResolution) == 32 &&
+              offsetof(VYRPIXREDUCEMOIRE, dwDstYResolution) == 36 && offsetof(VYRPIXREDUCEMOIRE, dwDstWidth) == 40 &&
+              offsetof(VYRPIXREDUCEMOIRE, dwDstHeight) == 44 && offsetof(VYRPIXREDUCEMOIRE, dwSrcXResolution) == 48 &&
+              offsetof(VYRPIXREDUCEMOIRE, dwSrcYResolution) == 52 && offsetof(VYRPIXREDUCEMOIRE, dwSrcWidth) == 56 &&
+              offsetof(VYRPIXREDUCEMOIRE, dwSrcHeight) == 60 && offsetof(VYRPIXREDUCEMOIRE, ullMaskFilterV) == 64 &&
+              offsetof(VYRPIXREDUCEMOIRE, ullResolutionConvertV) == 72 &&
+              offsetof(VYRPIXREDUCEMOIRE, ullMaskFilterH) == 80 &&
+              offsetof(VYRPIXREDUCEMOIRE, ullResolutionConvertH) == 88 &&
+              offsetof(VYRPIXREDUCEMOIRE, dwSavedLine2) == 96);
+
 // ---------------------------------------------------------------- entry points
 
 #ifdef VYR_PIX_IMPLEMENTATION
@@ -382,6 +468,27 @@ VYR_PIX_API uint32_t EraseBackPage(VYRPIXIMAGEINFO* destination, const VYRPIXIMA
 // Works in place.
 VYR_PIX_API uint32_t RemoveShadow(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
 VYR_PIX_API uint32_t ColorSaturation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+// Fills `table` (length kVyrPixGammaLength) for `bpp` 8 or 24; a refused
+// call leaves it as it was.
+VYR_PIX_API uint32_t GetGammaData(uint8_t* table, uint32_t length, uint32_t bpp, uint32_t kind, int32_t brightness,
+                                  int32_t level);
+// Maps `source` through the tables into `destination` (the same image may
+// be both): width x samples bytes of every line, the padding untouched.
+// Gray, or colour in pixel or line order.
+VYR_PIX_API uint32_t GammaFuncEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 const VYRPIXGAMMATABLE* record);
+VYR_PIX_API uint32_t ReduceMoire(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXREDUCEMOIRE* record);
+// Release entries, each of one state of the record (mode release; the
+// images are not read): the field is zeroed.
+VYR_PIX_API uint32_t MaskFilterH(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXREDUCEMOIRE* record);
+VYR_PIX_API uint32_t MaskFilterV(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXREDUCEMOIRE* record);
+VYR_PIX_API uint32_t ResolutionConvertH(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                        VYRPIXREDUCEMOIRE* record);
+VYR_PIX_API uint32_t ResolutionConvertV(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                        VYRPIXREDUCEMOIRE* record);
 
 using PFN_IpGetLastError = uint32_t (*)();
 using PFN_DetectWidth = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXDETECTWIDTH* record);
@@ -392,3 +499,10 @@ using PFN_EraseBackPage = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPI
                                        VYRPIXERASEBACKPAGE* record);
 using PFN_RemoveShadow = uint32_t (*)(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
 using PFN_ColorSaturation = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+using PFN_GetGammaData = uint32_t (*)(uint8_t* table, uint32_t length, uint32_t bpp, uint32_t kind,
+                                      int32_t brightness, int32_t level);
+using PFN_GammaFuncEx = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     const VYRPIXGAMMATABLE* record);
+// ReduceMoire and its four release entries.
+using PFN_ReduceMoire = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXREDUCEMOIRE* record);

@@ -68,3 +68,52 @@ VYR_PIX_API uint32_t ColorSaturation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSA
                           [&] { return vyrpix::ColorSaturationOperation(image, record); });
 }
 #endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_GET_GAMMA_DATA
+VYR_PIX_API uint32_t GetGammaData(uint8_t* table, uint32_t length, uint32_t bpp, uint32_t kind, int32_t brightness,
+                                  int32_t level) {
+  return vyrpix::RunEntry("GetGammaData", nullptr, nullptr, 0, [&] {
+    return vyrpix::GetGammaDataOperation(table, length, bpp, kind, brightness, level);
+  });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_GAMMA_FUNC_EX
+VYR_PIX_API uint32_t GammaFuncEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 const VYRPIXGAMMATABLE* record) {
+  return vyrpix::RunEntry("GammaFuncEx", destination, const_cast<VYRPIXGAMMATABLE*>(record), sizeof(*record),
+                          [&] { return vyrpix::GammaFuncExOperation(destination, source, record); });
+}
+#endif
+
+// The moire entries show the observer the destination: its record is what
+// the caller sized for the call.
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_REDUCE_MOIRE
+VYR_PIX_API uint32_t ReduceMoire(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXREDUCEMOIRE* record) {
+  return vyrpix::RunEntry("ReduceMoire", destination, record, sizeof(*record),
+                          [&] { return vyrpix::ReduceMoireOperation(destination, source, record); });
+}
+#endif
+
+#define VYRPIX_RELEASE_ENTRY(Entry)                                                                        \
+  VYR_PIX_API uint32_t Entry(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO*, VYRPIXREDUCEMOIRE* record) { \
+    return vyrpix::RunEntry(#Entry, destination, record, sizeof(*record), [&] {                            \
+      return vyrpix::ReleaseMoireStateOperation(vyrpix::MoireState::Entry, record);                        \
+    });                                                                                                    \
+  }
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_MASK_FILTER_H
+VYRPIX_RELEASE_ENTRY(MaskFilterH)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_MASK_FILTER_V
+VYRPIX_RELEASE_ENTRY(MaskFilterV)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_RESOLUTION_CONVERT_H
+VYRPIX_RELEASE_ENTRY(ResolutionConvertH)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_RESOLUTION_CONVERT_V
+VYRPIX_RELEASE_ENTRY(ResolutionConvertV)
+#endif
+
+#undef VYRPIX_RELEASE_ENTRY

@@ -24,6 +24,8 @@ CVyrFilter::CVyrFilter(CVyrSetting* setting)
   RegisterWindowTable(m_DetectSize, TableLife::Scan);
   RegisterWindowTable(m_DetectColorOrGray, TableLife::Scan);
   RegisterWindowTable(m_DetectColorGrayBinary, TableLife::Scan);
+  RegisterWindowTable(m_ResCon, TableLife::Scan);
+  RegisterWindowTable(m_ReduceMoire, TableLife::Scan);
 }
 
 CVyrFilter::~CVyrFilter() = default;

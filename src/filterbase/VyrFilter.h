@@ -27,10 +27,12 @@
 #include "filterbase/steps/DetectionResultList.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "foundation/system/RegistryKey.h"
+#include "imageops/algorithms/VyrResCon.h"
 #include "imageops/libraries/VyrDetectColorGrayBinary.h"
 #include "imageops/libraries/VyrDetectColorOrGray.h"
 #include "imageops/libraries/VyrDetectColorOrGrayThresholdBuilder.h"
 #include "imageops/libraries/VyrDetectSize.h"
+#include "imageops/libraries/VyrReduceMoire.h"
 #include "settings/VyrImageSetting.h"
 
 class CVyrSetting;
@@ -181,6 +183,38 @@ class CVyrFilter {
   virtual bool GetDetectColorOrGrayResult(uint32_t& mode, uint32_t& lines, uint32_t side, uint32_t window);
   // A slice level through the window's image-processing gamma; 0 here.
   virtual uint32_t ConvertSliceThroughGamma(uint32_t source, uint32_t side, uint32_t window, uint32_t value);
+
+  // ---- resolution steps (steps/VyrFilterResolution*.cpp, steps/VyrFilterReduceMoire.cpp) ----
+  // Both targets in dpi. Each answers true for an image without data and
+  // false, image unchanged, on a failure (a reduction that produced no
+  // line leaves the image empty).
+  // Reduction when the image shrinks in either direction (or keeps its
+  // size), else enlargement; 1-bit images always take the reduction's
+  // pixel repetition.
+  virtual bool NormalResolutionConvert(CVyrImageRasterAndInformation& image, uint32_t xResolution,
+                                       uint32_t yResolution);
+  // Through the [side][window] moire converter when the window reads at a
+  // fixed resolution (true at once when it does not).
+  virtual bool ResolutionConvertForReduceMoire(CVyrImageRasterAndInformation& image, uint32_t xResolution,
+                                               uint32_t yResolution);
+  // Cubic enlargement (CBicubic) of an 8-bit gray or colour image.
+  virtual bool NormalResolutionExpansion(CVyrImageRasterAndInformation& image, uint32_t xResolution,
+                                         uint32_t yResolution);
+  // Box reduction and pixel repetition through the [side][window]
+  // converter (CVyrResCon), made for the image unless one was prepared.
+  virtual bool NormalResolutionReduction(CVyrImageRasterAndInformation& image, uint32_t xResolution,
+                                         uint32_t yResolution);
+  // The moire converter refused the image's resolution: the image is
+  // first brought to the window's fixed read resolution (600 or 300 dpi,
+  // when both its resolutions exceed it) and the converter initialised
+  // again; the image's new size in the two outputs.
+  bool RetryReduceMoireInitialize(CVyrImageRasterAndInformation& image, uint32_t dstWidth, uint32_t dstLength,
+                                  uint32_t xResolution, uint32_t yResolution, uint32_t& srcWidth,
+                                  uint32_t& srcLength);
+  // The choice between the two conversions for a window's fixed read
+  // resolution mode (0 none, 1 600 dpi, 2 300 dpi) and the smaller target:
+  // true for the normal conversion, false for the moire one.
+  static bool IsNormalResolutionConversion(uint32_t fixedMode, uint32_t resolution);
 
   // ---- shared helpers ----
   // Sizes the window tables for the counts last given to SetWindowCount
@@ -363,6 +397,10 @@ class CVyrFilter {
   CVyrWindowTable<CVyrDetectSize> m_DetectSize;
   CVyrWindowTable<CVyrDetectColorOrGray> m_DetectColorOrGray;
   CVyrWindowTable<CVyrDetectColorGrayBinary> m_DetectColorGrayBinary;
+  // The resolution converters, per side and window, kept until a
+  // conversion of the window's image has used them.
+  CVyrWindowTable<CVyrResCon> m_ResCon;
+  CVyrWindowTable<CVyrReduceMoire> m_ReduceMoire;
 
  private:
   void OpenFilterKey();
@@ -384,6 +422,18 @@ class CVyrFilter {
   int32_t DecideDetectResolutionCore(CVyrImageRasterAndInformation& image);
   int32_t DecideDropOutOrEmphasis(const char* query, CVyrImageRasterAndInformation& image, int id);
   bool IsAutoColorDecidedFromStates(CVyrImageRasterAndInformation& image) const;
+  // What the resolution steps share: the image's size at the targets
+  // (false, logged by `caller`, for an image without resolution), a new
+  // image of `record` sharing the source's results and carrying copies of
+  // its states and side data, and the location trimmed by what the
+  // integer sizes cut off.
+  static bool ScaledSize(CVyrImageRasterAndInformation& image, uint32_t xResolution, uint32_t yResolution,
+                         const char* caller, uint32_t& width, uint32_t& length);
+  static CVyrImageRasterAndInformation* NewConvertedImage(CVyrImageRasterAndInformation& source,
+                                                          const VYRIMAGEINFO& record);
+  void TrimConvertedLocation(CVyrImageRasterAndInformation& image, uint32_t sourceWidth, uint32_t sourceLength,
+                             uint32_t sourceX, uint32_t sourceY, uint32_t width, uint32_t length, uint32_t xResolution,
+                             uint32_t yResolution) const;
 
   struct RegisteredTable {
     CVyrWindowTableBase* table;

@@ -10,6 +10,7 @@
 // x and y) says by how much. An uncompressed page and a G4 page are
 // enlarged the same way before they are pushed or coded; the JPEG coder
 // enlarges while it codes.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "foundation/base/VyrTimeout.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/messages/VyrImgMsg.h"
+#include "imageops/algorithms/ImageExpansion.h"
 #include "settings/VyrSetting.h"
 
 namespace {
@@ -211,8 +213,6 @@ bool CVyrEditPageFilter::ExpandByRate(CVyrImageRasterAndInformation& image, doub
   uint32_t width = 0;
   uint32_t height = 0;
   if (!GetRequiredSize(image, false, width, height)) return false;
-  CLogFile::Printf("CImageExpansion::SetRequiredSize, width=%d, height=%d", static_cast<int32_t>(width),
-                   static_cast<int32_t>(height));
   if (rate == 2.0) {
     if (EnlargeImage(image, 2, width, height)) return true;
     LogError("CVyrEditPageFilter::%s, Double failed", caller);
@@ -244,11 +244,16 @@ bool CVyrEditPageFilter::PushImage(CVyrImageRasterAndInformation*& image) {
   return true;
 }
 
-// The bicubic enlargement by 2 and 4 comes with the resolution-conversion
-// algorithms; until then a page that needs it fails rather than reach the
-// host at the wrong size.
-bool CVyrEditPageFilter::EnlargeImage(CVyrImageRasterAndInformation&, uint32_t factor, uint32_t, uint32_t) {
-  LogError("CImageExpansion is not available: enlarging a page by %u is not built yet", factor);
+// The page goes into a temporary file at the required size (bicubic for
+// gray and colour, repeated pixels for 1 bit); the output stage hands the
+// file to the host.
+bool CVyrEditPageFilter::EnlargeImage(CVyrImageRasterAndInformation& image, uint32_t factor, uint32_t width,
+                                      uint32_t height) {
+  CImageExpansion expansion;
+  expansion.SetRequiredSize(static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)),
+                            static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX)));
+  if (factor == 2) return expansion.Double(image);
+  if (factor == 4) return expansion.Quadruple(image);
   return false;
 }
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/TestSupport.h"
 #include "endtoend/EndToEndSupport.h"
 #include "endtoend/PageComparison.h"
+#include "tools/scansim/DetectionSheets.h"
 #include "tools/scansim/SampleSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
@@ -137,6 +139,42 @@ TEST_F(OwnSheets, ADuplexPairOfFilesArrivesAsFrontAndBack) {
   EXPECT_EQ(endtoend::FirstDifference(PageOf(back), pages[1].page), "");
 }
 
+// Automatic resolution: text of 30-pixel glyphs at 300 dpi needs only 200
+// dpi, so the page arrives at 200 dpi, two thirds of its size across and
+// down, each pixel the mean of its block of the drawing.
+TEST_F(OwnSheets, AutomaticResolutionDeliversTheResolutionTheTextNeeds) {
+  scansim::SheetImage drawing = scansim::MakePlainSheet(1200, 900, false, kDpi, scansim::Gray(240));
+  scansim::GlyphText text;
+  text.glyphHeight = 30;
+  text.margin = 40;
+  scansim::DrawGlyphText(drawing, text, 11);
+  BatchSpec spec;
+  spec.bitsPerPixel = 8;
+  spec.autoResolution = true;
+  const auto pages = Scan(spec, {WritePng("glyphs.png", drawing)});
+  ASSERT_EQ(pages.size(), 1u);
+  const DeliveredPage& page = pages[0].page;
+  EXPECT_EQ(page.xResolution, 200u);
+  EXPECT_EQ(page.yResolution, 200u);
+  ASSERT_EQ(page.width, 800u);
+  ASSERT_EQ(page.height, 600u);
+  // 3 source pixels to 2: blocks of 1 and 2 pixels (the step table 1 0 1).
+  const auto block = [](uint32_t o) { return std::pair<uint32_t, uint32_t>{o / 2 * 3 + (o % 2), o % 2 == 0 ? 1 : 2}; };
+  uint32_t wrong = 0;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const auto [firstLine, lines] = block(y);
+    for (uint32_t x = 0; x < page.width; ++x) {
+      const auto [firstColumn, columns] = block(x);
+      uint32_t sum = 0;
+      for (uint32_t dy = 0; dy < lines; ++dy) {
+        for (uint32_t dx = 0; dx < columns; ++dx) sum += drawing.Line(firstLine + dy)[firstColumn + dx];
+      }
+      wrong += page.data[uint64_t{y} * page.bytesPerLine + x] != sum / (lines * columns);
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 // A black-and-white page the product binarises from the gray it reads:
 // the scanner sends it gray, as it was asked, so the page is never the
 // all-black one of 0/1 bytes read as gray; until the product binarises,
@@ -167,6 +205,87 @@ TEST_F(BinaryBatches, APageBinarisedByTheProductIsNotAllBlack) {
     BatchSpec gray = spec;
     gray.bitsPerPixel = 8;
     EXPECT_EQ(endtoend::FirstDifference(vyrhost::ExpectedPage(gray, 1, 0), page), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window of twice the resolution the sensor reads: the product reads
+// at 600 dpi and enlarges the page to the window's 1200 dpi (bicubic, in
+// a temporary file the host then receives; a JPEG window codes it enlarged
+// line by line). Averaged back over 2 x 2 pixels the page is the 600 dpi
+// scan again, within what the cubic interpolation and the coding move
+// (about 45.7 dB uncompressed, 45.6 dB as JPEG at quality 90).
+using EnlargedBatches = endtoend::ProductFixture;
+
+DeliveredPage HalvedPage(const DeliveredPage& page, uint32_t width, uint32_t height) {
+  DeliveredPage halved = page;
+  halved.width = width;
+  halved.height = height;
+  halved.bytesPerLine = width;
+  halved.xResolution = halved.yResolution = page.xResolution / 2;
+  halved.data.assign(uint64_t{width} * height, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t sum = 0;
+      for (uint32_t dy = 0; dy < 2; ++dy) {
+        for (uint32_t dx = 0; dx < 2; ++dx) sum += page.data[uint64_t{2 * y + dy} * page.bytesPerLine + 2 * x + dx];
+      }
+      halved.data[uint64_t{y} * width + x] = static_cast<uint8_t>((sum + 2) / 4);
+    }
+  }
+  return halved;
+}
+
+// A 60 x 50 mm sample sheet in a 1200 dpi window of `compression`: the
+// page as the host got it (decoded), or an empty page on a failure.
+DeliveredPage ScanAt1200(vyrhost::Host& host, uint32_t compression) {
+  BatchSpec spec;
+  spec.bitsPerPixel = 8;
+  spec.compression = compression;
+  spec.quality = 90;
+  spec.resolution = 1200;
+  spec.widthMm = 60;  // room for text inside the sheet's margins
+  spec.heightMm = 50;
+  spec.sizeNamed = true;
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  EXPECT_EQ(batch.Prepare(spec), "");
+  EXPECT_EQ(batch.Feed(spec), "");
+  std::vector<DeliveredPage> pages;
+  const vyrhost::BatchOutcome outcome =
+      batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned.page); });
+  EXPECT_EQ(outcome.failure, "");
+  if (pages.size() != 1) return {};
+  DeliveredPage page = pages[0];
+  if (compression == vyrhost::kCompressionJpeg && !endtoend::DecodeJpegPage(pages[0], page)) return {};
+  return page;
+}
+
+TEST_F(EnlargedBatches, APageDeliveredAtTwiceTheReadResolutionArrivesEnlarged) {
+  BatchSpec window;
+  window.bitsPerPixel = 8;
+  window.resolution = 1200;
+  window.widthMm = 60;
+  window.heightMm = 50;
+  window.sizeNamed = true;
+  BatchSpec read = window;
+  read.resolution = 600;
+  const DeliveredPage expected = vyrhost::ExpectedPage(window, 1, 0);
+  const DeliveredPage scanned = vyrhost::ExpectedPage(read, 1, 0);
+  for (const uint32_t compression : {vyrhost::kCompressionNone, vyrhost::kCompressionJpeg}) {
+    SCOPED_TRACE(compression == vyrhost::kCompressionJpeg ? "JPEG" : "uncompressed");
+    const DeliveredPage page = ScanAt1200(host, compression);
+    EXPECT_EQ(page.xResolution, 1200u);
+    EXPECT_EQ(page.yResolution, 1200u);
+    ASSERT_EQ(page.width, expected.width);
+    ASSERT_EQ(page.height, expected.height);
+    ASSERT_LE(2 * scanned.width, page.width);
+    ASSERT_LE(2 * scanned.height, page.height);
+    const double psnr = endtoend::PeakSignalToNoise(scanned, HalvedPage(page, scanned.width, scanned.height));
+    EXPECT_GE(psnr, 40.0);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -323,8 +325,6 @@ TEST_F(PageFilterTest, ExpansionRates) {
     const char* error;
   };
   const Case cases[] = {
-      {"rate 2", 600, 600, 300, 300, "CVyrEditPageFilter::UncompressionFilter, Double failed"},
-      {"rate 4", 1200, 1200, 300, 300, "CVyrEditPageFilter::UncompressionFilter, Quadruple failed"},
       {"rate 1.5", 600, 600, 400, 400, "CVyrEditPageFilter::UncompressionFilter, unsupported rate(1.500000)"},
       {"600 x 300 from 300 x 300", 600, 300, 300, 300,
        "CVyrEditPageFilter::GetExpansionRate, dblXRate(2.000000) != dblYRate(1.000000)"},
@@ -345,18 +345,18 @@ TEST_F(PageFilterTest, ExpansionRates) {
   }
 }
 
-// A G4 window's page is coded as it is: the rate is honoured first, exactly
-// as on the uncompressed path, never coded at the wrong resolution.
+// A G4 window's page is enlarged by the rate first, exactly as on the
+// uncompressed path, never coded at the wrong resolution.
 TEST_F(PageFilterTest, TheExpansionRateOfAG4PageIsHonouredBeforeItIsCoded) {
   struct Case {
     const char* name;
     uint32_t window;
     int32_t image;
-    const char* error;  // null: delivered as G4
+    const char* error;  // null: delivered as G4 at the window's resolution
   };
   const Case cases[] = {
-      {"rate 2", 600, 300, "CVyrEditPageFilter::CompressionFilter, Double failed"},
-      {"rate 4", 1200, 300, "CVyrEditPageFilter::CompressionFilter, Quadruple failed"},
+      {"rate 2", 600, 300, nullptr},
+      {"rate 4", 1200, 300, nullptr},
       {"rate 1.5", 600, 400, "CVyrEditPageFilter::CompressionFilter, unsupported rate(1.500000)"},
       {"rate 1", 300, 300, nullptr},
   };
@@ -373,7 +373,8 @@ TEST_F(PageFilterTest, TheExpansionRateOfAG4PageIsHonouredBeforeItIsCoded) {
       EXPECT_TRUE(filtered);
       ASSERT_FALSE(images.empty());
       EXPECT_EQ(images[0]->GetCompType(), kG4);
-      EXPECT_EQ(images[0]->GetXResolution(), 300u);
+      EXPECT_EQ(images[0]->GetXResolution(), c.window);
+      EXPECT_EQ(images[0]->GetYResolution(), c.window);
       continue;
     }
     EXPECT_FALSE(filtered);
@@ -383,22 +384,23 @@ TEST_F(PageFilterTest, TheExpansionRateOfAG4PageIsHonouredBeforeItIsCoded) {
   }
 }
 
-// The size an enlarged page must have, as the enlargement is told it.
+// The size an enlarged page must have, as the enlargement is told it and
+// as the host gets it (1-bit pages, so the A4 window's size is cheap).
 TEST_F(PageFilterTest, TheRequiredSizeOfAnEnlargedPage) {
   struct Case {
     const char* name;
     std::function<void(FilterModel&, CVyrImageRasterAndInformation&)> setup;
-    const char* size;
+    uint32_t width, height;
   };
   const Case cases[] = {
-      {"the window", [](FilterModel&, CVyrImageRasterAndInformation&) {}, "width=4960, height=7015"},
-      {"turned by 90", [](FilterModel&, CVyrImageRasterAndInformation& p) { p.SetImageLocationDegree(90); },
-       "width=7015, height=4960"},
+      {"the window", [](FilterModel&, CVyrImageRasterAndInformation&) {}, 4960, 7015},
+      {"turned by 90", [](FilterModel&, CVyrImageRasterAndInformation& p) { p.SetImageLocationDegree(90); }, 7015,
+       4960},
       {"auto size: the page's own size",
        [](FilterModel& m, CVyrImageRasterAndInformation&) {
          m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
        },
-       "width=48, height=40"},
+       48, 40},
       {"margins added to the window",
        [](FilterModel& m, CVyrImageRasterAndInformation& p) {
          m.Driver().nLeftMargin = -120;
@@ -409,22 +411,84 @@ TEST_F(PageFilterTest, TheRequiredSizeOfAnEnlargedPage) {
          margins.BottomMargin = 480;
          p.SetMarginResult(&margins);
        },
-       "width=5080, height=7375"},
+       5080, 7375},
       {"host margins: the page's own width",
-       [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nRightMargin = 10; }, "width=48, height=7015"},
+       [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nRightMargin = 10; }, 48, 7015},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    vyrtest::ImageTempFolder temp;
     FilterModel model;
     PrepareModel(model);
     model.SetResolution(D, F, 0, 600, 600);
-    CVyrImageRasterAndInformation* page = NewPage(24, 20, 8);
+    CVyrImageRasterAndInformation* page = NewPage(24, 20, 1);
     c.setup(model, *page);
     CVyrEditPageFilter filter(&model.Model());
+    filter.SetOutputQueue(delivered.Queue());
     vyrtest::LogCapture log;
-    EXPECT_FALSE(filter.PageFilter(page, 0));
-    EXPECT_TRUE(log.Contains(std::string("CImageExpansion::SetRequiredSize, ") + c.size));
-    delete page;
+    ASSERT_TRUE(filter.PageFilter(page, 0));
+    EXPECT_TRUE(log.Contains("CImageExpansion::SetRequiredSize, width=" + std::to_string(c.width) +
+                             ", height=" + std::to_string(c.height)));
+    auto images = delivered.Take();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->GetWidth(), c.width);
+    EXPECT_EQ(images[0]->GetHeight(), c.height);
+    EXPECT_EQ(images[0]->GetXResolution(), 600u);
+  }
+}
+
+// The lines of the temporary file a delivered page lives in.
+std::vector<uint8_t> FileBytes(CVyrImageRasterAndInformation& page) {
+  std::ifstream file(page.m_AssistantInformation.FileInfo.szFilePath, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A page delivered at two or four times its read resolution reaches the
+// host enlarged, in a temporary file: 1-bit pixels repeated exactly, a
+// flat gray page flat.
+TEST_F(PageFilterTest, APageDeliveredAtTwiceOrFourTimesItsResolutionIsEnlarged) {
+  struct Case {
+    uint32_t dpi, factor;
+    int32_t bits;
+  };
+  for (const Case c : {Case{600, 2, 1}, Case{1200, 4, 1}, Case{600, 2, 8}, Case{1200, 4, 8}}) {
+    SCOPED_TRACE(std::to_string(c.factor) + " times, " + std::to_string(c.bits) + " bits");
+    vyrtest::ImageTempFolder temp;
+    FilterModel model;
+    PrepareModel(model);
+    model.SetResolution(D, F, 0, c.dpi, c.dpi);
+    model.SetArea(D, F, 0, 0, 0, 24 * 1200 / 300, 20 * 1200 / 300);  // the page's own area
+    CVyrImageRasterAndInformation* page = NewPage(24, 20, c.bits);
+    if (c.bits == 8) std::fill(page->GetPtr(), page->GetPtr() + page->GetSize(), uint8_t{77});
+    const std::vector<uint8_t> source(page->GetPtr(), page->GetPtr() + page->GetSize());
+    CVyrEditPageFilter filter(&model.Model());
+    filter.SetOutputQueue(delivered.Queue());
+    ASSERT_TRUE(filter.PageFilter(page, 0));
+    auto images = delivered.Take();
+    ASSERT_EQ(images.size(), 1u);
+    CVyrImageRasterAndInformation& enlarged = *images[0];
+    const uint32_t width = 24 * c.factor;
+    const uint32_t height = 20 * c.factor;
+    ASSERT_TRUE(enlarged.IsFileMode());
+    EXPECT_EQ(enlarged.GetWidth(), width);
+    EXPECT_EQ(enlarged.GetHeight(), height);
+    EXPECT_EQ(enlarged.GetXResolution(), c.dpi);
+    const std::vector<uint8_t> bytes = FileBytes(enlarged);
+    const uint32_t sync = c.bits == 1 ? (width + 7) / 8 : width;
+    ASSERT_EQ(bytes.size(), size_t{sync} * height);
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const size_t at = size_t{y} * sync;
+        if (c.bits == 8) {
+          ASSERT_EQ(bytes[at + x], 77) << x << ", " << y;
+          continue;
+        }
+        const uint32_t sx = x / c.factor;
+        const size_t from = size_t{y / c.factor} * 3;
+        const bool expected = (source[from + sx / 8] >> (7 - sx % 8)) & 1;
+        ASSERT_EQ(((bytes[at + x / 8] >> (7 - x % 8)) & 1) != 0, expected) << x << ", " << y;
+      }
+    }
   }
 }
 
@@ -494,17 +558,26 @@ TEST_F(PageFilterTest, AGrayPageOfAJpegWindowArrivesAsJpegAtTheWindowQuality) {
   EXPECT_EQ(chunks[0]->GetCompArgument(), 75u);
 }
 
-TEST_F(PageFilterTest, AJpegPageThatNeedsEnlargingFails) {
+// A JPEG page delivered at twice its read resolution is coded enlarged,
+// line by line (the codec's own tests compare the pixels).
+TEST_F(PageFilterTest, AJpegPageAtTwiceItsResolutionIsCodedEnlarged) {
   SetCompression(m, kJpeg, 80);
   m.SetResolution(D, F, 0, 600, 600);
+  m.SetArea(D, F, 0, 0, 0, 32 * 1200 / 300, 32 * 1200 / 300);  // the page's own area
   auto filter = MakeFilter();
   CVyrImageRasterAndInformation* page = NewPage(32, 32, 24, 300, 300);
-  vyrtest::LogCapture log;
-  EXPECT_FALSE(filter->PageFilter(page, 0));
-  EXPECT_TRUE(log.Contains("CCompJpeg::DecompStart, enlargement by 2.000000 is not built yet"));
-  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::CompressAndPush, CompressionFilter failed"));
-  EXPECT_TRUE(delivered.Take().empty());
-  delete page;
+  ASSERT_TRUE(filter->PageFilter(page, 0));
+  auto chunks = delivered.Take();
+  ASSERT_FALSE(chunks.empty());
+  for (auto& chunk : chunks) {
+    EXPECT_EQ(chunk->GetCompType(), kJpeg);
+    EXPECT_EQ(chunk->GetWidth(), 64u);
+    EXPECT_EQ(chunk->GetHeight(), 64u);
+    EXPECT_EQ(chunk->GetXResolution(), 600u);
+  }
+  ASSERT_GE(chunks[0]->GetSize(), 2u);
+  EXPECT_EQ(chunks[0]->GetPtr()[0], 0xFF);
+  EXPECT_EQ(chunks[0]->GetPtr()[1], 0xD8);
 }
 
 TEST_F(PageFilterTest, AnEmptyJpegFailsThePage) {

@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -152,7 +152,11 @@ const Wanted kWanted[] = {
     {12, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nAutoColor = 0x800001; }},
     {13, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nAutoColor = 0x81; }},
     {14, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().dwFlags8 |= kFlag8AutoResolutionDetection; }},
-    {15, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().dwFlags8 |= kFlag8AutoResolutionDetection; }},
+    {15,
+     [](FilterModel& m, CVyrImageRasterAndInformation&) {
+       m.Driver().dwFlags8 |= kFlag8AutoResolutionDetection;
+       m.SetResolution(D, F, 0, 150, 150);
+     }},
     {16, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().dwFlags96 |= kFlag96PreventBleedThrough; }},
     {17,
      [](FilterModel& m, CVyrImageRasterAndInformation&) {

@@ -134,6 +134,42 @@ SheetImage MakeA4Sheet(SheetKind kind, uint32_t resolution, bool colour, uint32_
   return MakeSheet(kind, 210, 297, resolution, colour, seed);
 }
 
+SheetImage MakeHalftoneSheet(uint32_t width, uint32_t height, uint32_t resolution, double linesPerInch,
+                             double angleDegrees, uint8_t level, bool colour) {
+  SheetImage sheet;
+  sheet.width = width;
+  sheet.height = height;
+  sheet.samplesPerPixel = colour ? 3 : 1;
+  sheet.resolution = resolution;
+  sheet.pixels.assign(uint64_t{sheet.BytesPerLine()} * height, 255);
+  const double pi = 3.14159265358979323846;
+  const double period = resolution / linesPerInch;  // pixels from dot to dot
+  const double c = std::cos(angleDegrees * pi / 180) / period;
+  const double s = std::sin(angleDegrees * pi / 180) / period;
+  // The spot function (cos u + cos v) / 2 runs from -1 (between dots) to
+  // 1 (dot centres); the threshold grows the dot with the ink coverage.
+  const double coverage = 1.0 - level / 255.0;
+  const double threshold = 1.0 - 2.0 * coverage;
+  // A sensor pixel sees the ink over its whole area: 4 x 4 points of it.
+  constexpr uint32_t kPoints = 4;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* line = sheet.pixels.data() + uint64_t{y} * sheet.BytesPerLine();
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t paper = 0;
+      for (uint32_t i = 0; i < kPoints * kPoints; ++i) {
+        const double px = x + (i % kPoints + 0.5) / kPoints;
+        const double py = y + (i / kPoints + 0.5) / kPoints;
+        const double u = 2 * pi * (px * c + py * s);
+        const double v = 2 * pi * (py * c - px * s);
+        if ((std::cos(u) + std::cos(v)) / 2 <= threshold) ++paper;
+      }
+      const auto level = static_cast<uint8_t>((paper * 255 + kPoints * kPoints / 2) / (kPoints * kPoints));
+      for (uint32_t k = 0; k < sheet.samplesPerPixel; ++k) line[uint64_t{x} * sheet.samplesPerPixel + k] = level;
+    }
+  }
+  return sheet;
+}
+
 std::vector<uint8_t> BinarizeSheet(const SheetImage& sheet, uint8_t threshold) {
   const uint32_t bytesPerLine = (sheet.width + 7) / 8;
   std::vector<uint8_t> bits(uint64_t{bytesPerLine} * sheet.height, 0);

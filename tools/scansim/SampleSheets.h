@@ -37,6 +37,16 @@ SheetImage MakeSheet(SheetKind kind, double widthMm, double heightMm, uint32_t r
 // An A4 sheet (210 x 297 mm).
 SheetImage MakeA4Sheet(SheetKind kind, uint32_t resolution, bool colour, uint32_t seed = 1);
 
+// A printed halftone: ink dots (0) on paper (255) in a screen of
+// `linesPerInch` turned by `angleDegrees`, each dot as large as a tone of
+// `level` needs (0 full ink, 255 bare paper); a pixel on a dot's edge
+// takes the share of paper it sees. At a scanner's resolution
+// the screen lies above what a reduced page can hold, so a plain box
+// reduction folds it into moire; colour sheets carry the same dots in
+// every sample.
+SheetImage MakeHalftoneSheet(uint32_t width, uint32_t height, uint32_t resolution, double linesPerInch,
+                             double angleDegrees, uint8_t level, bool colour = false);
+
 // The sheet as the host asks a binary window to receive it: 1 bit per
 // pixel, black (1) where the gray (or the colour's mean) is below
 // `threshold`, lines padded to whole bytes, most significant bit first.

@@ -147,13 +147,18 @@ Bytes RawLine(const scansim::SheetSensor& sensor, const ScannerLine& window, con
 Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows) {
   ScannerLine window;
   if (!ReadScannerLine(windows, spec.duplex, window) || window.compression != kCompressionNone ||
-      (window.bits != 1 && window.bits != 8) || window.resolution != spec.resolution)
+      (window.bits != 1 && window.bits != 8) || (window.resolution != 300 && window.resolution != 600))
     return {};
-  const scansim::SheetSensor sensor{0, spec.resolution};
+  // The sheet at the resolution the scanner was told to read: the host's
+  // own, or, for a window above what the sensor reads, the sensor's (the
+  // product then enlarges the page to the window).
+  BatchSpec read = spec;
+  read.resolution = window.resolution;
+  const scansim::SheetSensor sensor{0, read.resolution};
   const uint32_t pixels = scansim::SidePixels(sensor);
-  const SideSource front = SourceOfSide(spec, sheet, 0, pixels, window);
+  const SideSource front = SourceOfSide(read, sheet, 0, pixels, window);
   SideSource back;
-  if (spec.duplex) back = SourceOfSide(spec, sheet, 1, pixels, window);
+  if (spec.duplex) back = SourceOfSide(read, sheet, 1, pixels, window);
   if (front.sheet.pixels.empty() || (spec.duplex && back.sheet.pixels.empty())) return {};
   Bytes data;
   data.reserve(uint64_t{window.sync} * window.planes * front.sheet.height);
@@ -241,11 +246,15 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.compression = kCompressionJpeg, true; }},
       {"g4", "", "1-bit pages coded as G4, written as TIFF",
        [](V, S& s) { return s.compression = kCompressionG4, true; }},
+      {"auto-dpi", "", "the product finds the resolution the text needs and delivers the page at it",
+       [](V, S& s) { return s.autoResolution = true, true; }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",
        [](V v, S& s) { return ParseNumber(v, s.sheets); }},
-      {"dpi=", "300|600", "the scan's resolution (default 300), and an own image's where its file states none",
+      {"dpi=", "300|600|1200",
+       "the scan's resolution (default 300; 1200 for sample sheets, read at 600 and enlarged by the product), and an "
+       "own image's where its file states none",
        [](V v, S& s) { return ParseNumber(v, s.resolution); }},
       {"quality=", "0..100", "of a JPEG page (default 75)", [](V v, S& s) { return ParseNumber(v, s.quality); }},
       {"size=", "A4|letter|WxHmm",
@@ -408,7 +417,12 @@ std::string ReadOwnSheets(BatchSpec& spec) {
 std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache) {
   const std::string invalid = CheckBatchSpec(spec);
   if (!invalid.empty()) return invalid;
-  if (spec.resolution != 300 && spec.resolution != 600) return "the sensor reads at 300 or 600 dpi";
+  // The sensor reads at 300 or 600 dpi; a 1200 dpi window of the sample
+  // sheets is read at 600 and enlarged by the product (an own image is
+  // laid on the sensor pixel for pixel, so it is read at its own).
+  const bool enlarged = spec.resolution == 1200 && spec.sheetFiles.empty();
+  if (spec.resolution != 300 && spec.resolution != 600 && !enlarged)
+    return "the sensor reads at 300 or 600 dpi (sample sheets also at 1200, read at 600 and enlarged)";
   for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
     scansim::ScannerSimulator::Sheet paper;
     paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows) {

@@ -34,6 +34,9 @@ struct BatchSpec {
   // the mode the product leaves to it when asked): the scanner then sends
   // the binary lines. Without it the product binarises the gray it reads.
   bool binarisedInScanner = false;
+  // The host's filter settings asks the product to find the resolution
+  // the page's text needs and deliver it at that resolution.
+  bool autoResolution = false;
   // Log lines of every level, as a developer turns them on (else errors
   // only).
   bool log = false;

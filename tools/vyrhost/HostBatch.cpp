@@ -58,11 +58,13 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     const Bytes defineScanMode = Cdb({0xD6, 0x10, 0, 0, static_cast<uint8_t>(page.size()), 0});
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
-  if (spec.binarisedInScanner) {
+  // The filter settings go only to a batch that asks for one of them.
+  if (spec.binarisedInScanner || spec.autoResolution) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
-    filter.nTextEnhancement = kScannerTextEnhancement;
+    if (spec.binarisedInScanner) filter.nTextEnhancement = kScannerTextEnhancement;
+    if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
     if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
   }
   return "";

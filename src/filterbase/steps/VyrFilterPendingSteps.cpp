@@ -23,7 +23,6 @@ bool CVyrFilter::RunPendingStep(CVyrImageRasterAndInformation& image, int id, co
   }
 
 VYR_PENDING_STEP(SRGBConversion, ProcessList_SRGBConversion)
-VYR_PENDING_STEP(ResolutionConvert, ProcessList_ResolutionConvert)
 VYR_PENDING_STEP(EraseBackPage, ProcessList_EraseBackPage)
 VYR_PENDING_STEP(DropOutColor, ProcessList_DropOutColor)
 VYR_PENDING_STEP(EmphasisColor, ProcessList_EmphasisColor)

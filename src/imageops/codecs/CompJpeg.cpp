@@ -87,6 +87,7 @@ int32_t CCompJpeg::Process(CVyrImageRasterAndInformation& image) {
   m_nReadOffset = 0;
   m_pSrcInfo = nullptr;
   m_SrcInfo.lpData = nullptr;
+  m_Bicubic.Reset();
   // Nothing of the page stays with the compressor.
   m_OutputImage.CVyrDetectedInformation::Release();
   m_OutputImage.m_AssistantInformation.Clear();
@@ -147,14 +148,64 @@ int32_t CCompJpeg::DecompStart(VYRJPEGIMAGEINFO* record, uint32_t size) {
   info.lpData = nullptr;
   const uint64_t planes = info.lRGBOrder == LINE_ORDER && info.lSpp == 3 ? 3 : 1;
   info.ullDataSize = uint64_t(std::max(info.lSync, 0)) * planes * uint64_t(std::max(info.lHeight, 0));
+  if (IsZoomOne()) {
+    std::memcpy(static_cast<void*>(record), &info, bytes);
+    return VYR_S_OK;
+  }
+  if (!IsEnlarging()) {
+    LogError("CCompJpeg::DecompStart, no enlargement by %f", m_dZoom);
+    return VYR_E_NOTIMPL;
+  }
+  // The codec codes the page as the enlarger gives it: enlarged, in pixel
+  // order, without padding.
+  const auto zoom = static_cast<int32_t>(m_dZoom);
+  info.lWidth = Clamped(static_cast<int32_t>(m_nDstWidth));
+  info.lHeight = Clamped(static_cast<int32_t>(m_nDstHeight));
+  info.lXResolution *= zoom;
+  info.lYResolution *= zoom;
+  info.lRGBOrder = PIXEL_ORDER;
+  info.lSync = static_cast<int32_t>((int64_t{info.lWidth} * info.lSpp * info.lBps + 7) / 8);
+  info.ullDataSize = uint64_t(std::max(info.lSync, 0)) * uint64_t(std::max(info.lHeight, 0));
+  m_Bicubic.SetXRatio(static_cast<uint32_t>(std::max(info.lWidth, 0)),
+                      static_cast<uint32_t>(std::max(m_pSrcInfo->lWidth, 0)));
+  m_Bicubic.SetYRatio(info.lHeight, m_pSrcInfo->lHeight);
+  m_Bicubic.SetSourceInfo(m_pSrcInfo);
+  if (const int32_t code = m_Bicubic.Initialize(); code != VYR_S_OK) {
+    LogError("CCompJpeg::DecompStart is failed, bicubic cannot initialize!! rtn = 0x%08x", static_cast<uint32_t>(code));
+    return code;
+  }
   std::memcpy(static_cast<void*>(record), &info, bytes);
-  if (IsZoomOne()) return VYR_S_OK;
-  LogError("CCompJpeg::DecompStart, enlargement by %f is not built yet", m_dZoom);
-  return VYR_E_NOTIMPL;
+  return VYR_S_OK;
+}
+
+bool CCompJpeg::EnlargedLine(uint8_t* buffer, uint32_t size, int32_t zoom) {
+  VYRIMAGEINFO chunk = VyrEmptyImageInfo();
+  chunk.lpData = buffer;
+  chunk.lWidth = Clamped(static_cast<int32_t>(m_nDstWidth));
+  chunk.lHeight = 1;
+  chunk.lSync = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+  chunk.ullDataSize = size;
+  chunk.lXResolution = m_pSrcInfo->lXResolution * zoom;
+  chunk.lYResolution = m_pSrcInfo->lYResolution * zoom;
+  return m_Bicubic.WriteBuffer(&chunk) == 1;
+}
+
+int32_t CCompJpeg::DecompLineDouble(uint8_t* buffer, uint32_t size) {
+  if (EnlargedLine(buffer, size, 2)) return VYR_S_OK;
+  LogError("CCompJpeg::DecompLineDouble is failed, bicubic cannot writebuffer!");
+  return VYR_E_FAIL;
+}
+
+int32_t CCompJpeg::DecompLineQuadruple(uint8_t* buffer, uint32_t size) {
+  if (EnlargedLine(buffer, size, 4)) return VYR_S_OK;
+  LogError("CCompJpeg::DecompLineQuadruple is failed, bicubic cannot writebuffer!");
+  return VYR_E_FAIL;
 }
 
 int32_t CCompJpeg::DecompLine(uint8_t* buffer, uint32_t size) {
   if (buffer == nullptr || m_pSrcInfo == nullptr) return VYR_E_FAIL;
+  if (m_dZoom == 2.0) return DecompLineDouble(buffer, size);
+  if (m_dZoom == 4.0) return DecompLineQuadruple(buffer, size);
   if (!IsZoomOne()) return VYR_E_NOTIMPL;
   const uint64_t total = m_pSrcInfo->ullDataSize;
   if (m_nReadOffset >= total) return VYR_E_FAIL;

@@ -9,15 +9,18 @@
 // shares the page's detection results. Cost: the coding itself plus one
 // copy of the code.
 //
-// Enlargement on the way (a zoom of 2 or 4, fed line by line through the
-// bicubic enlarger) comes with that enlarger; until then any zoom other
-// than 1.0 is answered VYR_E_NOTIMPL.
+// Enlargement on the way: with a zoom of 2 or 4 in line mode the codec is
+// handed the page enlarged to SetEnlargedSize's size by the embedded
+// CBicubic, one line per request, and the code carries the enlarged size
+// and resolutions. Any other zoom than 1.0, 2.0 and 4.0, and a zoom fed as
+// a whole image, is answered VYR_E_NOTIMPL.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/messages/VyrMsgQueue.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
+#include "imageops/algorithms/Bicubic.h"
 #include "imageops/codecs/BaseJpeg.h"
 
 class CCompJpeg : public CBaseJpeg {
@@ -49,6 +52,11 @@ class CCompJpeg : public CBaseJpeg {
   void PrepareOutputImage(CVyrImageRasterAndInformation& image);
   int32_t DecompStart(VYRJPEGIMAGEINFO* record, uint32_t size);
   int32_t DecompLine(uint8_t* buffer, uint32_t size);
+  int32_t DecompLineDouble(uint8_t* buffer, uint32_t size);
+  int32_t DecompLineQuadruple(uint8_t* buffer, uint32_t size);
+  // The next enlarged line into the codec's buffer; false when none came.
+  bool EnlargedLine(uint8_t* buffer, uint32_t size, int32_t zoom);
+  bool IsEnlarging() const { return m_dZoom == 2.0 || m_dZoom == 4.0; }
   int32_t CompBuffer(const uint8_t* data, uint32_t size);
   bool IsZoomOne() const { return m_dZoom == 1.0; }
 
@@ -63,4 +71,5 @@ class CCompJpeg : public CBaseJpeg {
   uint32_t m_nDstHeight = 0;
   CVyrMsgQueue* m_pQueue = nullptr;
   uint64_t m_nCodeBytes = 0;  // bytes of code pushed for the page
+  CBicubic m_Bicubic;         // the enlarger of a zoomed page, while Process runs
 };

@@ -1,4 +1,5 @@
-// The results of the JPEG classes, in the values of Windows HRESULTs.
+// The results of the JPEG and bicubic classes, in the values of Windows
+// HRESULTs.
 #pragma once
 
 #include <cstdint>

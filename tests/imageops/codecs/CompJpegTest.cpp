@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "common/LogCapture.h"
+#include "imageops/algorithms/Bicubic.h"
 #include "imageops/codecs/CompJpeg.h"
 #include "imageops/codecs/JpegResult.h"
 #include "imageops/codecs/JpegTestSupport.h"
@@ -154,20 +156,92 @@ TEST_F(CompJpegWithCodec, APageOf70000LinesIsCodedAs65500) {
   EXPECT_EQ(records.front().lHeight, 65500);
 }
 
-// Enlargement comes with the bicubic enlarger, which is not built yet: until
-// then every zoom but 1.0 is refused, fed whole or line by line.
-TEST_F(CompJpegWithCodec, NotBuiltYetEnlargementIsRefused) {
-  const Pixels page = codectest::SamplePage(32, 32, 3, 4);
-  for (double zoom : {2.0, 4.0, 1.5}) {
-    for (bool lineMode : {false, true}) {
+// A page zoomed by 2 or 4 in line mode is coded as the bicubic enlarger
+// gives it: the stream and every chunk carry the enlarged size and the
+// resolutions times the zoom, and the stream decodes close to the
+// enlargement (it is the enlarger's own page, so JPEG is all that differs).
+TEST_F(CompJpegWithCodec, AZoomedPageIsCodedEnlargedLineByLine) {
+  for (const int32_t components : {1, 3}) {
+    const Pixels page = codectest::SamplePage(120, 90, components, 4);
+    for (const int32_t zoom : {2, 4}) {
+      SCOPED_TRACE(std::to_string(components) + " samples, zoom " + std::to_string(zoom));
+      const uint32_t width = 120 * zoom - 3;  // the window's size, a little short of the zoom
+      const uint32_t height = 90 * zoom;
       m_compressor.SetZoom(zoom);
-      m_compressor.SetLineMode(lineMode);
-      m_compressor.SetEnlargedSize(uint32_t(32 * zoom), uint32_t(32 * zoom));
+      m_compressor.SetLineMode(true);
+      m_compressor.SetEnlargedSize(width, height);
       std::vector<uint8_t> stream;
-      EXPECT_EQ(Compress(page, stream), VYR_E_FAIL) << zoom << " " << lineMode;
-      EXPECT_TRUE(stream.empty());
+      std::vector<VYRIMAGEINFO> records;
+      ASSERT_EQ(Compress(page, stream, 150, &records), VYR_S_OK);
+      EXPECT_FALSE(m_compressor.IsLineMode());
+      EXPECT_EQ(m_compressor.GetZoom(), 1.0);
+      ASSERT_FALSE(records.empty());
+      for (const VYRIMAGEINFO& record : records) {
+        EXPECT_EQ(record.lWidth, int32_t(width));
+        EXPECT_EQ(record.lHeight, int32_t(height));
+        EXPECT_EQ(record.lXResolution, 150 * zoom);
+        EXPECT_EQ(record.lYResolution, 150 * zoom);
+      }
+      int units = 0, x = 0, y = 0;
+      ASSERT_TRUE(codectest::ReadJfif(stream, units, x, y));
+      EXPECT_EQ(x, 150 * zoom);
+
+      // The enlargement the codec was fed, made here by the enlarger alone.
+      std::unique_ptr<CVyrImageRasterAndInformation> image(codectest::MakeImage(page, 150));
+      const VYRIMAGEINFO source = *image->GetImageInfo();
+      CBicubic enlarger;
+      enlarger.SetXRatio(width, 120);
+      enlarger.SetYRatio(int32_t(height), 90);
+      enlarger.SetSourceInfo(&source);
+      ASSERT_EQ(enlarger.Initialize(), VYR_S_OK);
+      Pixels enlarged{int32_t(width), int32_t(height), components,
+                      std::vector<uint8_t>(size_t(width) * height * components)};
+      VYRIMAGEINFO chunk = source;
+      chunk.lpData = enlarged.data.data();
+      chunk.ullDataSize = enlarged.data.size();
+      chunk.lWidth = int32_t(width);
+      chunk.lHeight = int32_t(height);
+      chunk.lSync = int32_t(width) * components;
+      ASSERT_EQ(enlarger.WriteBuffer(&chunk), int32_t(height));
+
+      Pixels decoded;
+      ASSERT_TRUE(codectest::ReferenceDecode(stream, decoded)) << codectest::ReferenceName();
+      ASSERT_EQ(decoded.width, int32_t(width));
+      ASSERT_EQ(decoded.height, int32_t(height));
+      EXPECT_GE(codectest::Psnr(decoded, enlarged), 35.0);
     }
   }
+}
+
+// Only 2 and 4 enlarge, and only line by line: any other zoom, or a zoom
+// fed as a whole image, fails the page and sends nothing.
+TEST_F(CompJpegWithCodec, OtherZoomsAndWholeImageZoomsAreRefused) {
+  const Pixels page = codectest::SamplePage(32, 32, 3, 4);
+  struct Case {
+    double zoom;
+    bool lineMode;
+  };
+  for (const Case c : {Case{1.5, true}, Case{3.0, true}, Case{2.0, false}, Case{4.0, false}, Case{1.5, false}}) {
+    m_compressor.SetZoom(c.zoom);
+    m_compressor.SetLineMode(c.lineMode);
+    m_compressor.SetEnlargedSize(uint32_t(32 * c.zoom), uint32_t(32 * c.zoom));
+    std::vector<uint8_t> stream;
+    EXPECT_EQ(Compress(page, stream), VYR_E_FAIL) << c.zoom << " " << c.lineMode;
+    EXPECT_TRUE(stream.empty());
+  }
+}
+
+// An enlarged size the enlarger cannot make (narrower than the page) fails
+// the page when the codec asks for it, with the enlarger's answer.
+TEST_F(CompJpegWithCodec, AnEnlargedSizeBelowThePageFails) {
+  vyrtest::LogCapture log;
+  m_compressor.SetZoom(2.0);
+  m_compressor.SetLineMode(true);
+  m_compressor.SetEnlargedSize(20, 64);
+  std::vector<uint8_t> stream;
+  EXPECT_EQ(Compress(codectest::SamplePage(32, 32, 1, 4), stream), VYR_E_FAIL);
+  EXPECT_TRUE(stream.empty());
+  EXPECT_TRUE(log.Contains("CCompJpeg::DecompStart is failed, bicubic cannot initialize!! rtn = 0x80004005"));
 }
 
 TEST_F(CompJpegTest, WithoutTheLibraryEveryPageFails) {
@@ -249,18 +323,19 @@ TEST_F(CompJpegWithFake, ACodingWithoutCodeFailsAndSendsNothing) {
   EXPECT_EQ(m_fake.Alive(), 0);
 }
 
-// Enlargement is not built yet: the request for the image is answered
-// VYR_E_NOTIMPL, which fails the page, fed whole or line by line.
-TEST_F(CompJpegWithFake, NotBuiltYetZoomIsAnsweredNotImplemented) {
+// A zoom is served line by line only: asked for the whole image the
+// wrapper answers VYR_E_NOTIMPL and the page fails; asked for the lines'
+// description it answers 0.
+TEST_F(CompJpegWithFake, AZoomIsServedLineByLineOnly) {
   m_fake.ScriptRun({{0xFF, 0xD8, 0xFF, 0xD9}});
   for (bool lineMode : {false, true}) {
     m_compressor.SetZoom(2.0);
     m_compressor.SetLineMode(lineMode);
     m_compressor.SetEnlargedSize(64, 64);
     std::vector<uint8_t> stream;
-    EXPECT_EQ(Compress(codectest::SamplePage(32, 32, 3, 10), stream), VYR_E_FAIL);
-    EXPECT_EQ(m_fake.LastInfoAnswer(), VYR_E_NOTIMPL) << lineMode;
-    EXPECT_TRUE(stream.empty());
+    EXPECT_EQ(Compress(codectest::SamplePage(32, 32, 3, 10), stream), lineMode ? VYR_S_OK : VYR_E_FAIL);
+    EXPECT_EQ(m_fake.LastInfoAnswer(), lineMode ? VYR_S_OK : VYR_E_NOTIMPL) << lineMode;
+    EXPECT_EQ(stream.empty(), !lineMode);
   }
 }
 

@@ -152,6 +152,12 @@ class PixFaultLibrary {
     m_module.Bind<void (*)(const char*, uint32_t)>("VyrPixSetResult")(entry, value);
   }
   int32_t LiveHandles() { return m_module.Bind<int32_t (*)()>("VyrPixLiveHandles")(); }
+  // ReduceMoire refuses to initialise for a source above `dpi` (0: none).
+  void RefuseMoireSourceAbove(uint32_t dpi) {
+    m_module.Bind<void (*)(uint32_t)>("VyrPixRefuseMoireSourceAbove")(dpi);
+  }
+  // States of the moire conversion made and not yet freed.
+  int32_t LiveStates() { return m_module.Bind<int32_t (*)()>("VyrPixLiveStates")(); }
   // The calls of the entry so far, and what the last one received.
   template <class Record>
   uint32_t LastCall(const char* entry, Record* record, VYRPIXIMAGEINFO* image = nullptr) {

@@ -21,11 +21,13 @@ class VyrPixLibrary : public ::testing::Test {
   PFN_IpGetLastError lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
 };
 
-TEST_F(VyrPixLibrary, ExportsExactlyItsEightEntryPoints) {
+TEST_F(VyrPixLibrary, ExportsExactlyItsFifteenEntryPoints) {
   std::set<std::string> names;
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), names));
   EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError", "DetectWidth", "DetectColorMode", "IsColorImage",
-                                          "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation"}));
+                                          "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation",
+                                          "GetGammaData", "GammaFuncEx", "ReduceMoire", "MaskFilterH", "MaskFilterV",
+                                          "ResolutionConvertH", "ResolutionConvertV"}));
 }
 
 // ------------------------------------------------------------ broken image records
@@ -177,6 +179,37 @@ const EntryCall kEntries[] = {
        out.answer = pix.Bind<PFN_RemoveShadow>("RemoveShadow")(image, &record);
        out.code = lastError();
        out.untouched = Untouched(before, record);
+       return out;
+     }},
+    {"ReduceMoire", false,
+     [](const PixModule& pix, VYRPIXIMAGEINFO* image) {
+       Answer out;
+       const auto lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
+       auto reduce = pix.Bind<PFN_ReduceMoire>("ReduceMoire");
+       VYRPIXREDUCEMOIRE record;
+       record.dwDstWidth = 4;
+       record.dwDstHeight = 2;
+       record.dwSrcWidth = 8;
+       record.dwSrcHeight = 4;
+       record.dwDstXResolution = record.dwDstYResolution = 150;
+       record.dwSrcXResolution = record.dwSrcYResolution = 300;
+       EXPECT_EQ(reduce(nullptr, nullptr, &record), VYRPIX_OK);  // init
+       std::vector<uint8_t> half(4 * 2, 77);
+       VYRPIXIMAGEINFO destination;
+       destination.lpData = half.data();
+       destination.lWidth = 4;
+       destination.lHeight = 2;
+       destination.lSync = 4;
+       destination.ullDataSize = half.size();
+       destination.lBps = 8;
+       destination.lSpp = 1;
+       record.dwMode = kVyrPixMoirePage;
+       const VYRPIXREDUCEMOIRE before = record;
+       out.answer = reduce(&destination, image, &record);
+       out.code = lastError();
+       out.untouched = Untouched(before, record) && (out.answer == VYRPIX_OK || half == std::vector<uint8_t>(8, 77));
+       record.dwMode = kVyrPixMoireRelease;
+       EXPECT_EQ(reduce(nullptr, nullptr, &record), VYRPIX_OK);
        return out;
      }},
     {"ColorSaturation", false,

@@ -1,0 +1,132 @@
+// Tone tables and their application.
+//
+// Method: GetGammaData fills a 256-entry table with the straight line
+// y = 128 + c (x - 128) + brightness, clamped to 0..255, its slope c =
+// 2^((level - 4) / 2) held in 16-bit fixed point and every product rounded
+// half away from zero, so the curve is the same on every platform and
+// level 4 with brightness 0 is the identity to the bit. GammaFuncEx looks
+// every sample of the source up in its channel's table and writes it to
+// the destination: width x samples bytes a line, never the padding.
+// Cost: 256 products per table; one table look-up per sample.
+#include <cstring>
+
+#include "runtime/vyrpix/PixOperations.h"
+
+namespace vyrpix {
+
+namespace {
+
+constexpr int32_t kBrightnessReach = 255;
+// round(65536 x 2^((level - 4) / 2)) for levels 1 to 7.
+constexpr int64_t kSlope[] = {23170, 32768, 46341, 65536, 92682, 131072, 185364};
+constexpr int kSlopeShift = 16;
+
+bool IsKnownKind(uint32_t kind) {
+  return kind == kVyrPixGammaKindColor || kind == kVyrPixGammaKindGray || kind == kVyrPixGammaKindPicture ||
+         kind == kVyrPixGammaKindBinary;
+}
+
+int64_t RoundedShift(int64_t value) {
+  const int64_t half = int64_t{1} << (kSlopeShift - 1);
+  return value >= 0 ? (value + half) >> kSlopeShift : -((-value + half) >> kSlopeShift);
+}
+
+// An image GammaFuncEx serves: 8-bit gray, or colour in pixel or line
+// order. `plane` is the distance from one channel's plane line to the next
+// (line order), 1 in pixel order.
+struct ToneView {
+  uint8_t* data = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t channels = 0;
+  bool lineOrder = false;
+  size_t stride = 0;  // from one image line to the next
+  size_t plane = 0;
+
+  bool SameGeometry(const ToneView& other) const {
+    return width == other.width && height == other.height && channels == other.channels &&
+           lineOrder == other.lineOrder;
+  }
+};
+
+uint32_t ReadToneImage(const VYRPIXIMAGEINFO* image, ToneView& view) {
+  if (image == nullptr) return VYRPIX_E_NULL;
+  if (image->lRGBOrder != kVyrPixLineOrder) {
+    vyrrt::RasterView raster;
+    const uint32_t code = CodeOf(vyrrt::ReadRaster(image, vyrrt::RasterFormats{}, raster));
+    if (code != VYRPIX_OK) return code;
+    view = {raster.data, raster.width, raster.height, raster.channels, false, raster.stride, 1};
+    return VYRPIX_OK;
+  }
+  // Line order: each image line is a red, a green and a blue plane line
+  // of lSync bytes each.
+  if (image->cbSize != sizeof(VYRPIXIMAGEINFO)) return VYRPIX_E_RECORD_SIZE;
+  if (image->lpData == nullptr) return VYRPIX_E_NULL;
+  if (image->lBps != 8 || image->lSpp != 3) return VYRPIX_E_FORMAT;
+  if (image->lWidth <= 0 || image->lHeight <= 0 || image->lSync < image->lWidth) return VYRPIX_E_GEOMETRY;
+  const uint64_t planeBytes = static_cast<uint64_t>(image->lSync);
+  const uint64_t bytes = 3 * planeBytes * static_cast<uint64_t>(image->lHeight);
+  if (bytes > vyrrt::kMaxRasterBytes || image->ullDataSize < bytes) return VYRPIX_E_GEOMETRY;
+  view = {image->lpData,
+          static_cast<uint32_t>(image->lWidth),
+          static_cast<uint32_t>(image->lHeight),
+          3,
+          true,
+          static_cast<size_t>(3 * planeBytes),
+          static_cast<size_t>(planeBytes)};
+  return VYRPIX_OK;
+}
+
+// One channel of one line: `count` samples `step` bytes apart.
+void MapSamples(uint8_t* out, const uint8_t* in, uint32_t count, size_t step, const uint8_t* table) {
+  if (table == nullptr) {
+    if (out == in) return;
+    for (uint32_t i = 0; i < count; ++i) out[i * step] = in[i * step];
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) out[i * step] = table[in[i * step]];
+}
+
+}  // namespace
+
+uint32_t GetGammaDataOperation(uint8_t* table, uint32_t length, uint32_t bpp, uint32_t kind, int32_t brightness,
+                               int32_t level) {
+  if (table == nullptr) return VYRPIX_E_NULL;
+  if (bpp != 8 && bpp != 24) return VYRPIX_E_FORMAT;
+  if (length != kVyrPixGammaLength || !IsKnownKind(kind) || level < kVyrPixGammaLevelLeast ||
+      level > kVyrPixGammaLevelMost || brightness < -kBrightnessReach || brightness > kBrightnessReach) {
+    return VYRPIX_E_PARAMETER;
+  }
+  const int64_t slope = kSlope[level - kVyrPixGammaLevelLeast];
+  for (int32_t x = 0; x < static_cast<int32_t>(kVyrPixGammaLength); ++x) {
+    const int64_t y = 128 + RoundedShift(slope * (x - 128)) + brightness;
+    table[x] = static_cast<uint8_t>(y < 0 ? 0 : y > 255 ? 255 : y);
+  }
+  return VYRPIX_OK;
+}
+
+uint32_t GammaFuncExOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                              const VYRPIXGAMMATABLE* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  ToneView from;
+  ToneView to;
+  if (const uint32_t code = ReadToneImage(source, from); code != VYRPIX_OK) return code;
+  if (const uint32_t code = ReadToneImage(destination, to); code != VYRPIX_OK) return code;
+  if (!to.SameGeometry(from)) return VYRPIX_E_GEOMETRY;
+
+  for (uint32_t y = 0; y < from.height; ++y) {
+    const uint8_t* in = from.data + from.stride * y;
+    uint8_t* out = to.data + to.stride * y;
+    for (uint32_t c = 0; c < from.channels; ++c) {
+      const uint8_t* table = record->lpTable[c];
+      if (from.lineOrder) {
+        MapSamples(out + to.plane * c, in + from.plane * c, from.width, 1, table);
+      } else {
+        MapSamples(out + c, in + c, from.width, from.channels, table);
+      }
+    }
+  }
+  return VYRPIX_OK;
+}
+
+}  // namespace vyrpix
