@@ -1,16 +1,15 @@
 // The page compressors against the libraries they are measured by, in one
 // run: CCompG4 on a 300 dpi A4 1-bit page against libtiff's G4 coding of the
-// same page, and CCompJpeg on a 300 dpi A4 colour page against libjpeg-turbo
-// called directly at the same quality, subsampling and density. Both sides
+// same page, and CCompJpeg on a 300 dpi A4 colour page, in pixel order and
+// as the page stage holds it (three plane lines per line), against
+// libjpeg-turbo called directly on the pixels at the same quality,
+// subsampling and density; both forms should stay within 1.1x of it. Both sides
 // of a pair write into memory and free what they wrote in each iteration;
 // the compressors also push their output through a queue as the page
 // filter's do. The log's levels are switched off in a private registry
-// before the first line.
+// before the first line. The large-block pool is open, as while a batch's
+// threads run, so the coded chunks take blocks the last page gave back.
 #include <benchmark/benchmark.h>
-
-#include <tiffio.h>
-
-#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "DirectCoders.h"
 #include "PrivateRegistry.h"
+#include "foundation/buffers/VyrLargeBlockPool.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "imageops/codecs/CompG4.h"
@@ -39,6 +40,7 @@ constexpr int kQuality = 75;
 
 benchsupport::PrivateRegistry g_registry;
 std::once_flag g_quietOnce;
+rst::CVyrLargeBlockPool::Scope g_pool;
 
 void Quiet() {
   std::call_once(g_quietOnce, [] {
@@ -120,13 +122,30 @@ const std::vector<uint8_t>& ColourPage() {
   return page;
 }
 
-std::unique_ptr<CVyrImageRasterAndInformation> MakeImage(const std::vector<uint8_t>& bytes, int32_t bps, int32_t spp) {
+// The colour page as the page stage holds it: each line three plane lines
+// (red, green, blue).
+std::vector<uint8_t> ToPlaneLines(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> planes(pixels.size());
+  for (int32_t y = 0; y < kA4Height; ++y) {
+    const uint8_t* in = pixels.data() + size_t(y) * kA4Width * 3;
+    uint8_t* out = planes.data() + size_t(y) * kA4Width * 3;
+    for (int32_t x = 0; x < kA4Width; ++x) {
+      for (int32_t plane = 0; plane < 3; ++plane) out[size_t(plane) * kA4Width + x] = in[3 * x + plane];
+    }
+  }
+  return planes;
+}
+
+std::unique_ptr<CVyrImageRasterAndInformation> MakeImage(const std::vector<uint8_t>& bytes, int32_t bps, int32_t spp,
+                                                         int32_t order = PIXEL_ORDER) {
   auto image = std::make_unique<CVyrImageRasterAndInformation>();
   VYRIMAGEINFO info = VyrEmptyImageInfo();
   info.lWidth = kA4Width;
   info.lHeight = kA4Height;
   info.lBps = bps;
   info.lSpp = spp;
+  info.lRGBOrder = order;
+  info.lSync = order == LINE_ORDER ? kA4Width : 0;
   info.lXResolution = info.lYResolution = 300;
   if (!image->CreateImageEx(&info) || image->GetSize() != bytes.size()) return nullptr;
   std::memcpy(image->GetPtr(), bytes.data(), bytes.size());
@@ -168,59 +187,13 @@ void BM_CCompG4(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BitonalPage().size()));
 }
 
-// An in-memory file for libtiff.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  toff_t position = 0;
-};
-
-tmsize_t MemRead(thandle_t h, void* data, tmsize_t size) {
-  auto* file = static_cast<MemoryFile*>(h);
-  const tmsize_t n = std::min<tmsize_t>(size, tmsize_t(file->bytes.size()) - tmsize_t(file->position));
-  if (n <= 0) return 0;
-  std::memcpy(data, file->bytes.data() + file->position, size_t(n));
-  file->position += toff_t(n);
-  return n;
-}
-tmsize_t MemWrite(thandle_t h, void* data, tmsize_t size) {
-  auto* file = static_cast<MemoryFile*>(h);
-  if (file->position + toff_t(size) > file->bytes.size()) file->bytes.resize(size_t(file->position) + size_t(size));
-  std::memcpy(file->bytes.data() + file->position, data, size_t(size));
-  file->position += toff_t(size);
-  return size;
-}
-toff_t MemSeek(thandle_t h, toff_t offset, int whence) {
-  auto* file = static_cast<MemoryFile*>(h);
-  if (whence == SEEK_SET) file->position = offset;
-  if (whence == SEEK_CUR) file->position += offset;
-  if (whence == SEEK_END) file->position = file->bytes.size() + offset;
-  return file->position;
-}
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size(); }
-int MemMap(thandle_t, void**, toff_t*) { return 0; }
-void MemUnmap(thandle_t, void*, toff_t) {}
-
 void BM_LibtiffG4(benchmark::State& state) {
   Quiet();
   std::vector<uint8_t> page = BitonalPage();
-  size_t bytes = 0;
+  int64_t bytes = 0;
   for (auto _ : state) {
-    MemoryFile file;
-    file.bytes.reserve(1 << 20);
-    TIFF* tiff =
-        TIFFClientOpen("page.tif", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(kA4Width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(kA4Height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kA4Height));
-    if (TIFFWriteEncodedStrip(tiff, 0, page.data(), tmsize_t(page.size())) < 0) state.SkipWithError("libtiff failed");
-    TIFFClose(tiff);
-    bytes = file.bytes.size();
-    benchmark::DoNotOptimize(file.bytes.data());
+    bytes = benchsupport::LibtiffG4Encode(page.data(), kA4Width, kA4Height);
+    if (bytes < 0) state.SkipWithError("libtiff failed");
   }
   state.counters["file_bytes"] = double(bytes);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
@@ -228,9 +201,9 @@ void BM_LibtiffG4(benchmark::State& state) {
 
 // ------------------------------------------------------------------ JPEG
 
-void BM_CCompJpeg(benchmark::State& state) {
+void CompJpeg(benchmark::State& state, int32_t order) {
   Quiet();
-  auto image = MakeImage(ColourPage(), 8, 3);
+  auto image = order == LINE_ORDER ? MakeImage(ToPlaneLines(ColourPage()), 8, 3, LINE_ORDER) : MakeImage(ColourPage(), 8, 3);
   CVyrMsgQueue queue;
   queue.DisableTrace();
   CCompJpeg compressor;
@@ -249,35 +222,16 @@ void BM_CCompJpeg(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ColourPage().size()));
 }
 
+void BM_CCompJpeg(benchmark::State& state) { CompJpeg(state, PIXEL_ORDER); }
+// The page stage always hands the coder plane lines.
+void BM_CCompJpegLineOrder(benchmark::State& state) { CompJpeg(state, LINE_ORDER); }
+
 void BM_LibjpegDirect(benchmark::State& state) {
   Quiet();
   const std::vector<uint8_t>& page = ColourPage();
-  size_t bytes = 0;
+  int64_t bytes = 0;
   for (auto _ : state) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kA4Width;
-    info.image_height = kA4Height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);  // 4:2:0, baseline tables, as the codec library codes
-    jpeg_set_quality(&info, kQuality, TRUE);
-    info.density_unit = 1;
-    info.X_density = info.Y_density = 300;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-      JSAMPROW row = const_cast<JSAMPLE*>(page.data()) + size_t(info.next_scanline) * kA4Width * 3;
-      jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    bytes = size;
-    std::free(buffer);
+    bytes = benchsupport::LibjpegEncode(page.data(), kA4Width, kA4Height, 3, size_t(kA4Width) * 3, kQuality, 300);
   }
   state.counters["code_bytes"] = double(bytes);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
@@ -286,6 +240,7 @@ void BM_LibjpegDirect(benchmark::State& state) {
 BENCHMARK(BM_CCompG4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibtiffG4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CCompJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CCompJpegLineOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,21 +1,28 @@
 // The per-page edits of an image raster on a 300 dpi A4 page (2480 x 3508
 // pixels), against a plain memcpy of the same bytes as the yardstick.
 //
-// Inversion and fills should run near memory speed; the bit-level cut-out at
-// an odd bit offset builds every output byte from two source bytes and should
-// stay within a small multiple of a memcpy. Edits that replace the image
-// (cut-outs) get a fresh page outside the timed part.
+// Inversion and fills should run near memory speed; a cut-out copies the
+// kept lines into a new image and should stay within 2x of a memcpy of the
+// same bytes, the bit-level one at an odd bit offset too, although it builds
+// every output byte from two source bytes. Edits that replace the image
+// (cut-outs) get a fresh page outside the timed part. The large-block pool
+// is open, as it is while a batch's threads run: a cut-out's new image then
+// takes a block the last page gave back instead of fresh memory.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "foundation/buffers/VyrLargeBlockPool.h"
 #include "foundation/image/VyrImageRaster.h"
 
 namespace {
 
 constexpr int32_t kWidth = 2480;
 constexpr int32_t kHeight = 3508;
+
+// Open for the whole program, as for a batch.
+rst::CVyrLargeBlockPool::Scope g_pool;
 
 void MakePage(CVyrImageRaster& image, int32_t bitsPerPixel) {
   image.CreateImage(kWidth, kHeight, bitsPerPixel);

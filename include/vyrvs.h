@@ -183,7 +183,8 @@ typedef struct DETECTBARCODEINFO {
 /* The image processing the host wants for one window of one side. The
  * bOwn... bytes are zero in the host's own records; a nonzero one marks an
  * array that the library allocated in a record it filled (GetScanFilterSettings)
- * and releases the next time it fills that record. */
+ * and releases with ReleaseScanFilterSettings or the next time it fills that
+ * record. */
 typedef struct SCANFILTERSETTINGS {
   uint64_t cbSize;                                        /* 0x000 */
   uint32_t dwFlags8;                                      /* 0x008: VYRVS_FLAGS8_... */
@@ -558,6 +559,13 @@ typedef struct DETECTEDINFORMATION {
  * 13 GetCompType      0 uncompressed, 128 JPEG
  * 14 GetCompArgument
  * 15 Release          ends the object (0)
+ *
+ * GetSize is always GetHeight lines of the line's bytes (GetSync, times 3
+ * for RGB order 1) for an uncompressed page. A page that READ has taken
+ * the front of comes as what READ left of it, from its next whole line on:
+ * its height is those lines, and the part of the line the last READ
+ * stopped in is in neither. A compressed page that READ has begun comes as
+ * the rest of its code.
  */
 #if defined(__cplusplus) && !defined(VYRVS_C_INTERFACE)
 struct IVSImageData {

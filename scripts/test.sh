@@ -103,6 +103,22 @@ log "native tests"
 ctest --preset native -j "$jobs" 2>&1 | tee "$native_log" || status=1
 count_tests "$native_log"
 
+# ThreadSanitizer, while the Windows tests run: the whole suite once more
+# under it (the end-to-end program in its shards); any report fails the
+# run. The 50-sheet batches (the short batches' code, run longer) and the
+# memory bound of the end-to-end program stay with the native run: the
+# sanitizer's own memory would swamp the bound.
+log "build native-tsan"
+cmake --preset native-tsan >/dev/null
+if cmake --build --preset native-tsan -j "$jobs"; then
+  log "native-tsan tests"
+  ctest --preset native-tsan -j "$jobs" -E '^endtoend_tests' || status=1
+  GTEST_FILTER='-*50*:BoundedMemory.*' ctest --preset native-tsan -j "$jobs" -R '^endtoend_tests' || status=1
+else
+  log "native-tsan build failed"
+  status=1
+fi
+
 wait $windows_tests || status=1
 log "windows tests (wine)"
 cat "$windows_log"

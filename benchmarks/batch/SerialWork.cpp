@@ -17,17 +17,34 @@ namespace batchbench {
 
 namespace {
 
+// A page as the page stage holds it when it codes it: colour as three
+// plane lines (red, green, blue) per image line, gray as it is.
 std::unique_ptr<CVyrImageRasterAndInformation> MakeImage(const vyrhost::DeliveredPage& page) {
   auto image = std::make_unique<CVyrImageRasterAndInformation>();
   VYRIMAGEINFO info = VyrEmptyImageInfo();
+  const bool colour = page.bitsPerPixel == 24;
   info.lWidth = static_cast<int32_t>(page.width);
   info.lHeight = static_cast<int32_t>(page.height);
   info.lBps = 8;
-  info.lSpp = page.bitsPerPixel == 24 ? 3 : 1;
+  info.lSpp = colour ? 3 : 1;
+  info.lRGBOrder = colour ? LINE_ORDER : PIXEL_ORDER;
+  info.lSync = static_cast<int32_t>(page.width);  // a plane line, or a gray line
   info.lXResolution = static_cast<int32_t>(page.xResolution);
   info.lYResolution = static_cast<int32_t>(page.yResolution);
   if (!image->CreateImageEx(&info) || image->GetSize() != page.data.size()) return nullptr;
-  std::memcpy(image->GetPtr(), page.data.data(), page.data.size());
+  uint8_t* out = image->GetPtr();
+  if (!colour) {
+    std::memcpy(out, page.data.data(), page.data.size());
+  } else {
+    const uint32_t sync = image->GetSync();
+    for (uint32_t y = 0; y < page.height; ++y) {
+      const uint8_t* pixels = page.data.data() + uint64_t{y} * page.bytesPerLine;
+      uint8_t* planes = out + uint64_t{y} * 3 * sync;
+      for (uint32_t x = 0; x < page.width; ++x) {
+        for (uint32_t plane = 0; plane < 3; ++plane) planes[plane * sync + x] = pixels[3 * x + plane];
+      }
+    }
+  }
   image->RefreshImageInfo();
   return image;
 }
@@ -128,6 +145,7 @@ std::string SerialStages::Prepare(const vyrhost::BatchSpec& spec) {
   m_work->spec = spec;
   SerialKorrix& object = m_work->object;
   scansim::ScannerSimulator& scanner = m_work->scanner;
+  scanner.KeepImageDataInLog(false);
   vyrapi::DRIVERINFORMATION record;
   std::memset(&record, 0, sizeof(record));
   record.lpfnExecWrite = &scansim::ScannerSimulator::ExecWrite;
@@ -162,9 +180,9 @@ std::string SerialStages::Prepare(const vyrhost::BatchSpec& spec) {
   return "";
 }
 
-int64_t SerialStages::RunBatch(std::string& failure, vyrhost::SheetCache* cache) {
+int64_t SerialStages::RunBatch(std::string& failure, SheetSupply& sheets) {
   SerialKorrix& object = m_work->object;
-  failure = vyrhost::FeedSheets(m_work->spec, m_work->scanner, cache);
+  failure = sheets.Feed(m_work->scanner, m_work->spec.sheets);
   if (!failure.empty()) return -1;
   std::vector<uint8_t> windows = vyrhost::HostScanWindows(m_work->spec);
   const uint8_t scan[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0};

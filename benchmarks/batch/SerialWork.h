@@ -8,18 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "batch/SheetSupply.h"
 #include "tools/vyrhost/BatchSheets.h"
 #include "tools/vyrhost/PageFiles.h"
 
 namespace batchbench {
 
-// The page stage's JPEG encodes of a batch, done one after another.
+// The page stage's JPEG encodes of a batch, done one after another on the
+// pages as the page stage holds them (colour in plane lines).
 class SerialJpegEncodes {
  public:
   SerialJpegEncodes();
   ~SerialJpegEncodes();
-  // The batch's pages (8-bit RGB pixels) and the quality; false when the
-  // codec library cannot be loaded or a page cannot be made.
+  // The batch's pages (as the host receives them: RGB or gray pixels) and
+  // the quality; false when the codec library cannot be loaded or a page
+  // cannot be made.
   bool Prepare(const std::vector<vyrhost::DeliveredPage>& pages, uint32_t quality);
   // Codes every page; the bytes of code, or -1 when a page failed.
   int64_t EncodeAll();
@@ -42,7 +45,7 @@ class SerialStages {
   std::string Prepare(const vyrhost::BatchSpec& spec);
   // One batch: the sheets laid in, SCAN, the serial work and the host's
   // page loop. The pages fetched, or -1 with `failure` set.
-  int64_t RunBatch(std::string& failure, vyrhost::SheetCache* cache);
+  int64_t RunBatch(std::string& failure, SheetSupply& sheets);
 
  private:
   struct Work;

@@ -15,6 +15,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include "runtime/vyrjcodec/JpegBackend.h"
 #include "runtime/vyrjcodec/JpegStream.h"
 
@@ -62,6 +66,111 @@ class ChunkedEvents final : public ByteSink {
   std::vector<uint8_t> m_chunk;
 };
 
+// Three plane lines (red, green, blue) into RGB pixels. The plain loop
+// stores a byte at a time; where the processor has byte shuffles, sixteen
+// (32 with the wide registers) pixels are built at once from one register
+// of each plane (three shuffles per output register), which brings a
+// line-order page near the cost of a pixel-order one (CodecBenchmark).
+void InterleavePlanesPlain(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* pixels,
+                           size_t count) {
+  for (size_t x = 0; x < count; ++x) {
+    pixels[3 * x] = red[x];
+    pixels[3 * x + 1] = green[x];
+    pixels[3 * x + 2] = blue[x];
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Output register k of 16 pixels takes byte j from plane (16k + j) % 3,
+// sample (16k + j) / 3; the masks pick them (0x80: none from this plane).
+struct InterleaveMasks {
+  alignas(16) uint8_t mask[3][3][16];  // [output register][plane][byte]
+  InterleaveMasks() : mask() {
+    for (int k = 0; k < 3; ++k) {
+      for (int plane = 0; plane < 3; ++plane) {
+        for (int j = 0; j < 16; ++j) {
+          const int at = 16 * k + j;
+          mask[k][plane][j] = at % 3 == plane ? static_cast<uint8_t>(at / 3) : 0x80;
+        }
+      }
+    }
+  }
+};
+
+__attribute__((target("ssse3"))) size_t InterleavePlanesShuffled(const uint8_t* red, const uint8_t* green,
+                                                                 const uint8_t* blue, uint8_t* pixels, size_t count) {
+  static const InterleaveMasks masks;
+  __m128i shuffle[3][3];
+  for (int k = 0; k < 3; ++k) {
+    for (int plane = 0; plane < 3; ++plane)
+      shuffle[k][plane] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[k][plane]));
+  }
+  size_t x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+    for (int k = 0; k < 3; ++k) {
+      const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, shuffle[k][0]), _mm_shuffle_epi8(g, shuffle[k][1])),
+                                       _mm_shuffle_epi8(b, shuffle[k][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 3 * x + 16 * k), out);
+    }
+  }
+  return x;
+}
+
+// The same with 32 pixels a step: each 128-bit half of the registers
+// builds its own 16 pixels, so the masks are those of the narrow form.
+__attribute__((target("avx2"))) size_t InterleavePlanesShuffledWide(const uint8_t* red, const uint8_t* green,
+                                                                   const uint8_t* blue, uint8_t* pixels,
+                                                                   size_t count) {
+  static const InterleaveMasks masks;
+  __m256i shuffle[3][3];
+  for (int k = 0; k < 3; ++k) {
+    for (int plane = 0; plane < 3; ++plane) {
+      shuffle[k][plane] =
+          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[k][plane])));
+    }
+  }
+  size_t x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + x));
+    const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(green + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blue + x));
+    for (int k = 0; k < 3; ++k) {
+      const __m256i out = _mm256_or_si256(
+          _mm256_or_si256(_mm256_shuffle_epi8(r, shuffle[k][0]), _mm256_shuffle_epi8(g, shuffle[k][1])),
+          _mm256_shuffle_epi8(b, shuffle[k][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 3 * x + 16 * k), _mm256_castsi256_si128(out));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 3 * x + 48 + 16 * k), _mm256_extracti128_si256(out, 1));
+    }
+  }
+  return x;
+}
+
+// 2: 32 pixels a step, 1: 16, 0: the plain loop.
+int ShuffleWidth() {
+  static const int width = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return 2;
+    return __builtin_cpu_supports("ssse3") ? 1 : 0;
+  }();
+  return width;
+}
+#endif
+
+void InterleavePlanes(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* pixels, size_t count) {
+  size_t done = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  const int width = ShuffleWidth();
+  if (width == 2) done = InterleavePlanesShuffledWide(red, green, blue, pixels, count);
+  if (width >= 1) {
+    done += InterleavePlanesShuffled(red + done, green + done, blue + done, pixels + 3 * done, count - done);
+  }
+#endif
+  InterleavePlanesPlain(red + done, green + done, blue + done, pixels + 3 * done, count - done);
+}
+
 // The layout of the caller's image and how to turn one of its lines into
 // pixel-ordered samples.
 struct SourceLayout {
@@ -99,14 +208,7 @@ struct SourceLayout {
       std::memcpy(pixels, line, size_t(width) * size_t(components));
       return;
     }
-    const uint8_t* red = line;
-    const uint8_t* green = line + planeBytes;
-    const uint8_t* blue = line + planeBytes * 2;
-    for (int32_t x = 0; x < width; ++x) {
-      pixels[3 * x] = red[x];
-      pixels[3 * x + 1] = green[x];
-      pixels[3 * x + 2] = blue[x];
-    }
+    InterleavePlanes(line, line + planeBytes, line + planeBytes * 2, pixels, size_t(width));
   }
 };
 

@@ -154,9 +154,8 @@ class CVyrVSLumoScan : public CVyrVSLumo {
 
   // ---- filter objects of a batch (made by the family) ----
   // Each answers a new pointer message the caller owns, or null when no
-  // message can be made. The preprocess and page filter messages carry no
-  // filter when the family's factory made none; the band filter message is
-  // null then, which fails the batch.
+  // message or no filter can be made, which fails the batch: no message
+  // travels without its filter.
   virtual CVyrMsg* CreatePreprocFilterObjectMsg() = 0;
   virtual CVyrMsg* CreateFilterObjectMsg() = 0;
   virtual CVyrMsg* CreatePageFilterObjectMsg(bool resampling) = 0;

@@ -30,7 +30,9 @@ CVyrImageRasterAndInformation* CVyrVSLumoScan::CreateImageRasterObject() {
   if (image == nullptr) return nullptr;
   VYRIMAGEINFO info{};
   if (!CreateImageInfo(&info, static_cast<int32_t>(GetScanSideIndex()))) return nullptr;
-  if (!image->CreateImageEx(&info)) {
+  // Not zeroed: the READ writes every byte of the block, and the block of
+  // a short READ is cut to the bytes that came.
+  if (!image->CreateImageEx(&info, CVyrImageRaster::NewBytes::Overwritten)) {
     LogError("CreateImageEx failed");
     return nullptr;
   }

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr uint32_t kCompressionJpeg = 0x80;
+// How often the page-limit wait looks at the host's abort.
+constexpr uint32_t kPageLimitWaitSliceMs = 50;
 constexpr uint32_t kCompositionRGB = CVyrWindowData::kCompositionRGB;
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
@@ -45,15 +47,12 @@ uint32_t CVyrVSLumoScan::GetScanSize() {
   const uint64_t samples = field(CVyrWindowData::ImageComposition) == kCompositionRGB ? 3 : 1;
   const uint64_t lineBytes = (samples * field(CVyrWindowData::Bps) * width + 7) / 8;
 
-  // The sides are crossed when the host reads its back first.
-  const uint32_t hostScanSide = GetScanSide(CVyrSetting::DRIVER);
-  const bool crossed = hostScanSide == 1 || hostScanSide == 3;
   uint32_t top = UINT32_MAX;
   uint32_t bottom = 0;
   for (uint32_t side = FRONT; side <= BACK; ++side) {
     if (GetWindowCount(CVyrSetting::SCANNER, side) == 0) continue;
     const int64_t yResolution = GetYResolution(CVyrSetting::SCANNER, side, 0);
-    const uint32_t host = crossed ? 1 - side : side;
+    const uint32_t host = GetHostSideOfScannerSide(side);
     const uint32_t windows = GetWindowCount(CVyrSetting::DRIVER, host);
     int64_t sideTop = 0;
     int64_t sideBottom = 0;
@@ -115,7 +114,16 @@ uint32_t CVyrVSLumoScan::GetMaxNumOfScanPages() {
 
 bool CVyrVSLumoScan::ControlScanPagesStart(CVyrSemaphore& semaphore) {
   CLogFile::Printf("ScanPage pre WaitForSingleObject(semaphore)");
-  if (!semaphore.wait(VYR_INFINITE)) return false;
+  if (!semaphore.IsValid()) return false;
+  // A unit comes back when the host takes a page. Pages a stage holds back
+  // (a sheet kept for batch separation) give none back until the batch
+  // ends, so the host's abort must end the wait too.
+  while (!semaphore.wait(kPageLimitWaitSliceMs)) {
+    if (m_bAbortScan.load()) {
+      CLogFile::Printf("ScanPage, the host aborts the scan while the page limit is reached");
+      return false;
+    }
+  }
   CLogFile::Printf("ScanPage start(semaphore)");
   return true;
 }

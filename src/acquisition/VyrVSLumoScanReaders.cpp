@@ -35,6 +35,9 @@ static_assert(sizeof(tagLAMPOFFIMAGERESULT) == sizeof(VYRIMAGEINFO), "the lamp-o
 
 int32_t CVyrVSLumoScan::ReadMicrWaveformData() {
   CLogFile::Printf("CVyrVSLumo::ReadMicrWaveformData start");
+  // Every read is a sheet's own waveform: the sheet before's is gone, or a
+  // long batch would hand each page all the waveforms before it.
+  m_MicrWaveform.Clear();
   CVyrReadCDB cdb(kMicrDataType, kMicrQualifier);
   if (!cdb.SetTransferLength(kMicrBlockLength)) return kVyrErrorFailed;
   std::vector<uint8_t> block(kMicrBlockLength);

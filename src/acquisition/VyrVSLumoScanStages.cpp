@@ -17,11 +17,13 @@ void CVyrVSLumoScan::RunStage(VyrPipelineStage kind, CVyrMsgQueue& from, CVyrMsg
     CVyrProcess plain(&from, &to);
     plain.SetSetting(this);
     plain.SetErrorThreadIdPointer(&m_dwErrorThreadId);
+    plain.SetAbortFlagPointer(&m_bAbortScan);
     plain.ExecuteProcess();
     return;
   }
   stage->SetSetting(this);
   stage->SetErrorThreadIdPointer(&m_dwErrorThreadId);
+  stage->SetAbortFlagPointer(&m_bAbortScan);
   stage->ExecuteProcess();
 }
 

@@ -166,7 +166,14 @@ bool CVyrVSLumoScan::ScanOneSheet(uint32_t pass, CVyrSemaphore& semaphore) {
   if (pass > 0 && IsManualFeedBetweenSheets() && FeedSheetBetweenPasses() != kVyrSuccess) return false;
 
   const CThreadCounterGuard counter(m_ScanAheadCounter[0], GetSidesPerPass());
-  if (!ControlScanPagesStart(semaphore)) FailScan("error :ControlScanPagesStart(semaphore)");
+  if (!ControlScanPagesStart(semaphore)) {
+    // The host ends the batch: it ends here, as at the abort of a read.
+    if (m_bAbortScan.load()) {
+      m_bIsBatchDone = true;
+      return false;
+    }
+    FailScan("error :ControlScanPagesStart(semaphore)");
+  }
   // Every block of a sheet is sized from its window: the auto-size result
   // of the sheet before describes another page.
   m_readAutoSizeResult.SetSize(0);

@@ -352,10 +352,13 @@ class CVyrFilter {
   // false only when automatic colour decided the image but left no
   // colour-or-gray result.
   bool GetRequiredGamma(CVyrImageRasterAndInformation& image, uint32_t& required);
-  // Cut-out position (steps/VyrFilterCutOutPosition.cpp).
+  // Cut-out position (steps/VyrFilterCutOutPosition.cpp). False when it
+  // cannot be had; `doesNotFit`, when given, tells a cut that was computed
+  // but does not fit the image (the host's margins beyond any page), which
+  // the step refuses rather than leave the page uncut.
   bool GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource,
                          int32_t targetWidth, int32_t targetLength, int32_t& x, int32_t& y, int32_t& width,
-                         int32_t& length, MARGINRESULT& margins);
+                         int32_t& length, MARGINRESULT& margins, bool* doesNotFit = nullptr);
   bool GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource,
                          int32_t& x, int32_t& y, int32_t& width, int32_t& length, VyrMargins& wanted,
                          const VyrMargins& fieldMargins);

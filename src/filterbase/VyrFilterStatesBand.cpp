@@ -24,6 +24,9 @@ bool IsDone(const CVyrImageRasterAndInformation& image, int id) { return image.G
 
 int32_t Decide(bool notYet) { return notYet ? FILTERSTATE_NOTYET : FILTERSTATE_NOTSELECTED; }
 
+// The cut-out's code for a cut that does not fit the image: the step fails.
+constexpr int32_t kCutDoesNotFit = -2;
+
 }  // namespace
 
 int32_t CVyrFilter::GetFilterState_CutOffset(CVyrImageRasterAndInformation& image) {
@@ -160,9 +163,15 @@ int32_t CVyrFilter::GetFilterState_CutOut(CVyrImageRasterAndInformation& image, 
     code = -1;
     return FILTERSTATE_NOTYET;
   }
-  if (!GetCutOutPosition(image, kScannerSource, kDriverSource, targetWidth, targetLength, x, y, width, length,
-                         margins)) {
+  bool doesNotFit = false;
+  if (!GetCutOutPosition(image, kScannerSource, kDriverSource, targetWidth, targetLength, x, y, width, length, margins,
+                         &doesNotFit)) {
     LogError("ProcessState CVyrFilter::GetFilterState_CutOut, GetCutOutPosition failed");
+    if (doesNotFit) {
+      // Not a step to leave out: the page would reach the host uncut.
+      code = kCutDoesNotFit;
+      return FILTERSTATE_NOTYET;
+    }
     return FILTERSTATE_NOTSELECTED;
   }
   CLogFile::Printf(

@@ -130,6 +130,10 @@ class CVyrEditPageFilter : public CVyrFilter {
   // The resolution the host gets in x (y): the detected one when the
   // resolution detection ran, else the window's.
   bool GetDeliveredResolution(CVyrImageRasterAndInformation& image, bool x, uint32_t& resolution) const;
+  // The enlargement of a page that is pushed or G4-coded as it is: none at
+  // a rate up to 1, by 2 or 4 to the required size, any other rate
+  // refused; failures are logged under `caller`.
+  bool ExpandByRate(CVyrImageRasterAndInformation& image, double rate, const char* caller);
   // Enlarges the page by 2 or 4 to the required size.
   bool EnlargeImage(CVyrImageRasterAndInformation& image, uint32_t factor, uint32_t width, uint32_t height);
   // Pushes the page as it is; it then belongs to the queue.

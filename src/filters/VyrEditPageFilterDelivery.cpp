@@ -7,7 +7,9 @@
 // (128) codes uncompressed pages of more than one bit, and every other page
 // is pushed as it is. On the way a page may be enlarged: when the host gets
 // a higher resolution than the page has, the ratio of the two (the same in
-// x and y) says by how much.
+// x and y) says by how much. An uncompressed page and a G4 page are
+// enlarged the same way before they are pushed or coded; the JPEG coder
+// enlarges while it codes.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -197,30 +199,32 @@ bool CVyrEditPageFilter::UncompressionFilter(CVyrImageRasterAndInformation*& ima
     LogError("CVyrEditPageFilter::UncompressionFilter, GetExpansionRate failed");
     return false;
   }
-  if (rate > 1.0) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!GetRequiredSize(*image, false, width, height)) return false;
-    if (rate == 2.0) {
-      if (!EnlargeImage(*image, 2, width, height)) {
-        LogError("CVyrEditPageFilter::UncompressionFilter, Double failed");
-        return false;
-      }
-    } else if (rate == 4.0) {
-      if (!EnlargeImage(*image, 4, width, height)) {
-        LogError("CVyrEditPageFilter::UncompressionFilter, Quadruple failed");
-        return false;
-      }
-    } else {
-      LogError("CVyrEditPageFilter::UncompressionFilter, unsupported rate(%f)", rate);
-      return false;
-    }
-  } else {
-    CLogFile::Printf("CVyrEditPageFilter::UncompressionFilter, skip expansion (rate(%f) <= 1.0)", rate);
-  }
+  if (!ExpandByRate(*image, rate, "UncompressionFilter")) return false;
   if (m_pOutputQueue != nullptr && !PushImage(image)) return false;
   CLogFile::Printf("End UncompressionFilter");
   return true;
+}
+
+bool CVyrEditPageFilter::ExpandByRate(CVyrImageRasterAndInformation& image, double rate, const char* caller) {
+  if (rate <= 1.0) {
+    CLogFile::Printf("CVyrEditPageFilter::%s, skip expansion (rate(%f) <= 1.0)", caller, rate);
+    return true;
+  }
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!GetRequiredSize(image, false, width, height)) return false;
+  if (rate == 2.0) {
+    if (EnlargeImage(image, 2, width, height)) return true;
+    LogError("CVyrEditPageFilter::%s, Double failed", caller);
+    return false;
+  }
+  if (rate == 4.0) {
+    if (EnlargeImage(image, 4, width, height)) return true;
+    LogError("CVyrEditPageFilter::%s, Quadruple failed", caller);
+    return false;
+  }
+  LogError("CVyrEditPageFilter::%s, unsupported rate(%f)", caller, rate);
+  return false;
 }
 
 bool CVyrEditPageFilter::PushImage(CVyrImageRasterAndInformation*& image) {
@@ -264,6 +268,9 @@ bool CVyrEditPageFilter::CompressionFilter(CVyrImageRasterAndInformation& image,
   CLogFile::Printf("compression type = %d", static_cast<int32_t>(type));
   int32_t code = 0;
   if (type == kCompressionG4) {
+    // The coder takes the page as it is: it is enlarged first, exactly as
+    // an uncompressed page is.
+    if (!ExpandByRate(image, rate, "CompressionFilter")) return false;
     code = m_CompG4.Compress(image);
   } else if (type == kCompressionJpeg) {
     const uint32_t argument = GetWindowCompressionArgument(image);

@@ -81,8 +81,8 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // The preprocess and page filters, with the background averages.
   virtual CVyrPreprocFilter* CreatePreprocFilterObject();
   virtual CVyrEditPageFilter* CreatePageFilterObject();
-  // The page filter of a prescan; null while the resampling filter is not
-  // built.
+  // The page filter of a prescan (CVyrResamplingFilter) around a band
+  // filter of CreateFilterObject; null when either cannot be made.
   virtual CVyrEditPageFilter* CreateResamplingFilterObject();
 
   // ---- the scanner thread (VyrVSKorrixScan.cpp) ----

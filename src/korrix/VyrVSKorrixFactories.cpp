@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "filters/VyrResamplingFilter.h"
 #include "foundation/log/LogFile.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
@@ -135,12 +136,24 @@ CVyrEditPageFilter* CVyrVSKorrix::CreatePageFilterObject() {
   return filter;
 }
 
-// The resampling filter (the page filter of a prescan, around a band filter
-// of its own) comes with the prescan work; until then a prescan gets no
-// page filter and its scan ends.
+// The page filter of a prescan, around a band filter of its own. Without
+// that band filter it could only deliver the page unprocessed: it is not
+// made then, and the batch fails.
 CVyrEditPageFilter* CVyrVSKorrix::CreateResamplingFilterObject() {
-  LogError("CVyrVSKorrix::CreateResamplingFilterObject, the resampling filter is not available");
-  return nullptr;
+  CVyrKorrixFilter* band = CreateFilterObject();
+  if (band == nullptr) {
+    LogError("CVyrVSKorrix::CreateResamplingFilterObject, CreateFilterObject failed");
+    return nullptr;
+  }
+  CVyrResamplingFilter* filter = nullptr;
+  try {
+    filter = new CVyrResamplingFilter(this, band);
+  } catch (const std::bad_alloc&) {
+    delete band;
+    return nullptr;
+  }
+  CopyBackGroundAverages(*filter);
+  return filter;
 }
 
 // ------------------------------------------------------------ shading files

@@ -73,6 +73,8 @@ int32_t CVyrVSKorrix::OnReadColorBinaryResult(const uint8_t*, uint8_t* data, uin
 // ---------------------------------------------------------------- SET WINDOW and the flatbed
 
 int32_t CVyrVSKorrix::OnSetWindow(const uint8_t* cdb, uint8_t* data, uint32_t length) {
+  // The flatbed's questions to the scanner wait for the batch, like the window itself.
+  if (IsRefusedDuringBatch("CVyrVSKorrix::OnSetWindow")) return RefuseCommandDuringBatch();
   if (IsPlatenSelected()) {
     if (const int32_t code = GetFlatbedInformation(); code != kVyrSuccess) return code;
   }

@@ -9,9 +9,14 @@
 
 namespace {
 
-// The message owns the filter; a filter the factory could not make travels
-// as no filter.
+// The message owns the filter. A filter the factory could not make gives
+// no message, which fails the batch: a stage without its filter would hand
+// the host an unprocessed page as if it were done.
 CVyrMsg* FilterMessage(uint32_t tag, CVyrFilter* filter) {
+  if (filter == nullptr) {
+    LogError("CVyrVSKorrix, the filter of tag %u cannot be made: the batch fails", tag);
+    return nullptr;
+  }
   auto* message = new (std::nothrow) CVyrTagPtrMsg<CVyrFilter>(tag, filter);
   if (message == nullptr) delete filter;
   return message;
@@ -21,13 +26,14 @@ CVyrMsg* FilterMessage(uint32_t tag, CVyrFilter* filter) {
 // see; the message owns the adapter, which owns the filter.
 template <class Message, class Adapter, class Filter>
 CVyrMsg* StageFilterMessage(uint32_t tag, Filter* filter) {
-  Adapter* adapter = nullptr;
-  if (filter != nullptr) {
-    adapter = new (std::nothrow) Adapter(filter);
-    if (adapter == nullptr) {
-      delete filter;
-      return nullptr;
-    }
+  if (filter == nullptr) {
+    LogError("CVyrVSKorrix, the filter of tag %u cannot be made: the batch fails", tag);
+    return nullptr;
+  }
+  auto* adapter = new (std::nothrow) Adapter(filter);
+  if (adapter == nullptr) {
+    delete filter;
+    return nullptr;
   }
   auto* message = new (std::nothrow) Message(tag, adapter);
   if (message == nullptr) delete adapter;

@@ -38,10 +38,7 @@ bool CVyrVSKorrix::SetScannerSettings() {
   return true;
 }
 
-uint32_t CVyrVSKorrix::GetScannerSideOf(uint32_t driverSide) const {
-  if (!IsScanSideBackFirst(DRIVER)) return driverSide;
-  return driverSide == FRONT ? BACK : FRONT;
-}
+uint32_t CVyrVSKorrix::GetScannerSideOf(uint32_t driverSide) const { return GetScannerSideOfHostSide(driverSide); }
 
 bool CVyrVSKorrix::SetScannerSettingsSide(uint32_t driverSide) {
   CLogFile::Printf("CVyrVSKorrix::SetScannerSettingsSide(%s) start", SideName(driverSide));

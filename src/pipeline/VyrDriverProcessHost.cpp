@@ -65,6 +65,11 @@ int32_t CVyrDriverProcess::GetImageData(IVSImageData** imageData) {
     LogError("CVyrDriverProcess::GetImageData, m_pImageRaster == NULL");
     return kVyrErrorFailed;
   }
+  // A host that READ part of the page first gets the rest, as whole lines.
+  if (!m_pImageRaster->KeepWholeLinesLeftByReads()) {
+    LogError("CVyrDriverProcess::GetImageData, what the READs left of the page cannot be cut to whole lines");
+    return kVyrErrorFailed;
+  }
   if (m_pImageRaster->GetSize() == 0) {
     LogError("CVyrDriverProcess::GetImageData, m_pImageRaster->GetSize() == 0");
     return kVyrErrorFailed;

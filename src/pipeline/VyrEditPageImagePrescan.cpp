@@ -5,8 +5,9 @@
 // A preview run works on a copy of the saved image and shows the result;
 // the final run moves the saved image into the page filter, which delivers
 // it into the image queue. While a preview is shown the stage polls every
-// 100 ms: the dialog first, then the scanner's panel buttons, then the
-// error word of the pipeline (a failed stage answers cancel).
+// 100 ms of the platform's clock: the dialog first, then the scanner's
+// panel buttons, then the error word of the pipeline (a failed stage
+// answers cancel) and the host's abort (cancel as well).
 #include <new>
 
 #include "foundation/blocks/VyrCdbData.h"
@@ -127,6 +128,13 @@ bool CVyrEditPageImageProcess::RunPageFilter(PRESCANDIALOGDATA& data, bool& prev
     }
     if (answered) break;
     if (IsPipelineFailed()) {
+      data.bCancel = 1;
+      break;
+    }
+    if (IsAbortRequested()) {
+      // The host ends the batch (its unload, or the object goes): nobody
+      // will answer, and the host waits for the batch's end.
+      CLogFile::Printf("CVyrEditPageImageProcess::RunPageFilter, the host aborts the scan: cancel");
       data.bCancel = 1;
       break;
     }

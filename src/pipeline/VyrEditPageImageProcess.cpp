@@ -2,15 +2,14 @@
 // end that runs the page filter and the dialog.
 #include "pipeline/VyrEditPageImageProcess.h"
 
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "filters/VyrPageStageFilterFactory.h"
 #include "foundation/log/LogFile.h"
 #include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "pipeline/StageImageKeys.h"
+#include "platform/Platform.h"
 #include "scanner/VyrVS.h"
 #include "settings/VyrDetectionWindows.h"
 #include "settings/VyrSetting.h"
@@ -21,7 +20,7 @@ using vyrstage::kFrontSide;
 CVyrEditPageImageProcess::CVyrEditPageImageProcess(CVyrMsgQueue* popQueue, CVyrMsgQueue* pushQueue)
     : CVyrProcess(popQueue, pushQueue),
       m_PageFilterFactory(&CreatePageStageFilter),
-      m_Sleep([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+      m_Sleep([](uint32_t ms) { vyr::platform::SleepMilliseconds(ms); }) {
   if (m_hGeneralKey.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()) != 0) {
     LogError("CVyrEditPageImageProcess::CVyrEditPageImageProcess, the General key cannot be opened");
   }

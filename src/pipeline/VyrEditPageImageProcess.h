@@ -46,7 +46,8 @@ class CVyrEditPageImageProcess : public CVyrProcess {
 
   using PageFilterFactory = std::function<CVyrPageStageFilter*(CVyrSetting* setting)>;
   using PrescanControllerFactory = std::function<CVyrPrescanController*(CVyrVS* scanner)>;
-  // Waits the given milliseconds (the poll's pause).
+  // Waits the given milliseconds (the poll's pause); the platform's clock by
+  // default, so a test's virtual clock runs the polls without waiting.
   using Sleeper = std::function<void(uint32_t milliseconds)>;
 
   CVyrEditPageImageProcess(CVyrMsgQueue* popQueue, CVyrMsgQueue* pushQueue);

@@ -72,7 +72,9 @@ bool CVyrPreprocImageProcess::IsScannerBackFirst() const {
 }
 
 uint32_t CVyrPreprocImageProcess::GetHostSide(uint32_t order) const {
-  return IsHostBackFirst() ? (order == FIRST ? SECOND : FIRST) : order;
+  // The stream of the scanner's first side is the host's side that the
+  // translation sent to it.
+  return m_pSetting != nullptr ? m_pSetting->GetHostSideOfScannerSide(order) : order;
 }
 
 uint32_t CVyrPreprocImageProcess::GetScannerSide(uint32_t order) const {
@@ -178,7 +180,10 @@ bool CVyrPreprocImageProcess::IsOrderDropped(uint32_t order) const {
   if (!m_ScanSetting.IsDuplexReadingNeeded(feedingType) || m_ScanSetting.IsFolioMode(feedingType)) return false;
   if (m_pSetting->m_ScanData[CVyrSetting::DRIVER].GetSize() != 1) return false;
   if (m_ScanSetting.IsDuplexFilterOn(feedingType)) return false;
-  return order == (IsHostBackFirst() ? FIRST : SECOND);
+  // The host asked one side, which the scanner read with the other: the
+  // stream that carries the host's window stays, the other was read to be
+  // dropped.
+  return GetHostSide(order) != m_pSetting->GetOneSidedHostSide();
 }
 
 bool CVyrPreprocImageProcess::PushOrDiscardMessage(uint32_t order) {
@@ -591,6 +596,8 @@ void CVyrPreprocImageProcess::OnImageInfoEndDuplex(CVyrMsg* msg) {
 
 void CVyrPreprocImageProcess::PrepareForFilter(uint32_t order) {
   if (m_PageImage[order].IsNull()) return;  // forwarding the side reports it
+  // The page is complete: what it owes behind its data is filled now.
+  SettleBackground(order);
   int32_t width = 0;
   int32_t height = 0;
   if (!GetImageWidthHeight(order, width, height)) {
@@ -660,6 +667,7 @@ bool CVyrPreprocImageProcess::PageFilterAndPush(uint32_t order, CVyrMsgQueue& qu
     LogError("CVyrPreprocImageProcess::PageFilterAndPush, m_PageImage[%s] is null", GetOrderName(order));
     return false;
   }
+  SettleBackground(order);
   CLogFile::Printf("CVyrPreprocFilter::PageFilter start");
   if (!filter->PageFilterCore(*page, filter->IsOnlyJpegAcceptedProcess(*page))) {
     LogError("CVyrPreprocFilter::PageFilter, PageFilterCore failed");
@@ -680,6 +688,8 @@ bool CVyrPreprocImageProcess::PageFilterAndPushDuplex(CVyrMsgQueue& firstQueue, 
   CLogFile::Printf("CVyrPreprocImageProcess::PageFilterAndPushDuplex start");
   CVyrPreprocFilterInterface* filter = GetPageFilter();
   if (filter == nullptr || m_PageImage[FIRST].IsNull() || m_PageImage[SECOND].IsNull()) return false;
+  SettleBackground(FIRST);
+  SettleBackground(SECOND);
   if (!filter->PageFilterDuplex(*m_PageImage[FIRST], *m_PageImage[SECOND])) {
     LogError("CVyrPreprocImageProcess::PageFilterAndPushDuplex PageFilterDuplex Failed!!");
     return false;

@@ -148,6 +148,18 @@ class CVyrPreprocImageProcess : public CVyrProcess {
   // Lines first to end - 1 of the page in that colour; depths the fill
   // does not know get zero bytes.
   static bool FillBackground(CVyrImageRaster& page, uint32_t colour, uint64_t first, uint64_t end);
+  // The page's background from byte `offset` to its end, as a fill of
+  // whole lines would have left those bytes.
+  static bool FillBackgroundFrom(CVyrImageRaster& page, uint32_t colour, uint64_t offset);
+  // A page whose background may be owed: uncompressed 1 or 8 bits, or
+  // colour of 8-bit plane lines (what the line fill knows).
+  static bool CanOweBackground(const CVyrImageRaster& page);
+  // The bytes of the order's page written so far from its start.
+  uint64_t GetWrittenBytes(uint32_t order) const;
+  // Fills what the order's page still owes behind its written bytes; from
+  // then on the page is filled as it grows and the separator leaves the
+  // places it does not write as they are.
+  void SettleBackground(uint32_t order);
   bool CheckAndEnlargeBufferSize(const CVyrImageRasterAndInformation& block);
   bool CheckAndEnlargeBufferSizeEx(uint64_t currentSize, uint64_t need, uint32_t order);
   // Makes room for `need` bytes in the order's page and moves the
@@ -239,6 +251,16 @@ class CVyrPreprocImageProcess : public CVyrProcess {
   AUTOSIZERESULT m_AutoSizeResult[kOrderCount];
   VYRBACKGROUNDAVERAGE m_BackgroundValue[kOrderCount];  // by side, not by order
   uint64_t m_WriteOffset[kOrderCount];
+  // A page's background is not filled when it is sized: the bytes behind
+  // what is written are owed the colour of the image start, and filled
+  // when the page is complete (SettleBackground); the separator writes the
+  // colour into the places of its lines the layout leaves. So no byte is
+  // filled and then written again.
+  struct OwedBackground {
+    bool owed = false;
+    uint32_t colour = 0;
+  };
+  OwedBackground m_OwedBackground[kOrderCount];
   int32_t m_QueueSide;
   CVyrAutoPtr<CVyrMsg> m_FirstInfoEndMsg;
   CVyrImageSetting m_ScanSetting;

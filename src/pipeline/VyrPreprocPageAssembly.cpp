@@ -10,6 +10,13 @@
 // block, straight into both pages; the separator's outputs are moved along
 // when a page grows. Uncompressed single-side blocks lose their line
 // padding while they are copied.
+//
+// The background is written once: a page of a depth the line fill knows is
+// sized without zeroing or filling; the separator writes the background
+// into the places of each line its layout leaves, and what lies behind the
+// last written byte gets it when the page is complete (SettleBackground).
+// A page whose colour changes while it grows, or whose blocks come in
+// lines of another length, falls back to filling as it is sized.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +93,13 @@ bool CVyrPreprocImageProcess::SetMPageImage(uint32_t order) {
   info.nfeedingType = static_cast<int32_t>(m_nFeedingType);
   page->SetAdditionalImageInformation(&info);
   if (!CopyImageInfoToMPageImage(order)) return false;
-  if (!page->ResizeBuffer()) {
+  // Sized without zeroing when its background is owed: every byte is
+  // written or filled before the page leaves the stage.
+  OwedBackground& owed = m_OwedBackground[order];
+  owed.owed = CanOweBackground(*page);
+  owed.colour = owed.owed ? GetBackgroundFillColor(order) : 0;
+  if (!page->ResizeBuffer(owed.owed ? CVyrImageRaster::NewBytes::Overwritten : CVyrImageRaster::NewBytes::Zero)) {
+    owed.owed = false;
     LogError("CVyrPreprocImageProcess::SetMPageImage, !m_PageImage[%s]->SetSize(%d)", GetOrderName(order),
              ClampToInt32(static_cast<int64_t>(uint64_t{page->GetHeight()} * GetPageLineBytes(*page))));
     return false;
@@ -95,7 +108,7 @@ bool CVyrPreprocImageProcess::SetMPageImage(uint32_t order) {
                    static_cast<int32_t>(page->GetSize()));
   page->m_vyrImageInfo.lpData = PageData(page);
   page->m_vyrImageInfo.ullDataSize = page->GetSize();
-  if (!FillBackground(*page, GetBackgroundFillColor(order), 0, page->GetHeight())) {
+  if (!owed.owed && !FillBackground(*page, GetBackgroundFillColor(order), 0, page->GetHeight())) {
     LogError("CVyrPreprocImageProcess::SetMPageImage, the background of m_PageImage[%s] cannot be filled",
              GetOrderName(order));
   }
@@ -187,6 +200,64 @@ bool CVyrPreprocImageProcess::FillBackground(CVyrImageRaster& page, uint32_t col
   return true;
 }
 
+bool CVyrPreprocImageProcess::CanOweBackground(const CVyrImageRaster& page) {
+  if (page.GetCompType() != kCompressionNone) return false;
+  const uint32_t bpp = page.GetBpp();
+  return bpp == 1 || bpp == 8 ||
+         (bpp == 24 && page.GetBps() == 8 && page.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER));
+}
+
+uint64_t CVyrPreprocImageProcess::GetWrittenBytes(uint32_t order) const {
+  if (IsCombinedDuplexStream() && GetCombinedCompressionType() == kCompressionNone) {
+    return order == FIRST ? m_separatorPivexType.GetFirstLength() : m_separatorPivexType.GetSecondLength();
+  }
+  return m_WriteOffset[order];
+}
+
+bool CVyrPreprocImageProcess::FillBackgroundFrom(CVyrImageRaster& page, uint32_t colour, uint64_t offset) {
+  const uint64_t line = GetPageLineBytes(page);
+  if (line == 0) return true;
+  const uint64_t lines = page.GetSize() / line;
+  const uint64_t partial = std::min((offset + line - 1) / line, lines);
+  if (offset % line != 0 && offset < lines * line) {
+    // The rest of a line the data ended in: the bytes a whole-line fill
+    // gives those places (each plane line its colour).
+    uint8_t* data = page.GetPtr();
+    const uint64_t sync = page.GetSync();
+    const uint32_t bpp = page.GetBpp();
+    for (uint64_t at = offset; at < partial * line;) {
+      const uint64_t inLine = at % line;
+      uint64_t end = partial * line;
+      uint8_t value = 0;
+      if (bpp == 1) {
+        value = colour != 0 ? 0xFF : 0x00;
+      } else if (bpp == 8) {
+        value = static_cast<uint8_t>(colour & 0xFF);
+      } else {
+        const uint64_t plane = inLine / sync;
+        value = static_cast<uint8_t>((colour >> (8 * plane)) & 0xFF);
+        end = std::min(end, at - inLine + (plane + 1) * sync);
+      }
+      std::memset(data + at, value, static_cast<size_t>(end - at));
+      at = end;
+    }
+  }
+  return FillBackground(page, colour, partial, lines);
+}
+
+void CVyrPreprocImageProcess::SettleBackground(uint32_t order) {
+  OwedBackground& owed = m_OwedBackground[order];
+  if (!owed.owed) return;
+  owed.owed = false;
+  m_separatorPivexType.SetLineFill(order, CSeparatorPivexType::LineFill{});
+  CVyrImageRasterAndInformation* page = m_PageImage[order].Get();
+  if (page == nullptr) return;
+  if (!FillBackgroundFrom(*page, owed.colour, GetWrittenBytes(order))) {
+    LogError("CVyrPreprocImageProcess::SetMPageImage, the background of m_PageImage[%s] cannot be filled",
+             GetOrderName(order));
+  }
+}
+
 // ------------------------------------------------------------------ room for a block
 
 bool CVyrPreprocImageProcess::CheckAndEnlargeBufferSize(const CVyrImageRasterAndInformation& block) {
@@ -244,19 +315,25 @@ bool CVyrPreprocImageProcess::EnlargeSeparatorOutput(CSeparator& separator, uint
 bool CVyrPreprocImageProcess::CheckAndEnlargeBufferSizeEx(uint64_t currentSize, uint64_t need, uint32_t order) {
   CVyrImageRasterAndInformation* page = m_PageImage[order].Get();
   const uint64_t line = GetPageLineBytes(*page);
+  // Added lines owe the colour of now; a page owed another one gets it
+  // filled at once, and from here on grows filled.
+  const uint32_t colour = GetBackgroundFillColor(order);
+  if (m_OwedBackground[order].owed && m_OwedBackground[order].colour != colour) SettleBackground(order);
+  const bool owed = m_OwedBackground[order].owed;
+  const auto newBytes = owed ? CVyrImageRaster::NewBytes::Overwritten : CVyrImageRaster::NewBytes::Zero;
   const uint64_t limit = CVyrImageRaster::kMaxImageBytes;
   // At least double, so that a long page costs few copies; never above
   // what an image may hold while the need still fits.
   uint64_t newSize = std::max(2 * currentSize, need);
   if (newSize > limit && need <= limit) newSize = limit;
-  if (newSize > limit || !page->ResizeHeight(static_cast<uint32_t>(newSize))) {
+  if (newSize > limit || !page->ResizeHeight(static_cast<uint32_t>(newSize), newBytes)) {
     LogError("CVyrPreprocImageProcess::CheckAndEnlargeBufferSize, !m_PageImage[%s]->ResizeHeight(%d)",
              GetOrderName(order), ClampToInt32(static_cast<int64_t>(std::min(newSize, limit + 1))));
     return false;
   }
   if (page->GetSize() < need) {
     const uint64_t whole = line == 0 ? need : (need + line - 1) / line * line;
-    if (whole > limit || !page->ResizeHeight(static_cast<uint32_t>(whole))) {
+    if (whole > limit || !page->ResizeHeight(static_cast<uint32_t>(whole), newBytes)) {
       LogError("CVyrPreprocImageProcess::CheckAndEnlargeBufferSize, !m_PageImage[%s]->ResizeHeight(%d)(part 2)",
                GetOrderName(order), ClampToInt32(static_cast<int64_t>(std::min(whole, limit + 1))));
       return false;
@@ -264,7 +341,7 @@ bool CVyrPreprocImageProcess::CheckAndEnlargeBufferSizeEx(uint64_t currentSize, 
   }
   page->m_vyrImageInfo.lpData = PageData(page);
   page->m_vyrImageInfo.ullDataSize = page->GetSize();
-  if (line != 0 && !FillBackground(*page, GetBackgroundFillColor(order), currentSize / line, page->GetSize() / line)) {
+  if (!owed && line != 0 && !FillBackground(*page, colour, currentSize / line, page->GetSize() / line)) {
     LogError("CVyrPreprocImageProcess::CheckAndEnlargeBufferSize, the added lines of m_PageImage[%s] cannot be filled",
              GetOrderName(order));
   }
@@ -313,6 +390,22 @@ void CVyrPreprocImageProcess::SeparateUncompStart() {
   CVyrImageRasterAndInformation* second = m_PageImage[SECOND].Get();
   m_separatorPivexType.Start(PageData(first), first != nullptr ? first->GetSize() : 0, PageData(second),
                              second != nullptr ? second->GetSize() : 0);
+  // The separator writes an owed background into the places of its lines
+  // the layout leaves.
+  for (uint32_t order = FIRST; order < kOrderCount; ++order) {
+    const OwedBackground& owed = m_OwedBackground[order];
+    const CVyrImageRasterAndInformation* page = m_PageImage[order].Get();
+    if (!owed.owed || page == nullptr) continue;
+    CSeparatorPivexType::LineFill fill;
+    if (page->GetBpp() == 1) {
+      fill.value[0] = owed.colour != 0 ? 0xFF : 0x00;
+      fill.planes = 1;
+    } else {
+      for (uint32_t plane = 0; plane < 3; ++plane) fill.value[plane] = static_cast<uint8_t>(owed.colour >> (8 * plane));
+      fill.planes = page->GetBpp() == 24 ? 3 : 1;
+    }
+    m_separatorPivexType.SetLineFill(order, fill);
+  }
   CLogFile::Printf("CVyrPreprocImageProcess::SeparateUncompStart end");
 }
 
@@ -342,6 +435,16 @@ bool CVyrPreprocImageProcess::SeparateUncomp(CVyrImageRasterAndInformation& bloc
   CLogFile::Printf(
       "CVyrPreprocImageProcess::SeparateUncomp, UNCOMPRESSION_IMAGE_TYPE == UNCOMPRESSION_IMAGE_TYPE_PIVEX");
   block.RefreshImageInfo();
+  // The separator's fill lands on page lines only when its lines are the
+  // page's (plane) lines, of the page's depth.
+  for (uint32_t order = FIRST; order < kOrderCount; ++order) {
+    const CVyrImageRasterAndInformation* page = m_PageImage[order].Get();
+    if (m_OwedBackground[order].owed && page != nullptr &&
+        (CSeparatorPivexType::GetOutputLineBytes(block.m_vyrImageInfo) != page->GetSync() ||
+         block.m_vyrImageInfo.lBps != static_cast<int32_t>(page->GetBps()))) {
+      SettleBackground(order);
+    }
+  }
   m_separatorPivexType.m_SrcImgInfo = block.m_vyrImageInfo;
   const int32_t result = m_separatorPivexType.Separate(BlockData(block), block.GetSize());
   if (!CheckSeparatorResult(result, "m_separatorPivexType.Separate(pImage->GetPtr(), pImage->GetSize()) ")) {

@@ -26,6 +26,13 @@ class CVyrStoreImage : public CVyrImageRasterAndInformation {
   void SetStored(bool stored) { m_bStored = stored; }
   // Not stored and empty; false when the buffer cannot be emptied.
   bool Discard();
+  // An uncompressed page that READs have taken the front of becomes what
+  // they left from its next whole line on, its height cut to those lines,
+  // so that its size and its lines agree; the part of the line the last
+  // READ stopped in goes. A page READ has not begun, a compressed page (the
+  // rest of its code) and a page in a file stay as they are. False when the
+  // buffer cannot be cut.
+  bool KeepWholeLinesLeftByReads();
 
  private:
   bool m_bStored = false;

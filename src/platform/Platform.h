@@ -124,9 +124,14 @@ ModuleHandle LoadLibraryPath(const char* path);
 // Loads a bare name through the system's search order with the safe search
 // flags (no current directory) where the platform has them.
 ModuleHandle LoadLibrarySafeSearch(const char* name);
-// The module of that file name when it is already loaded (no reference
-// is taken), else null.
+// The module of that file name when it is already loaded, else null. The
+// handle carries a reference of the caller's own, taken while the module is
+// found, so another thread that unloads its copy meanwhile cannot leave the
+// caller with the handle of a module that is gone; FreeLibrary gives it back.
 ModuleHandle FindLoadedModule(const char* name);
+// Whether a module of that file name is loaded now: a probe that keeps
+// nothing (its answer may be out of date as soon as it is given).
+bool IsModuleLoaded(const char* name);
 void* GetProcAddress(ModuleHandle module, const char* name);
 bool FreeLibrary(ModuleHandle module);
 // The file name the system uses on disk for a library named as on Windows

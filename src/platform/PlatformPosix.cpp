@@ -531,10 +531,16 @@ ModuleHandle LoadLibrarySafeSearch(const char* name) { return LoadLibraryPath(na
 
 ModuleHandle FindLoadedModule(const char* name) {
   if (name == nullptr || *name == '\0') return nullptr;
-  std::string native = NativeLibraryName(name);
-  void* handle = ::dlopen(native.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (handle != nullptr) ::dlclose(handle);  // no reference is kept
-  return handle;
+  const std::string native = NativeLibraryName(name);
+  // The reference this takes is the caller's.
+  return ::dlopen(native.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
+
+bool IsModuleLoaded(const char* name) {
+  ModuleHandle handle = FindLoadedModule(name);
+  if (handle == nullptr) return false;
+  ::dlclose(handle);
+  return true;
 }
 
 void* GetProcAddress(ModuleHandle module, const char* name) {

@@ -209,7 +209,17 @@ ModuleHandle LoadLibrarySafeSearch(const char* name) {
   return module;
 }
 
-ModuleHandle FindLoadedModule(const char* name) { return ::GetModuleHandleA(name); }
+ModuleHandle FindLoadedModule(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  HMODULE module = nullptr;
+  // Without the unchanged-count flag the module's count is raised for the caller.
+  if (!::GetModuleHandleExA(0, name, &module)) return nullptr;
+  return module;
+}
+
+bool IsModuleLoaded(const char* name) {
+  return name != nullptr && *name != '\0' && ::GetModuleHandleA(name) != nullptr;
+}
 
 void* GetProcAddress(ModuleHandle module, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));

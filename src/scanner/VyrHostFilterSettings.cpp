@@ -76,6 +76,15 @@ class CPlacedPointers {
     m_placed.erase(found);
     return true;
   }
+  // Forgets the entry at that place and answers its pointer (null: none).
+  const void* TakeAt(const void* record, size_t offset) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_placed.find({record, offset});
+    if (found == m_placed.end()) return nullptr;
+    const void* pointer = found->second;
+    m_placed.erase(found);
+    return pointer;
+  }
   bool Contains(const void* record, size_t offset, const void* pointer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_placed.find({record, offset});
@@ -191,22 +200,54 @@ bool CheckHostFilterSettings(const SCANFILTERSETTINGS* host, SCANFILTERSETTINGS&
          (checked.lpDetectBarcodeInfo == nullptr || CheckBarcodeInfo(checked.lpDetectBarcodeInfo));
 }
 
-void FillHostFilterSettings(SCANFILTERSETTINGS* host, const SCANFILTERSETTINGS& stored) {
-  const uint64_t size = std::min<uint64_t>(ReadAt<uint64_t>(host, 0), kFilterSettingsElementSize);
+namespace {
+
+// Frees what this library placed in the record. What it placed keeps its
+// byte, so the release frees it; any other set byte is cleared, so nothing
+// of the host's is freed.
+void FreeWhatWasPlaced(SCANFILTERSETTINGS* host, uint64_t size, const char* caller) {
   CPlacedPointers& placed = CPlacedPointers::Instance();
-  // What this library placed keeps its byte, so the release below frees it;
-  // any other set byte is cleared, so nothing of the host's is freed.
+  // A record handed back with a smaller size than the fill saw no longer
+  // reaches some of what was placed in it: that is freed from the registry
+  // alone, the record not read nor written beyond its size (a pointer it
+  // still holds is cleared).
+  for (const OwnedSlot& slot : kOwnedSlots) {
+    if (Covers(size, slot.ownerOffset, 1) && Covers(size, slot.pointerOffset, kPointerSize)) continue;
+    const void* pointer = placed.TakeAt(host, slot.pointerOffset);
+    if (pointer == nullptr) continue;
+    if (Covers(size, slot.pointerOffset, kPointerSize) && ReadAt<const void*>(host, slot.pointerOffset) == pointer) {
+      WriteAt<const void*>(host, slot.pointerOffset, nullptr);
+    }
+    SCANFILTERSETTINGS detached{};
+    detached.cbSize = kFilterSettingsElementSize;
+    WriteAt<const void*>(&detached, slot.pointerOffset, pointer);
+    WriteAt<uint8_t>(&detached, slot.ownerOffset, 1);
+    FreeScanFilterSettings(&detached);
+  }
   for (const OwnedSlot& slot : kOwnedSlots) {
     if (!Covers(size, slot.ownerOffset, 1) || ReadAt<uint8_t>(host, slot.ownerOffset) == 0) continue;
     const void* pointer = ReadAt<const void*>(host, slot.pointerOffset);
     if (pointer != nullptr && placed.Take(host, slot.pointerOffset, pointer)) continue;
     if (pointer != nullptr) {
-      LogError("CVyrVSLumo::GetScanFilterSettings, %s (%p) was not placed by this library; left alone", slot.name,
-               pointer);
+      LogError("%s, %s (%p) was not placed by this library; left alone", caller, slot.name, pointer);
     }
     WriteAt<uint8_t>(host, slot.ownerOffset, 0);
   }
   FreeScanFilterSettings(host);
+}
+
+}  // namespace
+
+void ReleaseHostFilterSettings(SCANFILTERSETTINGS* host) {
+  if (host == nullptr) return;
+  const uint64_t size = std::min<uint64_t>(ReadAt<uint64_t>(host, 0), kFilterSettingsElementSize);
+  FreeWhatWasPlaced(host, size, "CVyrVSLumo::ReleaseScanFilterSettings");
+}
+
+void FillHostFilterSettings(SCANFILTERSETTINGS* host, const SCANFILTERSETTINGS& stored) {
+  const uint64_t size = std::min<uint64_t>(ReadAt<uint64_t>(host, 0), kFilterSettingsElementSize);
+  CPlacedPointers& placed = CPlacedPointers::Instance();
+  FreeWhatWasPlaced(host, size, "CVyrVSLumo::GetScanFilterSettings");
   try {
     CopyScanFilterSettings(host, &stored);
     ForEachOwned(host, size,

@@ -8,7 +8,8 @@
 //
 // Out: a record the host hands to GetScanFilterSettings receives deep
 // copies that this library allocated and marked with their owner bytes.
-// The next fill of the same record frees them. An owner byte is trusted
+// ReleaseScanFilterSettings, or the next fill of the same record, frees
+// them. An owner byte is trusted
 // only for a pointer that this library placed at that place of that record
 // and has not freed since: a set byte beside anything else (a record the
 // host copied, a stale or made-up pointer) is left alone and logged, never
@@ -52,6 +53,11 @@ bool CheckHostFilterSettings(const SCANFILTERSETTINGS* host, SCANFILTERSETTINGS&
 // std::bad_alloc when a copy cannot be allocated; the record then holds
 // none of this library's memory.
 void FillHostFilterSettings(SCANFILTERSETTINGS* host, const SCANFILTERSETTINGS& stored);
+
+// Frees what FillHostFilterSettings placed into the record and clears those
+// pointers and their owner bytes; pointers of the host's own stay as they
+// are. A record so released may be filled again.
+void ReleaseHostFilterSettings(SCANFILTERSETTINGS* host);
 
 // True while `pointer` sits at that byte offset of that host record as this
 // library placed it (for tests and diagnostics).

@@ -22,8 +22,10 @@ ScannerSlot& Slot() {
   return *slot;
 }
 
-// The deleter of the last reference.
+// The deleter of the last reference. A batch that a command still running
+// at the destroy started is ended here, once no export runs on the object.
 void DeleteScannerObject(CVyrVS* object) {
+  object->EndRunningBatch();
   object->WaitVSThreads();
   delete object;
 }
@@ -83,6 +85,9 @@ int32_t RemoveVirtualScan() {
     object.swap(slot.object);
   }
   if (!object) return 0;
+  // A batch still running is ended before the panel is cleared: its
+  // scanner thread talks to the scanner too.
+  object->EndRunningBatch();
   const int32_t cleared = object->ClearScannerPanelData();
   object.reset();
   return cleared != 0 ? 0 : 1;

@@ -33,7 +33,8 @@ void SetScannerObjectMaker(VyrScannerObjectMaker maker);
 VyrScannerRef GetVirtualScan();
 // The object when there is one; never creates.
 VyrScannerRef FindVirtualScan();
-// Removes the object from the process: its panel events are cleared and it
-// is given up (deleted once no caller holds it). 1 when there was an object
+// Removes the object from the process: a batch it still runs is ended (as
+// the host's unload ends one), its panel events are cleared and it is given
+// up (deleted once no caller holds it). 1 when there was an object
 // and clearing its panel succeeded, 0 otherwise.
 int32_t RemoveVirtualScan();

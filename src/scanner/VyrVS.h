@@ -199,6 +199,11 @@ class CVyrVS : public CVyrVSBase {
   // Waits, without a time limit, for the threads of the batch, closes their
   // handles and forgets them.
   virtual void WaitVSThreads();
+  // Before the object goes (DestroyVirtualScan): a batch that still runs is
+  // ended first, as the host's unload ends it, so that its threads do not
+  // wait for ever on queues nobody drains. Here, without an output stage,
+  // there is nothing to end; the family ends its own.
+  virtual void EndRunningBatch();
   // Forgets the four handles without closing them; answers 0.
   virtual int32_t ResetThreadHandles();
 

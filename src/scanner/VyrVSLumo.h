@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/blocks/VyrDataBlocks.h"
@@ -390,6 +391,17 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // (CVyrImageRaster::kMaxImageBytes); 37 when it does not; -4996 for a
   // measurement-unit divisor of 0.
   virtual int32_t CheckScanSizeInDriver();
+  // The answer while a batch runs: the same judgement from the settings the
+  // batch scans with, the fixed window of ChangeSettingForCheckScanSize
+  // taken as it would be made, nothing written and nothing sent.
+  int32_t CheckScanSizeOfRunningBatch() const;
+  // The judgement itself, with the scanner's AutoSize and, when given, the
+  // length (units) every scanner window is taken to have.
+  int32_t JudgeScanSize(bool scannerAutoSize, std::optional<uint32_t> length) const;
+  bool IsFixedWindowNeededForCheckScanSize() const;
+  // The highest top and the lowest bottom of the host's windows over the
+  // sides the scanner reads (units, compared unsigned).
+  void GetHostWindowSpan(uint32_t& uly, uint32_t& lly) const;
   // Byte 0 of the data names the side the stage rebuilds (no data: the
   // front); the back of a simplex scan that reads the front: -4999 with
   // 5/2Ch/00h. Else the stage's Rescan.
@@ -429,12 +441,33 @@ class CVyrVSLumo : public CVyrVS, public CVyrSetting {
   // answer states; 0, or the failing code with the copy as it was.
   int32_t ReadExtendInquiryInto(CVyrInquiryExData& copy, uint32_t length);
 
+  // While the threads of a batch run they read the settings model without
+  // the command lock, so nothing may rebuild it under them: the host's
+  // settings calls and setting commands are refused then, each with an
+  // error line naming it, and the batch's pages keep the settings it
+  // started with. A batch whose end the host has seen, its batch-done or
+  // the error every batch's end carries, delivers nothing more: not
+  // refused. True when refused.
+  bool IsRefusedDuringBatch(const char* operation) const;
+  // A batch's threads run and the output stage has not seen its end: once
+  // it has, every stage has left its loop.
+  bool IsBatchDelivering() const;
+  // The answer of a setting command so refused: CHECK CONDITION with the
+  // host-side sense of a command out of sequence (5/2Ch/00h).
+  int32_t RefuseCommandDuringBatch();
+
   // Before a new batch: a batch whose threads still run and whose pages
   // have not all reached the output stage is ended the way OBJECT
   // POSITION 0 ends it (abort flag, AbortProcess, WaitVSThreads), without
   // that command, so that its threads neither read the window lists the
   // new scan rebuilds nor take the new batch's sheets.
   void EndDeliveringBatch();
+  // The destroy path's end of a batch, when its threads run: the abort flag
+  // first, without the command lock, so that a host thread waiting inside
+  // the lock for a page that a question holds back gets it (every question
+  // of the stages answers cancel on the flag); then, under the lock,
+  // EndDeliveringBatch. Without running threads it returns at once.
+  void EndRunningBatch() override;
   // SCAN to the scanner with the blocks the first half filled.
   int32_t SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData);
   // OBJECT POSITION 1 and, when it loaded, the detect-document READ;

@@ -2,7 +2,8 @@
 //
 // SET WINDOW and the DEFINE SCAN MODE pages only reach the settings model
 // (through the family's Change operations); nothing goes to the scanner
-// until SCAN translates them. MODE SELECT and the imprinter settings are
+// until SCAN translates them. While a batch runs they, and MODE SELECT,
+// are refused: the batch's threads read what they would rewrite. MODE SELECT and the imprinter settings are
 // kept and passed through. The host's buffers are never written: the blocks
 // the handlers change are the library's copies, and the host's CDB goes to
 // the scanner as the host sent it.
@@ -39,6 +40,7 @@ int32_t CVyrVSLumo::OnInquiry(const uint8_t* cdb, uint8_t* data, uint32_t length
 }
 
 int32_t CVyrVSLumo::OnModeSelect(const uint8_t* cdb, uint8_t* data, uint32_t length) {
+  if (IsRefusedDuringBatch("CVyrVSLumo::OnModeSelect")) return RefuseCommandDuringBatch();
   if (data == nullptr || length == 0 || !m_ModeSelect.Copy(data, length)) {
     LogError("CVyrVSLumo::OnModeSelect m_ModeSelect.Copy(lpData, dwDataLen) failed");
     return kVyrErrorFailed;
@@ -49,6 +51,7 @@ int32_t CVyrVSLumo::OnModeSelect(const uint8_t* cdb, uint8_t* data, uint32_t len
 // ---------------------------------------------------------------- SET WINDOW and DEFINE SCAN MODE
 
 int32_t CVyrVSLumo::OnSetWindow(const uint8_t* /*cdb*/, uint8_t* data, uint32_t length) {
+  if (IsRefusedDuringBatch("CVyrVSLumo::OnSetWindow")) return RefuseCommandDuringBatch();
   CVyrWindowData window;
   if (data == nullptr || length == 0 || !window.Copy(data, length)) {
     LogError("CVyrVSLumo::OnSetWindow tmpSetWindow.Copy(lpData,dwDataLen) failed");
@@ -62,6 +65,7 @@ int32_t CVyrVSLumo::OnSetWindow(const uint8_t* /*cdb*/, uint8_t* data, uint32_t 
 }
 
 int32_t CVyrVSLumo::OnDefineReadControl(const uint8_t* /*cdb*/, CVyrDefineScanModeData& data) {
+  if (IsRefusedDuringBatch("CVyrVSLumo::OnDefineReadControl")) return RefuseCommandDuringBatch();
   if (ChangeReadControlData(data) != kVyrSuccess) {
     LogError("CVyrVSLumo::OnDefineReadControl ChangeReadControlData(defineScanModeData) failed");
     return kVyrErrorFailed;
@@ -70,6 +74,7 @@ int32_t CVyrVSLumo::OnDefineReadControl(const uint8_t* /*cdb*/, CVyrDefineScanMo
 }
 
 int32_t CVyrVSLumo::OnDefineFilterControl(const uint8_t* /*cdb*/, CVyrDefineScanModeData& data) {
+  if (IsRefusedDuringBatch("CVyrVSLumo::OnDefineFilterControl")) return RefuseCommandDuringBatch();
   if (ChangeFilterControlData(data) != kVyrSuccess) {
     // The text names the read-control handler, as the log readers know it.
     LogError("CVyrVSLumo::OnDefineReadControl ChangeFilterControlData(defineScanModeData) failed");
@@ -79,6 +84,7 @@ int32_t CVyrVSLumo::OnDefineFilterControl(const uint8_t* /*cdb*/, CVyrDefineScan
 }
 
 int32_t CVyrVSLumo::OnDefineOptionControl(const uint8_t* /*cdb*/, CVyrDefineScanModeData& data) {
+  if (IsRefusedDuringBatch("CVyrVSLumo::OnDefineOptionControl")) return RefuseCommandDuringBatch();
   if (ChangeOptionControlData(data) != kVyrSuccess) {
     LogError("CVyrVSLumo::OnDefineOptionControl ChangeOptionControlData(defineScanModeData) failed");
     return kVyrErrorFailed;

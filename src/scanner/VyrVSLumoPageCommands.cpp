@@ -131,6 +131,14 @@ int32_t CVyrVSLumo::OnCheckScanSize(const uint8_t*, uint8_t*, uint32_t) {
     LogError("CVyrVSLumo::OnCheckScanSize, !m_DriverProcess");
     return kVyrErrorFailed;
   }
+  if (IsBatchDelivering()) {
+    // A host that checks a size between the pages keeps its batch.
+    CLogFile::Printf(
+        "CVyrVSLumo::OnCheckScanSize, a batch is running: judged from the settings it scans with, nothing sent");
+    const int32_t code = CheckScanSizeOfRunningBatch();
+    CLogFile::Printf("CVyrVSLumo::OnCheckScanSize end(iErr=%d)", code);
+    return code;
+  }
   // The SCAN the host would send for its windows: both sides, or the one
   // it has windows on.
   CVyrScanData windows;

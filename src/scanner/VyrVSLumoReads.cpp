@@ -36,6 +36,7 @@ int32_t CVyrVSLumo::OnSendGammaData(const uint8_t* cdb, uint8_t* data, uint32_t 
   // A qualifier without a store, or a window the side does not have,
   // keeps nothing; the host is answered 0 either way.
   if (FindSendFamily(sendCdb.GetValue(CVyrSendCDB::QualifierLowBits), family)) {
+    if (IsRefusedDuringBatch("CVyrVSLumo::OnSendGammaData")) return RefuseCommandDuringBatch();
     StoreSendTable(family, CVyrSetting::DRIVER, static_cast<uint32_t>(following.side), following.windowIndex, data,
                    length);
   }

@@ -94,13 +94,28 @@ int32_t CVyrVSLumo::OnScan(const uint8_t* cdb, uint8_t* data, uint32_t length) {
   return kVyrSuccess;
 }
 
+bool CVyrVSLumo::IsBatchDelivering() const {
+  return !m_DriverProcess.IsNull() && !m_DriverProcess->IsBatchEnded() && IsAnyThreadRunning();
+}
+
 void CVyrVSLumo::EndDeliveringBatch() {
-  if (m_DriverProcess.IsNull() || m_DriverProcess->IsBatchEnded() || !IsAnyThreadRunning()) return;
+  if (!IsBatchDelivering()) return;
   CLogFile::Printf("CVyrVSLumo::OnScan, the previous batch still delivers pages: it is ended first");
   m_bAbortScan.store(true);
   m_DriverProcess->AbortProcess();
   m_bAbortScan.store(false);
   WaitVSThreads();
+}
+
+void CVyrVSLumo::EndRunningBatch() {
+  // Without a batch there is nothing to end, and the destroy must not wait
+  // for a command another host thread still runs on the object (the object
+  // lives on until it returns).
+  if (!IsAnyThreadRunning()) return;
+  m_bAbortScan.store(true);
+  CVyrCommandLockGuard hold(m_CommandLock);
+  EndDeliveringBatch();
+  m_bAbortScan.store(false);
 }
 
 int32_t CVyrVSLumo::SendScanCommand(CVyrScanCDB& scanCdb, CVyrScanData& scanData) {

@@ -9,7 +9,13 @@
 // request (the largest resolutions, size and depth over the sides the
 // scanner reads, times those sides) must fit the largest page image the
 // library can hold. Nothing is scanned and no thread starts.
+//
+// While a batch runs nothing of that is rewritten or sent: its threads read
+// the settings and its scanner thread talks to the scanner. The answer is
+// then judged from the settings the batch scans with, the fixed window
+// taken as it would be made, and the batch goes on as it was.
 #include <algorithm>
+#include <optional>
 
 #include "foundation/blocks/VyrCommandBlocks.h"
 #include "foundation/image/VyrImageRaster.h"
@@ -54,14 +60,13 @@ int32_t CVyrVSLumo::SendScanModePage(CVyrDefineScanModeData& page) {
   return DriverExecWrite(cdb.GetPtr(), page.GetPtr(), length);
 }
 
-int32_t CVyrVSLumo::ChangeSettingForCheckScanSize() {
-  CLogFile::Printf("CVyrVSLumo::ChangeSettingForCheckScanSize start");
-  if (!IsAutoSize(SCANNER, FRONT, 0) || !IsAutoSizeOffInAnyWindow()) {
-    CLogFile::Printf("CVyrVSLumo::ChangeSettingForCheckScanSize exit");
-    return kVyrSuccess;
-  }
-  uint32_t uly = 0xFFFFFFFFu;
-  uint32_t lly = 0;
+bool CVyrVSLumo::IsFixedWindowNeededForCheckScanSize() const {
+  return IsAutoSize(SCANNER, FRONT, 0) && IsAutoSizeOffInAnyWindow();
+}
+
+void CVyrVSLumo::GetHostWindowSpan(uint32_t& uly, uint32_t& lly) const {
+  uly = 0xFFFFFFFFu;
+  lly = 0;
   for (uint32_t side = FRONT; side <= BACK; ++side) {
     if (GetWindowCount(SCANNER, side) == 0) continue;
     const uint32_t windows = GetWindowCount(DRIVER, side);
@@ -72,6 +77,17 @@ int32_t CVyrVSLumo::ChangeSettingForCheckScanSize() {
     uly = std::min(uly, sideUly);
     lly = std::max(lly, static_cast<uint32_t>(GetBottom_MaxInAllWindow(DRIVER, side)));
   }
+}
+
+int32_t CVyrVSLumo::ChangeSettingForCheckScanSize() {
+  CLogFile::Printf("CVyrVSLumo::ChangeSettingForCheckScanSize start");
+  if (!IsFixedWindowNeededForCheckScanSize()) {
+    CLogFile::Printf("CVyrVSLumo::ChangeSettingForCheckScanSize exit");
+    return kVyrSuccess;
+  }
+  uint32_t uly = 0;
+  uint32_t lly = 0;
+  GetHostWindowSpan(uly, lly);
   CLogFile::Printf("CVyrVSLumo::ChangeSettingForCheckScanSize, uly=%d, lly=%d", static_cast<int32_t>(uly),
                    static_cast<int32_t>(lly));
   for (uint32_t side = FRONT; side <= BACK; ++side) {
@@ -103,9 +119,20 @@ int32_t CVyrVSLumo::ChangeSettingForCheckScanSize() {
   return kVyrSuccess;
 }
 
-int32_t CVyrVSLumo::CheckScanSizeInDriver() {
+int32_t CVyrVSLumo::CheckScanSizeInDriver() { return JudgeScanSize(IsAutoSize(SCANNER, FRONT, 0), std::nullopt); }
+
+int32_t CVyrVSLumo::CheckScanSizeOfRunningBatch() const {
+  if (!IsFixedWindowNeededForCheckScanSize()) return JudgeScanSize(IsAutoSize(SCANNER, FRONT, 0), std::nullopt);
+  // What the fixed window would span, without writing it.
+  uint32_t uly = 0;
+  uint32_t lly = 0;
+  GetHostWindowSpan(uly, lly);
+  return JudgeScanSize(false, lly - uly);
+}
+
+int32_t CVyrVSLumo::JudgeScanSize(bool scannerAutoSize, std::optional<uint32_t> length) const {
   CLogFile::Printf("CVyrVSLumo::CheckScanSizeInDriver start");
-  if (IsAutoSize(SCANNER, FRONT, 0)) {
+  if (scannerAutoSize) {
     CLogFile::Printf("CVyrVSLumo::CheckScanSizeInDriver, success(AutoSize)");
     return kVyrSuccess;
   }
@@ -117,7 +144,7 @@ int32_t CVyrVSLumo::CheckScanSizeInDriver() {
   uint64_t xres = 0;
   uint64_t yres = 0;
   uint64_t width = 0;
-  uint64_t length = 0;
+  uint64_t longest = 0;
   uint64_t bps = 0;
   uint64_t spp = 0;
   uint64_t pages = 0;
@@ -133,7 +160,7 @@ int32_t CVyrVSLumo::CheckScanSizeInDriver() {
     xres = std::max<uint64_t>(xres, sideX);
     yres = std::max<uint64_t>(yres, sideY);
     width = std::max<uint64_t>(width, FieldOf(scanner, CVyrWindowData::Width));
-    length = std::max<uint64_t>(length, FieldOf(scanner, CVyrWindowData::Length));
+    longest = std::max<uint64_t>(longest, length.value_or(FieldOf(scanner, CVyrWindowData::Length)));
     bps = std::max<uint64_t>(bps, FieldOf(scanner, CVyrWindowData::Bps));
     const bool colour = FieldOf(scanner, CVyrWindowData::ImageComposition) == CVyrWindowData::kCompositionRGB;
     spp = std::max<uint64_t>(spp, colour ? 3 : 1);
@@ -143,7 +170,7 @@ int32_t CVyrVSLumo::CheckScanSizeInDriver() {
   // 32 bits must not wrap into a size that seems to fit.
   const uint64_t widthPixels = width * xres / mud;
   const uint64_t sync = (bps * widthPixels * spp + 7) / 8;
-  const uint64_t height = length * yres / mud;
+  const uint64_t height = longest * yres / mud;
   const uint64_t size = SaturatingProduct(SaturatingProduct(height, sync), pages);
   const uint64_t threshold = CVyrImageRaster::kMaxImageBytes;
   CLogFile::Printf(

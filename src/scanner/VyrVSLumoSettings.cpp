@@ -38,11 +38,28 @@ uint64_t CompletedFeedStep(uint64_t size) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- refused during a batch
+
+bool CVyrVSLumo::IsRefusedDuringBatch(const char* operation) const {
+  // The error a host receives at the end of a batch (the feeder's end, a
+  // scanner error) comes right before its batch-done: no page is processed
+  // after it, and a host that sets up its next scan then is not refused.
+  if (!IsBatchDelivering() || m_DriverProcess->IsErrorSeen()) return false;
+  LogError("%s, refused: a batch is running, and its pages keep the settings it started with", operation);
+  return true;
+}
+
+int32_t CVyrVSLumo::RefuseCommandDuringBatch() {
+  m_RequestSense[DRIVER].SetErrorCommandSequence();
+  return kVyrErrorCheckCondition;
+}
+
 // ---------------------------------------------------------------- filter settings
 
 int32_t CVyrVSLumo::SetScanFilterSettings(const SCANFILTERSETTINGS* settings, uint32_t, uint32_t) {
   CLogFile::Printf("CVyrVSLumo::SetScanFilterSettings called");
   CVyrCommandLockGuard lock(m_CommandLock);
+  if (IsRefusedDuringBatch("CVyrVSLumo::SetScanFilterSettings")) return kVyrErrorFailed;
   const uint32_t side = static_cast<uint32_t>(m_nSideOfFollowingSettings);
   const uint32_t index = m_nWindowIndexOfFollowingSettings;
   CVyrFilterSettingsElement* target = FilterSettingsAt(CVyrSetting::DRIVER, side, index);
@@ -89,9 +106,12 @@ int32_t CVyrVSLumo::GetScanFilterSettings(SCANFILTERSETTINGS* settings, int32_t 
   return kVyrSuccess;
 }
 
-int32_t CVyrVSLumo::ReleaseScanFilterSettings(SCANFILTERSETTINGS*) {
+int32_t CVyrVSLumo::ReleaseScanFilterSettings(SCANFILTERSETTINGS* settings) {
   CVyrCommandLockGuard lock(m_CommandLock);
   CLogFile::Printf("CVyrVSLumo::ReleaseScanFilterSettings called");
+  // What GetScanFilterSettings allocated into the host's record goes back
+  // here; otherwise a host could only hand it back by asking again.
+  ReleaseHostFilterSettings(settings);
   return kVyrSuccess;
 }
 
@@ -147,6 +167,7 @@ bool CVyrVSLumo::SetWindowCount(uint32_t frontCount, uint32_t backCount) {
   CLogFile::Printf("CVyrVSLumo::SetWindowCount start (FrontCount=%d, BackCount=%d)", static_cast<int>(frontCount),
                    static_cast<int>(backCount));
   CVyrCommandLockGuard lock(m_CommandLock);
+  if (IsRefusedDuringBatch("CVyrVSLumo::SetWindowCount")) return false;
   // A side whose count stays keeps all its windows (and the core leaves it
   // alone); a side whose count changes keeps only what the model always
   // keeps of it.
@@ -220,6 +241,7 @@ bool CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings(int32_t side, uint32_t wi
   CLogFile::Printf("CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings start (side=%d, windowID=%d)", side,
                    static_cast<int>(windowId));
   CVyrCommandLockGuard lock(m_CommandLock);
+  if (IsRefusedDuringBatch("CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings")) return false;
   if (side != FRONT && side != BACK) {
     LogError("CVyrVSLumo::SetSideAndWindowIDOfFollowingSettings, invalid input value: side");
     return false;

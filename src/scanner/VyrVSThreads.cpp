@@ -8,6 +8,7 @@
 // 64-bit handle printed with %08X would lose its upper half).
 #include <cinttypes>
 
+#include "foundation/buffers/VyrLargeBlockPool.h"
 #include "foundation/log/LogFile.h"
 #include "scanner/VyrResultCodes.h"
 #include "scanner/VyrVS.h"
@@ -102,6 +103,9 @@ uint32_t CVyrVS::PageThreadProc(void* argument) {
 uint32_t CVyrVS::RunThread(void* argument, int32_t index, const char* name, ThreadBody body) {
   if (argument == nullptr) return static_cast<uint32_t>(kVyrErrorFailed);
   CVyrVS* object = static_cast<CVyrVS*>(argument);
+  // While any thread of a batch runs, the large blocks its pages give back
+  // are kept for the next pages; the last thread to end gives them back.
+  rst::CVyrLargeBlockPool::Scope pool;
   // The log keeps the thread's last-error value.
   CLogFile::SetThreadName(name);
   try {
@@ -140,6 +144,8 @@ int32_t CVyrVS::ResetThreadHandles() {
   for (plat::ThreadHandle& thread : m_hThread) thread = nullptr;
   return 0;
 }
+
+void CVyrVS::EndRunningBatch() {}
 
 void CVyrVS::WaitVSThreads() {
   CLogFile::Printf("CVyrVS::WaitVSThreads start");

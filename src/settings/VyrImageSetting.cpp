@@ -138,11 +138,8 @@ bool CVyrImageSetting::IsDeskewNeededForImage(const VyrImageFacts& image) const 
 }
 
 int32_t CVyrImageSetting::GetScannerSide(const VyrImageFacts& image) const {
-  if (m_pSetting != nullptr && m_pSetting->IsScanSideBackFirst(kDriver)) {
-    if (image.nSide == 0) return 1;
-    if (image.nSide == 1) return 0;
-  }
-  return image.nSide;
+  if (m_pSetting == nullptr || image.nSide < 0) return image.nSide;
+  return static_cast<int32_t>(m_pSetting->GetScannerSideOfHostSide(static_cast<uint32_t>(image.nSide)));
 }
 
 int32_t CVyrImageSetting::GetFeedingAngle(const VyrImageFacts& image) const {

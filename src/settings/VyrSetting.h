@@ -224,6 +224,17 @@ class CVyrSetting {
   bool SetScanSide(uint32_t source, uint32_t side, uint32_t window, uint32_t value);
   bool IsScanSideBackOnly(uint32_t source) const;
   bool IsScanSideBackFirst(uint32_t source) const;
+  // The one mapping between the host's sides and the scanner's: with the
+  // host's ScanSide 1 or 3 the host's back is the scanner's first (front)
+  // side and the host's front its back, otherwise they are the same. The
+  // settings translation sends a host side's window to its scanner side,
+  // and the stream of a scanner side comes back as that host side's page.
+  // A side that is neither front nor back stays as it is.
+  uint32_t GetScannerSideOfHostSide(uint32_t hostSide) const;
+  uint32_t GetHostSideOfScannerSide(uint32_t scannerSide) const;
+  // The side a one-sided host scan asks for: the back for ScanSide 1, else
+  // the first side with host windows.
+  uint32_t GetOneSidedHostSide() const;
   bool IsDuplexScanData(uint32_t source) const;
   uint32_t GetCurrentSide() const { return m_nCurrentSide; }
   // The side a rescan rebuilds and a discard drops (0 front, 1 back).

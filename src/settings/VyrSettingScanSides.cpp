@@ -29,6 +29,21 @@ bool CVyrSetting::IsScanSideBackFirst(uint32_t source) const {
   return scanSide == 1 || scanSide == 3;
 }
 
+uint32_t CVyrSetting::GetScannerSideOfHostSide(uint32_t hostSide) const {
+  if (!IsValidSide(hostSide) || !IsScanSideBackFirst(DRIVER)) return hostSide;
+  return hostSide == FRONT ? BACK : FRONT;
+}
+
+// The same exchange, read the other way.
+uint32_t CVyrSetting::GetHostSideOfScannerSide(uint32_t scannerSide) const {
+  return GetScannerSideOfHostSide(scannerSide);
+}
+
+uint32_t CVyrSetting::GetOneSidedHostSide() const {
+  if (IsScanSideBackOnly(DRIVER)) return BACK;
+  return m_HostWindowCount[FRONT] != 0 ? FRONT : BACK;
+}
+
 bool CVyrSetting::IsDuplexScanData(uint32_t source) const {
   return source <= SCANNER && m_ScanData[source].GetSize() != 1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/BoundedCall.h"
 #include "common/TestSupport.h"
 #include "foundation/messages/VyrErrorMsg.h"
 #include "foundation/messages/VyrImgMsg.h"
@@ -32,10 +33,15 @@ using scansim::ScannerSimulator;
 
 // The platform's clock made virtual for the life of the object: the tick
 // count is what the test says, and every sleep of the library moves it on.
+// The sleeps are bounded: a wait that no answer, button, sheet or time-out
+// ends would sleep on for ever, and instead ends the program as hung once
+// it has slept an hour of the clock since it was set.
 class VirtualClock {
  public:
+  static constexpr uint64_t kBoundMs = 3600u * 1000u;
+
   explicit VirtualClock(uint32_t start = 100000) {
-    Now().store(start);
+    Set(start);
     vyr::platform::SetTickSourceForTesting(&Tick, &Advance);
   }
   ~VirtualClock() { vyr::platform::SetTickSourceForTesting(nullptr); }
@@ -43,13 +49,25 @@ class VirtualClock {
   VirtualClock& operator=(const VirtualClock&) = delete;
 
   static uint32_t Tick() { return Now().load(); }
-  static void Advance(uint32_t milliseconds) { Now().fetch_add(milliseconds); }
-  static void Set(uint32_t tick) { Now().store(tick); }
+  static void Advance(uint32_t milliseconds) {
+    Now().fetch_add(milliseconds);
+    if (Slept().fetch_add(milliseconds) + milliseconds > kBoundMs) {
+      vyrtest::EndProgramAsHung("a wait of the scanner thread slept an hour of the test clock");
+    }
+  }
+  static void Set(uint32_t tick) {
+    Now().store(tick);
+    Slept().store(0);
+  }
 
  private:
   static std::atomic<uint32_t>& Now() {
     static std::atomic<uint32_t> now{0};
     return now;
+  }
+  static std::atomic<uint64_t>& Slept() {
+    static std::atomic<uint64_t> slept{0};
+    return slept;
   }
 };
 
@@ -137,6 +155,12 @@ class ScanUnderTest : public CVyrVSKorrix {
   // The error held back to the batch's end for a kept page.
   const CVyrErrorMsg* HeldError() const { return m_pErrMsgForContinueScan.Get(); }
   bool IsPushImageThenError() const { return m_bPushImageThenError; }
+
+  // The factory of a prescan's page filter makes none (when set).
+  bool noResamplingFilter = false;
+  CVyrEditPageFilter* CreateResamplingFilterObject() override {
+    return noResamplingFilter ? nullptr : CVyrVSKorrix::CreateResamplingFilterObject();
+  }
 
   // Something of the loop that throws what is not a code (the factory of
   // the preprocess filter, when set).

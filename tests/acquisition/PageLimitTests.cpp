@@ -67,6 +67,36 @@ INSTANTIATE_TEST_SUITE_P(Registry, PageLimitRegistryTest,
                                            RegistryCase{"one", 1, 1}, RegistryCase{"thousand", 1000, 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A filter that needs both sides of a sheet (here four-point detection for
+// colour saturation) needs both of their pages in flight: at least 2, also
+// when one page is beyond the budget or the registry asks fewer; a sheet
+// whose sides share one page image needs only 1.
+struct MinimumCase {
+  const char* name;
+  bool duplex;
+  int32_t registryValue;  // -1: no value
+  uint32_t expected;
+};
+
+class PageLimitMinimumTest : public PageLimitTest, public ::testing::WithParamInterface<MinimumCase> {};
+
+TEST_P(PageLimitMinimumTest, IsTwoForAFilterThatNeedsBothSidesApart) {
+  if (GetParam().registryValue >= 0) SetGeneral("MaxNumOfScanPages", static_cast<uint32_t>(GetParam().registryValue));
+  settings.duplex = GetParam().duplex;
+  settings.resolution = 1200;
+  settings.bits = 16;  // a page above the whole budget
+  ApplyScanSettings(*scan, settings);
+  scan->FilterSettingsAt(CVyrSetting::DRIVER, CVyrSetting::FRONT, 0)->Record()->nColorSaturationMode = 1;
+  EXPECT_EQ(scan->GetMaxNumOfScanPages(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minimum, PageLimitMinimumTest,
+                         ::testing::Values(MinimumCase{"simplex", false, -1, 2},
+                                           MinimumCase{"simplexRegistryOne", false, 1, 2},
+                                           MinimumCase{"simplexRegistryThree", false, 3, 3},
+                                           MinimumCase{"combinedDuplex", true, -1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PageLimitTest, ThrowsForAPageOfNoBytesOrNoUnit) {
   settings.length = 0;
   ApplyScanSettings(*scan, settings);
@@ -98,6 +128,25 @@ TEST_F(PageLimitTest, TheThirdSheetWaitsForAPageToBeGivenBack) {
   scan->WaitVSThreads();
   EXPECT_EQ(scanner.SheetsTaken(), 3);
   EXPECT_EQ(scan->HeldSemaphores(), 2u);
+}
+
+// Pages held back give no unit back: the host's abort ends the wait, and
+// the batch ends without a further sheet and without an error.
+TEST_F(PageLimitTest, TheHostsAbortEndsTheWaitForAPageSlot) {
+  SetGeneral("MaxNumOfScanPages", 2);
+  settings.composition = CVyrWindowData::kCompositionGray;
+  ApplyScanSettings(*scan, settings);
+  for (int i = 0; i < 4; ++i) scanner.AddSheet(ScannerSimulator::GeneratedSheet(2480 * 10));
+  scan->holdSemaphores = true;
+  ASSERT_TRUE(scan->StartThread());
+  ASSERT_TRUE(scan->WaitForPageWait(3));
+  EXPECT_FALSE(scan->WaitForBatchDone(200));
+  scan->SetAbort(true);
+  ASSERT_TRUE(scan->WaitForBatchDone());
+  scan->WaitVSThreads();
+  scan->SetAbort(false);
+  EXPECT_EQ(scanner.SheetsTaken(), 2);
+  for (const Seen& seen : scan->Recorded()) EXPECT_NE(seen.type, VYR_MSG_ERROR);
 }
 
 TEST_F(PageLimitTest, WaitForPreviousProcessReturnsOnceItsOwnMessageIsDeleted) {

@@ -62,7 +62,19 @@ TEST_F(ReadersTest, AResidueBeyondTheBlockAddsNothing) {
   ASSERT_EQ(Waveform(), first);
   scanner.Fail(kMicrRead, ScannerSimulator::kCheckCondition, scansim::ShortReadSense(70000));
   EXPECT_EQ(scan->ReadMicrWaveformData(), 0);
-  EXPECT_EQ(Waveform(), first) << "nothing appended for a residue above 65536";
+  EXPECT_EQ(Waveform(), Bytes{}) << "nothing appended for a residue above 65536, to a sheet that starts empty";
+}
+
+// Each sheet's waveform is its own: the sheet before's is not carried on.
+TEST_F(ReadersTest, EachSheetsWaveformStartsEmpty) {
+  const Bytes first = Pattern(700);
+  scanner.SetMicrWaveform(first);
+  ASSERT_EQ(scan->ReadMicrWaveformData(), 0);
+  ASSERT_EQ(Waveform(), first);
+  const Bytes second(300, 0x5A);
+  scanner.SetMicrWaveform(second);
+  ASSERT_EQ(scan->ReadMicrWaveformData(), 0);
+  EXPECT_EQ(Waveform(), second);
 }
 
 TEST_F(ReadersTest, AFailureWithoutIliIsReturnedAndLosesTheWaveform) {

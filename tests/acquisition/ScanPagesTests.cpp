@@ -341,6 +341,27 @@ TEST_F(ScanPagesTest, APrescanRunsNoBandThreadAndAResamplingPageFilter) {
   EXPECT_EQ(Messages()[3].tag, VYR_PAGEFILTER_OBJECT);
 }
 
+// Without its page filter a prescan's page could only go to the host
+// unprocessed: the batch fails with an internal error before any sheet.
+TEST_F(ScanPagesTest, APrescanWhosePageFilterCannotBeMadeFailsTheBatch) {
+  settings.composition = CVyrWindowData::kCompositionGray;
+  settings.prescanDriver = true;
+  ApplyScanSettings(*scan, settings);
+  scan->noResamplingFilter = true;
+  AddSheets(1, kGrayLine * 10);
+  RunBatch();
+  const std::vector<Seen> seen = Messages();
+  for (const Seen& message : seen) {
+    EXPECT_FALSE(message.type == VYR_MSG_TAG_POINTER && !message.hasPayload) << "a message without its filter";
+    EXPECT_FALSE(message.type == VYR_MSG_TAG_POINTER && message.tag == VYR_PAGEFILTER_OBJECT);
+  }
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2].type, VYR_MSG_ERROR);
+  EXPECT_EQ(SenseText(seen[seen.size() - 2].sense), "7/01h/00h");
+  EXPECT_EQ(seen.back().type, VYR_MSG_BATCH_DONE);
+  EXPECT_EQ(CountCommands(kImageRead), 0) << "no sheet is read";
+}
+
 TEST_F(ScanPagesTest, APrescanTheScannerDoesTakesTheNormalPageFilter) {
   settings.composition = CVyrWindowData::kCompositionGray;
   settings.prescanDriver = true;

@@ -86,18 +86,18 @@ uint64_t PeakOfBatch(uint32_t sheets) {
   return run.peakResidentBytes;
 }
 
-// The peak is the worst moment of a batch, and how far the scanner runs
-// ahead of the host at that moment depends on the machine's load: a short
-// batch on a quiet machine may peak a few dozen pages lower than a long one
-// on a busy machine. So the 200-sheet batch may hold that many raw pages
-// more; a leak of one raw page a sheet would hold 300 more.
-constexpr uint64_t kRawPageBytes = uint64_t{2480} * 708;  // 210 x 60 mm gray at 300 dpi
-constexpr uint64_t kPagesAheadByLoad = 36;
+// The page limit lets the scanner run ahead of the host by at most its
+// page budget (300 MB of scan data); how far it does at a batch's worst
+// moment depends on the machine's load, so two batches' peaks may differ by
+// up to that much however long they are. What the limit rules out is
+// growth with the batch: a leak of one raw page a sheet (a full sensor line
+// of 5360 gray pixels, 708 lines) would hold 200 x 3.8 MB more.
+constexpr uint64_t kPageBudgetBytes = uint64_t{300} << 20;
 
 TEST(BoundedMemory, TwoHundredSheetsHoldNoMoreThanFiftyDo) {
   const uint64_t fifty = PeakOfBatch(50);
   const uint64_t twoHundred = PeakOfBatch(200);
-  const uint64_t allowance = std::max<uint64_t>(fifty / 10, kPagesAheadByLoad * kRawPageBytes);
+  const uint64_t allowance = kPageBudgetBytes;
   EXPECT_LE(twoHundred, fifty + allowance) << "50 sheets: " << fifty << " bytes, 200 sheets: " << twoHundred;
 }
 

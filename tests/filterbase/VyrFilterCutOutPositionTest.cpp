@@ -6,7 +6,11 @@
 // of 1200 units per inch, so 6 units make one pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/LogCapture.h"
 #include "filterbase/FilterTestModel.h"
@@ -238,6 +242,58 @@ TEST_F(CutOutPosition, BlackBorderByRegistryNeedsDeskewAndAutoSizeCut) {
   EXPECT_EQ(filter.GetFilterState_AddDummyBlackBackground(page), FILTERSTATE_NOTYET);
 }
 
+// Margins a host record may carry, up to the ends of their 32 bits: the
+// cut is computed without overflow and is either inside the page or
+// refused with the step's error line.
+struct HugeMargins {
+  const char* name;
+  int32_t left, top, right, bottom;
+  int32_t resolution = 200;
+};
+
+class CutOutOfHugeMargins : public CutOutPosition, public ::testing::WithParamInterface<HugeMargins> {};
+
+TEST_P(CutOutOfHugeMargins, StayInsideThePageOrAreRefused) {
+  const int32_t dpi = GetParam().resolution;
+  m.SetResolution(S, F, 0, dpi, dpi);
+  m.SetResolution(D, F, 0, dpi, dpi);
+  ASSERT_TRUE(page.CreateImage(dpi * 17 / 2, dpi * 11, 1));
+  page.SetXResolution(dpi);
+  page.SetYResolution(dpi);
+  Window(0.5, 1, 2, 3);
+  SCANFILTERSETTINGS& record = m.Driver();
+  record.nLeftMargin = GetParam().left;
+  record.nTopMargin = GetParam().top;
+  record.nRightMargin = GetParam().right;
+  record.nBottomMargin = GetParam().bottom;
+  vyrtest::LogCapture log;
+  if (!Position()) {
+    const std::vector<std::string> texts = log.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.rfind("CVyrFilter::GetCutOutPosition, the cut does not fit the image", 0) == 0;
+    }));
+    return;
+  }
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(length, 0);
+  EXPECT_LE(int64_t{x} + width, int64_t{page.GetWidth()});
+  EXPECT_LE(int64_t{y} + length, int64_t{page.GetHeight()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, CutOutOfHugeMargins,
+    ::testing::Values(HugeMargins{"AllLargest", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                      HugeMargins{"AllSmallest", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+                      HugeMargins{"SmallestLeftLargestRight", INT32_MIN, 0, INT32_MAX, 0},
+                      HugeMargins{"LargestLeftSmallestRight", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX},
+                      HugeMargins{"NegativeAMillionInches", -1200000000, -1200000000, -1200000000, -1200000000},
+                      HugeMargins{"AllSmallestAt600", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 600},
+                      HugeMargins{"AllLargestAt600", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 600},
+                      HugeMargins{"MixedAt1200", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 1200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CutOutPosition, RotateMarginsTurnsAndMirrors) {
   struct {
     int32_t angle;
@@ -287,6 +343,37 @@ TEST_F(CutOutStep, ACompleteImageKeepsTheWindowAndTheStepIsDone) {
   // Done once: a second call leaves the page.
   ASSERT_TRUE(filter.CutOut(page, 3, 1, 0, 0));
   EXPECT_EQ(page.GetWidth(), 400u);
+}
+
+// After four-point detection the page must get the window's length too, a
+// cut not built yet: the step refuses it before it cuts, so the failed
+// page is the page it was given.
+TEST_F(CutOutStep, TheLengthCutItCannotDoIsRefusedBeforeThePageIsTouched) {
+  Window(0.5, 1, 2, 3);
+  m.Driver().nColorSaturationMode = 1;  // asks four-point detection
+  TestFilter filter(&m.Model());
+  const std::vector<uint8_t> before = Bytes(page);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter.CutOut(page, 3, 1, 0, 0));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_Normal, the cut to the window's length is not built yet"));
+  EXPECT_EQ(page.GetWidth(), 1700u);
+  EXPECT_EQ(page.GetHeight(), 2200u);
+  EXPECT_EQ(Bytes(page), before);
+  EXPECT_NE(page.GetProcessFlag(ProcessList_CutOut), static_cast<uint32_t>(VYR_PROCESS_DONE));
+}
+
+// A cut the host's margins put beyond the page fails the step: left out,
+// the page would reach the host uncut as if it were done.
+TEST_F(CutOutStep, ACutThatDoesNotFitThePageFailsTheStepAndLeavesThePage) {
+  Window(0.5, 1, 2, 3);
+  SCANFILTERSETTINGS& record = m.Driver();
+  record.nLeftMargin = record.nTopMargin = record.nRightMargin = record.nBottomMargin = INT32_MIN;
+  TestFilter filter(&m.Model());
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter.CutOut(page, 3, 1, 0, 0));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_Normal, CutOutPosition is not fixed!! res = -2"));
+  EXPECT_EQ(page.GetWidth(), 1700u);
+  EXPECT_EQ(page.GetHeight(), 2200u);
 }
 
 TEST_F(CutOutStep, APartOfTheImageIsNotCutAndAWindowPastTheEdgeKeepsWhatTheImageHolds) {

@@ -120,6 +120,23 @@ const StateCase kCases[] = {
      "CVyrFilter::GetFilterState_ColorGapCorrect, NOTYET", nullptr},
     {"ColorGapAt400", ProcessList_ColorGapCorrect, [](Page& p) { p.m.SetResolution(S, F, 0, 400, 400); },
      NOTSELECTED, "CVyrFilter::GetFilterState_ColorGapCorrect, NOTSELECTED(YResolution>=400)", nullptr},
+    // With the host's ScanSide 1 the host's front is the scanner's back: a
+    // page's resolution is its scanner side's, not the same-named one.
+    {"ColorGapBackFirstHostFrontReadAt300", ProcessList_ColorGapCorrect,
+     [](Page& p) {
+       p.m.SetReadControl(D, F, 0, CVyrDefineScanModeData::ScanSide, 1);
+       p.m.SetResolution(S, F, 0, 600, 600);
+       p.m.SetResolution(S, B, 0, 600, 300);
+     },
+     NOTYET, "CVyrFilter::GetFilterState_ColorGapCorrect, NOTYET", nullptr},
+    {"ColorGapBackFirstHostBackReadAt600", ProcessList_ColorGapCorrect,
+     [](Page& p) {
+       p.m.SetReadControl(D, F, 0, CVyrDefineScanModeData::ScanSide, 1);
+       p.m.SetResolution(S, F, 0, 600, 600);
+       p.m.SetResolution(S, B, 0, 600, 300);
+       SetKeys(p.image, 1, 0, 0);
+     },
+     NOTSELECTED, "CVyrFilter::GetFilterState_ColorGapCorrect, NOTSELECTED(YResolution>=400)", nullptr},
     // 6 vertical cut: never wanted
     DONE_CASE(ProcessList_CutOutVertical, CutOutVertical),
     {"CutOutVerticalFresh", ProcessList_CutOutVertical, Nothing, NOTSELECTED,

@@ -345,6 +345,45 @@ TEST_F(PageFilterTest, ExpansionRates) {
   }
 }
 
+// A G4 window's page is enlarged by the rate first, exactly as on the
+// uncompressed path, never coded at the wrong resolution.
+TEST_F(PageFilterTest, TheExpansionRateOfAG4PageIsHonouredBeforeItIsCoded) {
+  struct Case {
+    const char* name;
+    uint32_t window;
+    int32_t image;
+    const char* error;  // null: delivered as G4 at the window's resolution
+  };
+  const Case cases[] = {
+      {"rate 2", 600, 300, nullptr},
+      {"rate 4", 1200, 300, nullptr},
+      {"rate 1.5", 600, 400, "CVyrEditPageFilter::CompressionFilter, unsupported rate(1.500000)"},
+      {"rate 1", 300, 300, nullptr},
+  };
+  SetCompression(m, kG4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.SetResolution(D, F, 0, c.window, c.window);
+    auto filter = MakeFilter();
+    CVyrImageRasterAndInformation* page = NewPage(64, 24, 1, c.image, c.image);
+    vyrtest::LogCapture log;
+    const bool filtered = filter->PageFilter(page, 0);
+    auto images = delivered.Take();
+    if (c.error == nullptr) {
+      EXPECT_TRUE(filtered);
+      ASSERT_FALSE(images.empty());
+      EXPECT_EQ(images[0]->GetCompType(), kG4);
+      EXPECT_EQ(images[0]->GetXResolution(), c.window);
+      EXPECT_EQ(images[0]->GetYResolution(), c.window);
+      continue;
+    }
+    EXPECT_FALSE(filtered);
+    EXPECT_TRUE(log.Contains(c.error));
+    EXPECT_TRUE(images.empty()) << "no code of the page at its own resolution";
+    delete page;
+  }
+}
+
 // The size an enlarged page must have, as the enlargement is told it and
 // as the host gets it (1-bit pages, so the A4 window's size is cheap).
 TEST_F(PageFilterTest, TheRequiredSizeOfAnEnlargedPage) {

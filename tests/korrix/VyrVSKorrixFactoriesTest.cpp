@@ -11,6 +11,8 @@
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
+#include "filters/VyrResamplingFilter.h"
+#include "foundation/messages/VyrMsg.h"
 #include "foundation/system/RegistryKey.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
@@ -262,11 +264,33 @@ TEST_F(FactoriesTest, ThePreprocessAndPageFiltersCarryTheAverages) {
   EXPECT_TRUE(SameAverage(driver->GetBackGroundAverage(0), VYRBACKGROUNDAVERAGE{})) << "a plain band filter";
 }
 
-TEST_F(FactoriesTest, ThereIsNoResamplingFilterYet) {
+TEST_F(FactoriesTest, TheResamplingFilterOwnsABandFilterWithTheScansDataAndCarriesTheAverages) {
+  SetSides(1, 1, true);
+  SetCalibratedLines(0);
+  std::unique_ptr<CVyrEditPageFilter> page(k.CreateResamplingFilterObject());
+  auto* resampling = dynamic_cast<CVyrResamplingFilter*>(page.get());
+  ASSERT_NE(resampling, nullptr);
+  auto* band = dynamic_cast<CVyrKorrixFilter*>(resampling->GetImageFilter());
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(Gains(*band, 0), (std::vector<uint16_t>{4607, 4607})) << "the band filter of CreateFilterObject";
+  EXPECT_TRUE(SameAverage(resampling->GetBackGroundAverage(0), Members::Averages(k)[0]));
+  EXPECT_TRUE(SameAverage(resampling->GetBackGroundAverage(1), Members::Averages(k)[1]));
+}
+
+// A family whose band filter cannot be made.
+struct WithoutBandFilter : CVyrVSKorrix {
+  CVyrKorrixFilter* CreateFilterObject() override { return nullptr; }
+};
+
+TEST_F(FactoriesTest, WithoutItsBandFilterThereIsNoResamplingFilterNorAPageFilterMessage) {
+  WithoutBandFilter family;
   vyrtest::LogCapture log;
-  EXPECT_EQ(k.CreateResamplingFilterObject(), nullptr);
-  EXPECT_TRUE(log.Has(CLogFile::kLevelError,
-                      "CVyrVSKorrix::CreateResamplingFilterObject, the resampling filter is not available"));
+  EXPECT_EQ(family.CreateResamplingFilterObject(), nullptr);
+  EXPECT_TRUE(log.Has(CLogFile::kLevelError, "CVyrVSKorrix::CreateResamplingFilterObject, CreateFilterObject failed"));
+  // No message that carries no filter: the scanner thread fails the batch.
+  EXPECT_EQ(family.CreatePageFilterObjectMsg(true), nullptr);
+  std::unique_ptr<CVyrMsg> normal(family.CreatePageFilterObjectMsg(false));
+  EXPECT_NE(normal, nullptr) << "the plain page filter needs no band filter";
 }
 
 }  // namespace

@@ -245,10 +245,12 @@ TEST_F(FlowTest, ASheetWithoutJointProcessingLeavesSideBySide) {
   EXPECT_EQ(run.Script()->duplexCalls, 0);
 }
 
-// The host scans one window but the scanner had to read both sides (here:
-// the back asked first) and no duplex filter step needs both: the FIRST
-// order goes, messages and image alike; the other order is forwarded.
-TEST_F(FlowTest, AOneWindowHostScanReadDuplexDropsTheFirstOrder) {
+// The host scans one side but the scanner had to read both (here: the host
+// asks its back, ScanSide 1, which is the scanner's first side) and no
+// duplex filter step needs both: the order that carries the host's window,
+// the FIRST, is forwarded as the host's back; the other goes, messages and
+// image alike.
+TEST_F(FlowTest, AOneSidedBackScanReadDuplexForwardsTheOrderOfTheHostsWindow) {
   MakeCombinedDuplex(m);
   m.SetScanData(D, false);
   SetHostScanSide(m, 1);
@@ -263,7 +265,8 @@ TEST_F(FlowTest, AOneWindowHostScanReadDuplexDropsTheFirstOrder) {
   const auto pages = PagesOf(out);
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(run.Script()->sides.size(), 2u) << "both orders went through the filter";
-  EXPECT_EQ(SideOf(*pages[0]), run.Script()->sides[1]) << "the SECOND order is the one forwarded";
+  EXPECT_EQ(SideOf(*pages[0]), run.Script()->sides[0]) << "the FIRST order is the one forwarded";
+  EXPECT_EQ(SideOf(*pages[0]), 1) << "as the host's back";
   EXPECT_FALSE(run.Failed());
 }
 

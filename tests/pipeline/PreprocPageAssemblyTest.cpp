@@ -4,6 +4,10 @@
 // the stage refuses.
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "foundation/buffers/VyrLargeBlockPool.h"
+#include "foundation/buffers/VyrVectorBuffer.h"
 #include "pipeline/PreprocTestSupport.h"
 #include "pipeline/separators/ArraycorrectPivexType.h"
 #include "pipeline/separators/SeparatorJpeg.h"
@@ -55,6 +59,23 @@ struct AssemblyTest : ::testing::Test {
     }
     run.Send(PlainMessage(VYR_MSG_IMAGE_DONE));
     for (int group = 0; group < 2; ++group) {
+      run.Send(PlainMessage(VYR_MSG_IMAGEINFO_START));
+      run.Send(InfoEndMessage());
+    }
+  }
+
+  // The raw page in blocks of `blocks` lines each, image done and one
+  // result group per side.
+  void SendRawSheet(StageRun& run, const std::vector<int32_t>& blocks, const ByteList& raw, bool combined) {
+    size_t at = 0;
+    for (int32_t count : blocks) {
+      const VYRIMAGEINFO record = BlockRecord(setup, count, combined);
+      const size_t bytes = static_cast<size_t>(count) * record.lSync * record.lSpp;
+      run.Send(BlockMessage(record, ByteList(raw.begin() + at, raw.begin() + at + bytes)));
+      at += bytes;
+    }
+    run.Send(PlainMessage(VYR_MSG_IMAGE_DONE));
+    for (int group = 0; group < (combined ? 2 : 1); ++group) {
       run.Send(PlainMessage(VYR_MSG_IMAGEINFO_START));
       run.Send(InfoEndMessage());
     }
@@ -218,18 +239,7 @@ TEST_P(SensorPages, TheStagesPagesMatchTheDecoderOverTheWholePage) {
   run.SendFilter();
   run.SendPageStart(BlockRecord(setup, 1, c.combined), 0);
   if (c.combined) run.SendPageStart(BlockRecord(setup, 1, c.combined), 1);
-  size_t at = 0;
-  for (int32_t count : blocks) {
-    const VYRIMAGEINFO record = BlockRecord(setup, count, c.combined);
-    const size_t bytes = static_cast<size_t>(count) * record.lSync;
-    run.Send(BlockMessage(record, ByteList(raw.begin() + at, raw.begin() + at + bytes)));
-    at += bytes;
-  }
-  run.Send(PlainMessage(VYR_MSG_IMAGE_DONE));
-  for (size_t group = 0; group < expected.size(); ++group) {
-    run.Send(PlainMessage(VYR_MSG_IMAGEINFO_START));
-    run.Send(InfoEndMessage());
-  }
+  SendRawSheet(run, blocks, raw, c.combined);
   run.Process();
 
   const auto out = run.Output();
@@ -328,6 +338,121 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"GrayOf4Bits", CVyrWindowData::kCompositionGray, 8, {0x5, 0, 0, 0, 4}, {0x50, 0, 0}},
                       FillCase{
                           "Colour", CVyrWindowData::kCompositionRGB, 8, {0, 0x12, 0x34, 0x56, 8}, {0x12, 0x34, 0x56}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page is not filled before its lines come: the separator writes the
+// background into the places its layout leaves and the rest is filled
+// when the page is complete. The pages must be byte for byte what a page
+// filled whole at its image start and then written would be, also in
+// memory that the large-block pool hands out again (which holds what its
+// last page left), and when the pages grow while the lines come.
+struct OwedCase {
+  const char* name;
+  uint32_t composition;
+  uint32_t bits;
+  uint32_t pageLines;  // of the window: below 40 the pages grow
+  bool combined;
+};
+
+class OwedBackgroundPages : public AssemblyTest, public ::testing::WithParamInterface<OwedCase> {
+ protected:
+  // Large blocks of many sizes, written over and given back to the open
+  // pool, so that the pages are made of them.
+  static void DirtyThePool(size_t least, size_t most) {
+    std::vector<std::unique_ptr<rst::CVyrVectorBuffer>> blocks;
+    for (size_t bytes = least; bytes <= most; bytes += bytes / 8 + 1) {
+      blocks.push_back(std::make_unique<rst::CVyrVectorBuffer>(static_cast<uint32_t>(bytes)));
+      std::memset(blocks.back()->GetPtr(), 0xEE, bytes);
+    }
+  }
+
+  // A page of `bytes` bytes of `sync`-byte plane lines filled with each
+  // plane's background, then written by the family's separator.
+  static std::vector<ByteList> FilledThenSeparated(const std::vector<uint32_t>& sizes, uint32_t sync, uint32_t planes,
+                                                   const std::array<std::array<uint8_t, 3>, 2>& fill,
+                                                   const VYRIMAGEINFO& whole, const ByteList& raw) {
+    std::vector<ByteList> pages;
+    for (size_t side = 0; side < sizes.size(); ++side) {
+      ByteList page(sizes[side]);
+      for (size_t at = 0; at < page.size(); at += sync) {
+        std::memset(page.data() + at, fill[side][(at / sync) % planes], std::min<size_t>(sync, page.size() - at));
+      }
+      pages.push_back(page);
+    }
+    CSeparatorStrandelType separator;
+    separator.Start(pages[0].data(), pages[0].size(), pages[1].data(), pages[1].size());
+    separator.m_SrcImgInfo = whole;
+    EXPECT_EQ(separator.Separate(raw.data(), raw.size()), kSeparatorOk);
+    return pages;
+  }
+};
+
+TEST_P(OwedBackgroundPages, EqualPagesFilledWholeBeforeTheirLines) {
+  ScopedSensorVersion version(0);
+  const OwedCase& c = GetParam();
+  rst::CVyrLargeBlockPool::Scope pool;
+  setup.pixels = 2808;
+  setup.lines = c.pageLines;
+  setup.composition = c.composition;
+  setup.bitsPerPixel = c.bits;
+  PrepareWindows(m, setup);
+  if (c.combined) MakeCombinedDuplex(m);
+  const uint32_t planes = c.composition == CVyrWindowData::kCompositionRGB ? 3 : 1;
+  const uint32_t sync = (c.bits * setup.pixels + 7) / 8;
+  DirtyThePool(size_t{sync} * planes * 8, size_t{sync} * planes * 800);
+  // Each side its own background; a binary page is white (1 bits).
+  const VYRBACKGROUNDAVERAGE front{0x21, 0x12, 0x34, 0x56, 8};
+  const VYRBACKGROUNDAVERAGE back{0x43, 0x65, 0x87, 0xA9, 8};
+  std::array<std::array<uint8_t, 3>, 2> fill = {{{0x12, 0x34, 0x56}, {0x65, 0x87, 0xA9}}};
+  if (planes == 1) fill = {{{0x21, 0, 0}, {0x43, 0, 0}}};
+  if (c.bits == 1) fill = {{{0xFF, 0, 0}, {0xFF, 0, 0}}};
+
+  const int32_t lines = 400;
+  const std::vector<int32_t> blocks = {150, 97, 153};
+  const VYRIMAGEINFO whole = BlockRecord(setup, lines, c.combined);
+  const ByteList raw = Counting(static_cast<size_t>(lines) * whole.lSync * whole.lSpp, 5);
+
+  StageRun run(m);
+  run.SendFilter();
+  run.Send(ShadingMessage(front, back));
+  run.SendPageStart(BlockRecord(setup, 1, c.combined), 0);
+  if (c.combined) run.SendPageStart(BlockRecord(setup, 1, c.combined), 1);
+  SendRawSheet(run, blocks, raw, c.combined);
+  run.Process();
+  const auto out = run.Output();
+  ASSERT_FALSE(run.Failed());
+  const auto pages = PagesOf(out);
+  ASSERT_EQ(pages.size(), c.combined ? 2u : 1u);
+
+  if (c.combined) {
+    const std::vector<ByteList> expected =
+        FilledThenSeparated({pages[0]->GetSize(), pages[1]->GetSize()}, sync, planes, fill, whole, raw);
+    for (size_t side = 0; side < 2; ++side) EXPECT_EQ(Bytes(*pages[side]), expected[side]) << "side " << side;
+  } else {
+    // One side: the reordered lines, then the background to the page's end.
+    CVyrImageRaster image;
+    ASSERT_TRUE(image.CreateImageEx(&whole));
+    std::memcpy(image.GetPtr(), raw.data(), raw.size());
+    CArraycorrectStrandelType corrector;
+    ASSERT_TRUE(corrector.ArrayCollect(image));
+    ByteList expected(pages[0]->GetSize());
+    for (size_t place = 0; place < expected.size(); place += sync)
+      std::memset(expected.data() + place, fill[0][(place / sync) % planes], sync);
+    std::memcpy(expected.data(), image.GetPtr(), image.GetSize());
+    EXPECT_EQ(Bytes(*pages[0]), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, OwedBackgroundPages,
+    ::testing::Values(OwedCase{"CombinedGray", CVyrWindowData::kCompositionGray, 8, 600, true},
+                      OwedCase{"CombinedGrayGrowing", CVyrWindowData::kCompositionGray, 8, 100, true},
+                      OwedCase{"CombinedColour", CVyrWindowData::kCompositionRGB, 8, 600, true},
+                      OwedCase{"CombinedColourGrowing", CVyrWindowData::kCompositionRGB, 8, 130, true},
+                      OwedCase{"CombinedBinary", CVyrWindowData::kCompositionBiLevel, 1, 600, true},
+                      OwedCase{"CombinedBinaryGrowing", CVyrWindowData::kCompositionBiLevel, 1, 100, true},
+                      OwedCase{"OneSideGray", CVyrWindowData::kCompositionGray, 8, 600, false},
+                      OwedCase{"OneSideColourGrowing", CVyrWindowData::kCompositionRGB, 8, 130, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A binary page is filled white: 1 in the usual flavour, 0 in flavour 1.

@@ -17,14 +17,14 @@ constexpr const char* kWidgets = CScanPanel::kControlLibraryName;
 
 TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
   vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
-  ASSERT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  ASSERT_FALSE(vyr::platform::IsModuleLoaded(kWidgets));
   const std::string folder = vyr::platform::FolderOf(vyrtest::FixtureLibrary("widgets", kWidgets));
   vyrtest::ScopedEnvironment libraries("VYRVS_LIBRARY_PATH", folder.c_str());
   {
     CVyrVSLumo object;
-    EXPECT_NE(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+    EXPECT_TRUE(vyr::platform::IsModuleLoaded(kWidgets));
   }
-  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
+  EXPECT_FALSE(vyr::platform::IsModuleLoaded(kWidgets)) << "freed with the object";
 }
 
 #ifdef _WIN32
@@ -33,18 +33,21 @@ TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
 // life, and opens no window.
 TEST(ScanPanel, TheObjectHoldsTheRealControlLibraryForItsLifeAndOpensNoWindow) {
   vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
-  ASSERT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  ASSERT_FALSE(vyr::platform::IsModuleLoaded(kWidgets));
   ASSERT_FALSE(vyrtest::WindowClassRegistered("VyrDecoratedButtonClass"));
   {
     CVyrVSLumo object;
+    // The lookup's own reference goes back before the object does.
     const vyr::platform::ModuleHandle module = vyr::platform::FindLoadedModule(kWidgets);
     ASSERT_NE(module, nullptr);
-    EXPECT_TRUE(vyrtest::LoadedFrom(module, vyrtest::ProgramFolder())) << "the real library, not the stand-in";
+    const bool real = vyrtest::LoadedFrom(module, vyrtest::ProgramFolder());
+    vyr::platform::FreeLibrary(module);
+    EXPECT_TRUE(real) << "the real library, not the stand-in";
     EXPECT_TRUE(vyrtest::WindowClassRegistered("VyrDecoratedButtonClass"));
     EXPECT_EQ(vyrtest::TopLevelWindowsOfThisProcess(), 0);
   }
   // Freed once: nothing else holds it, so it is gone with its class.
-  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
+  EXPECT_FALSE(vyr::platform::IsModuleLoaded(kWidgets)) << "freed with the object";
   EXPECT_FALSE(vyrtest::WindowClassRegistered("VyrDecoratedButtonClass"));
   EXPECT_EQ(vyrtest::TopLevelWindowsOfThisProcess(), 0);
 }

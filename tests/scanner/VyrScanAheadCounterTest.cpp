@@ -60,7 +60,7 @@ bool ReadMachineString(const char* subKey, const char* name, std::string& text) 
 class CounterLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(plat::FindLoadedModule(kCounter), nullptr) << "a counter of an earlier test is still loaded";
+    ASSERT_FALSE(plat::IsModuleLoaded(kCounter)) << "a counter of an earlier test is still loaded";
     m_counterSource = vyrtest::BuiltLibrary("", kCounter);
     ASSERT_TRUE(std::filesystem::exists(m_counterSource)) << m_counterSource;
     ASSERT_TRUE(vyrtest::PlaceLibrary(vyrtest::FixtureLibrary("anchor", kAnchor), FolderOf(kModuleFolder), kAnchor));
@@ -260,10 +260,10 @@ TEST_F(CounterLibraryTest, FiveRecordsHoldOneCopyUntilTheLastGoes) {
   // record is gone, freed last first as the scanner object frees them.
   while (records.size() > 1) {
     records.pop_back();
-    EXPECT_NE(plat::FindLoadedModule(kCounter), nullptr) << records.size() << " records left";
+    EXPECT_TRUE(plat::IsModuleLoaded(kCounter)) << records.size() << " records left";
   }
   records.pop_back();
-  EXPECT_EQ(plat::FindLoadedModule(kCounter), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kCounter));
 }
 
 TEST_F(CounterLibraryTest, RecordsAsMembersFreeTheCopyWithTheirHolder) {
@@ -277,9 +277,9 @@ TEST_F(CounterLibraryTest, RecordsAsMembersFreeTheCopyWithTheirHolder) {
   {
     Holder holder(m_anchor);
     ASSERT_TRUE(holder.counters[4].IsLoaded());
-    EXPECT_NE(plat::FindLoadedModule(kCounter), nullptr);
+    EXPECT_TRUE(plat::IsModuleLoaded(kCounter));
   }
-  EXPECT_EQ(plat::FindLoadedModule(kCounter), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kCounter));
 }
 
 TEST_F(CounterLibraryTest, EnterAndLeaveThroughRecordsReachTheCopyTheyHold) {
@@ -347,7 +347,7 @@ TEST_F(CounterLibraryTest, CallsAfterTheLibraryIsFreedAreSkipped) {
   record.SetIdentifier(1);
   ASSERT_EQ(record.Enter(), 1);
   record.FreeLibrary();
-  EXPECT_EQ(plat::FindLoadedModule(kCounter), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kCounter));
   EXPECT_EQ(record.Leave(), std::nullopt);
   EXPECT_EQ(record.Enter(), std::nullopt);
   EXPECT_EQ(record.SetMaxCount(1), std::nullopt);

@@ -304,20 +304,27 @@ TEST_F(FilterSettings, AWindowTheSideDoesNotHaveLeavesTheRecordUntouched) {
   EXPECT_EQ(CountStartingWith(log.Texts(), "CVyrVSLumo::GetScanFilterSettings, window index"), 2u);
 }
 
-TEST_F(FilterSettings, TheNextFillFreesWhatTheLastOnePlacedAndReleaseFreesNothing) {
+// What a fill placed in the host's record goes back with the release (the
+// host had no other way to give it back than to ask again), and with the
+// next fill of the same record.
+TEST_F(FilterSettings, TheReleaseAndTheNextFillFreeWhatTheLastFillPlaced) {
   ASSERT_TRUE(lumo.SetWindowCount(2, 0));
   HostFilter host(320, 1);
   StoreAt(0, 1, host.record.get());
   Record record(320);
   ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
-  const uint32_t* first = record.Get<const uint32_t*>(kDropout);
-  ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, first));
+  const uint32_t* released = record.Get<const uint32_t*>(kDropout);
+  ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, released));
 
   EXPECT_EQ(lumo.ReleaseScanFilterSettings(record.get()), 0);
-  EXPECT_EQ(record.Get<const uint32_t*>(kDropout), first);
-  EXPECT_EQ(first[0], 0x112233u) << "still allocated after the release";
-  EXPECT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, first));
+  EXPECT_EQ(record.Get<const uint32_t*>(kDropout), nullptr);
+  EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, released)) << "freed by the release";
+  EXPECT_EQ(lumo.ReleaseScanFilterSettings(record.get()), 0) << "a second release finds nothing to free";
 
+  ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
+  const uint32_t* first = record.Get<const uint32_t*>(kDropout);
+  ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, first));
+  EXPECT_EQ(first[0], 0x112233u);
   ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
   const uint32_t* second = record.Get<const uint32_t*>(kDropout);
   // The allocator may hand the freed block out again for the second fill.
@@ -328,6 +335,38 @@ TEST_F(FilterSettings, TheNextFillFreesWhatTheLastOnePlacedAndReleaseFreesNothin
   ReleaseFilled(record, F, 1);
   EXPECT_EQ(record.Get<const void*>(kDropout), nullptr);
   EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, second));
+}
+
+// A record handed back with a smaller size than the fill saw: what was
+// placed where the record no longer reaches is freed all the same, the
+// record not touched there.
+TEST_F(FilterSettings, WhatAFillPlacedBeyondTheSizeTheRecordStatesLaterIsFreedToo) {
+  ASSERT_TRUE(lumo.SetWindowCount(2, 0));
+  HostFilter host(320, 1);
+  StoreAt(0, 1, host.record.get());
+  struct Case {
+    uint64_t size;
+    bool release;
+  };
+  for (const Case c : {Case{100, false}, Case{100, true}, Case{200, false}, Case{200, true}}) {
+    const uint64_t size = c.size;
+    const bool release = c.release;
+    SCOPED_TRACE(std::string(release ? "released" : "filled again") + " at " + std::to_string(size));
+    Record record(320);
+    ASSERT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
+    const uint32_t* placed = record.Get<const uint32_t*>(kDropout);
+    ASSERT_TRUE(IsPlacedInHostFilterRecord(record.get(), kDropout, placed));
+    record.Set<uint64_t>(0, size);  // short of the owner bytes (at 100 of the arrays too)
+    if (release) {
+      EXPECT_EQ(lumo.ReleaseScanFilterSettings(record.get()), 0);
+    } else {
+      EXPECT_EQ(lumo.GetScanFilterSettings(record.get(), 1, 0), 0);
+    }
+    EXPECT_FALSE(IsPlacedInHostFilterRecord(record.get(), kDropout, placed)) << "freed";
+    // Beyond the record's size nothing is written; a pointer it still
+    // holds no longer points to what was freed.
+    EXPECT_EQ(record.Get<const uint32_t*>(kDropout), size == 100 ? placed : nullptr);
+  }
 }
 
 TEST_F(FilterSettings, AnOwnerByteBesideAPointerThisLibraryDidNotPlaceIsLeftAlone) {

@@ -182,4 +182,28 @@ TEST_F(FixedWindow, ARefusedSetWindowEndsItWithTheScannersCode) {
   EXPECT_EQ(scanner.CommandCount(), 1u) << "no DEFINE SCAN MODE after it";
 }
 
+// While a batch runs the fixed window is judged as it would be made, and
+// neither written into the batch's settings nor sent.
+TEST_F(FixedWindow, TheAnswerOfARunningBatchJudgesTheFixedWindowWithoutWritingOrSendingIt) {
+  SetMUD(1);
+  Side(CVyrSetting::FRONT, {1, 1, 100, 8, 0x7FFFFFFF, 0, 1}, true, false);
+  // The host's window spans 2^31 - 1 lines from 100 on: exactly the largest page.
+  EXPECT_EQ(lumo.CheckScanSizeOfRunningBatch(), 0);
+  ASSERT_TRUE(
+      lumo.WindowDataAt(CVyrSetting::DRIVER, CVyrSetting::FRONT, 0)->SetValue(CVyrWindowData::Length, 0x80000000u));
+  EXPECT_EQ(lumo.CheckScanSizeOfRunningBatch(), 37) << "one line more";
+  const CVyrWindowData& window = *lumo.WindowDataAt(CVyrSetting::SCANNER, CVyrSetting::FRONT, 0);
+  EXPECT_EQ(window.GetValue(CVyrWindowData::UpperLeftY), 100u);
+  EXPECT_EQ(window.GetValue(CVyrWindowData::Length), 0x7FFFFFFFu);
+  EXPECT_EQ(lumo.ReadControlAt(CVyrSetting::SCANNER, CVyrSetting::FRONT, 0)->GetValue(CVyrDefineScanModeData::AutoSize),
+            1u);
+  EXPECT_EQ(scanner.CommandCount(), 0u);
+}
+
+TEST_F(FixedWindow, TheAnswerOfARunningBatchWhoseScannerDetectsTheSizeFits) {
+  Side(CVyrSetting::FRONT, {1200, 1200, 0, 9920, 100000, 5, 8}, true, true);
+  EXPECT_EQ(lumo.CheckScanSizeOfRunningBatch(), 0);
+  EXPECT_EQ(scanner.CommandCount(), 0u);
+}
+
 }  // namespace

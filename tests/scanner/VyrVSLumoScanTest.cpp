@@ -291,6 +291,10 @@ TEST_F(ScanFixture, ABackOnlyHostScanMakesTheBackTheCurrentSide) {
     stage->batchEnded = true;
     ASSERT_EQ(Scan(c.windows), 0);
     EXPECT_EQ(lumo.GetCurrentSide(), c.side);
+    // The next windows are set once this batch is over: while its threads
+    // run the settings calls are refused.
+    stage->batchEnded = true;
+    lumo.WaitVSThreads();
   }
 }
 

@@ -147,11 +147,15 @@ std::string LogLibraryThreadName() {
   auto release =
       reinterpret_cast<PFN_VyrInfoReleaseInfoHandle>(plat::GetProcAddress(journal, "VyrInfoReleaseInfoHandle"));
   auto get = reinterpret_cast<PFN_VyrInfoGetThreadNameA>(plat::GetProcAddress(journal, "VyrInfoGetThreadNameA"));
-  if (create == nullptr || release == nullptr || get == nullptr) return "<no entry points>";
+  if (create == nullptr || release == nullptr || get == nullptr) {
+    plat::FreeLibrary(journal);
+    return "<no entry points>";
+  }
   void* handle = create(plat::ThisModule());
   char name[64] = {};
   const uint32_t length = get(handle, name, sizeof name, 0);
   release(handle);
+  plat::FreeLibrary(journal);
   return length != 0 ? std::string(name, length) : std::string();
 }
 

@@ -156,6 +156,24 @@ TEST_F(SettingGeometryTest, ScanSidesOfTheFirstPresentSide) {
   EXPECT_TRUE(Model().IsDuplexScanData(S::DRIVER));
 }
 
+// One mapping between the host's sides and the scanner's: exchanged for
+// ScanSide 1 and 3, the host's back being the scanner's first side.
+TEST_F(SettingGeometryTest, HostAndScannerSidesAreExchangedForTheBackFirst) {
+  SetCount(S::FRONT, 1);
+  Model().m_HostWindowCount[S::FRONT] = 1;
+  MakePage(*Model().ReadControlAt(S::DRIVER, S::FRONT, 0), 0x32);
+  for (uint32_t scanSide : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(scanSide);
+    ASSERT_TRUE(Model().SetScanSide(S::DRIVER, S::FRONT, 0, scanSide));
+    const bool exchanged = scanSide == 1 || scanSide == 3;
+    EXPECT_EQ(Model().GetScannerSideOfHostSide(S::FRONT), exchanged ? S::BACK : S::FRONT);
+    EXPECT_EQ(Model().GetScannerSideOfHostSide(S::BACK), exchanged ? S::FRONT : S::BACK);
+    EXPECT_EQ(Model().GetHostSideOfScannerSide(S::FRONT), exchanged ? S::BACK : S::FRONT);
+    EXPECT_EQ(Model().GetScannerSideOfHostSide(2), 2u) << "no side to exchange";
+    EXPECT_EQ(Model().GetOneSidedHostSide(), scanSide == 1 ? S::BACK : S::FRONT);
+  }
+}
+
 TEST_F(SettingGeometryTest, ImageFormatAndCompression) {
   SetCount(S::FRONT, 2);
   MakeWindow(Window(S::DRIVER, S::FRONT, 0), 300, 300, 0, 0, 1, 1, 5, 8);

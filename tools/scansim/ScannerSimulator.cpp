@@ -337,13 +337,20 @@ int32_t ScannerSimulator::Serve(Command& command, uint8_t* data, uint32_t length
   }
   if (command.direction != Direction::Read || data == nullptr) return 0;
 
-  std::memset(data, 0, length);
   int32_t code = 0;
+  // The image bytes are written once, as a scanner's transfer writes them;
+  // ReadImage zeroes only what it does not deliver. An adjustment scan's
+  // image is the calibration's own and is served below.
+  if (!m_adjustmentScan && IsTransferOf(cdb, kOpRead, kImageData) &&
+      (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
+    code = ReadImage(data, length, sense);
+    if (m_keepImageDataInLog) command.dataIn.assign(data, data + length);
+    return code;
+  }
+  std::memset(data, 0, length);
   if (ServePeripheryRead(command, data, length, sense, code)) return code;
   if (ServeCalibrationRead(command, data, length, sense, code)) return code;
-  if (IsTransferOf(cdb, kOpRead, kImageData) && (m_feederMode || m_imageStreamSet || !m_shortReads.empty())) {
-    code = ReadImage(data, length, sense);
-  } else if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
+  if (m_feederMode && IsSheetResultRead(cdb) && !IsScripted(cdb)) {
     const Bytes answer = SheetResultAnswer(cdb);
     std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
   } else if (IsTransferOf(cdb, kOpRead, kPaperInFeeder) && !IsScripted(cdb)) {
@@ -418,6 +425,7 @@ Bytes ScannerSimulator::ScanModePageOf(uint8_t code) const {
 
 int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense) {
   if (m_feederMode && (m_sheet == nullptr || m_sheet->ended) && !TakeNextSheet()) {
+    std::memset(data, 0, length);
     sense = SenseOf(0x03, 0x3A, 0x00);
     return kCheckCondition;
   }
@@ -439,6 +447,7 @@ int32_t ScannerSimulator::ReadImage(uint8_t* data, uint32_t length, Bytes& sense
   } else {
     for (uint64_t i = 0; i < delivered; ++i) data[i] = ImageByte(m_imagePosition + i);
   }
+  std::memset(data + delivered, 0, static_cast<size_t>(length - delivered));
   m_imagePosition += delivered;
   if (m_feederMode) m_sheet->started = true;
   if (!residue && delivered < length) residue = static_cast<uint32_t>(length - delivered);
@@ -494,8 +503,17 @@ int ScannerSimulator::ReadinessReadCount() const {
   return m_readinessReads;
 }
 
-bool ScannerSimulator::TakeNextSheet() {
+ScannerSimulator::~ScannerSimulator() { DropSheet(); }
+
+void ScannerSimulator::DropSheet() {
+  if (m_sheet == nullptr) return;
+  Sheet& sheet = m_sheet->sheet;
+  if (sheet.giveBack && !sheet.data.empty()) sheet.giveBack(std::move(sheet.data));
   m_sheet.reset();
+}
+
+bool ScannerSimulator::TakeNextSheet() {
+  DropSheet();
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
@@ -523,7 +541,7 @@ int32_t ScannerSimulator::PositionSheet(const Bytes& cdb, Bytes& sense) {
     if (TakeNextSheet()) return 0;
   } else {
     // Unloading ejects the sheet, if there is one; other types only answer.
-    if (type == kPositionUnload) m_sheet.reset();
+    if (type == kPositionUnload) DropSheet();
     return 0;
   }
   sense = SenseOf(0x03, 0x3A, 0x00);
@@ -772,6 +790,11 @@ std::vector<Command> ScannerSimulator::Log() const {
 size_t ScannerSimulator::CommandCount() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_log.size();
+}
+
+void ScannerSimulator::KeepImageDataInLog(bool keep) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_keepImageDataInLog = keep;
 }
 
 void ScannerSimulator::ClearLog() {

@@ -114,6 +114,8 @@ class ScannerSimulator {
   static uint32_t CdbLength(uint8_t opcode);
 
   ScannerSimulator() = default;
+  // Hands the sheet read last back (Sheet::giveBack).
+  ~ScannerSimulator();
   ScannerSimulator(const ScannerSimulator&) = delete;
   ScannerSimulator& operator=(const ScannerSimulator&) = delete;
 
@@ -186,6 +188,11 @@ class ScannerSimulator {
     // sheet's bytes at a time and a sheet is made in the format the scan
     // asked for. Runs inside the simulator: it must not call it.
     std::function<Bytes(const std::vector<Bytes>& windows)> make;
+    // Takes the sheet's bytes when the simulator is done with the sheet
+    // (it is ejected, the next one is taken or the simulator goes), so a
+    // caller that feeds sheet after sheet can use their memory again.
+    // Runs inside the simulator: it must not call it.
+    std::function<void(Bytes&& data)> giveBack;
     uint64_t Length() const { return data.empty() ? generatedBytes : data.size(); }
   };
   static Sheet GeneratedSheet(uint64_t bytes);
@@ -318,6 +325,11 @@ class ScannerSimulator {
   std::vector<Command> Log() const;
   size_t CommandCount() const;
   void ClearLog();
+  // Image READs (data type 00h) keep the bytes they answered in the log
+  // (the default), or only their CDB and length: a benchmark that reads
+  // page after page then pays what a scanner's transfer costs, not the
+  // simulator's bookkeeping.
+  void KeepImageDataInLog(bool keep);
 
  private:
   struct AnswerRule {
@@ -353,6 +365,7 @@ class ScannerSimulator {
   std::vector<FailureRule> m_failures;
   std::vector<HoldRule> m_holds;
   std::vector<Command> m_log;
+  bool m_keepImageDataInLog = true;
 
   bool m_imageStreamSet = false;
   uint64_t m_imageLength = 0;
@@ -425,6 +438,8 @@ class ScannerSimulator {
   // The feeder's answers (under m_mutex).
   int32_t PositionSheet(const Bytes& cdb, Bytes& sense);
   bool TakeNextSheet();
+  // Lets the sheet read last go (under m_mutex, or from the destructor).
+  void DropSheet();
   uint8_t DetectedFeeders() const;  // under m_mutex: the detect-document byte
   bool IsSheetResultRead(const Bytes& cdb) const;
   Bytes SheetResultAnswer(const Bytes& cdb);

@@ -69,16 +69,17 @@ bool CVyrFilter::CutOut_Normal(CVyrImageRasterAndInformation& image, uint32_t im
   }
   if (imageStatus == kBandStatusPart) return true;
   if (imageStatus != kBandStatusComplete) return false;
+  // Refused before the page is touched: a failed page keeps what it was.
+  if (m_ImageSetting.IsCutToWindowAreaNeeded(FactsOf(image))) {
+    LogError("CVyrFilter::CutOut_Normal, the cut to the window's length is not built yet");
+    return false;
+  }
   if (!image.CutOut(x, y, width, length)) {
     LogError("CVyrFilter::CutOut_Normal, the window (x=%d, y=%d, w=%d, l=%d) is not inside the image (%u x %u)", x, y,
              width, length, image.GetWidth(), image.GetHeight());
     return false;
   }
   const ImageKeys keys = KeysOf(image);
-  if (m_ImageSetting.IsCutToWindowAreaNeeded(FactsOf(image))) {
-    LogError("CVyrFilter::CutOut_Normal, the cut to the window's length is not built yet");
-    return false;
-  }
   image.SetMarginResult(&margins);
   const bool autoSize = m_pSetting->IsAutoSize(driverSource, keys.Side(), keys.Window());
   image.SetProcessFlag(autoSize ? ProcessList_AutoSizeCut : ProcessList_CutOut, VYR_PROCESS_DONE);

@@ -8,8 +8,10 @@
 // wanted margins) and the result margins (what the image provides of the
 // wanted ones). Positions in the results, the location and the host's
 // margins are in the settings' unit (MUD); a value m becomes m x res / MUD
-// pixels, truncated toward zero in 64 bits. Every divisor is checked before
-// it is used.
+// pixels, truncated toward zero in 64 bits and held within 32 bits. Every
+// divisor is checked before it is used. The rectangle itself is worked out
+// in 64 bits, since host margins reach the ends of their 32 bits, and a
+// cut that does not fit the image is refused with the step's error line.
 //
 // Also here: whether a page gets a black border (IsAddDummyBlackBackground),
 // which the border step and its state query share.
@@ -31,12 +33,32 @@ namespace {
 constexpr uint32_t D = CVyrSetting::DRIVER;
 constexpr uint32_t S = CVyrSetting::SCANNER;
 
-int32_t ToPixels(int64_t units, int64_t resolution, int64_t mud) {
-  return static_cast<int32_t>(units * resolution / mud);
-}
+// A value held within 32 bits instead of wrapping into another one.
+int32_t Held(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-int32_t ToUnits(int64_t pixels, int64_t resolution, int64_t mud) {
-  return static_cast<int32_t>(pixels * mud / resolution);
+bool FitsIn32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+int32_t ToPixels(int64_t units, int64_t resolution, int64_t mud) { return Held(units * resolution / mud); }
+
+int64_t ToUnits(int64_t pixels, int64_t resolution, int64_t mud) { return pixels * mud / resolution; }
+
+// The four margins of the rectangle in 64 bits.
+struct Margins64 {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t right = 0;
+  int64_t bottom = 0;
+};
+
+Margins64 Widened(const VyrMargins& m) { return {m.left, m.top, m.right, m.bottom}; }
+
+// A cut of positive size inside the image; one that the enlargement will
+// reach needs only to fit 32 bits (the image grows to it first).
+bool IsCutInsideImage(int64_t x, int64_t y, int64_t width, int64_t length, int64_t imageWidth, int64_t imageLength,
+                      bool enlarged) {
+  if (width <= 0 || length <= 0 || !FitsIn32(x) || !FitsIn32(y) || !FitsIn32(width) || !FitsIn32(length)) return false;
+  if (enlarged) return FitsIn32(x + width) && FitsIn32(y + length);
+  return x >= 0 && y >= 0 && x + width <= imageWidth && y + length <= imageLength;
 }
 
 bool IsQuarterTurn(int32_t degree) { return degree == 90 || degree == 270; }
@@ -44,11 +66,11 @@ bool IsQuarterTurn(int32_t degree) { return degree == 90 || degree == 270; }
 // Adds `deficit` pixels to a too small extent, half on each side where the
 // image has room: `before` and `after` are the result margins, `relative`
 // the window's offset in the field, `room*` what the field has left.
-void WidenToMinimum(int32_t deficit, int32_t roomBefore, int32_t roomAfter, int32_t& before, int32_t& after,
-                    int32_t& relative, int32_t& extent) {
-  const int32_t half = (deficit + 1) / 2;
-  int32_t a = half;
-  int32_t b = deficit - half;
+void WidenToMinimum(int64_t deficit, int64_t roomBefore, int64_t roomAfter, int64_t& before, int64_t& after,
+                    int64_t& relative, int64_t& extent) {
+  const int64_t half = (deficit + 1) / 2;
+  int64_t a = half;
+  int64_t b = deficit - half;
   if (half > roomBefore) {
     a = roomBefore;
     b = deficit - roomBefore;
@@ -211,11 +233,12 @@ bool CVyrFilter::EnlargeMargin_ForCutout(int32_t fieldWidth, int32_t fieldLength
     LogError("CVyrFilter::EnlargeMargin_ForCutout mud == 0!!");
     return false;
   }
-  int32_t newUlx = std::min(destinationX - wanted.left, fieldX - fieldMargins.left);
-  const int32_t newUly = std::min(destinationY - wanted.top, fieldY - fieldMargins.top);
-  int32_t newLrx = std::max(destinationX + destinationWidth + wanted.right, fieldX + fieldWidth + fieldMargins.right);
-  const int32_t newLry =
-      std::max(destinationY + destinationLength + wanted.bottom, fieldY + fieldLength + fieldMargins.bottom);
+  int64_t newUlx = std::min(int64_t{destinationX} - wanted.left, int64_t{fieldX} - fieldMargins.left);
+  const int64_t newUly = std::min(int64_t{destinationY} - wanted.top, int64_t{fieldY} - fieldMargins.top);
+  int64_t newLrx = std::max(int64_t{destinationX} + destinationWidth + wanted.right,
+                            int64_t{fieldX} + fieldWidth + fieldMargins.right);
+  const int64_t newLry = std::max(int64_t{destinationY} + destinationLength + wanted.bottom,
+                                  int64_t{fieldY} + fieldLength + fieldMargins.bottom);
 
   // The field can grow to what the scanner reads: its maximum width less
   // the sensor's dummy pixels, counted at 600 dpi.
@@ -223,12 +246,13 @@ bool CVyrFilter::EnlargeMargin_ForCutout(int32_t fieldWidth, int32_t fieldLength
       image.GetImageLocationDegree() % 180 == 90 ? image.GetYResolution() : image.GetXResolution();
   const VYRDUMMYPIXELS dummy = VyrLookupDummyPixels(VyrSensorTypeOfVersion(vyr::GetSensorVersion()), 600);
   const int32_t maxWidth =
-      static_cast<int32_t>(m_pSetting->GetMaxWidth(S) * resolution / mud - int64_t{dummy.Total()} * resolution / 600);
+      Held(m_pSetting->GetMaxWidth(S) * resolution / mud - int64_t{dummy.Total()} * resolution / 600);
   if (newUlx < 1) newUlx = 0;
-  newLrx = std::min(newLrx, maxWidth);
-  CLogFile::Printf("CVyrFilter::EnlargeMargin_ForCutout max_width = %d, new_ulx = %d, new_lrx = %d", maxWidth, newUlx,
-                   newLrx);
-  fieldMargins = {fieldX - newUlx, fieldY - newUly, newLrx - fieldX - fieldWidth, newLry - fieldY - fieldLength};
+  newLrx = std::min<int64_t>(newLrx, maxWidth);
+  CLogFile::Printf("CVyrFilter::EnlargeMargin_ForCutout max_width = %d, new_ulx = %d, new_lrx = %d", maxWidth,
+                   Held(newUlx), Held(newLrx));
+  fieldMargins = {Held(fieldX - newUlx), Held(fieldY - newUly), Held(newLrx - fieldX - fieldWidth),
+                  Held(newLry - fieldY - fieldLength)};
   CLogFile::Printf("CVyrFilter::EnlargeMargin_ForCutout new_img: margin:left = %d,top = %d,right = %d,bottom = %d",
                    fieldMargins.left, fieldMargins.top, fieldMargins.right, fieldMargins.bottom);
   return true;
@@ -236,7 +260,8 @@ bool CVyrFilter::EnlargeMargin_ForCutout(int32_t fieldWidth, int32_t fieldLength
 
 bool CVyrFilter::GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource,
                                    int32_t targetWidth, int32_t targetLength, int32_t& outX, int32_t& outY,
-                                   int32_t& outWidth, int32_t& outLength, MARGINRESULT& outMargins) {
+                                   int32_t& outWidth, int32_t& outLength, MARGINRESULT& outMargins, bool* doesNotFit) {
+  if (doesNotFit != nullptr) *doesNotFit = false;
   const ImageKeys keys = KeysOf(image);
   const int64_t mud = m_pSetting->GetMUD();
   const int64_t xres = image.GetXResolution();
@@ -254,11 +279,13 @@ bool CVyrFilter::GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_
   int32_t sU = 0, sV = 0, sW = targetWidth, sL = targetLength, degree = 0;
   VyrMargins field;
   if (!GetScanningFieldFromImage(image, scannerSource, sU, sV, sW, sL, field, degree)) return false;
-  if (sW + field.left + field.right < minWidth || sL + field.top + field.bottom < minLength) {
+  const int64_t fieldWidth = int64_t{sW} + field.left + field.right;
+  const int64_t fieldLength = int64_t{sL} + field.top + field.bottom;
+  if (fieldWidth < minWidth || fieldLength < minLength) {
     LogError(
         "CVyrFilter::GetCutOutPosition, input image is too small!! width = %d, length = %d, minimum_width = %d, "
         "minimum_length = %d",
-        sW + field.left + field.right, sL + field.top + field.bottom, minWidth, minLength);
+        Held(fieldWidth), Held(fieldLength), minWidth, minLength);
     return false;
   }
 
@@ -266,18 +293,19 @@ bool CVyrFilter::GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_
   VyrMargins wanted;
   if (!GetCutOutPosition(image, scannerSource, driverSource, dU, dV, dW, dL, wanted, field)) return false;
   VyrMargins fieldCopy = field;
-  if (IsEnlargeImageNeeded_ForCutout(image, scannerSource, driverSource) &&
-      !EnlargeMargin_ForCutout(sW, sL, sU, sV, fieldCopy, dW, dL, dU, dV, wanted, image)) {
+  const bool enlarged = IsEnlargeImageNeeded_ForCutout(image, scannerSource, driverSource);
+  if (enlarged && !EnlargeMargin_ForCutout(sW, sL, sU, sV, fieldCopy, dW, dL, dU, dV, wanted, image)) {
     return false;
   }
+  const Margins64 f = Widened(fieldCopy);
+  const Margins64 w = Widened(wanted);
 
-  int32_t relU = dU - sU;
-  int32_t relV = dV - sV;
-  VyrMargins result = {std::min(relU + fieldCopy.left, wanted.left), std::min(relV + fieldCopy.top, wanted.top),
-                       std::min(wanted.right, fieldCopy.right + sU + sW - dU - dW),
-                       std::min(wanted.bottom, fieldCopy.bottom + sV + sL - dV - dL)};
-  int32_t width = dW + result.left + result.right;
-  int32_t length = dL + result.top + result.bottom;
+  int64_t relU = int64_t{dU} - sU;
+  int64_t relV = int64_t{dV} - sV;
+  Margins64 result = {std::min(relU + f.left, w.left), std::min(relV + f.top, w.top),
+                      std::min(w.right, f.right + sU + sW - dU - dW), std::min(w.bottom, f.bottom + sV + sL - dV - dL)};
+  int64_t width = dW + result.left + result.right;
+  int64_t length = dL + result.top + result.bottom;
   if (minWidth > width) {
     WidenToMinimum(minWidth - width, relU - result.left, sW - width - result.right - result.left - relU, result.left,
                    result.right, relU, width);
@@ -289,33 +317,48 @@ bool CVyrFilter::GetCutOutPosition(CVyrImageRasterAndInformation& image, uint32_
   CLogFile::Printf(
       "CVyrFilter::GetCutOutPosition img:ulx = %d, uly = %d, width = %d,length = %d,margin:left = %d,top = "
       "%d,right = %d,bottom = %d",
-      relU, relV, width, length, result.left, result.top, result.right, result.bottom);
+      Held(relU), Held(relV), Held(width), Held(length), Held(result.left), Held(result.top), Held(result.right),
+      Held(result.bottom));
 
   // From the sheet's orientation back to the image's own.
-  int32_t x = fieldCopy.left + relU;
-  int32_t y = fieldCopy.top + relV;
+  int64_t x = f.left + relU;
+  int64_t y = f.top + relV;
   if (degree == 180 || degree == 270) {
-    x = fieldCopy.right - relU - dW + sW;
-    y = fieldCopy.bottom - relV - dL + sL;
+    x = f.right - relU - dW + sW;
+    y = f.bottom - relV - dL + sL;
     std::swap(result.left, result.right);
     std::swap(result.top, result.bottom);
   }
   if (IsQuarterTurn(degree)) {
-    const int32_t turnedX = fieldCopy.bottom + fieldCopy.top + sL - dL - y;
+    const int64_t turnedX = f.bottom + f.top + sL - dL - y;
     y = x;
     x = turnedX;
     result = {result.bottom, result.left, result.top, result.right};
     std::swap(width, length);
   }
-  outX = x - result.left;
-  outY = y - result.top;
-  outWidth = width;
-  outLength = length;
+  const int64_t cutX = x - result.left;
+  const int64_t cutY = y - result.top;
+  const Margins64 units = {ToUnits(result.left, xres, mud), ToUnits(result.top, yres, mud),
+                           ToUnits(result.right, xres, mud), ToUnits(result.bottom, yres, mud)};
+  if (!IsCutInsideImage(cutX, cutY, width, length, targetWidth, targetLength, enlarged) || !FitsIn32(units.left) ||
+      !FitsIn32(units.top) || !FitsIn32(units.right) || !FitsIn32(units.bottom)) {
+    LogError(
+        "CVyrFilter::GetCutOutPosition, the cut does not fit the image (x=%lld, y=%lld, width=%lld, length=%lld, "
+        "image %d x %d)",
+        static_cast<long long>(cutX), static_cast<long long>(cutY), static_cast<long long>(width),
+        static_cast<long long>(length), targetWidth, targetLength);
+    if (doesNotFit != nullptr) *doesNotFit = true;
+    return false;
+  }
+  outX = static_cast<int32_t>(cutX);
+  outY = static_cast<int32_t>(cutY);
+  outWidth = static_cast<int32_t>(width);
+  outLength = static_cast<int32_t>(length);
   outMargins.Clear();
-  outMargins.LeftMargin = ToUnits(result.left, xres, mud);
-  outMargins.TopMargin = ToUnits(result.top, yres, mud);
-  outMargins.RightMargin = ToUnits(result.right, xres, mud);
-  outMargins.BottomMargin = ToUnits(result.bottom, yres, mud);
+  outMargins.LeftMargin = static_cast<int32_t>(units.left);
+  outMargins.TopMargin = static_cast<int32_t>(units.top);
+  outMargins.RightMargin = static_cast<int32_t>(units.right);
+  outMargins.BottomMargin = static_cast<int32_t>(units.bottom);
   CLogFile::Printf(
       "CVyrFilter::GetCutOutPosition func:ulx = %d, uly = %d, width = %d,length = %d,margin:left = %d,top = "
       "%d,right = %d,bottom = %d",

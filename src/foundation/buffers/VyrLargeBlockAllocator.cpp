@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/Platform.h"
 
 namespace rst {
 
@@ -60,12 +59,13 @@ uint8_t* CVyrLargeBlockAllocator::Allocate(int64_t n, bool* pZeroed) {
     } catch (const std::bad_alloc&) {
       throw CVyrBadAlloc();
     }
-    void* p = vyr::platform::VirtualAllocate(static_cast<size_t>(nBytes));
-    if (p == nullptr) throw CVyrBadAlloc();
-    m_blocks.push_back(LargeBlock{p, static_cast<size_t>(nBytes)});
+    bool bFresh = false;
+    const CVyrLargeBlockPool::Block block = CVyrLargeBlockPool::Process().Take(static_cast<size_t>(nBytes), bFresh);
+    if (block.pBase == nullptr) throw CVyrBadAlloc();
+    m_blocks.push_back(block);
     g_nVirtualAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (pZeroed != nullptr) *pZeroed = true;
-    return static_cast<uint8_t*>(p);
+    if (pZeroed != nullptr) *pZeroed = bFresh;
+    return static_cast<uint8_t*>(block.pBase);
   }
   void* p = std::malloc(static_cast<size_t>(nBytes));
   if (p == nullptr) throw CVyrBadAlloc();
@@ -77,7 +77,7 @@ void CVyrLargeBlockAllocator::Release(void* p) noexcept {
   if (p == nullptr) return;
   auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [p](const LargeBlock& b) { return b.pBase == p; });
   if (it != m_blocks.end()) {
-    vyr::platform::VirtualRelease(it->pBase, it->nSize);
+    CVyrLargeBlockPool::Process().Give(*it);
     m_blocks.erase(it);
     g_nVirtualReleases.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -103,7 +103,7 @@ void CVyrLargeBlockAllocator::FailAllocationsForTesting(int64_t nAllowed) noexce
 
 void CVyrLargeBlockAllocator::ReleaseAll() noexcept {
   for (const LargeBlock& b : m_blocks) {
-    vyr::platform::VirtualRelease(b.pBase, b.nSize);
+    CVyrLargeBlockPool::Process().Give(b);
     g_nVirtualReleases.fetch_add(1, std::memory_order_relaxed);
   }
   m_blocks.clear();

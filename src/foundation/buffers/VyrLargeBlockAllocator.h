@@ -1,16 +1,21 @@
 // Array storage of the vector buffer.
 //
-// Arrays above 102400 bytes come straight from the system's virtual memory,
-// so that whole pages (tens of MB) are taken and given back without
-// fragmenting the heap; smaller arrays use the heap. The allocator remembers
-// the large blocks it handed out, so Release knows where an address goes.
-// Process-wide counters let tests prove which path an array took.
+// Arrays above 102400 bytes come from the system's virtual memory, so that
+// whole pages (tens of MB) are taken and given back without fragmenting the
+// heap; smaller arrays use the heap. Large blocks pass through the process's
+// block pool (VyrLargeBlockPool.h), which, while a batch runs, hands blocks
+// given back out again instead of mapping fresh ones. The allocator
+// remembers the large blocks it handed out, so Release knows where an
+// address goes. Process-wide counters let tests prove which path an array
+// took (the pool's own statistics tell a fresh block from a reused one).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
+
+#include "foundation/buffers/VyrLargeBlockPool.h"
 
 namespace rst {
 
@@ -43,7 +48,8 @@ class CVyrLargeBlockAllocator {
 
   // n bytes (a negative request counts as 0, which gives null). Throws
   // CVyrBadAlloc when the memory cannot be had. pZeroed (optional) tells
-  // whether the bytes are known to be zero already (fresh virtual memory).
+  // whether the bytes are known to be zero already (fresh virtual memory;
+  // a block the pool reuses holds what its last user left).
   uint8_t* Allocate(int64_t n, bool* pZeroed = nullptr);
   // Gives an address from Allocate back to where it came from; null is
   // ignored.
@@ -60,10 +66,7 @@ class CVyrLargeBlockAllocator {
   static void FailAllocationsForTesting(int64_t nAllowed) noexcept;
 
  private:
-  struct LargeBlock {
-    void* pBase;
-    size_t nSize;
-  };
+  using LargeBlock = CVyrLargeBlockPool::Block;
   void ReleaseAll() noexcept;
 
   std::vector<LargeBlock> m_blocks;

@@ -93,7 +93,11 @@ uint32_t CVyrListBuffer::ReadAndRelease(void* pDst, uint32_t n) {
   return nDone;
 }
 
-bool CVyrListBuffer::SetSize(uint32_t n) {
+bool CVyrListBuffer::SetSize(uint32_t n) { return Resize(n, false); }
+
+bool CVyrListBuffer::SetSizeForOverwrite(uint32_t n) { return Resize(n, true); }
+
+bool CVyrListBuffer::Resize(uint32_t n, bool bOverwritten) {
   if (n == 0) {
     DeleteAllBlocks();
     return true;
@@ -102,7 +106,8 @@ bool CVyrListBuffer::SetSize(uint32_t n) {
     auto* pBlock = new (std::nothrow) CVyrVectorBuffer();
     if (pBlock == nullptr) return false;
     std::unique_ptr<CVyrBufferBase> block(pBlock);
-    if (!pBlock->SetSize(n - m_nTotalSize)) return false;
+    const uint32_t nAdded = n - m_nTotalSize;
+    if (!(bOverwritten ? pBlock->SetSizeForOverwrite(nAdded) : pBlock->SetSize(nAdded))) return false;
     try {
       m_blocks.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
@@ -219,7 +224,8 @@ uint8_t* CVyrListBuffer::GetPtr() {
   auto* pMerged = new (std::nothrow) CVyrVectorBuffer();
   if (pMerged == nullptr) return nullptr;
   std::unique_ptr<CVyrBufferBase> merged(pMerged);
-  if (!pMerged->SetSize(m_nTotalSize)) return nullptr;
+  // Every byte of the merged block is read from a block below.
+  if (!pMerged->SetSizeForOverwrite(m_nTotalSize)) return nullptr;
   uint8_t* pOut = pMerged->GetPtr();
   uint32_t nOffset = 0;
   for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
@@ -245,7 +251,7 @@ CVyrBufferBase* CVyrListBuffer::CopyLiveBytesOfFirstBlock() {
   const uint32_t nLive = first.GetSize() - m_nConsumed;
   auto* pCopy = new (std::nothrow) CVyrVectorBuffer();
   if (pCopy == nullptr) return nullptr;
-  if (!pCopy->SetSize(nLive) || !first.Seek(static_cast<int32_t>(m_nConsumed), SEEK_SET) ||
+  if (!pCopy->SetSizeForOverwrite(nLive) || !first.Seek(static_cast<int32_t>(m_nConsumed), SEEK_SET) ||
       first.Read(pCopy->GetPtr(), nLive) != nLive) {
     delete pCopy;
     return nullptr;

@@ -35,6 +35,9 @@ class CVyrListBuffer : public CVyrBufferBase {
   uint32_t Write(const void* pSrc, uint32_t n) override;
   uint32_t ReadAndRelease(void* pDst, uint32_t n) override;
   bool SetSize(uint32_t n) override;
+  // SetSize whose added block is not zeroed: for a caller that writes
+  // every added byte before anything reads it.
+  bool SetSizeForOverwrite(uint32_t n);
   uint32_t GetSize() const override { return m_nTotalSize; }
   void Clear() override;
   uint8_t* GetPtr() override;
@@ -59,6 +62,7 @@ class CVyrListBuffer : public CVyrBufferBase {
   static uint32_t BlockPosition(const CVyrBufferBase& block);
   bool EnterAtStart(BlockIter it);
   void DeleteAllBlocks();
+  bool Resize(uint32_t n, bool bOverwritten);
   // The first block without its consumed bytes (a copy of the live ones);
   // null on failure.
   CVyrBufferBase* CopyLiveBytesOfFirstBlock();

@@ -36,7 +36,8 @@ CVyrVectorBuffer::CVyrVectorBuffer(CVyrVectorBuffer&& other) noexcept
       m_pData(std::exchange(other.m_pData, nullptr)),
       m_nSize(std::exchange(other.m_nSize, 0)),
       m_nCapacity(std::exchange(other.m_nCapacity, 0)),
-      m_nPosition(std::exchange(other.m_nPosition, 0)) {}
+      m_nPosition(std::exchange(other.m_nPosition, 0)),
+      m_nZeroFrom(std::exchange(other.m_nZeroFrom, 0)) {}
 
 CVyrVectorBuffer& CVyrVectorBuffer::operator=(CVyrVectorBuffer&& other) noexcept {
   if (this == &other) return *this;
@@ -47,6 +48,7 @@ CVyrVectorBuffer& CVyrVectorBuffer::operator=(CVyrVectorBuffer&& other) noexcept
   m_nSize = std::exchange(other.m_nSize, 0);
   m_nCapacity = std::exchange(other.m_nCapacity, 0);
   m_nPosition = std::exchange(other.m_nPosition, 0);
+  m_nZeroFrom = std::exchange(other.m_nZeroFrom, 0);
   return *this;
 }
 
@@ -58,21 +60,34 @@ void CVyrVectorBuffer::ReleaseStorage() noexcept {
   m_nSize = 0;
   m_nCapacity = 0;
   m_nPosition = 0;
+  m_nZeroFrom = 0;
 }
 
 bool CVyrVectorBuffer::Reserve(uint32_t nCapacity, uint32_t nKeep) {
   bool bZeroed = false;
   uint8_t* pNew = m_allocator.Allocate(nCapacity, &bZeroed);
   if (nKeep != 0) std::memcpy(pNew, m_pData, nKeep);
-  // Fresh virtual memory is zero already; touching it would only cost time.
-  if (!bZeroed) std::memset(pNew + nKeep, 0, nCapacity - nKeep);
   m_allocator.Release(m_pData);
   m_pData = pNew;
   m_nCapacity = nCapacity;
+  // Fresh virtual memory is zero already; a reused or heap block is zeroed
+  // only where the size grows into it, and only when the bytes must read
+  // as zeros.
+  m_nZeroFrom = bZeroed ? nKeep : nCapacity;
   return true;
 }
 
-bool CVyrVectorBuffer::Resize(uint32_t n) {
+bool CVyrVectorBuffer::Resize(uint32_t n) { return Resize(n, NewBytes::Zero); }
+
+bool CVyrVectorBuffer::SetSizeForOverwrite(uint32_t n) {
+  if (n == 0) {
+    Clear();
+    return true;
+  }
+  return Resize(n, NewBytes::Overwritten);
+}
+
+bool CVyrVectorBuffer::Resize(uint32_t n, NewBytes newBytes) {
   if (n > m_nCapacity) {
     // A buffer that already holds bytes is likely being appended to: double
     // the capacity so that appending band after band copies each byte about
@@ -96,9 +111,12 @@ bool CVyrVectorBuffer::Resize(uint32_t n) {
       LogError("error :[%s]size =[%d]", e.what(), static_cast<int>(n));
       return false;
     }
-  } else if (n > m_nSize) {
-    std::memset(m_pData + m_nSize, 0, n - m_nSize);
   }
+  if (n > m_nSize && newBytes == NewBytes::Zero) {
+    const uint32_t nDirtyEnd = std::min(n, std::max(m_nZeroFrom, m_nSize));
+    if (nDirtyEnd > m_nSize) std::memset(m_pData + m_nSize, 0, nDirtyEnd - m_nSize);
+  }
+  m_nZeroFrom = std::max(m_nZeroFrom, n);
   m_nSize = n;
   m_nPosition = 0;
   return m_nSize != 0;
@@ -153,7 +171,7 @@ bool CVyrVectorBuffer::Append(CVyrBufferBase*& pBuffer) {
   const uint32_t nOld = m_nSize;
   const uint32_t nOldPosition = m_nPosition;
   if (static_cast<uint64_t>(nOld) + nAdd > std::numeric_limits<uint32_t>::max()) return false;
-  if (!SetSize(nOld + nAdd)) return false;
+  if (!Resize(nOld + nAdd, NewBytes::Overwritten)) return false;
   if (!pBuffer->Seek(0, SEEK_SET) || pBuffer->Read(m_pData + nOld, nAdd) != nAdd) {
     // Back to the bytes and position we had; the caller keeps its buffer.
     m_nSize = nOld;
@@ -177,7 +195,7 @@ const uint8_t& CVyrVectorBuffer::At(uint32_t index) const {
 
 bool CVyrVectorBuffer::Copy(const void* pSrc, uint32_t n) {
   if (pSrc == nullptr || n == 0) return false;
-  if (!Resize(n)) return false;
+  if (!Resize(n, NewBytes::Overwritten)) return false;
   // The source may be these very bytes (assignment from itself).
   std::memmove(m_pData, pSrc, n);
   return true;

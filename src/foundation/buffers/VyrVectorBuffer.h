@@ -3,6 +3,12 @@
 // The array grows with spare capacity and keeps its storage when the bytes
 // are dropped (SetSize(0), Clear), so a buffer that is refilled does not go
 // back to the allocator. Command and data blocks derive from this class.
+//
+// New bytes read as zeros (SetSize), unless the caller is about to write
+// every one of them (SetSizeForOverwrite), in which case zeroing them
+// would only cost a pass over memory. The buffer remembers where its
+// array is known to be zero already (fresh virtual memory), so it never
+// zeroes those bytes twice.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,9 @@ class CVyrVectorBuffer : public CVyrBufferBase {
   uint32_t Write(const void* pSrc, uint32_t n) override;
   uint32_t ReadAndRelease(void* pDst, uint32_t n) override { return Read(pDst, n); }
   bool SetSize(uint32_t n) override;
+  // SetSize whose new bytes hold whatever the array held: for a caller
+  // that writes every new byte before anything reads it.
+  bool SetSizeForOverwrite(uint32_t n);
   uint32_t GetSize() const override { return m_nSize; }
   void Clear() override;
   uint8_t* GetPtr() override { return m_nSize != 0 ? m_pData : nullptr; }
@@ -60,6 +69,8 @@ class CVyrVectorBuffer : public CVyrBufferBase {
   bool Resize(uint32_t n);
 
  private:
+  enum class NewBytes { Zero, Overwritten };
+  bool Resize(uint32_t n, NewBytes newBytes);
   bool Reserve(uint32_t nCapacity, uint32_t nKeep);
   void ReleaseStorage() noexcept;
 
@@ -68,6 +79,8 @@ class CVyrVectorBuffer : public CVyrBufferBase {
   uint32_t m_nSize = 0;
   uint32_t m_nCapacity = 0;
   uint32_t m_nPosition = 0;
+  // Bytes from here to the capacity are known to be zero.
+  uint32_t m_nZeroFrom = 0;
 };
 
 }  // namespace rst

@@ -1,11 +1,13 @@
 #include "foundation/image/VyrImageFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "foundation/image/PixelTriples.h"
 #include "foundation/log/LogFile.h"
 #include "platform/Platform.h"
 
@@ -23,23 +25,6 @@ void PutU32(unsigned char* at, uint32_t value) {
     at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
   }
 }
-
-// Closes the file when the writer leaves, whatever the outcome.
-class CFileCloser {
- public:
-  explicit CFileCloser(std::FILE* file) : m_file(file) {}
-  ~CFileCloser() {
-    if (m_file != nullptr) {
-      std::fclose(m_file);
-    }
-  }
-  CFileCloser(const CFileCloser&) = delete;
-  CFileCloser& operator=(const CFileCloser&) = delete;
-  std::FILE* Get() const { return m_file; }
-
- private:
-  std::FILE* m_file;
-};
 
 struct BitmapLayout {
   uint32_t width = 0;
@@ -136,7 +121,8 @@ std::vector<unsigned char> HeadersOf(CVyrImageRaster& image, const BitmapLayout&
   return headers;
 }
 
-// Builds row `row` of the file (0 is the image's last line) into `out`.
+// Builds row `row` of the file (0 is the image's last line) into `out`;
+// the bytes of the row behind the pixels are left as they are.
 void BuildRow(CVyrImageRaster& image, const BitmapLayout& layout, uint32_t row, unsigned char* out) {
   const uint8_t* data = image.GetPtr();
   const uint64_t sync = image.GetSync();
@@ -148,23 +134,42 @@ void BuildRow(CVyrImageRaster& image, const BitmapLayout& layout, uint32_t row, 
   }
   if (layout.planes) {
     const uint8_t* red = data + line * image.GetLineSize64();
-    const uint8_t* green = red + sync;
-    const uint8_t* blue = green + sync;
-    for (uint32_t j = 0; j < layout.width; ++j) {
-      out[3 * j] = blue[j];
-      out[3 * j + 1] = green[j];
-      out[3 * j + 2] = red[j];
-    }
+    pixeltriples::InterleavePlanes(red + 2 * sync, red + sync, red, out, layout.width);
     return;
   }
   // Pixel order: the lines are counted from the end of the data, so the
   // image's last line ends at its last byte.
   const uint8_t* source = data + image.GetSize() - (uint64_t{row} + 1) * sync;
-  for (uint32_t j = 0; j < layout.width; ++j) {
-    out[3 * j] = source[3 * j + 2];
-    out[3 * j + 1] = source[3 * j + 1];
-    out[3 * j + 2] = source[3 * j];
+  pixeltriples::SwapOuterSamples(source, out, layout.width);
+}
+
+// Rows go out in chunks of about this many bytes: few writes, and a chunk
+// small enough to stay in the cache while it is built.
+constexpr uint64_t kChunkBytes = 1 << 20;
+
+bool Write(std::FILE* file, const void* bytes, size_t count) {
+  return count == 0 || std::fwrite(bytes, 1, count, file) == count;
+}
+
+// The rows bottom-up, each padded with zeros to the row stride.
+bool WriteRows(std::FILE* file, CVyrImageRaster& image, const BitmapLayout& layout) {
+  const uint64_t rowsPerChunk = std::max<uint64_t>(1, kChunkBytes / layout.rowStride);
+  std::vector<unsigned char> chunk;
+  try {
+    // Zeroed once: every row writes the same leading bytes, so the
+    // padding behind them stays zero.
+    chunk.assign(static_cast<size_t>(std::min<uint64_t>(rowsPerChunk, layout.height) * layout.rowStride), 0);
+  } catch (const std::bad_alloc&) {
+    LogError("SetSize error size=%d", static_cast<int32_t>(layout.rowStride));
+    return false;
   }
+  for (uint32_t first = 0; first < layout.height;) {
+    const uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(rowsPerChunk, layout.height - first));
+    for (uint32_t r = 0; r < rows; ++r) BuildRow(image, layout, first + r, chunk.data() + r * layout.rowStride);
+    if (!Write(file, chunk.data(), static_cast<size_t>(rows * layout.rowStride))) return false;
+    first += rows;
+  }
+  return true;
 }
 
 }  // namespace
@@ -203,33 +208,26 @@ bool CVyrImageFile::SaveToFile(CVyrImageRaster& image, const char* fileName) {
     return false;
   }
 
-  CFileCloser file(std::fopen(path.c_str(), "wb"));
-  if (file.Get() == nullptr) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
     LogError("CVyrImageFile::SaveToFile, could not create %s", path.c_str());
     return false;
   }
+  bool complete = false;  // the whole image went into the file
+  bool failed = false;    // a write did not take all its bytes
   if (jpeg) {
-    std::fwrite(image.GetPtr(), 1, image.GetSize(), file.Get());
-    return true;
+    failed = !Write(file, image.GetPtr(), image.GetSize());
+    complete = !failed;
+  } else if (layout.supportedDepth) {
+    const std::vector<unsigned char> headers = HeadersOf(image, layout);
+    failed = !Write(file, headers.data(), headers.size());
+    if (!failed && layout.height != 0) {
+      failed = !WriteRows(file, image, layout);
+      complete = !failed;
+    }
   }
-  if (!layout.supportedDepth) {
-    return false;
-  }
-  const std::vector<unsigned char> headers = HeadersOf(image, layout);
-  std::fwrite(headers.data(), 1, headers.size(), file.Get());
-  if (layout.height == 0) {
-    return false;
-  }
-  std::vector<unsigned char> row;
-  try {
-    row.assign(static_cast<size_t>(layout.rowStride), 0);
-  } catch (const std::bad_alloc&) {
-    LogError("SetSize error size=%d", static_cast<int32_t>(layout.rowStride));
-    return false;
-  }
-  for (uint32_t r = 0; r < layout.height; ++r) {
-    BuildRow(image, layout, r, row.data());
-    std::fwrite(row.data(), 1, row.size(), file.Get());
-  }
-  return true;
+  // A file that could not be written whole (a full disk) is no saved image.
+  const bool closed = std::fclose(file) == 0;
+  if (failed || !closed) LogError("CVyrImageFile::SaveToFile, could not write %s", path.c_str());
+  return complete && closed;
 }

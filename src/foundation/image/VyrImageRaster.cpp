@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/buffers/VyrListBuffer.h"
+#include "foundation/buffers/VyrVectorBuffer.h"
 #include "foundation/log/LogFile.h"
 
 namespace {
@@ -135,18 +137,28 @@ VYRIMAGEINFO* CVyrImageRaster::GetImageInfo() {
 
 // ------------------------------------------------------------------ sizing
 
-bool CVyrImageRaster::SetSizeOnce(uint32_t n) {
+bool CVyrImageRaster::SizeBufferOnce(uint32_t n, NewBytes newBytes) {
+  if (newBytes == NewBytes::Overwritten) {
+    if (auto* vector = dynamic_cast<rst::CVyrVectorBuffer*>(m_pBuffer)) return vector->SetSizeForOverwrite(n);
+    if (auto* list = dynamic_cast<rst::CVyrListBuffer*>(m_pBuffer)) return list->SetSizeForOverwrite(n);
+  }
+  return m_pBuffer->SetSize(n);
+}
+
+bool CVyrImageRaster::SetSizeOnce(uint32_t n, NewBytes newBytes) {
   if (!EnsureBuffer()) {
     return false;
   }
-  if (!AllocationAllowed(AllocationStep::BufferSize, n) || !m_pBuffer->SetSize(n)) {
+  if (!AllocationAllowed(AllocationStep::BufferSize, n) || !SizeBufferOnce(n, newBytes)) {
     LogError("SetSize error size=%d", static_cast<int32_t>(n));
     return false;
   }
   return true;
 }
 
-bool CVyrImageRaster::SetSize(uint32_t n) {
+bool CVyrImageRaster::SetSize(uint32_t n) { return SetSizeFor(n, NewBytes::Zero); }
+
+bool CVyrImageRaster::SetSizeFor(uint32_t n, NewBytes newBytes) {
   if (n > kMaxImageBytes) {
     LogError("SetSize error size=%d", static_cast<int32_t>(n));
     return false;
@@ -154,7 +166,7 @@ bool CVyrImageRaster::SetSize(uint32_t n) {
   const uint32_t tries = n > kLargeAllocationThreshold ? kLargeAllocationTries : 1;
   bool sized = false;
   for (uint32_t attempt = 0; attempt < tries && !sized; ++attempt) {
-    sized = SetSizeOnce(n);
+    sized = SetSizeOnce(n, newBytes);
     if (!sized) {
       Pause();
     }
@@ -199,7 +211,7 @@ bool CVyrImageRaster::ImageBytesFor(uint64_t lines, uint32_t& bytes) const {
   return true;
 }
 
-bool CVyrImageRaster::ResizeBuffer() {
+bool CVyrImageRaster::ResizeBuffer(NewBytes newBytes) {
   const uint64_t line = GetLineSize64();
   const uint32_t height = GetHeight();
   if (line != 0 && height != 0) {
@@ -209,7 +221,7 @@ bool CVyrImageRaster::ResizeBuffer() {
                static_cast<unsigned long long>(line));
       return false;
     }
-    return SetSize(bytes);
+    return newBytes == NewBytes::Zero ? SetSize(bytes) : SetSizeFor(bytes, newBytes);
   }
   if (height != 0) {
     return true;  // no line length yet: nothing to size
@@ -227,17 +239,17 @@ bool CVyrImageRaster::ResizeBuffer() {
   return true;
 }
 
-bool CVyrImageRaster::ResizeHeight(uint32_t bytes) {
+bool CVyrImageRaster::ResizeHeight(uint32_t bytes, NewBytes newBytes) {
   const uint64_t line = GetLineSize64();
   if (line == 0) {
-    return SetSize(bytes);
+    return newBytes == NewBytes::Zero ? SetSize(bytes) : SetSizeFor(bytes, newBytes);
   }
   if (bytes > kMaxImageBytes) {
     LogError("CVyrImageRaster::ResizeHeight, size too large (%u)", bytes);
     return false;
   }
   m_vyrImageInfo.lHeight = static_cast<int32_t>(bytes / line);
-  return ResizeBuffer();
+  return ResizeBuffer(newBytes);
 }
 
 // ------------------------------------------------------------------ creation
@@ -266,7 +278,7 @@ bool CVyrImageRaster::CreateImage(int32_t width, int32_t height, int32_t bitsPer
   return CreateImageEx(&info);
 }
 
-bool CVyrImageRaster::CreateImageEx(const VYRIMAGEINFO* record) {
+bool CVyrImageRaster::CreateImageEx(const VYRIMAGEINFO* record, NewBytes newBytes) {
   CLogFile::Printf("CVyrImageRaster::CreateImageEx start");
   if (record == nullptr) {
     LogError("CVyrImageRaster::CreateImageEx failed %d", -1);
@@ -301,7 +313,7 @@ bool CVyrImageRaster::CreateImageEx(const VYRIMAGEINFO* record) {
     m_vyrImageInfo.lSync = static_cast<int32_t>(sync);
     m_vyrImageInfo.lRGBOrder = PIXEL_ORDER;
   }
-  const bool sized = ResizeBuffer();
+  const bool sized = ResizeBuffer(newBytes);
   CLogFile::Printf("CVyrImageRaster::CreateImageEx finished");
   return sized;
 }

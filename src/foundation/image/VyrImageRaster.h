@@ -44,8 +44,15 @@ class CVyrImageRaster : public rst::CVyrRaster {
   CVyrImageRaster(const CVyrImageRaster&) = delete;
   ~CVyrImageRaster() override;
 
+  // What the bytes an image gains read as: zeros, or whatever its memory
+  // held (for a caller that writes every one of them before anything
+  // reads it, so that they are not written twice).
+  enum class NewBytes { Zero, Overwritten };
+
   // Slot 11: retrying form for large images.
   bool SetSize(uint32_t n) override;
+  // SetSize with the new bytes as asked.
+  bool SetSizeFor(uint32_t n, NewBytes newBytes);
 
   // Slots 19 to 33: the fields of m_vyrImageInfo as u32.
   virtual uint32_t GetExtra1() const;
@@ -94,15 +101,15 @@ class CVyrImageRaster : public rst::CVyrRaster {
   void RefreshImageInfo();
 
   // Sizes the buffer to lHeight x line bytes (refused above kMaxImageBytes).
-  bool ResizeBuffer();
+  bool ResizeBuffer(NewBytes newBytes = NewBytes::Zero);
   // lHeight = whole lines in `bytes`, then ResizeBuffer.
-  bool ResizeHeight(uint32_t bytes);
+  bool ResizeHeight(uint32_t bytes, NewBytes newBytes = NewBytes::Zero);
 
   // Depths 1, 8, 12, 16 (one sample) and 24, 36, 48 (three samples).
   bool CreateImage(int32_t width, int32_t height, int32_t bitsPerPixel);
   // From a record of at least 68 bytes; fields beyond the record's size are
   // reset, and the image's own record always stays a full 128-byte one.
-  bool CreateImageEx(const VYRIMAGEINFO* record);
+  bool CreateImageEx(const VYRIMAGEINFO* record, NewBytes newBytes = NewBytes::Zero);
 
   // An independent in-memory copy (vector buffer) of any kind of source.
   bool Copy(CVyrImageRaster& source);
@@ -148,6 +155,7 @@ class CVyrImageRaster : public rst::CVyrRaster {
  private:
   static void Pause();
   static bool AllocationAllowed(AllocationStep step, uint32_t bytes);
-  bool SetSizeOnce(uint32_t n);
+  bool SetSizeOnce(uint32_t n, NewBytes newBytes);
+  bool SizeBufferOnce(uint32_t n, NewBytes newBytes);
   bool CutOutBits(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 };

@@ -6,14 +6,14 @@
 // lines move forward in place with memmove; where it may be longer or laid
 // out differently (SetPack4, CutOut) a second image is built and taken over.
 // Inversion and fills work a machine word at a time, and the bit-level
-// cut-out of 1-bit images builds each output byte from two source bytes, so
-// the cost is O(bytes) with a small constant.
+// cut-out of 1-bit images builds each output byte from two source bytes,
+// sixteen (with the wide registers 32) bytes a step, so the cost is
+// O(bytes) with a small constant.
 //
 // Every edit first checks that its rectangle or line range lies inside the
 // image and that the buffer holds every line it will touch; a refused edit
 // logs why and changes nothing.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "foundation/log/LogFile.h"
@@ -26,18 +26,6 @@ constexpr uint32_t kThreeSamples = 3;
 // Bits beyond the width of a 1-bit line are cleared with these, indexed by
 // the number of bits used in the last byte.
 constexpr uint8_t kTailMask[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
-
-uint64_t ByteSwap64(uint64_t word) {
-#if defined(__GNUC__)
-  return __builtin_bswap64(word);
-#else
-  uint64_t swapped = 0;
-  for (int i = 0; i < 8; ++i) {
-    swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
-  }
-  return swapped;
-#endif
-}
 
 void InvertBytes(uint8_t* data, size_t count) {
   size_t i = 0;
@@ -63,21 +51,41 @@ void RepeatPattern(uint8_t* line, size_t unit, size_t count) {
   }
 }
 
-uint64_t LoadBigEndian64(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof(word));
-  if constexpr (std::endian::native == std::endian::little) {
-    word = ByteSwap64(word);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Thirty-two output bytes a step where the processor has the wide
+// registers (the step of CopyBits below, twice as wide); returns how many
+// of the `bytes` whole output bytes it wrote. A binary page's odd-offset
+// cut-out then stays within 2x of a memcpy (ImageRasterEditBenchmark).
+__attribute__((target("avx2"))) uint32_t CopyWholeBytesWide(const uint8_t* src, uint8_t* dst, uint32_t bytes,
+                                                            uint32_t shift) {
+  using Lanes = uint16_t __attribute__((vector_size(32)));
+  const uint32_t back = 8 - shift;
+  const uint16_t keepHigh = static_cast<uint16_t>(((0xFFu << shift) & 0xFFu) * 0x0101u);
+  const uint16_t keepLow = static_cast<uint16_t>((0xFFu >> back) * 0x0101u);
+  Lanes highMask, lowMask;
+  for (size_t lane = 0; lane < sizeof(Lanes) / sizeof(uint16_t); ++lane) {
+    highMask[lane] = keepHigh;
+    lowMask[lane] = keepLow;
   }
-  return word;
+  uint32_t i = 0;
+  for (; i + sizeof(Lanes) <= bytes; i += sizeof(Lanes)) {
+    Lanes high, low;
+    std::memcpy(&high, src + i, sizeof(Lanes));
+    std::memcpy(&low, src + i + 1, sizeof(Lanes));
+    const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
+    std::memcpy(dst + i, &out, sizeof(Lanes));
+  }
+  return i;
 }
 
-void StoreBigEndian64(uint8_t* bytes, uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    word = ByteSwap64(word);
-  }
-  std::memcpy(bytes, &word, sizeof(word));
+bool HasWideRegisters() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
 }
+#endif
 
 // One output line of a 1-bit cut-out: `width` bits from bit `shift` (0..7)
 // of `src` on, packed from the top bit of dst[0].
@@ -93,12 +101,33 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) 
   }
   const uint32_t back = 8 - shift;
   uint32_t i = 0;
-  // Eight output bytes per step from nine source bytes, read as one
-  // big-endian word so that the shift crosses byte borders in one go.
-  for (; i + 8 <= wholeBytes; i += 8) {
-    const uint64_t word = LoadBigEndian64(src + i);
-    StoreBigEndian64(dst + i, (word << shift) | (src[i + 8] >> back));
+#if defined(__GNUC__)
+  // Sixteen output bytes per step, each from two neighbouring source
+  // bytes. The registers shift in 16-bit lanes (what SSE2 has); the masks
+  // drop the bits a lane's shift carries from one byte into the next.
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  const uint16_t keepHigh = static_cast<uint16_t>(((0xFFu << shift) & 0xFFu) * 0x0101u);
+  const uint16_t keepLow = static_cast<uint16_t>((0xFFu >> back) * 0x0101u);
+  const Lanes highMask = {keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh};
+  const Lanes lowMask = {keepLow, keepLow, keepLow, keepLow, keepLow, keepLow, keepLow, keepLow};
+  const auto step = [&](uint32_t at) {
+    Lanes high, low;
+    std::memcpy(&high, src + at, sizeof(Lanes));
+    std::memcpy(&low, src + at + 1, sizeof(Lanes));
+    const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
+    std::memcpy(dst + at, &out, sizeof(Lanes));
+  };
+  if (wholeBytes >= sizeof(Lanes)) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasWideRegisters()) i = CopyWholeBytesWide(src, dst, wholeBytes, shift);
+#endif
+    for (; i + sizeof(Lanes) <= wholeBytes; i += sizeof(Lanes)) step(i);
+    // The last whole bytes in one step that overlaps the one before (it
+    // writes the same values there again).
+    if (i != wholeBytes) step(wholeBytes - static_cast<uint32_t>(sizeof(Lanes)));
+    i = wholeBytes;
   }
+#endif
   for (; i < wholeBytes; ++i) {
     dst[i] = static_cast<uint8_t>((src[i] << shift) | (src[i + 1] >> back));
   }
@@ -228,7 +257,8 @@ bool CVyrImageRaster::CutOutBits(uint32_t x, uint32_t y, uint32_t width, uint32_
   info.lHeight = static_cast<int32_t>(height);
   info.lSync = static_cast<int32_t>((width + 7) / 8);
   CVyrImageRaster kept;
-  if (!kept.CreateImageEx(&info)) {
+  // Every byte of every kept line is written below.
+  if (!kept.CreateImageEx(&info, NewBytes::Overwritten)) {
     return false;
   }
   const uint32_t sync = GetSync();
@@ -275,7 +305,8 @@ bool CVyrImageRaster::CutOut(int32_t x, int32_t y, int32_t width, int32_t height
   info.lHeight = height;
   info.lSync = static_cast<int32_t>(keptLine);
   CVyrImageRaster kept;
-  if (!kept.CreateImageEx(&info)) {
+  // The kept lines have no padding: the copy below writes every byte.
+  if (!kept.CreateImageEx(&info, NewBytes::Overwritten)) {
     return false;
   }
   const uint32_t sync = GetSync();

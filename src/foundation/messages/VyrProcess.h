@@ -11,6 +11,12 @@
 // error messages (which still reach every error handler and so the host).
 // The scanner thread reads the same word and stops feeding sheets. The word is
 // read and written by several threads without a lock, hence atomic.
+//
+// Ending on the host's abort: while the host ends a batch early (its unload,
+// the destroy of the object) it sets a flag the stages are given. A stage
+// that waits for anything but its queues (the user's answer to a question,
+// a poll) stops waiting when it sees the flag and answers as a cancel does;
+// its queue waits end because the host drains the output meanwhile.
 #pragma once
 
 #include <atomic>
@@ -63,6 +69,10 @@ class CVyrProcess {
   void SetErrorThreadId(uint32_t threadId);
   void SetErrorThreadId();
   bool IsPipelineFailed() const;
+  // The owner sets the host's abort flag before the first ProcessMessage;
+  // without one no abort is ever seen.
+  void SetAbortFlagPointer(const std::atomic<bool>* flag) { m_pAbortFlag = flag; }
+  bool IsAbortRequested() const { return m_pAbortFlag != nullptr && m_pAbortFlag->load(); }
 
   // One step of the loop: the type code handled, or VYR_MSG_BATCH_DONE when
   // the loop must end.
@@ -107,6 +117,7 @@ class CVyrProcess {
   CVyrSetting* m_pSetting = nullptr;
   bool m_bErrorSeen = false;
   std::atomic<uint32_t>* m_pErrorThreadId = nullptr;
+  const std::atomic<bool>* m_pAbortFlag = nullptr;
   bool m_bBatchEnded = true;
   bool m_bImageDone = false;
 

@@ -135,13 +135,10 @@ ModuleHandle LoadSharedLibrary(const char* name) {
 }
 
 ModuleHandle ReloadLoadedModule(const char* name) {
-  ModuleHandle loaded = plat::FindLoadedModule(name);
-  if (loaded == nullptr) return nullptr;
-  const std::string path = ModulePath(loaded);
-  if (path.empty()) return nullptr;
-  // Loading the same path again takes one more reference, so the holder
-  // may free it without unloading the host's copy.
-  return plat::LoadLibraryPath(path.c_str());
+  // The lookup takes one more reference, so the holder may free it without
+  // unloading the host's copy, and a host thread that frees its copy
+  // meanwhile unloads nothing under the holder.
+  return plat::FindLoadedModule(name);
 }
 
 ModuleHandle LoadLibraryFromModuleFolder(const char* name, ModuleHandle module) {

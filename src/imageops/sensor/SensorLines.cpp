@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
+
 namespace sensorlines {
 
 namespace {
@@ -88,11 +92,138 @@ ClippedSegment Clip(const Segment& segment, uint32_t streamCount, uint64_t sampl
   return clipped;
 }
 
-// Copies `count` samples read backwards `stride` bytes apart. Eight at a
-// time are gathered into one word and stored at once, which halves the
-// cost of the byte loop (a store per sample) on the page-sized runs.
-void GatherBackward(const uint8_t* read, uint32_t stride, uint8_t* write, int64_t count) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VYR_SENSORLINES_SSSE3 1
+
+// Sixteen samples read backwards `stride` bytes apart come from the
+// registers of a window of 16 x kWindowVectors(stride) bytes that ends at
+// the first sample: the k-th register's byte shuffle puts its share of the
+// samples into their output lanes (the other lanes zero), and the shares
+// are or-ed together.
+constexpr uint32_t kMaxWindowVectors = 6;
+
+struct GatherMasks {
+  uint32_t vectors = 0;
+  alignas(16) uint8_t mask[kMaxWindowVectors][16] = {};
+};
+
+GatherMasks MakeGatherMasks(uint32_t stride) {
+  GatherMasks masks;
+  masks.vectors = (15 * stride + 1 + 15) / 16;
+  const uint32_t last = 16 * masks.vectors - 1;
+  for (uint32_t k = 0; k < masks.vectors; ++k) {
+    for (uint32_t j = 0; j < 16; ++j) {
+      const uint32_t at = last - stride * j;
+      masks.mask[k][j] = at / 16 == k ? static_cast<uint8_t>(at % 16) : 0x80;
+    }
+  }
+  return masks;
+}
+
+// Gathers blocks of 16 while their window stays at or above `lowest`;
+// answers the samples done. kVectors is the window's registers for the
+// stride the masks were made for.
+template <uint32_t kVectors>
+__attribute__((target("ssse3"))) int64_t GatherBackwardBlocks(const uint8_t* read, uint32_t stride, uint8_t* write,
+                                                             int64_t count, const uint8_t* lowest,
+                                                             const GatherMasks& masks) {
+  __m128i shuffle[kVectors];
+  for (uint32_t k = 0; k < kVectors; ++k)
+    shuffle[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[k]));
+  constexpr ptrdiff_t kWindow = 16 * static_cast<ptrdiff_t>(kVectors) - 1;
+  const ptrdiff_t step = 16 * static_cast<ptrdiff_t>(stride);
+  // The blocks whose window starts at or above `lowest`.
+  const ptrdiff_t reach = (read - kWindow) - lowest;
+  const int64_t blocks = std::min<int64_t>(count / 16, reach < 0 ? 0 : reach / step + 1);
+  const uint8_t* from = read - kWindow;
+  for (int64_t block = 0; block < blocks; ++block, from -= step, write += 16) {
+    __m128i out = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), shuffle[0]);
+    for (uint32_t k = 1; k < kVectors; ++k) {
+      const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+      out = _mm_or_si128(out, _mm_shuffle_epi8(part, shuffle[k]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(write), out);
+  }
+  return 16 * blocks;
+}
+
+bool HasSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+
+// All streams of a line at once, each read backwards: out[s][G - 1 - g] =
+// raw[g x kStreams + s] for the first `groups` groups. Sixteen groups (one
+// window of kStreams registers) give sixteen samples to every stream; the
+// masks also reverse them. Answers the groups done (from group 0 up, whole
+// blocks only).
+template <uint32_t kStreams>
+struct StreamMasks {
+  alignas(16) uint8_t mask[kStreams][kStreams][16];  // [stream][register][lane]
+  StreamMasks() : mask() {
+    for (uint32_t stream = 0; stream < kStreams; ++stream) {
+      for (uint32_t k = 0; k < kStreams; ++k) {
+        for (uint32_t lane = 0; lane < 16; ++lane) {
+          const uint32_t at = (15 - lane) * kStreams + stream;
+          mask[stream][k][lane] = at / 16 == k ? static_cast<uint8_t>(at % 16) : 0x80;
+        }
+      }
+    }
+  }
+};
+
+template <uint32_t kStreams>
+__attribute__((target("ssse3"))) uint32_t DeinterleaveBlocks(const uint8_t* raw, uint32_t groups, uint8_t* const* out) {
+  static const StreamMasks<kStreams> masks;
+  const uint32_t blocks = groups / 16;
+  for (uint32_t block = 0; block < blocks; ++block) {
+    const uint8_t* from = raw + size_t{block} * 16 * kStreams;
+    __m128i window[kStreams];
+    for (uint32_t k = 0; k < kStreams; ++k)
+      window[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+    for (uint32_t stream = 0; stream < kStreams; ++stream) {
+      __m128i samples =
+          _mm_shuffle_epi8(window[0], _mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[stream][0])));
+      for (uint32_t k = 1; k < kStreams; ++k) {
+        samples = _mm_or_si128(samples, _mm_shuffle_epi8(window[k], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                        masks.mask[stream][k]))));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[stream] + groups - 16 - 16 * block), samples);
+    }
+  }
+  return 16 * blocks;
+}
+
+// The block gather for the line strides of the sensor (3 and 6 streams);
+// 0 done for any other, or without the instructions.
+int64_t GatherBackwardFast(const uint8_t* read, uint32_t stride, uint8_t* write, int64_t count,
+                           const uint8_t* lowest) {
+  static const GatherMasks simplex = MakeGatherMasks(kSimplexStreams);
+  static const GatherMasks duplex = MakeGatherMasks(kDuplexStreams);
+  if (count < 16 || !HasSsse3()) return 0;
+  if (stride == kSimplexStreams) return GatherBackwardBlocks<3>(read, stride, write, count, lowest, simplex);
+  if (stride == kDuplexStreams) return GatherBackwardBlocks<6>(read, stride, write, count, lowest, duplex);
+  return 0;
+}
+#endif
+
+// Copies `count` samples read backwards `stride` bytes apart, none below
+// `lowest`. Eight at a time are gathered into one word and stored at once,
+// which halves the cost of the byte loop (a store per sample); where the
+// processor has byte shuffles, sixteen at a time come from a few register
+// loads (SeparatorBenchmark: the split of a colour sheet).
+void GatherBackward(const uint8_t* read, uint32_t stride, uint8_t* write, int64_t count, const uint8_t* lowest) {
   int64_t i = 0;
+#if defined(VYR_SENSORLINES_SSSE3)
+  i = GatherBackwardFast(read, stride, write, count, lowest);
+  read -= i * static_cast<ptrdiff_t>(stride);
+  write += i;
+#else
+  (void)lowest;
+#endif
   for (; i + 8 <= count; i += 8) {
     uint8_t word[8];
     for (int k = 0; k < 8; ++k) word[k] = read[-static_cast<ptrdiff_t>(k) * stride];
@@ -105,7 +236,97 @@ void GatherBackward(const uint8_t* read, uint32_t stride, uint8_t* write, int64_
 
 }  // namespace
 
+bool ReadsInsideLine(const SideSegments& ranges, uint32_t streamCount, uint64_t samples, uint32_t room) {
+  int64_t left = room;
+  for (const Segment& segment : ranges.segment) {
+    const int64_t wanted = std::min<int64_t>(segment.Pixels(), left);
+    if (wanted <= 0) continue;
+    if (uint64_t{static_cast<uint32_t>(segment.high)} * streamCount + segment.stream >= samples) return false;
+    left -= wanted;
+  }
+  return true;
+}
+
+uint32_t PlacesInLine(const SideSegments& ranges, uint32_t room) {
+  return static_cast<uint32_t>(std::min<int64_t>(ranges.Pixels(), room));
+}
+
+namespace {
+
+// The most groups a stream of a sensor line has (600 dpi: 1872).
+constexpr uint32_t kMaxStreamGroups = 2048;
+
+// The groups a line's segments reach: one above the highest.
+uint32_t GroupsReached(const SideSegments& ranges) {
+  int32_t top = -1;
+  for (const Segment& segment : ranges.segment) {
+    if (segment.Pixels() > 0) top = std::max(top, segment.high);
+  }
+  return static_cast<uint32_t>(top + 1);
+}
+
+// Every stream of the line read backwards into `streams` (kStreams rows of
+// kMaxStreamGroups), then each segment one copy from its stream's row.
+// Only for lines whose segments read inside the line.
+template <uint32_t kStreams>
+bool CopyFromStreams(RawLine raw, uint32_t groups, const SideSegments* const* sides, const OutputLine* outs,
+                     uint32_t count, uint32_t* written) {
+#if defined(VYR_SENSORLINES_SSSE3)
+  if (groups == 0 || groups > kMaxStreamGroups || uint64_t{groups} * kStreams > raw.bytes || !HasSsse3()) return false;
+  uint8_t rows[kStreams][kMaxStreamGroups];
+  uint8_t* out[kStreams];
+  for (uint32_t stream = 0; stream < kStreams; ++stream) out[stream] = rows[stream];
+  const uint32_t done = DeinterleaveBlocks<kStreams>(raw.data, groups, out);
+  for (uint32_t group = done; group < groups; ++group) {
+    for (uint32_t stream = 0; stream < kStreams; ++stream)
+      rows[stream][groups - 1 - group] = raw.data[size_t{group} * kStreams + stream];
+  }
+  for (uint32_t side = 0; side < count; ++side) {
+    uint8_t* write = outs[side].data;
+    int64_t room = outs[side].bytes;
+    for (const Segment& segment : sides[side]->segment) {
+      const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
+      if (wanted <= 0) continue;
+      std::memcpy(write, rows[segment.stream] + (groups - 1 - static_cast<uint32_t>(segment.high)),
+                  static_cast<size_t>(wanted));
+      write += wanted;
+      room -= wanted;
+    }
+    written[side] = static_cast<uint32_t>(write - outs[side].data);
+  }
+  return true;
+#else
+  (void)raw, (void)groups, (void)sides, (void)outs, (void)count, (void)written;
+  return false;
+#endif
+}
+
+}  // namespace
+
+uint32_t CopyBothSides8(RawLine raw, const SideSegments& first, OutputLine firstOut, const SideSegments& second,
+                        OutputLine secondOut) {
+  if (ReadsInsideLine(first, kDuplexStreams, raw.bytes, firstOut.bytes) &&
+      ReadsInsideLine(second, kDuplexStreams, raw.bytes, secondOut.bytes)) {
+    const SideSegments* sides[2] = {&first, &second};
+    const OutputLine outs[2] = {firstOut, secondOut};
+    uint32_t written[2] = {0, 0};
+    const uint32_t groups = std::max(GroupsReached(first), GroupsReached(second));
+    if (CopyFromStreams<kDuplexStreams>(raw, groups, sides, outs, 2, written)) return written[0];
+  }
+  CopySegments8(raw, kDuplexStreams, second, secondOut);
+  return CopySegments8(raw, kDuplexStreams, first, firstOut);
+}
+
 uint32_t CopySegments8(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out) {
+  if (streamCount == kSimplexStreams && ReadsInsideLine(ranges, streamCount, raw.bytes, out.bytes)) {
+    const SideSegments* sides[1] = {&ranges};
+    uint32_t written = 0;
+    if (CopyFromStreams<kSimplexStreams>(raw, GroupsReached(ranges), sides, &out, 1, &written)) return written;
+  }
+  return CopySegmentsByGather(raw, streamCount, ranges, out);
+}
+
+uint32_t CopySegmentsByGather(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out) {
   uint8_t* write = out.data;
   int64_t room = out.bytes;
   for (const Segment& segment : ranges.segment) {
@@ -114,7 +335,7 @@ uint32_t CopySegments8(RawLine raw, uint32_t streamCount, const SideSegments& ra
     const ClippedSegment clipped = Clip(segment, streamCount, raw.bytes, room);
     // Groups beyond the raw line keep their output places but read nothing.
     write += clipped.skipped;
-    GatherBackward(raw.data + clipped.high * streamCount + segment.stream, streamCount, write, clipped.count);
+    GatherBackward(raw.data + clipped.high * streamCount + segment.stream, streamCount, write, clipped.count, raw.data);
     write += wanted - clipped.skipped;
     room -= wanted;
   }

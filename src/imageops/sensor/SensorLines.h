@@ -8,10 +8,14 @@
 // one stream read from a high group down to a low group.
 //
 // Method: a straight per-line copy over precomputed group ranges; one pass
-// per line, O(pixels), no allocation. Every read is bounded by the raw line
-// and every write by the output line, so a window narrower than the sensor,
-// or a record that claims more than its bytes, reads and writes nothing
-// outside them.
+// per line, O(pixels), no allocation. The plain form gathers each segment
+// from its stream; where the processor has byte shuffles and the segments
+// read inside the line, the line is first split into its streams (16
+// groups a step, each stream's samples already reversed) and each segment
+// is one copy from its stream (SeparatorBenchmark). Every read is bounded
+// by the raw line and every write by the output line, so a window narrower
+// than the sensor, or a record that claims more than its bytes, reads and
+// writes nothing outside them.
 #pragma once
 
 #include <cstdint>
@@ -64,10 +68,27 @@ SideSegments CountedRanges(int32_t groups, const VYRDUMMYPIXELS& dummy, const ui
 // version; false at other resolutions.
 bool FixedSimplexRanges12(uint32_t dpi, SideSegments& ranges);
 
+// True when every group of every segment (as far as `room` output places
+// reach) lies inside a raw line of `samples` samples: the copy then writes
+// each of its places, from position 0 up to the count it answers.
+bool ReadsInsideLine(const SideSegments& ranges, uint32_t streamCount, uint64_t samples, uint32_t room);
+// The output places the segments fill in a line of `room` places.
+uint32_t PlacesInLine(const SideSegments& ranges, uint32_t room);
+
 // Writes the segments of 8-bit samples to `out` from position 0; answers
 // the bytes written. Groups outside the raw line are skipped, writing stops
-// at the output's end.
+// at the output's end. A one-side line whose segments read inside it is
+// first split into its streams (each read backwards, in one pass over the
+// line), and each segment is then one copy; any other line is gathered
+// segment by segment (CopySegmentsByGather).
 uint32_t CopySegments8(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out);
+uint32_t CopySegmentsByGather(RawLine raw, uint32_t streamCount, const SideSegments& ranges, OutputLine out);
+// Both sides of a two-side line: the second side's segments to
+// `secondOut`, the first's to `firstOut`, as two CopySegments8 calls would,
+// with one pass over the line into its six streams when both read inside
+// it. Answers the bytes written to the first.
+uint32_t CopyBothSides8(RawLine raw, const SideSegments& first, OutputLine firstOut, const SideSegments& second,
+                        OutputLine secondOut);
 // The same for 16-bit samples taken from `samples` (count of them).
 uint32_t CopySegments16(const uint16_t* samples, uint32_t count, uint32_t streamCount, const SideSegments& ranges,
                         OutputLine out);

@@ -1,6 +1,8 @@
 #include "pipeline/separators/SeparatorPivexType.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "foundation/log/LogFile.h"
 #include "settings/VyrGammaTable.h"
@@ -19,8 +21,7 @@ uint32_t CSeparatorPivexType::DecodeBothSides(uint32_t layout, OutputLine first,
   const uint32_t version = vyr::GetSensorVersion();
   if (!FixedRanges8(layout, version, dpi, kFirstSideStreams, firstRanges)) return 0;
   FixedRanges8(layout, version, dpi, kSecondSideStreams, secondRanges);
-  CopySegments8(raw, kDuplexStreams, secondRanges, second);
-  return CopySegments8(raw, kDuplexStreams, firstRanges, first);
+  return CopyBothSides8(raw, firstRanges, first, secondRanges, second);
 }
 
 uint32_t CSeparatorPivexType::DecodeLineLayout0(OutputLine first, OutputLine second, RawLine raw, uint32_t /*width*/,
@@ -45,6 +46,7 @@ void CSeparatorPivexType::DecodeLine(uint32_t layout, OutputLine first, OutputLi
 uint32_t CSeparatorPivexType::GetOutputLineBytes(const VYRIMAGEINFO& block) {
   if (block.lSync <= 0) return 0;
   switch (block.lBps) {
+    case 1:  // bit lines split like byte lines: half of each raw line to each side
     case 8:
       return block.lSync % 2 == 0 ? static_cast<uint32_t>(block.lSync) / 2 : 0;
     case 12:
@@ -86,14 +88,64 @@ int32_t CSeparatorPivexType::Separate(const uint8_t* data, uint64_t length) {
   }
 }
 
+void CSeparatorPivexType::Start(uint8_t* first, uint64_t firstCapacity, uint8_t* second, uint64_t secondCapacity) {
+  CSeparatorUncomp::Start(first, firstCapacity, second, secondCapacity);
+  m_Fill[0] = LineFill{};
+  m_Fill[1] = LineFill{};
+}
+
+void CSeparatorPivexType::SetLineFill(uint32_t output, const LineFill& fill) {
+  if (output > 1) return;
+  m_Fill[output] = fill;
+  m_Fill[output].planes = std::min<uint32_t>(fill.planes, 3);
+}
+
+CSeparatorPivexType::LineCoverage CSeparatorPivexType::CoverageOf(uint32_t layout, uint32_t dpi, uint64_t samples,
+                                                                  uint32_t room) {
+  LineCoverage coverage;
+  SideSegments firstRanges{}, secondRanges{};
+  const uint32_t version = vyr::GetSensorVersion();
+  // A resolution without ranges writes nothing: no place is written.
+  if (!FixedRanges8(layout, version, dpi, kFirstSideStreams, firstRanges)) return coverage;
+  FixedRanges8(layout, version, dpi, kSecondSideStreams, secondRanges);
+  coverage.whole = ReadsInsideLine(firstRanges, kDuplexStreams, samples, room) &&
+                   ReadsInsideLine(secondRanges, kDuplexStreams, samples, room);
+  coverage.first = PlacesInLine(firstRanges, room);
+  coverage.second = PlacesInLine(secondRanges, room);
+  return coverage;
+}
+
+uint8_t CSeparatorPivexType::FillOf(const Output& output, const LineFill& fill, uint32_t lineBytes,
+                                    const uint8_t* line) {
+  if (fill.planes <= 1 || lineBytes == 0) return fill.value[0];
+  const uint64_t index = static_cast<uint64_t>(line - output.start) / lineBytes;
+  return fill.value[index % fill.planes];
+}
+
 int32_t CSeparatorPivexType::Separate8(const uint8_t* data, uint64_t lines, uint32_t sync) {
   const uint32_t half = GetOutputLineBytes(m_SrcImgInfo);
   if (lines * half > m_First.Room() || lines * half > m_Second.Room()) return kSeparatorOutputFull;
   const uint32_t layout = CurrentLayout();
   const uint32_t width = static_cast<uint32_t>(std::max(m_SrcImgInfo.lWidth, 0));
   const uint32_t dpi = static_cast<uint32_t>(std::max(m_SrcImgInfo.lXResolution, 0));
+  const LineCoverage coverage = CoverageOf(layout, dpi, sync, half);
+  const bool filled[2] = {m_Fill[0].planes != 0, m_Fill[1].planes != 0};
+  Output* outputs[2] = {&m_First, &m_Second};
+  const uint32_t decoded[2] = {coverage.first, coverage.second};
   for (uint64_t line = 0; line < lines; ++line) {
+    // A layout that reads past the raw line leaves places of its own
+    // behind: those lines are filled whole first.
+    for (uint32_t k = 0; k < 2; ++k) {
+      if (filled[k] && !coverage.whole)
+        std::memset(outputs[k]->write, FillOf(*outputs[k], m_Fill[k], half, outputs[k]->write), half);
+    }
     DecodeLine(layout, {m_First.write, half}, {m_Second.write, half}, {data + line * sync, sync}, width, dpi);
+    for (uint32_t k = 0; k < 2; ++k) {
+      if (filled[k] && coverage.whole && decoded[k] < half) {
+        std::memset(outputs[k]->write + decoded[k], FillOf(*outputs[k], m_Fill[k], half, outputs[k]->write),
+                    half - decoded[k]);
+      }
+    }
     m_First.write += half;
     m_Second.write += half;
   }
@@ -103,7 +155,7 @@ int32_t CSeparatorPivexType::Separate8(const uint8_t* data, uint64_t lines, uint
 // One-bit lines carry the same sensor layout bit by bit: each bit is one
 // sample. A line is spread to one byte per bit, decoded by the 8-bit
 // layouts, and each side packed back, most significant bit first; bits the
-// layout does not write keep what the output held.
+// layout does not write keep what the output held (or get the fill).
 int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint32_t sync) {
   const uint32_t half = sync / 2;
   if (lines * half > m_First.Room() || lines * half > m_Second.Room()) return kSeparatorOutputFull;
@@ -112,17 +164,30 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   const uint32_t dpi = static_cast<uint32_t>(std::max(m_SrcImgInfo.lXResolution, 0));
   const uint32_t rawSamples = 8 * sync;
   const uint32_t sideSamples = 8 * half;
+  const LineCoverage coverage = CoverageOf(layout, dpi, rawSamples, sideSamples);
   m_Bits.assign(uint64_t{rawSamples} + 2ull * sideSamples, 0);
   uint8_t* const raw = m_Bits.data();
-  uint8_t* const first = raw + rawSamples;
-  uint8_t* const second = first + sideSamples;
+  uint8_t* const samples[2] = {raw + rawSamples, raw + rawSamples + sideSamples};
+  Output* outputs[2] = {&m_First, &m_Second};
+  const uint32_t decoded[2] = {coverage.first, coverage.second};
   for (uint64_t line = 0; line < lines; ++line) {
     SpreadBits(data + line * sync, sync, raw);
-    SpreadBits(m_First.write, half, first);
-    SpreadBits(m_Second.write, half, second);
-    DecodeLine(layout, {first, sideSamples}, {second, sideSamples}, {raw, rawSamples}, width, dpi);
-    PackBits(first, half, m_First.write);
-    PackBits(second, half, m_Second.write);
+    if (!coverage.whole) {
+      // The places the layout leaves keep the output's bits: spread them
+      // too (the fill first, when set).
+      for (uint32_t k = 0; k < 2; ++k) {
+        if (m_Fill[k].planes != 0) std::memset(outputs[k]->write, m_Fill[k].value[0], half);
+        SpreadBits(outputs[k]->write, half, samples[k]);
+      }
+    }
+    DecodeLine(layout, {samples[0], sideSamples}, {samples[1], sideSamples}, {raw, rawSamples}, width, dpi);
+    for (uint32_t k = 0; k < 2; ++k) {
+      if (coverage.whole) {
+        PackDecoded(samples[k], decoded[k], outputs[k]->write, half, m_Fill[k].planes != 0, m_Fill[k].value[0]);
+      } else {
+        PackBits(samples[k], half, outputs[k]->write);
+      }
+    }
     m_First.write += half;
     m_Second.write += half;
   }
@@ -131,19 +196,66 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   return kSeparatorOk;
 }
 
-void CSeparatorPivexType::SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
-  for (uint32_t i = 0; i < bytes; ++i) {
-    for (uint32_t bit = 0; bit < 8; ++bit) samples[8 * i + bit] = static_cast<uint8_t>((packed[i] >> (7 - bit)) & 1);
+namespace {
+
+// Each byte's bits as eight bytes of 0 or 1, most significant bit first.
+struct SpreadTable {
+  uint8_t samples[256][8];
+  SpreadTable() : samples() {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      for (uint32_t bit = 0; bit < 8; ++bit) samples[byte][bit] = static_cast<uint8_t>((byte >> (7 - bit)) & 1);
+    }
+  }
+};
+
+const SpreadTable& Spread() {
+  static const SpreadTable table;
+  return table;
+}
+
+// Eight samples (bytes of 0 or 1, the first in the lowest byte of a
+// little-endian word) as one byte, the first sample in its top bit: the
+// multiplication moves sample i to bit 63 - i, each to a place of its own,
+// so no two products overlap and nothing carries.
+uint8_t PackEight(const uint8_t* samples) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t word = 0;
+    std::memcpy(&word, samples, sizeof(word));
+    return static_cast<uint8_t>(((word & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+  } else {
+    uint8_t byte = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>(byte | ((samples[bit] & 1) << (7 - bit)));
+    return byte;
   }
 }
 
+}  // namespace
+
+void CSeparatorPivexType::SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
+  const SpreadTable& table = Spread();
+  for (uint32_t i = 0; i < bytes; ++i) std::memcpy(samples + 8 * i, table.samples[packed[i]], 8);
+}
+
 void CSeparatorPivexType::PackBits(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
-  for (uint32_t i = 0; i < bytes; ++i) {
-    uint8_t byte = 0;
-    for (uint32_t bit = 0; bit < 8; ++bit)
-      byte = static_cast<uint8_t>(byte | ((samples[8 * i + bit] & 1) << (7 - bit)));
-    packed[i] = byte;
+  for (uint32_t i = 0; i < bytes; ++i) packed[i] = PackEight(samples + 8 * i);
+}
+
+void CSeparatorPivexType::PackDecoded(const uint8_t* samples, uint32_t count, uint8_t* packed, uint32_t bytes,
+                                      bool filled, uint8_t fill) {
+  const uint32_t whole = std::min(count / 8, bytes);
+  PackBits(samples, whole, packed);
+  if (whole == bytes) return;
+  const uint32_t rest = count - 8 * whole;  // below 8 unless count was cut at the line's end
+  uint32_t next = whole;
+  if (rest != 0 && rest < 8) {
+    const uint8_t keep = static_cast<uint8_t>(0xFF >> rest);
+    const uint8_t behind = filled ? fill : packed[whole];
+    uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(tail, samples + 8 * whole, rest);
+    packed[whole] = static_cast<uint8_t>((PackEight(tail) & ~keep) | (behind & keep));
+    next = whole + 1;
   }
+  if (filled && next < bytes) std::memset(packed + next, fill, bytes - next);
 }
 
 int32_t CSeparatorPivexType::Separate12(const uint8_t* data, uint64_t lines, uint32_t sync) {

@@ -273,6 +273,49 @@ TEST_F(VyrImageFileTest, OnlyTheFileNamePartIsUsed) {
   EXPECT_TRUE(m_temp.Files().empty());
 }
 
+// Large images go out in chunks of many rows: rows are still bottom-up,
+// each padded with zeros, across the chunk borders (here 800 rows of
+// 4 KiB in colour plane lines and pixel order, a few chunks each).
+TEST_F(VyrImageFileTest, RowsOfALargeImageSpanTheWritesInOrder) {
+  for (int32_t order : {LINE_ORDER, PIXEL_ORDER}) {
+    SCOPED_TRACE(order);
+    CVyrImageRaster image;
+    VYRIMAGEINFO record{};
+    record.lWidth = 1365;  // 4095 bytes of pixels, one of padding
+    record.lHeight = 800;
+    record.lSpp = 3;
+    record.lBps = 8;
+    record.lSync = order == LINE_ORDER ? 1365 : 4095;
+    record.lRGBOrder = order;
+    ASSERT_TRUE(image.CreateImageEx(&record));
+    for (uint32_t i = 0; i < image.GetSize(); ++i) image.GetPtr()[i] = static_cast<uint8_t>(i * 13 + i / 4093);
+    ASSERT_TRUE(CVyrImageFile::SaveToFile(image, "large.bmp"));
+    const Bitmap bmp = ParseBitmap(ReadFile(m_temp.File("large.bmp")));
+    ASSERT_TRUE(bmp.valid) << bmp.error;
+    EXPECT_TRUE(bmp.paddingZero);
+    int mismatches = 0;
+    for (int32_t y = 0; y < record.lHeight; ++y) {
+      for (int32_t x = 0; x < record.lWidth; ++x) {
+        if (!(bmp.pixels[size_t(y) * record.lWidth + x] == ExpectedPixel(image, x, y))) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+#if !defined(_WIN32)
+// A file that cannot be written whole is no saved image: the device that
+// is always full takes nothing.
+TEST_F(VyrImageFileTest, AWriteThatFailsIsReportedAsAFailure) {
+  vyrtest::ScopedEnvironment device("TMPDIR", "/dev");
+  CVyrImageRaster image;
+  ASSERT_TRUE(image.CreateImage(600, 400, 24));
+  EXPECT_FALSE(CVyrImageFile::SaveToFile(image, "full"));
+  image.m_vyrImageInfo.lCompType = COMPTYPE_JPEG;
+  EXPECT_FALSE(CVyrImageFile::SaveToFile(image, "full"));
+}
+#endif
+
 TEST_F(VyrImageFileTest, UnsupportedDepthLeavesAnEmptyFile) {
   CVyrImageRaster image;
   ASSERT_TRUE(image.CreateImage(4, 2, 16));

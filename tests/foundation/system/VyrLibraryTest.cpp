@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TestSupport.h"
@@ -89,7 +91,7 @@ enum Place : unsigned {
 class LibrarySearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(plat::FindLoadedModule(kProbe), nullptr) << "a probe of an earlier test is still loaded";
+    ASSERT_FALSE(plat::IsModuleLoaded(kProbe)) << "a probe of an earlier test is still loaded";
     m_probeSource = vyrtest::FixtureLibrary("probe", kProbe);
     ASSERT_TRUE(std::filesystem::exists(m_probeSource)) << m_probeSource;
     // The module on whose behalf the search runs lives in a folder of its own.
@@ -230,9 +232,66 @@ TEST_F(LibrarySearchTest, ReloadTakesAReferenceOfItsOwn) {
   ASSERT_EQ(again, host);
   plat::FreeLibrary(host);
   // The reload's own reference keeps the module loaded.
-  EXPECT_EQ(plat::FindLoadedModule(kProbe), again);
+  EXPECT_TRUE(plat::IsModuleLoaded(kProbe));
   plat::FreeLibrary(again);
-  EXPECT_EQ(plat::FindLoadedModule(kProbe), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe));
+}
+
+// Found while another thread of the host unloads its copy: the finder's
+// own reference, taken in the lookup, keeps the module until it lets go.
+TEST_F(LibrarySearchTest, AFoundModuleStaysLoadedUntilTheFinderFreesIt) {
+  const std::string hostFolder = Folder("host");
+  ASSERT_TRUE(vyrtest::PlaceLibrary(m_probeSource, hostFolder, kProbe));
+  ModuleHandle host = plat::LoadLibraryPath(plat::JoinPath(hostFolder, kProbe).c_str());
+  ASSERT_NE(host, nullptr);
+  ModuleHandle found = plat::FindLoadedModule(kProbe);
+  ASSERT_EQ(found, host);
+  plat::FreeLibrary(host);  // the host's unload
+  ASSERT_TRUE(plat::IsModuleLoaded(kProbe));
+  using Answer = uint32_t (*)();
+  auto answer = reinterpret_cast<Answer>(plat::GetProcAddress(found, "VyrProbeAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42u);
+  plat::FreeLibrary(found);
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe));
+}
+
+// A reload that looks the module up while its holder on another thread
+// frees it either finds it, with a reference of its own that keeps it
+// loaded while it is used, or does not find it at all; never a module
+// unloaded under it (a lookup that read the module's record after the
+// holder's free was what the sanitizer builds caught).
+TEST_F(LibrarySearchTest, AReloadRacingAHolderThatFreesTheModuleKeepsWhatItFinds) {
+#if defined(__SANITIZE_THREAD__)
+  // The loader's own lock is not seen by the thread sanitizer, which then
+  // takes every load and free on two threads for a race of its records.
+  GTEST_SKIP() << "loads and frees on two threads at once";
+#endif
+  const std::string hostFolder = Folder("host");
+  ASSERT_TRUE(vyrtest::PlaceLibrary(m_probeSource, hostFolder, kProbe));
+  const std::string path = plat::JoinPath(hostFolder, kProbe);
+  std::atomic<bool> done{false};
+  std::thread holder([&] {
+    for (int round = 0; round < 300; ++round) {
+      ModuleHandle loaded = plat::LoadLibraryPath(path.c_str());
+      plat::FreeLibrary(loaded);
+    }
+    done = true;
+  });
+  int found = 0;
+  while (!done) {
+    if (ModuleHandle again = ReloadLoadedModule(kProbe)) {
+      ++found;
+      // The module answers while the reference is held.
+      using Answer = uint32_t (*)();
+      const auto answer = reinterpret_cast<Answer>(plat::GetProcAddress(again, "VyrProbeAnswer"));
+      ASSERT_NE(answer, nullptr);
+      EXPECT_EQ(answer(), 42u);
+      plat::FreeLibrary(again);
+    }
+  }
+  holder.join();
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe)) << "every reference was given back (found " << found << ")";
 }
 
 TEST_F(LibrarySearchTest, ExpandableStringValueIsIgnored) {
@@ -423,9 +482,9 @@ TEST_F(LibrarySearchTest, AttachFreesTheHeldModuleFirst) {
   Place(kModuleFolder);
   CVyrLibrary library;
   ASSERT_TRUE(library.Attach(plat::LoadLibraryPath(plat::JoinPath(FolderOf(kModuleFolder), kProbe).c_str())));
-  ASSERT_NE(plat::FindLoadedModule(kProbe), nullptr);
+  ASSERT_TRUE(plat::IsModuleLoaded(kProbe));
   EXPECT_TRUE(library.Attach(nullptr));
-  EXPECT_EQ(plat::FindLoadedModule(kProbe), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe));
   EXPECT_EQ(library.GetModule(), nullptr);
 }
 
@@ -434,14 +493,14 @@ TEST_F(LibrarySearchTest, DestructorAndFreeLibraryDropTheReference) {
   {
     CVyrLibrary library;
     ASSERT_TRUE(library.LoadLibrary(m_anchor, kProbe));
-    ASSERT_NE(plat::FindLoadedModule(kProbe), nullptr);
+    ASSERT_TRUE(plat::IsModuleLoaded(kProbe));
   }
-  EXPECT_EQ(plat::FindLoadedModule(kProbe), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe));
   CVyrLibrary library;
   ASSERT_TRUE(library.LoadLibrary(m_anchor, kProbe));
   library.FreeLibrary();
   library.FreeLibrary();
-  EXPECT_EQ(plat::FindLoadedModule(kProbe), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(kProbe));
 }
 
 // ---------------------------------------------------------------- CVyrLockUser

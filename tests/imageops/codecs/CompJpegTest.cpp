@@ -90,6 +90,29 @@ TEST_F(CompJpegWithCodec, SamplePagesDecodeAtTheirQuality) {
   }
 }
 
+// A page of 300 x 600 dpi: each density is written as it is, neither taken
+// for the other.
+TEST_F(CompJpegWithCodec, DifferentXAndYDensitiesAreBothWritten) {
+  for (const int32_t components : {1, 3}) {
+    SCOPED_TRACE(components);
+    std::unique_ptr<CVyrImageRasterAndInformation> image(
+        codectest::MakeImage(codectest::SamplePage(96, 64, components, 5), 300));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->SetYResolution(600));
+    ASSERT_EQ(m_compressor.Process(*image), VYR_S_OK);
+    std::vector<VYRIMAGEINFO> records;
+    const std::vector<uint8_t> stream = codectest::DrainImages(m_queue, nullptr, &records);
+    int units = 0, x = 0, y = 0;
+    ASSERT_TRUE(codectest::ReadJfif(stream, units, x, y));
+    EXPECT_EQ(units, 1);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 600);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().lXResolution, 300);
+    EXPECT_EQ(records.front().lYResolution, 600);
+  }
+}
+
 TEST_F(CompJpegWithCodec, TheQualityIs75UntilSetAndRefusesAbove100) {
   EXPECT_EQ(m_compressor.GetQuality(), 75u);
   EXPECT_FALSE(m_compressor.SetQuality(101));

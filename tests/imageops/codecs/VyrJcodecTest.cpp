@@ -233,34 +233,47 @@ TEST_F(VyrJcodecTest, LineFeedAsksForEveryLineAndCodesTheSame) {
 }
 
 TEST_F(VyrJcodecTest, PlaneSequentialColourCodesAsPixelOrder) {
-  const Pixels page = codectest::SamplePage(64, 32, 3, 4);
-  std::vector<uint8_t> planes(page.data.size());
-  for (int32_t y = 0; y < 32; ++y)
-    for (int32_t x = 0; x < 64; ++x)
-      for (int c = 0; c < 3; ++c)
-        planes[size_t(y) * 192 + size_t(c) * 64 + size_t(x)] = page.data[(size_t(y) * 64 + size_t(x)) * 3 + size_t(c)];
-  Handler pixelOrder;
-  ASSERT_EQ(Encode(page, 75, pixelOrder), 1);
-
-  IVyrJpegCodec* codec = m_create();
-  Handler planeOrder;
-  planeOrder.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
-    record->lWidth = 64;
-    record->lHeight = 32;
-    record->lBps = 8;
-    record->lSpp = 3;
-    record->lRGBOrder = kVyrJpegLineOrder;
-    record->lSync = 64;
-    record->lXResolution = record->lYResolution = 300;
-    record->lpData = planes.data();
-    record->ullDataSize = planes.size();
-    return 0;
+  // Widths around the 16- and 32-pixel steps of the interleave, and plane
+  // lines longer than the width, so that a plane read from the wrong place
+  // or a lost tail pixel shows in the code.
+  struct Shape {
+    int32_t width;
+    int32_t sync;
   };
-  const VYRJPEGEVENTHANDLER record = planeOrder.Record(kVyrJpegFeedImage);
-  codec->SetEventHandler(&record);
-  ASSERT_EQ(codec->Run(BuiltInJpeg(), kBuiltInJpegSize), 1);
-  m_delete(codec);
-  EXPECT_EQ(planeOrder.code, pixelOrder.code);
+  for (const Shape shape : {Shape{64, 64}, Shape{15, 15}, Shape{16, 19}, Shape{37, 40}, Shape{47, 47}, Shape{101, 128}}) {
+    SCOPED_TRACE(shape.width);
+    const int32_t height = 32;
+    const Pixels page = codectest::SamplePage(shape.width, height, 3, 4);
+    const size_t line = size_t(shape.sync) * 3;
+    std::vector<uint8_t> planes(line * height, 0xA5);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < shape.width; ++x)
+        for (int c = 0; c < 3; ++c)
+          planes[size_t(y) * line + size_t(c) * size_t(shape.sync) + size_t(x)] =
+              page.data[(size_t(y) * size_t(shape.width) + size_t(x)) * 3 + size_t(c)];
+    Handler pixelOrder;
+    ASSERT_EQ(Encode(page, 75, pixelOrder), 1);
+
+    IVyrJpegCodec* codec = m_create();
+    Handler planeOrder;
+    planeOrder.onImageInfo = [&](VYRJPEGIMAGEINFO* record) {
+      record->lWidth = shape.width;
+      record->lHeight = height;
+      record->lBps = 8;
+      record->lSpp = 3;
+      record->lRGBOrder = kVyrJpegLineOrder;
+      record->lSync = shape.sync;
+      record->lXResolution = record->lYResolution = 300;
+      record->lpData = planes.data();
+      record->ullDataSize = planes.size();
+      return 0;
+    };
+    const VYRJPEGEVENTHANDLER record = planeOrder.Record(kVyrJpegFeedImage);
+    codec->SetEventHandler(&record);
+    ASSERT_EQ(codec->Run(BuiltInJpeg(), kBuiltInJpegSize), 1);
+    m_delete(codec);
+    EXPECT_EQ(planeOrder.code, pixelOrder.code);
+  }
 }
 
 TEST_F(VyrJcodecTest, RefusesWhatItCannotCode) {

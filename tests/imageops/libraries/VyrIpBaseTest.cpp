@@ -172,9 +172,9 @@ TEST(VyrIpBase, ASecondInitLetsTheFirstReferenceGo) {
     CVyrDetectSize detector;
     ASSERT_TRUE(detector.Init());
     ASSERT_TRUE(detector.Init());
-    EXPECT_NE(plat::FindLoadedModule(path.c_str()), nullptr);
+    EXPECT_TRUE(plat::IsModuleLoaded(path.c_str()));
   }
-  EXPECT_EQ(plat::FindLoadedModule(path.c_str()), nullptr);
+  EXPECT_FALSE(plat::IsModuleLoaded(path.c_str()));
 }
 
 TEST(VyrIpBase, AFailedSecondInitLeavesNoPointerIntoTheFreedLibrary) {

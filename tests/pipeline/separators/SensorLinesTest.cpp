@@ -115,6 +115,60 @@ TEST(SensorLines, ANarrowLineIsNeitherReadNorWrittenPastItsEnd) {
   EXPECT_EQ(corrector.DecodeSimplexLineLayout0({raw.data(), 600}, {simplexOut.data(), 200}, 600, 300), 200u);
 }
 
+// The segment copy against a plain reading of its definition: output
+// place p of a segment is the stream's sample at group high - p, every
+// group inside the raw line. Every table row (layout, version, resolution)
+// for both the two-side and the one-side streams, raw lines of random
+// bytes as long as the layout reads, longer and shorter (groups missing at
+// the top), and outputs shorter than the segments.
+TEST(SensorLines, TheSegmentCopyPlacesEverySampleOfItsDefinition) {
+  struct Row {
+    uint32_t layout, version, dpi;
+  };
+  const Row rows[] = {{0, 0, 300}, {0, 0, 600}, {1, 2, 300}, {1, 2, 600}, {1, 3, 300}, {1, 3, 600}};
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const Row& row : rows) {
+    for (uint32_t streams : {kDuplexStreams, kSimplexStreams}) {
+      const uint32_t(&ids)[3] = streams == kDuplexStreams ? kFirstSideStreams : kSimplexSideStreams;
+      SideSegments ranges{};
+      ASSERT_TRUE(FixedRanges8(row.layout, row.version, row.dpi, ids, ranges));
+      int32_t top = 0;
+      for (const Segment& segment : ranges.segment) top = std::max(top, segment.high);
+      const uint32_t needed = static_cast<uint32_t>(top + 1) * streams;
+      for (uint32_t rawBytes : {needed, needed + 37, needed - 5 * streams - 1}) {
+        for (uint32_t room : {static_cast<uint32_t>(ranges.Pixels()), static_cast<uint32_t>(ranges.Pixels()) / 3}) {
+          SCOPED_TRACE(::testing::Message() << "layout " << row.layout << " version " << row.version << " dpi "
+                                            << row.dpi << " streams " << streams << " raw " << rawBytes << " room "
+                                            << room);
+          Bytes raw(rawBytes);
+          for (uint8_t& b : raw) b = next();
+          Bytes expected(room, 0xEE), out(room, 0xEE);
+          size_t place = 0;
+          bool inside = true;  // every place that gets a sample is written
+          for (const Segment& segment : ranges.segment) {
+            for (int32_t group = segment.high; group >= segment.low && place < room; --group, ++place) {
+              const size_t at = static_cast<size_t>(group) * streams + segment.stream;
+              if (at < raw.size()) {
+                expected[place] = raw[at];
+              } else {
+                inside = false;
+              }
+            }
+          }
+          CopySegments8({raw.data(), rawBytes}, streams, ranges, {out.data(), room});
+          EXPECT_EQ(out, expected);
+          EXPECT_EQ(ReadsInsideLine(ranges, streams, rawBytes, room), inside);
+          EXPECT_EQ(PlacesInLine(ranges, room), place);
+        }
+      }
+    }
+  }
+}
+
 TEST(SensorLines, TwelveBitSamplesUnpackUnscaledAndAnOddLastSampleUsesTwoBytes) {
   const Bytes packed = {0x12, 0x34, 0x56, 0xAB, 0xCD};
   uint16_t samples[4] = {9, 9, 9, 9};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/image/VyrImageRaster.h"
@@ -166,10 +169,84 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"OneBitBlockShorterThanItsLines", 702, 1, 4 * 702 - 1, 4 * 351, kSeparatorShortBlock,
                                   0},
                       RefusalCase{"OneBitOutputsTooSmall", 702, 1, 4 * 702, 4 * 351 - 1, kSeparatorOutputFull, 0},
+                      RefusalCase{"OneBitBlockThatFits", 702, 1, 4 * 702, 4 * 351, kSeparatorOk, 4 * 351},
                       RefusalCase{"BlockShorterThanItsLines", 5616, 8, 4 * 5616 - 1, 4 * 2808, kSeparatorShortBlock, 0},
                       RefusalCase{"OutputsTooSmall", 5616, 8, 4 * 5616, 4 * 2808 - 1, kSeparatorOutputFull, 0},
                       RefusalCase{"FitsExactly", 5616, 8, 4 * 5616, 4 * 2808, kSeparatorOk, 4 * 2808}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- line fill
+
+// With a line fill the separator writes the fill into every place of a
+// line the layout leaves: the outputs must equal outputs filled before the
+// lines came and then written without it, whatever they held before (here
+// 0xEE). Cases: whole sensor lines, where the layout writes the first
+// places of each line; lines narrower than the layout reads (about half
+// the groups), where it leaves places among those it writes; a resolution
+// without ranges, which writes nothing; colour kept as plane lines, each
+// plane its own fill.
+struct LineFillCase {
+  const char* name;
+  int32_t sync;
+  int32_t bps;
+  int32_t dpi;
+  uint32_t planes;
+  bool mirrored;
+};
+
+class SeparatorLineFill : public ::testing::TestWithParam<LineFillCase> {};
+
+TEST_P(SeparatorLineFill, EqualsOutputsFilledBeforeTheirLines) {
+  const LineFillCase& c = GetParam();
+  ScopedSensorVersion version(0);
+  constexpr int32_t kLines = 6;
+  Bytes raw(static_cast<size_t>(c.sync) * kLines);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7 + i / 13);
+  const size_t half = static_cast<size_t>(c.sync) / 2;
+  // A binary page's fill is all bits set (white) or none.
+  const CSeparatorPivexType::LineFill fills[2] = {
+      {{c.bps == 1 ? uint8_t{0xFF} : uint8_t{0x11}, 0x22, 0x33}, c.planes},
+      {{c.bps == 1 ? uint8_t{0x00} : uint8_t{0x44}, 0x55, 0x66}, c.planes}};
+  const auto run = [&](bool withFill) {
+    std::vector<Bytes> outputs(2, Bytes(half * kLines, 0xEE));
+    if (!withFill) {
+      for (size_t k = 0; k < 2; ++k)
+        for (size_t line = 0; line < kLines; ++line)
+          std::memset(outputs[k].data() + line * half, fills[k].value[line % c.planes], half);
+    }
+    std::unique_ptr<CSeparatorPivexType> separator =
+        c.mirrored ? std::make_unique<CSeparatorStrandelType>() : std::make_unique<CSeparatorPivexType>();
+    separator->Start(outputs[0].data(), outputs[0].size(), outputs[1].data(), outputs[1].size());
+    if (withFill) {
+      separator->SetLineFill(0, fills[0]);
+      separator->SetLineFill(1, fills[1]);
+    }
+    separator->m_SrcImgInfo = RawRecord(c.sync * (c.bps == 1 ? 8 : 1), kLines, c.sync, c.bps, c.dpi);
+    EXPECT_EQ(separator->Separate(raw.data(), raw.size()), kSeparatorOk);
+    return outputs;
+  };
+  const std::vector<Bytes> expected = run(false);
+  const std::vector<Bytes> filled = run(true);
+  EXPECT_EQ(filled[0], expected[0]);
+  EXPECT_EQ(filled[1], expected[1]);
+  // The case writes lines, unless the resolution has no ranges.
+  const size_t unlike = static_cast<size_t>(
+      std::count_if(expected[0].begin(), expected[0].end(), [&](uint8_t b) { return b != fills[0].value[0]; }));
+  EXPECT_EQ(unlike != 0, c.dpi == 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SeparatorLineFill,
+    ::testing::Values(LineFillCase{"WholeGrayLines", 5616, 8, 300, 1, true},
+                      LineFillCase{"WholeGrayLinesUnmirrored", 5616, 8, 300, 1, false},
+                      LineFillCase{"WideGrayLines", 10720, 8, 300, 1, true},
+                      LineFillCase{"WholePlaneLines", 5616, 8, 300, 3, true},
+                      LineFillCase{"NarrowGrayLines", 3000, 8, 300, 1, true},
+                      LineFillCase{"GrayLinesWithoutRanges", 5616, 8, 400, 1, true},
+                      LineFillCase{"WholeBinaryLines", 702, 1, 300, 1, true},
+                      LineFillCase{"WideBinaryLines", 1340, 1, 300, 1, false},
+                      LineFillCase{"NarrowBinaryLines", 376, 1, 300, 1, true}),
+    [](const ::testing::TestParamInfo<LineFillCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- ArrayCollect
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/BoundedCall.h"
 #include "common/LogCapture.h"
 #include "pipeline/stages/StageDoubles.h"
 #include "pipeline/stages/StageTestSupport.h"
@@ -26,6 +27,7 @@ const std::string kPanelRead = "R 28 00 84 00 00 00 00 00 08 00";
 
 class PageStageTest : public ::testing::Test {
  protected:
+  static constexpr uint32_t kPollBoundMs = 3600 * 1000;
   void Prepare(uint32_t front, uint32_t back, bool hostDuplex, bool scannerDuplex) {
     model = std::make_unique<StageModel>(front, back, hostDuplex, scannerDuplex);
   }
@@ -43,10 +45,15 @@ class PageStageTest : public ::testing::Test {
         EXPECT_EQ(object, &scanner);
         return new ScriptedController(script, calls);
       });
-      stage->SetSleeper([this](uint32_t ms) {
-        slept += ms;
-        if (onSleep) onSleep();
-      });
+      if (countSleeps) {
+        stage->SetSleeper([this](uint32_t ms) {
+          slept += ms;
+          // A poll that no answer ends fails the program instead of hanging it.
+          if (slept > kPollBoundMs) vyrtest::EndProgramAsHung("the page stage polled for an hour of the test's time");
+          if (onSleep) onSleep();
+        });
+      }
+      stage->SetAbortFlagPointer(&hostAborts);
     }
     return *stage;
   }
@@ -81,6 +88,9 @@ class PageStageTest : public ::testing::Test {
   RecordingPageAdapter* filter = nullptr;
   uint32_t slept = 0;
   std::function<void()> onSleep;
+  // False: the stage's own pause, on the platform's clock.
+  bool countSleeps = true;
+  std::atomic<bool> hostAborts{false};
   std::unique_ptr<CVyrEditPageImageProcess> stage;
 };
 
@@ -292,6 +302,48 @@ TEST_F(PageStageTest, AStageFailingDuringThePollCancelsThePrescan) {
   const Messages out = Run();
   const std::vector<std::string> expected = {"error B/00", "batchdone"};
   EXPECT_EQ(Describe(out), expected);
+}
+
+// The host's abort during the poll (its unload, or the destroy of the
+// object) is answered as a cancel: nobody will answer, and the host waits
+// for the batch's end.
+TEST_F(PageStageTest, TheHostsAbortDuringThePollCancelsTheErrorPage) {
+  Prepare(1, 0, false, false);
+  script.answers = {ScriptedAnswer::Idle(), ScriptedAnswer::Idle(), ScriptedAnswer::Idle()};
+  onSleep = [this] { hostAborts.store(true); };
+  queues.Feed(SideSet(F, 0, 0x5A, 0, ErrorMessage(3, 0x80, 0x01)));
+  queues.Feed(ErrorMessage(3, 0x80, 0x01));  // the error the scanner thread kept for its end
+  const Messages out = Run();
+  const std::vector<std::string> expected = {"result 1", "error 3/80", "batchdone"};
+  EXPECT_EQ(Describe(out), expected);
+  EXPECT_EQ(slept, CVyrEditPageImageProcess::kPollIntervalMs) << "the next poll sees the abort";
+  EXPECT_TRUE(log.Contains("CVyrEditPageImageProcess::RunPageFilter, the host aborts the scan: cancel"));
+}
+
+TEST_F(PageStageTest, TheHostsAbortDuringThePollCancelsThePrescan) {
+  Prepare(1, 0, false, false);
+  model->SetPrescan(F);
+  script.answers = {ScriptedAnswer::Idle(), ScriptedAnswer::Idle()};
+  onSleep = [this] { hostAborts.store(true); };
+  queues.Feed(SideSet(F, 0, 0x5A));
+  const Messages out = Run();
+  const std::vector<std::string> expected = {"error B/00", "batchdone"};
+  EXPECT_EQ(Describe(out), expected);
+}
+
+// The poll's pause is the platform's clock, which a test replaces: five
+// idle polls advance it by five pauses and pass no real time.
+TEST_F(PageStageTest, ThePollPausesOnThePlatformsClock) {
+  Prepare(1, 0, false, false);
+  model->SetPrescan(F);
+  countSleeps = false;
+  script.answers = {ScriptedAnswer::Idle(), ScriptedAnswer::Idle(), ScriptedAnswer::Idle(),
+                    ScriptedAnswer::Idle(), ScriptedAnswer::Idle(), ScriptedAnswer::Button(true, false, false)};
+  const vyrtest::BoundedTestClock clock(60000);
+  queues.Feed(SideSet(F, 0, 0x5A));
+  const Messages out = Run();
+  EXPECT_EQ(clock.Elapsed(), 5 * CVyrEditPageImageProcess::kPollIntervalMs);
+  EXPECT_EQ(Find(out, "image F0").size(), 1u) << "accepted with the start button";
 }
 
 TEST_F(PageStageTest, TheDrainEndsAtTheBatchsEndAndPassesItOn) {

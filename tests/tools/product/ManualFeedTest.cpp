@@ -6,13 +6,18 @@
 #include <string>
 
 #include "ProductEnvironment.h"
+#include "common/BoundedCall.h"
 
 namespace {
 
 TEST(ManualFeedScript, TheHostsYieldStopsTheWaitOfTheNextPage) {
-  const vyrtest::HostRun run = vyrtest::RunHost({"SetDriverInformation()", "SetWindowCount(1,0)", "FeederSheets(0, 0)",
-                                                 "ManualFeed(3, 0)", "ExecNone(31110000000000000000)", "YieldCalls()",
-                                                 "GetSenseData(14)", "ExecNone(31110000000000000000)", "YieldCalls()"});
+  // A wait the yield does not stop would wait for a sheet for ever: the
+  // host program is given a minute.
+  const vyrtest::HostRun run = vyrtest::WithinSeconds("the manual-feed host program", 60.0, [] {
+    return vyrtest::RunHost({"SetDriverInformation()", "SetWindowCount(1,0)", "FeederSheets(0, 0)", "ManualFeed(3, 0)",
+                             "ExecNone(31110000000000000000)", "YieldCalls()", "GetSenseData(14)",
+                             "ExecNone(31110000000000000000)", "YieldCalls()"});
+  });
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.ResultOf("ManualFeed(3, 0)"), "0");
   // The output stage is between batches and the feeder is empty, so the

@@ -176,6 +176,23 @@ TEST(ScannerSimulator, ImageReadsTakeTheStreamInOrderAndTheEndAnswersShortWithTh
   EXPECT_EQ(scanner.ImageBytesDelivered(), 250u);
 }
 
+TEST(ScannerSimulator, ImageReadsCanBeLoggedWithoutTheirBytesWhileOtherReadsKeepThem) {
+  ScannerSimulator scanner;
+  scanner.SetImageStream(300);
+  scanner.KeepImageDataInLog(false);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100), StreamBytes(0, 100)) << "the READ still answers its bytes";
+  Read(scanner, {0xD5, 0x00, 0x32, 0x00, 0x14, 0x00}, 20);
+  scanner.KeepImageDataInLog(true);
+  EXPECT_EQ(Read(scanner, ImageRead(100), 100), StreamBytes(100, 100));
+  const auto log = scanner.Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].cdb, ImageRead(100));
+  EXPECT_EQ(log[0].length, 100u);
+  EXPECT_TRUE(log[0].dataIn.empty()) << "an image READ without its bytes";
+  EXPECT_EQ(log[1].dataIn, ScannerSimulator::ScanModeAnswer(0x32)) << "any other READ keeps them";
+  EXPECT_EQ(log[2].dataIn, StreamBytes(100, 100)) << "switched back on";
+}
+
 TEST(ScannerSimulator, AScriptedShortReadDeliversItsLengthLessTheResidueAndReportsItAsGiven) {
   ScannerSimulator scanner;
   std::vector<Bytes> stored;
@@ -447,6 +464,27 @@ TEST(ScannerSimulator, AMadeSheetIsMadeWhenTakenFromTheLastWindowOfEachIdentifie
   EXPECT_EQ(Read(scanner, ImageRead(8), 8, &code), expected);
   EXPECT_EQ(code, ScannerSimulator::kCheckCondition) << "the page ends after its three bytes";
   EXPECT_EQ(made, 1);
+}
+
+TEST(ScannerSimulator, ASheetsBytesAreGivenBackWhenTheNextIsTakenAndWhenTheSimulatorGoes) {
+  std::vector<Bytes> givenBack;
+  {
+    ScannerSimulator scanner;
+    for (uint8_t first : {uint8_t{10}, uint8_t{20}}) {
+      ScannerSimulator::Sheet sheet;
+      sheet.data = {first, static_cast<uint8_t>(first + 1)};
+      sheet.giveBack = [&givenBack](Bytes&& data) { givenBack.push_back(std::move(data)); };
+      scanner.AddSheet(std::move(sheet));
+    }
+    int32_t code = 0;
+    Read(scanner, ImageRead(4), 4, &code);
+    EXPECT_EQ(code, ScannerSimulator::kCheckCondition) << "the first page ends";
+    EXPECT_TRUE(givenBack.empty()) << "the sheet read last stays until the next is taken";
+    Bytes expected = {20, 21, 0, 0};
+    EXPECT_EQ(Read(scanner, ImageRead(4), 4), expected) << "the next sheet is read whole";
+    EXPECT_EQ(givenBack, (std::vector<Bytes>{{10, 11}}));
+  }
+  EXPECT_EQ(givenBack, (std::vector<Bytes>{{10, 11}, {20, 21}})) << "the last one when the simulator goes";
 }
 
 }  // namespace
