@@ -392,3 +392,85 @@ using PFN_EraseBackPage = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPI
                                        VYRPIXERASEBACKPAGE* record);
 using PFN_RemoveShadow = uint32_t (*)(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
 using PFN_ColorSaturation = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+
+// ================================================================ sheet corrections
+//
+// Colour-gap correction. It keeps what a page needs between calls behind
+// a handle (a number of the library's own, never an
+// address: a handle the library did not give, or one already released, is
+// refused).
+
+// ---------------------------------------------------------------- ColorGapCorrect
+
+// The sensor's geometry: values 1 to 3 are where the red, green and blue
+// lines lie along the paper path, in 1/64 line; values 4 to 13 are carried
+// and not read. Each plane is resampled linearly by (v - v_green) / 64
+// lines: corrected line y of a plane is the plane at y + (v - v_green) / 64.
+// Offsets beyond kVyrPixColorGapMaxOffset lines are refused.
+constexpr uint32_t kVyrPixColorGapMaxOffset = 16;
+struct VYRPIXCOLORGAPPARAM {
+  uint32_t cbSize = sizeof(VYRPIXCOLORGAPPARAM);
+  uint32_t dwRedPosition = 0;
+  uint32_t dwGreenPosition = 0;
+  uint32_t dwBluePosition = 0;
+  uint32_t dwReserved16[10] = {};
+};
+static_assert(sizeof(VYRPIXCOLORGAPPARAM) == 56 && std::is_standard_layout_v<VYRPIXCOLORGAPPARAM>);
+static_assert(offsetof(VYRPIXCOLORGAPPARAM, dwRedPosition) == 4 &&
+              offsetof(VYRPIXCOLORGAPPARAM, dwGreenPosition) == 8 &&
+              offsetof(VYRPIXCOLORGAPPARAM, dwBluePosition) == 12 && offsetof(VYRPIXCOLORGAPPARAM, dwReserved16) == 16);
+
+// A page is corrected in one call or band by band. The first call of a
+// band-by-band page (final flag 0, no handle) makes the handle; every call
+// gives back fewer lines than it took, as many as it holds (dwHeldLines:
+// the reach of the largest offset, rounded up, plus one); the call with the
+// final flag 1 gives back every line still held and releases the handle
+// (ullHandle becomes 0). A page in one call (final flag 1, no handle) makes
+// no handle. The last call's source may have 0 lines: it then only gives
+// back the held lines. The geometry, parameter block, gamma table, matrix
+// and direction of the first call hold for the whole page.
+//
+// The destination receives the corrected lines, its height and data size
+// set to them; it may be the source's own memory (the call then works in
+// place), and must hold the lines the call gives back. 24-bit colour in
+// pixel order only.
+//
+// Tone: a gamma table (256 entries, the tone curve already applied to the
+// image) makes the interpolation run on values mapped back through its
+// inverse, and the curve is applied again after it; a matrix (three rows of
+// three, 1024 = 1.0, already applied to the image before the curve) is
+// undone before the interpolation and applied again after it. A table that
+// is not monotonic, or a matrix without an inverse, is refused.
+struct VYRPIXCOLORGAP {
+  uint32_t cbSize = sizeof(VYRPIXCOLORGAP);
+  uint8_t byFinal = 0;  // 1: give back every line
+  uint8_t byReserved5[3] = {};
+  uint32_t dwHeldLines = 0;  // out: lines taken and not yet given back
+  uint32_t dwReserved12 = 0;
+  uint64_t ullHandle = 0;
+  const VYRPIXCOLORGAPPARAM* pParameter = nullptr;
+  uint8_t byReserved32[28] = {};
+  uint32_t dwUpsideDown = 0;  // 1: the side is turned by 180 degrees, the offsets are reversed
+  const uint8_t* pGamma = nullptr;
+  uint32_t dwGammaLength = 0;  // 256, or 0 for none
+  int32_t lMatrix[9] = {};
+  uint8_t byMatrixOn = 0;
+  uint8_t byReserved113[7] = {};
+};
+static_assert(sizeof(VYRPIXCOLORGAP) == 120 && std::is_standard_layout_v<VYRPIXCOLORGAP>);
+static_assert(offsetof(VYRPIXCOLORGAP, byFinal) == 4 && offsetof(VYRPIXCOLORGAP, dwHeldLines) == 8 &&
+              offsetof(VYRPIXCOLORGAP, ullHandle) == 16 && offsetof(VYRPIXCOLORGAP, pParameter) == 24 &&
+              offsetof(VYRPIXCOLORGAP, dwUpsideDown) == 60 && offsetof(VYRPIXCOLORGAP, pGamma) == 64 &&
+              offsetof(VYRPIXCOLORGAP, dwGammaLength) == 72 && offsetof(VYRPIXCOLORGAP, lMatrix) == 76 &&
+              offsetof(VYRPIXCOLORGAP, byMatrixOn) == 112);
+
+// ---------------------------------------------------------------- entry points of the corrections
+
+VYR_PIX_API uint32_t ColorGapCorrect(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXCOLORGAP* record);
+// Releases the record's handle mid-page (held lines are dropped); 0 after.
+VYR_PIX_API uint32_t ReleaseColorGapHandle(VYRPIXCOLORGAP* record);
+
+using PFN_ColorGapCorrect = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                         VYRPIXCOLORGAP* record);
+using PFN_ReleaseColorGapHandle = uint32_t (*)(VYRPIXCOLORGAP* record);
