@@ -1,6 +1,7 @@
-// The operations behind the entry points of the sheet corrections, each
-// answering a code (VYRPIX_OK for success); the entry points
-// (CorrectionExports.cpp) turn them into the conventions of VyrPixApi.h.
+// The operations behind the entry points of the sheet corrections (colour
+// gap and warp), each answering a code (VYRPIX_OK for success); the entry
+// points (CorrectionExports.cpp) turn them into the conventions of
+// VyrPixApi.h.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,19 @@ uint32_t ColorGapCorrectOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAG
                                   VYRPIXCOLORGAP* record);
 uint32_t ReleaseColorGapHandleOperation(VYRPIXCOLORGAP* record);
 
-// The colour-gap handles that are live (made and not yet released), for
+uint32_t InitializeWarpGammaOperation(VYRPIXWARPGAMMA* record);
+uint32_t CreateWarpGammaOperation(const VYRPIXIMAGEINFO* reference, VYRPIXWARPGAMMA* record, uint64_t& gamma);
+uint32_t ReleaseWarpGammaOperation(uint64_t gamma);
+uint32_t InitializeWarpContourOperation(VYRPIXWARPCONTOUR* record);
+uint32_t DetectContourOperation(const VYRPIXIMAGEINFO* image, VYRPIXWARPCONTOUR* record, uint64_t& contour);
+uint32_t ReleaseContourOperation(uint64_t contour);
+uint32_t CorrectWarpOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                              VYRPIXWARPCORRECT* record);
+
+// The handles of each kind that are live (made and not yet released), for
 // the test builds that watch that no page leaves one behind.
 size_t LiveColorGapStreams();
+size_t LiveWarpGammas();
+size_t LiveContours();
 
 }  // namespace vyrpix

@@ -1,5 +1,6 @@
-// The correction sheets (see CorrectionSheets.h). Shifted planes sample a
-// piecewise-linear scene.
+// The correction sheets (see CorrectionSheets.h). A bowed page maps each
+// column of a flat page onto its own bowed span, nearest line, so glyph
+// edges stay hard. Shifted planes sample a piecewise-linear scene.
 #include "tools/scansim/CorrectionSheets.h"
 
 #include <algorithm>
@@ -12,6 +13,28 @@ namespace {
 constexpr uint8_t kLightBar = 220;
 constexpr uint8_t kDarkBarLeft = 30;
 constexpr uint8_t kDarkBarRight = 90;
+
+uint8_t BackingAt(const BowedPage& page, uint32_t x) {
+  const double middle = (page.width - 1) / 2.0;
+  const double t = middle > 0 ? (x - middle) / middle : 0.0;
+  return static_cast<uint8_t>(std::lround(std::max(0.0, page.backing - page.falloff * t * t)));
+}
+
+void PutLevel(SheetImage& sheet, uint32_t x, uint32_t y, const uint8_t* samples) {
+  uint8_t* pixel = sheet.pixels.data() + uint64_t{y} * sheet.BytesPerLine() + uint64_t{x} * sheet.samplesPerPixel;
+  std::copy(samples, samples + sheet.samplesPerPixel, pixel);
+}
+
+// The flat page: paper with glyph text inside a margin of two glyphs.
+SheetImage FlatPaper(const BowedPage& page) {
+  SheetImage paper = MakePlainSheet(page.paperRight - page.paperLeft, page.paperLength, page.colour, page.resolution,
+                                    Gray(page.paper));
+  GlyphText text;
+  text.glyphHeight = page.glyphHeight;
+  text.margin = 2 * page.glyphHeight;
+  DrawGlyphText(paper, text, page.seed);
+  return paper;
+}
 
 // The bars' scene at a position y along the path (continuous, in lines).
 double BarScene(double y, uint32_t period, double dark) {
@@ -30,6 +53,40 @@ double BarScene(double y, uint32_t period, double dark) {
 }
 
 }  // namespace
+
+double BowAt(const BowedPage& page, double bow, uint32_t x) {
+  const double middle = (page.paperLeft + page.paperRight - 1) / 2.0;
+  const double half = (page.paperRight - page.paperLeft) / 2.0;
+  const double t = (x - middle) / half;
+  return bow * std::max(0.0, 1.0 - t * t);
+}
+
+SheetImage MakeBowedSheet(const BowedPage& page) {
+  SheetImage sheet = MakeBackingReference(page, page.height);
+  const SheetImage flat = FlatPaper(page);
+  for (uint32_t x = page.paperLeft; x < page.paperRight; ++x) {
+    const double top = page.paperTop + BowAt(page, page.topBow, x);
+    const double bottom = page.paperTop + page.paperLength + BowAt(page, page.bottomBow, x);
+    const double scale = page.paperLength / (bottom - top);
+    for (uint32_t y = 0; y < page.height; ++y) {
+      const double at = y + 0.5;  // the pixel's centre
+      if (at < top || at >= bottom) continue;
+      const auto line = std::min(page.paperLength - 1, static_cast<uint32_t>((at - top) * scale));
+      PutLevel(sheet, x, y, flat.Line(line) + uint64_t{x - page.paperLeft} * flat.samplesPerPixel);
+    }
+  }
+  return sheet;
+}
+
+SheetImage MakeBackingReference(const BowedPage& page, uint32_t lines) {
+  SheetImage sheet = MakePlainSheet(page.width, lines, page.colour, page.resolution, Gray(page.backing));
+  for (uint32_t x = 0; x < page.width; ++x) {
+    const uint8_t level = BackingAt(page, x);
+    const uint8_t samples[3] = {level, level, level};
+    for (uint32_t y = 0; y < lines; ++y) PutLevel(sheet, x, y, samples);
+  }
+  return sheet;
+}
 
 SheetImage MakeShiftedPlanesSheet(uint32_t width, uint32_t height, uint32_t resolution, const int32_t lead64[3],
                                   uint32_t period) {

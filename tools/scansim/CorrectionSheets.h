@@ -1,10 +1,15 @@
 // Sample sheets for the sheet corrections, each known to the pixel:
 //
+//   bowed pages     paper on a backing whose top and bottom edges and text
+//                   lines sink towards the middle column, as a thick book
+//                   or a curled sheet comes out, with the sheet-free
+//                   reference of the same backing;
 //   shifted planes  gray bars across a colour sheet as a sensor reads them
 //                   whose red, green and blue lines lie apart along the
 //                   paper path.
 //
-// Every sheet is the same on every platform.
+// Every sheet is seeded where it has anything random and is the same on
+// every platform.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +17,36 @@
 #include "tools/scansim/DetectionSheets.h"
 
 namespace scansim {
+
+// ---------------------------------------------------------------- bowed pages
+
+struct BowedPage {
+  uint32_t width = 800;
+  uint32_t height = 1000;
+  uint32_t resolution = 300;
+  bool colour = false;
+  uint32_t paperLeft = 60;  // the paper's columns [left, right)
+  uint32_t paperRight = 740;
+  uint32_t paperTop = 80;  // the flat paper's lines [top, top + length)
+  uint32_t paperLength = 800;
+  double topBow = 20;  // pixels the edge sinks at the paper's middle column
+  double bottomBow = 20;
+  uint32_t glyphHeight = 24;
+  uint32_t seed = 1;
+  uint8_t backing = 16;  // at the middle column
+  uint8_t falloff = 8;   // the backing is darker by this much at the sheet's ends
+  uint8_t paper = 235;
+};
+
+// How far the edge of `bow` sinks at column x: `bow` at the paper's middle,
+// 0 at its ends, a parabola between.
+double BowAt(const BowedPage& page, double bow, uint32_t x);
+// The sheet: a flat page of glyph text mapped column by column onto the
+// bowed edges (a paper line at fraction f of the flat length lies at
+// fraction f between the column's bowed top and bottom).
+SheetImage MakeBowedSheet(const BowedPage& page);
+// The backing of the page with no sheet on it, `lines` lines.
+SheetImage MakeBackingReference(const BowedPage& page, uint32_t lines);
 
 // ---------------------------------------------------------------- shifted planes
 

@@ -26,7 +26,10 @@ TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), names));
   EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError", "DetectWidth", "DetectColorMode", "IsColorImage",
                                           "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation",
-                                          "ColorGapCorrect", "ReleaseColorGapHandle"}));
+                                          "ColorGapCorrect", "ReleaseColorGapHandle", "InitializeWarpGammaInfo",
+                                          "CreateGammaForWarpCorrection", "ReleaseGammaForWarpCorrection",
+                                          "InitializeWarpContourInfo", "DetectContour", "ReleaseWarpCorrectionHandle",
+                                          "CorrectWarp"}));
 }
 
 // ------------------------------------------------------------ broken image records
