@@ -1,18 +1,62 @@
-// The correction sheets (see CorrectionSheets.h). A bowed page maps each
-// column of a flat page onto its own bowed span, nearest line, so glyph
-// edges stay hard. Shifted planes sample a piecewise-linear scene.
+// The correction sheets (see CorrectionSheets.h). Punch marks are drawn by
+// area coverage: each pixel near an edge is split 8 x 8 and takes the share
+// of the samples inside the mark. A bowed page maps each column of a flat
+// page onto its own bowed span, nearest line, so glyph edges stay hard.
+// Shifted planes sample a piecewise-linear scene. std::minstd_rand, whose
+// sequence the standard fixes, gives the grain.
 #include "tools/scansim/CorrectionSheets.h"
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace scansim {
 
 namespace {
 
+constexpr double kMmPerInch = 25.4;
+constexpr int kCoverageSteps = 8;
+constexpr double kFilingSpacingMm = 80;
 constexpr uint8_t kLightBar = 220;
 constexpr uint8_t kDarkBarLeft = 30;
 constexpr uint8_t kDarkBarRight = 90;
+
+double PixelsOf(double mm, uint32_t resolution) { return mm * resolution / kMmPerInch; }
+
+// Whether the point (x, y), in pixels from the mark's centre, lies in it.
+bool InMark(MarkShape shape, double radius, double x, double y) {
+  switch (shape) {
+    case MarkShape::Square:
+      return std::fabs(x) <= radius && std::fabs(y) <= radius;
+    case MarkShape::Ring: {
+      const double d = std::hypot(x, y);
+      return d <= radius && d >= radius * 2.0 / 3.0;
+    }
+    case MarkShape::Disc:
+    default:
+      return std::hypot(x, y) <= radius;
+  }
+}
+
+// The share of pixel (px, py) the mark covers.
+double Coverage(const PunchMark& mark, double cx, double cy, double radius, uint32_t px, uint32_t py) {
+  int inside = 0;
+  for (int sy = 0; sy < kCoverageSteps; ++sy) {
+    for (int sx = 0; sx < kCoverageSteps; ++sx) {
+      const double x = px + (sx + 0.5) / kCoverageSteps - cx;
+      const double y = py + (sy + 0.5) / kCoverageSteps - cy;
+      inside += InMark(mark.shape, radius, x, y) ? 1 : 0;
+    }
+  }
+  return static_cast<double>(inside) / (kCoverageSteps * kCoverageSteps);
+}
+
+void Blend(SheetImage& sheet, uint32_t x, uint32_t y, uint8_t level, double share) {
+  uint8_t* pixel = sheet.pixels.data() + uint64_t{y} * sheet.BytesPerLine() + uint64_t{x} * sheet.samplesPerPixel;
+  for (uint32_t c = 0; c < sheet.samplesPerPixel; ++c) {
+    pixel[c] = static_cast<uint8_t>(std::lround(pixel[c] + share * (level - pixel[c])));
+  }
+}
 
 uint8_t BackingAt(const BowedPage& page, uint32_t x) {
   const double middle = (page.width - 1) / 2.0;
@@ -53,6 +97,46 @@ double BarScene(double y, uint32_t period, double dark) {
 }
 
 }  // namespace
+
+void DrawPunchMarks(SheetImage& sheet, const std::vector<PunchMark>& marks, uint8_t level) {
+  for (const PunchMark& mark : marks) {
+    const double cx = PixelsOf(mark.xMm, sheet.resolution);
+    const double cy = PixelsOf(mark.yMm, sheet.resolution);
+    const double radius = PixelsOf(mark.sizeMm, sheet.resolution) / 2.0;
+    const auto from = [](double v) { return static_cast<uint32_t>(std::max(0.0, std::floor(v))); };
+    const uint32_t left = from(cx - radius - 1);
+    const uint32_t top = from(cy - radius - 1);
+    const uint32_t right = std::min(sheet.width, from(cx + radius + 2));
+    const uint32_t bottom = std::min(sheet.height, from(cy + radius + 2));
+    for (uint32_t y = top; y < bottom; ++y) {
+      for (uint32_t x = left; x < right; ++x) {
+        const double share = Coverage(mark, cx, cy, radius, x, y);
+        if (share > 0) Blend(sheet, x, y, level, share);
+      }
+    }
+  }
+}
+
+std::vector<PunchMark> FilingHoles(const SheetImage& sheet, double fromEdgeMm) {
+  const double middleMm = sheet.height * kMmPerInch / sheet.resolution / 2.0;
+  std::vector<PunchMark> holes;
+  for (int i = -1; i <= 1; ++i) holes.push_back(PunchMark{fromEdgeMm, middleMm + i * kFilingSpacingMm, 6});
+  return holes;
+}
+
+PunchMark MirroredMark(const PunchMark& mark, const SheetImage& sheet) {
+  PunchMark mirrored = mark;
+  mirrored.xMm = sheet.width * kMmPerInch / sheet.resolution - mark.xMm;
+  return mirrored;
+}
+
+void AddPaperGrain(SheetImage& sheet, uint32_t seed) {
+  std::minstd_rand random(seed + 1);
+  for (uint8_t& sample : sheet.pixels) {
+    const int value = sample + static_cast<int>(random() % 5) - 2;
+    sample = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  }
+}
 
 double BowAt(const BowedPage& page, double bow, uint32_t x) {
   const double middle = (page.paperLeft + page.paperRight - 1) / 2.0;

@@ -1,5 +1,9 @@
 // Sample sheets for the sheet corrections, each known to the pixel:
 //
+//   punched pages   marks the backing shows through where a sheet is
+//                   punched: discs of a filing punch, and the shapes that
+//                   are no holes (a large disc, a square, a ring like a
+//                   letter o), drawn with the soft rim a scanner sees;
 //   bowed pages     paper on a backing whose top and bottom edges and text
 //                   lines sink towards the middle column, as a thick book
 //                   or a curled sheet comes out, with the sheet-free
@@ -13,10 +17,37 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tools/scansim/DetectionSheets.h"
 
 namespace scansim {
+
+// ---------------------------------------------------------------- punched pages
+
+enum class MarkShape { Disc, Square, Ring };
+
+struct PunchMark {
+  double xMm = 0;  // centre, from the sheet's left and top edges
+  double yMm = 0;
+  double sizeMm = 6;  // across
+  MarkShape shape = MarkShape::Disc;
+};
+
+// The backing seen through a hole.
+constexpr uint8_t kHoleLevel = 24;
+
+// Draws the marks in `level`; each edge pixel takes the share of it the
+// mark covers, so the rim is soft as a scanner sees it. A ring's stroke is
+// a sixth of its size, a letter o's.
+void DrawPunchMarks(SheetImage& sheet, const std::vector<PunchMark>& marks, uint8_t level = kHoleLevel);
+// The three 6 mm discs of a filing punch, `fromEdgeMm` from the left edge
+// (their centres), 80 mm apart about the middle of the sheet.
+std::vector<PunchMark> FilingHoles(const SheetImage& sheet, double fromEdgeMm = 12);
+// Where the other side of the sheet, turned over left to right, has the mark.
+PunchMark MirroredMark(const PunchMark& mark, const SheetImage& sheet);
+// Paper with a seeded grain of +-2 levels, as the paper of a scan has.
+void AddPaperGrain(SheetImage& sheet, uint32_t seed);
 
 // ---------------------------------------------------------------- bowed pages
 
