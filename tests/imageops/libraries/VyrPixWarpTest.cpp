@@ -319,6 +319,26 @@ TEST(WarpHandles, NoHandleOfEitherKindIsLeftBehind) {
   EXPECT_NE(releaseGamma(gamma), 0u);
   EXPECT_EQ(live(1), 0);
   EXPECT_EQ(live(2), 0);
+
+  // The watching build keeps the lines the last call was given, and no
+  // byte past them.
+  auto lastBytes = pix.Bind<uint32_t (*)(const char*, uint8_t*, uint32_t)>("VyrPixLastImageBytes");
+  std::vector<uint8_t> planes = {1, 2, 3, 4, 5, 6, 99, 99};
+  VYRPIXIMAGEINFO line = RecordOf(bowed);
+  line.lpData = planes.data();
+  line.lWidth = 2;
+  line.lHeight = 1;
+  line.lSync = 2;
+  line.lSpp = 3;
+  line.lRGBOrder = kVyrPixLineOrder;
+  line.ullDataSize = planes.size();
+  EXPECT_EQ(detect(&line, &record, nullptr), 0u);  // the gamma is gone
+  std::vector<uint8_t> seen(8, 0);
+  ASSERT_EQ(lastBytes("DetectContour", seen.data(), 8), 6u);
+  EXPECT_EQ(seen, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+  line.lHeight = 0;
+  EXPECT_EQ(detect(&line, &record, nullptr), 0u);
+  EXPECT_EQ(lastBytes("DetectContour", nullptr, 0), 0u);
 }
 
 // ------------------------------------------------------------ refusals write nothing
