@@ -32,6 +32,29 @@ TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
                                           "CorrectWarp"}));
 }
 
+// The test builds short of the corrections, for their wrappers' tests of a
+// library without them.
+TEST(VyrPixFixtures, TheBuildsShortOfACorrectionLackExactlyItsEntryPoints) {
+  const std::set<std::string> colourGap = {"ColorGapCorrect", "ReleaseColorGapHandle"};
+  const std::set<std::string> warp = {"InitializeWarpGammaInfo",     "CreateGammaForWarpCorrection",
+                                      "ReleaseGammaForWarpCorrection", "InitializeWarpContourInfo",
+                                      "DetectContour",               "ReleaseWarpCorrectionHandle",
+                                      "CorrectWarp"};
+  std::set<std::string> shipped;
+  ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), shipped));
+  const struct {
+    const char* fixture;
+    const std::set<std::string>& missing;
+  } cases[] = {{"pixnocolorgap", colourGap}, {"pixnowarp", warp}};
+  for (const auto& test : cases) {
+    std::set<std::string> names;
+    ASSERT_TRUE(codectest::ListExports(vyrtest::FixtureLibrary(test.fixture, "vyrpix.dll"), names)) << test.fixture;
+    std::set<std::string> expected = shipped;
+    for (const std::string& name : test.missing) EXPECT_EQ(expected.erase(name), 1u) << name;
+    EXPECT_EQ(names, expected) << test.fixture;
+  }
+}
+
 // ------------------------------------------------------------ broken image records
 
 // An 8 x 4 gray page whose bytes are exactly what its record promises, so
