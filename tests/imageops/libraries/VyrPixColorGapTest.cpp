@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "imageops/libraries/PixTestSupport.h"
@@ -280,6 +282,29 @@ TEST_F(ColorGap, AReleasedOrMadeUpHandleIsRefused) {
     EXPECT_EQ(band.lHeight, static_cast<int32_t>(kBand));
     EXPECT_EQ(release(&record), uint32_t{VYRPIX_E_HANDLE});
   }
+}
+
+TEST_F(ColorGap, PagesOnSeveralThreadsKeepToTheirOwnHandles) {
+  const scansim::SheetImage half = scansim::MakeShiftedPlanesSheet(kWidth, kLines, 300, kLead300);
+  const int32_t far[3] = {-7 * 64, 0, 64};
+  const scansim::SheetImage seven = scansim::MakeShiftedPlanesSheet(kWidth, kLines, 300, far);
+  const uint32_t farPositions[3] = {116 + 7 * 64, 116, 116 - 64};
+  const VYRPIXCOLORGAPPARAM halfParameter = Positions(kPositions300);
+  const VYRPIXCOLORGAPPARAM farParameter = Positions(farPositions);
+  const std::vector<uint8_t> halfAlone = Banded(half.pixels, kWidth, RecordFor(halfParameter), kBand);
+  const std::vector<uint8_t> farAlone = Banded(seven.pixels, kWidth, RecordFor(farParameter), 37);
+  EXPECT_LE(WorstGap(farAlone), 3u);
+  std::atomic<int> wrong{0};
+  const auto run = [&](const scansim::SheetImage* sheet, const VYRPIXCOLORGAPPARAM* parameter, uint32_t band,
+                       const std::vector<uint8_t>* alone) {
+    for (int i = 0; i < 6; ++i)
+      if (Banded(sheet->pixels, kWidth, RecordFor(*parameter), band) != *alone) ++wrong;
+  };
+  std::thread first(run, &half, &halfParameter, kBand, &halfAlone);
+  std::thread second(run, &seven, &farParameter, 37u, &farAlone);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // ------------------------------------------------------------ handles of a page (the watching build)
