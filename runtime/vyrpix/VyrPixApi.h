@@ -506,3 +506,198 @@ using PFN_GammaFuncEx = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXI
 // ReduceMoire and its four release entries.
 using PFN_ReduceMoire = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                      VYRPIXREDUCEMOIRE* record);
+
+// ================================================================ sheet corrections
+//
+// Colour-gap correction and warp correction. Both keep what a page needs
+// between calls behind a handle (a number of the library's own, never an
+// address: a handle the library did not give, or one already released, is
+// refused).
+
+constexpr uint32_t VYRPIX_E_NO_CONTOUR = 0x0120;  // DetectContour found no paper edge
+
+// ---------------------------------------------------------------- ColorGapCorrect
+
+// The sensor's geometry: values 1 to 3 are where the red, green and blue
+// lines lie along the paper path, in 1/64 line; values 4 to 13 are carried
+// and not read. Each plane is resampled linearly by (v - v_green) / 64
+// lines: corrected line y of a plane is the plane at y + (v - v_green) / 64.
+// Offsets beyond kVyrPixColorGapMaxOffset lines are refused.
+constexpr uint32_t kVyrPixColorGapMaxOffset = 16;
+struct VYRPIXCOLORGAPPARAM {
+  uint32_t cbSize = sizeof(VYRPIXCOLORGAPPARAM);
+  uint32_t dwRedPosition = 0;
+  uint32_t dwGreenPosition = 0;
+  uint32_t dwBluePosition = 0;
+  uint32_t dwReserved16[10] = {};
+};
+static_assert(sizeof(VYRPIXCOLORGAPPARAM) == 56 && std::is_standard_layout_v<VYRPIXCOLORGAPPARAM>);
+static_assert(offsetof(VYRPIXCOLORGAPPARAM, dwRedPosition) == 4 &&
+              offsetof(VYRPIXCOLORGAPPARAM, dwGreenPosition) == 8 &&
+              offsetof(VYRPIXCOLORGAPPARAM, dwBluePosition) == 12 && offsetof(VYRPIXCOLORGAPPARAM, dwReserved16) == 16);
+
+// A page is corrected in one call or band by band. The first call of a
+// band-by-band page (final flag 0, no handle) makes the handle; every call
+// gives back fewer lines than it took, as many as it holds (dwHeldLines:
+// the reach of the largest offset, rounded up, plus one); the call with the
+// final flag 1 gives back every line still held and releases the handle
+// (ullHandle becomes 0). A page in one call (final flag 1, no handle) makes
+// no handle. The last call's source may have 0 lines: it then only gives
+// back the held lines. The geometry, parameter block, gamma table, matrix
+// and direction of the first call hold for the whole page.
+//
+// The destination receives the corrected lines, its height and data size
+// set to them; it may be the source's own memory (the call then works in
+// place), and must hold the lines the call gives back. 24-bit colour in
+// pixel order only.
+//
+// Tone: a gamma table (256 entries, the tone curve already applied to the
+// image) makes the interpolation run on values mapped back through its
+// inverse, and the curve is applied again after it; a matrix (three rows of
+// three, 1024 = 1.0, already applied to the image before the curve) is
+// undone before the interpolation and applied again after it. A table that
+// is not monotonic, or a matrix without an inverse, is refused.
+struct VYRPIXCOLORGAP {
+  uint32_t cbSize = sizeof(VYRPIXCOLORGAP);
+  uint8_t byFinal = 0;  // 1: give back every line
+  uint8_t byReserved5[3] = {};
+  uint32_t dwHeldLines = 0;  // out: lines taken and not yet given back
+  uint32_t dwReserved12 = 0;
+  uint64_t ullHandle = 0;
+  const VYRPIXCOLORGAPPARAM* pParameter = nullptr;
+  uint8_t byReserved32[28] = {};
+  uint32_t dwUpsideDown = 0;  // 1: the side is turned by 180 degrees, the offsets are reversed
+  const uint8_t* pGamma = nullptr;
+  uint32_t dwGammaLength = 0;  // 256, or 0 for none
+  int32_t lMatrix[9] = {};
+  uint8_t byMatrixOn = 0;
+  uint8_t byReserved113[7] = {};
+};
+static_assert(sizeof(VYRPIXCOLORGAP) == 120 && std::is_standard_layout_v<VYRPIXCOLORGAP>);
+static_assert(offsetof(VYRPIXCOLORGAP, byFinal) == 4 && offsetof(VYRPIXCOLORGAP, dwHeldLines) == 8 &&
+              offsetof(VYRPIXCOLORGAP, ullHandle) == 16 && offsetof(VYRPIXCOLORGAP, pParameter) == 24 &&
+              offsetof(VYRPIXCOLORGAP, dwUpsideDown) == 60 && offsetof(VYRPIXCOLORGAP, pGamma) == 64 &&
+              offsetof(VYRPIXCOLORGAP, dwGammaLength) == 72 && offsetof(VYRPIXCOLORGAP, lMatrix) == 76 &&
+              offsetof(VYRPIXCOLORGAP, byMatrixOn) == 112);
+
+// ---------------------------------------------------------------- warp correction
+
+// The warp gamma of a side: the level of every column of the side's
+// sheet-free reference image (the backing as the sensor sees it), against
+// which DetectContour tells paper from backing. Reference columns are
+// stretched over an image of another width. The entry points of this group
+// answer nonzero (a handle, or 1) for success and 0 for failure;
+// IpGetLastError says why.
+struct VYRPIXWARPGAMMA {
+  uint32_t cbSize = sizeof(VYRPIXWARPGAMMA);
+  uint32_t dwStatistic = 0;  // how a column's level is taken: set by InitializeWarpGammaInfo
+  uint32_t dwColumns = 0;    // out: the reference's columns
+  uint32_t dwMeanLevel = 0;  // out: the mean of the column levels
+  uint8_t byReserved16[32] = {};
+};
+static_assert(sizeof(VYRPIXWARPGAMMA) == 48 && std::is_standard_layout_v<VYRPIXWARPGAMMA>);
+static_assert(offsetof(VYRPIXWARPGAMMA, dwStatistic) == 4 && offsetof(VYRPIXWARPGAMMA, dwColumns) == 8 &&
+              offsetof(VYRPIXWARPGAMMA, dwMeanLevel) == 12);
+enum : uint32_t { kVyrPixWarpLevelMedian = 1, kVyrPixWarpLevelMean = 2 };
+
+// The page contour: per column the paper's top and bottom, where the
+// brightness leaves the column's reference level by more than the
+// threshold for a run of lines, each smoothed by a running median over
+// dwMedianWidth thousandths of an inch of columns; and the first and last
+// paper columns (columns where the paper holds over the median's width).
+// InitializeWarpContourInfo sets the defaults; the caller sets the gamma.
+struct VYRPIXWARPCONTOUR {
+  uint32_t cbSize = sizeof(VYRPIXWARPCONTOUR);
+  uint32_t dwReserved4 = 0;
+  uint64_t ullGamma = 0;        // the side's warp gamma
+  uint32_t dwThreshold = 0;     // levels; default 32 (an eighth of the range)
+  uint32_t dwMedianWidth = 0;   // 1/1000 inch; default 100
+  uint32_t dwRunLines = 0;      // lines the brightness must stay off the backing; default 3
+  uint32_t dwReserved28 = 0;
+  uint32_t dwFirstColumn = 0;   // out: the first paper column
+  uint32_t dwLastColumn = 0;    // out: the last paper column
+  uint32_t dwHighestTop = 0;    // out: the least top of the paper columns
+  uint32_t dwMedianLength = 0;  // out: the median of their lengths (bottom - top + 1)
+  uint8_t byReserved48[144] = {};
+};
+static_assert(sizeof(VYRPIXWARPCONTOUR) == 192 && std::is_standard_layout_v<VYRPIXWARPCONTOUR>);
+static_assert(offsetof(VYRPIXWARPCONTOUR, ullGamma) == 8 && offsetof(VYRPIXWARPCONTOUR, dwThreshold) == 16 &&
+              offsetof(VYRPIXWARPCONTOUR, dwMedianWidth) == 20 && offsetof(VYRPIXWARPCONTOUR, dwRunLines) == 24 &&
+              offsetof(VYRPIXWARPCONTOUR, dwFirstColumn) == 32 && offsetof(VYRPIXWARPCONTOUR, dwLastColumn) == 36 &&
+              offsetof(VYRPIXWARPCONTOUR, dwHighestTop) == 40 && offsetof(VYRPIXWARPCONTOUR, dwMedianLength) == 44);
+
+// Why DetectContour failed: its code and a text of the library's (static,
+// never to be freed). Null, or filled only on failure.
+struct VYRPIXWARPERROR {
+  uint32_t cbSize = sizeof(VYRPIXWARPERROR);
+  uint8_t byReserved4[16] = {};
+  int32_t lCode = 0;
+  const char* lpText = nullptr;
+};
+static_assert(sizeof(VYRPIXWARPERROR) == 32 && std::is_standard_layout_v<VYRPIXWARPERROR>);
+static_assert(offsetof(VYRPIXWARPERROR, lCode) == 20 && offsetof(VYRPIXWARPERROR, lpText) == 24);
+
+// The correction: each paper column is mapped linearly (top to bottom)
+// onto the highest top and the median length of the contour; what lies
+// outside the paper is the background colour (dwFillOutside 1) or the
+// source's own pixels (0). Lines above dwTopFillLines are the caller's and
+// are not written. The corrected box (dwReportBox 1) is written in pixels,
+// right and bottom exclusive. Gray, and colour in pixel or line order; the
+// destination has the source's geometry and is not its memory.
+struct VYRPIXWARPCORRECT {
+  uint32_t cbSize = sizeof(VYRPIXWARPCORRECT);
+  uint32_t dwReserved4 = 0;
+  uint64_t ullContour = 0;
+  uint8_t byReserved16[8] = {};
+  uint32_t dwFillOutside = 1;  // 0 or 1
+  uint32_t dwBackground = 0;   // a VyrPixColor; gray images take its red
+  uint32_t dwReserved32 = 0;
+  uint32_t dwReportBox = 1;  // 0 or 1
+  uint32_t dwReserved40 = 0;
+  uint32_t dwTopFillLines = 0;
+  uint32_t dwLeft = 0;  // out
+  uint32_t dwRight = 0;
+  uint32_t dwTop = 0;
+  uint32_t dwBottom = 0;
+};
+static_assert(sizeof(VYRPIXWARPCORRECT) == 64 && std::is_standard_layout_v<VYRPIXWARPCORRECT>);
+static_assert(offsetof(VYRPIXWARPCORRECT, ullContour) == 8 && offsetof(VYRPIXWARPCORRECT, dwFillOutside) == 24 &&
+              offsetof(VYRPIXWARPCORRECT, dwBackground) == 28 && offsetof(VYRPIXWARPCORRECT, dwReportBox) == 36 &&
+              offsetof(VYRPIXWARPCORRECT, dwTopFillLines) == 44 && offsetof(VYRPIXWARPCORRECT, dwLeft) == 48 &&
+              offsetof(VYRPIXWARPCORRECT, dwRight) == 52 && offsetof(VYRPIXWARPCORRECT, dwTop) == 56 &&
+              offsetof(VYRPIXWARPCORRECT, dwBottom) == 60);
+
+// ---------------------------------------------------------------- entry points of the corrections
+
+VYR_PIX_API uint32_t ColorGapCorrect(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXCOLORGAP* record);
+// Releases the record's handle mid-page (held lines are dropped); 0 after.
+VYR_PIX_API uint32_t ReleaseColorGapHandle(VYRPIXCOLORGAP* record);
+// Nonzero on success.
+VYR_PIX_API uint32_t InitializeWarpGammaInfo(VYRPIXWARPGAMMA* record);
+// The warp gamma's handle, 0 on failure.
+VYR_PIX_API uint64_t CreateGammaForWarpCorrection(const VYRPIXIMAGEINFO* reference, VYRPIXWARPGAMMA* record);
+// Nonzero on success.
+VYR_PIX_API uint32_t ReleaseGammaForWarpCorrection(uint64_t gamma);
+// Nonzero on success.
+VYR_PIX_API uint32_t InitializeWarpContourInfo(VYRPIXWARPCONTOUR* record);
+// The contour's handle, 0 on failure (the error record, when given, says why).
+VYR_PIX_API uint64_t DetectContour(const VYRPIXIMAGEINFO* image, VYRPIXWARPCONTOUR* record, VYRPIXWARPERROR* error);
+// Nonzero on success.
+VYR_PIX_API uint32_t ReleaseWarpCorrectionHandle(uint64_t contour);
+// A code, VYRPIX_OK for success.
+VYR_PIX_API uint32_t CorrectWarp(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXWARPCORRECT* record);
+
+using PFN_ColorGapCorrect = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                         VYRPIXCOLORGAP* record);
+using PFN_ReleaseColorGapHandle = uint32_t (*)(VYRPIXCOLORGAP* record);
+using PFN_InitializeWarpGammaInfo = uint32_t (*)(VYRPIXWARPGAMMA* record);
+using PFN_CreateGammaForWarpCorrection = uint64_t (*)(const VYRPIXIMAGEINFO* reference, VYRPIXWARPGAMMA* record);
+using PFN_ReleaseGammaForWarpCorrection = uint32_t (*)(uint64_t gamma);
+using PFN_InitializeWarpContourInfo = uint32_t (*)(VYRPIXWARPCONTOUR* record);
+using PFN_DetectContour = uint64_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXWARPCONTOUR* record,
+                                       VYRPIXWARPERROR* error);
+using PFN_ReleaseWarpCorrectionHandle = uint32_t (*)(uint64_t contour);
+using PFN_CorrectWarp = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXWARPCORRECT* record);

@@ -21,13 +21,40 @@ class VyrPixLibrary : public ::testing::Test {
   PFN_IpGetLastError lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
 };
 
-TEST_F(VyrPixLibrary, ExportsExactlyItsFifteenEntryPoints) {
+TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
   std::set<std::string> names;
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), names));
   EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError", "DetectWidth", "DetectColorMode", "IsColorImage",
                                           "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation",
                                           "GetGammaData", "GammaFuncEx", "ReduceMoire", "MaskFilterH", "MaskFilterV",
-                                          "ResolutionConvertH", "ResolutionConvertV"}));
+                                          "ResolutionConvertH", "ResolutionConvertV",
+                                          "ColorGapCorrect", "ReleaseColorGapHandle", "InitializeWarpGammaInfo",
+                                          "CreateGammaForWarpCorrection", "ReleaseGammaForWarpCorrection",
+                                          "InitializeWarpContourInfo", "DetectContour", "ReleaseWarpCorrectionHandle",
+                                          "CorrectWarp"}));
+}
+
+// The test builds short of the corrections, for their wrappers' tests of a
+// library without them.
+TEST(VyrPixFixtures, TheBuildsShortOfACorrectionLackExactlyItsEntryPoints) {
+  const std::set<std::string> colourGap = {"ColorGapCorrect", "ReleaseColorGapHandle"};
+  const std::set<std::string> warp = {"InitializeWarpGammaInfo",     "CreateGammaForWarpCorrection",
+                                      "ReleaseGammaForWarpCorrection", "InitializeWarpContourInfo",
+                                      "DetectContour",               "ReleaseWarpCorrectionHandle",
+                                      "CorrectWarp"};
+  std::set<std::string> shipped;
+  ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), shipped));
+  const struct {
+    const char* fixture;
+    const std::set<std::string>& missing;
+  } cases[] = {{"pixnocolorgap", colourGap}, {"pixnowarp", warp}};
+  for (const auto& test : cases) {
+    std::set<std::string> names;
+    ASSERT_TRUE(codectest::ListExports(vyrtest::FixtureLibrary(test.fixture, "vyrpix.dll"), names)) << test.fixture;
+    std::set<std::string> expected = shipped;
+    for (const std::string& name : test.missing) EXPECT_EQ(expected.erase(name), 1u) << name;
+    EXPECT_EQ(names, expected) << test.fixture;
+  }
 }
 
 // ------------------------------------------------------------ broken image records
