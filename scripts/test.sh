@@ -31,6 +31,12 @@ need_pkg libjpeg62-turbo-dev
 need_pkg libtiff-dev
 need_pkg libstb-dev
 need_pkg libbenchmark-dev
+# The page detectors' tests read the same pages with independent readers
+# (zxing-cpp for barcodes, leptonica for text orientation), found through
+# pkg-config.
+need_cmd pkg-config pkgconf
+need_pkg libzxing-dev
+need_pkg libleptonica-dev
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   SUDO=""

@@ -9,6 +9,7 @@
 // the start guard and every digit must stay near it. Cost: twenty
 // comparisons per digit.
 #include <cmath>
+#include <string_view>
 
 #include "runtime/vyrcodes/Symbologies.h"
 
@@ -143,20 +144,29 @@ bool ReadUpcE(const Runs& runs, size_t bar, double module, RawRead& read) {
 
 std::string UpcEToUpcA(const std::string& upcE) {
   // upcE: number system, six digits (check, when present, not used).
-  const std::string d = upcE.substr(1, 6);
-  const std::string system = upcE.substr(0, 1);
+  // Built by appends: concatenated temporaries trip a false overlap
+  // warning of the cross compiler at -O3.
+  if (upcE.size() < 7) return std::string();
+  const std::string_view d = std::string_view(upcE).substr(1, 6);
+  std::string upcA(1, upcE[0]);
+  upcA.reserve(11);
   switch (d[5]) {
     case '0':
     case '1':
     case '2':
-      return system + d.substr(0, 2) + d[5] + "0000" + d.substr(2, 3);
+      upcA.append(d.substr(0, 2)).append(1, d[5]).append("0000").append(d.substr(2, 3));
+      break;
     case '3':
-      return system + d.substr(0, 3) + "00000" + d.substr(3, 2);
+      upcA.append(d.substr(0, 3)).append("00000").append(d.substr(3, 2));
+      break;
     case '4':
-      return system + d.substr(0, 4) + "00000" + d[4];
+      upcA.append(d.substr(0, 4)).append("00000").append(1, d[4]);
+      break;
     default:
-      return system + d.substr(0, 5) + "0000" + d[5];
+      upcA.append(d.substr(0, 5)).append("0000").append(1, d[5]);
+      break;
   }
+  return upcA;
 }
 
 bool DecodeEanUpc(const Runs& runs, size_t bar, RawRead& read) {

@@ -226,7 +226,11 @@ BarSymbol Ean(BarKind kind, const std::string& data, bool corruptCheck) {
     case BarKind::Ean8:
       return EanHalves(WithCheck(data, corruptCheck));
     case BarKind::UpcA: {
-      BarSymbol symbol = EanHalves("0" + WithCheck(data, corruptCheck));
+      // Built by insert: "0" + a temporary trips a false overlap warning of
+      // the cross compiler at -O3.
+      std::string digits = WithCheck(data, corruptCheck);
+      digits.insert(digits.begin(), '0');
+      BarSymbol symbol = EanHalves(digits);
       symbol.text = symbol.text.substr(1);
       return symbol;
     }

@@ -8,6 +8,8 @@
 #define ZX_USE_UTF8
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 #include "imageops/codecs/ExportTable.h"
