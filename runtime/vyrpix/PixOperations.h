@@ -18,6 +18,14 @@ uint32_t EraseBackPageOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEI
                                 VYRPIXERASEBACKPAGE* record);
 uint32_t RemoveShadowOperation(VYRPIXIMAGEINFO* image, VYRPIXREMOVESHADOW* record);
 uint32_t ColorSaturationOperation(const VYRPIXIMAGEINFO* image, VYRPIXCOLORSATURATION* record);
+uint32_t CountEdgeOperation(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record);
+uint32_t IsBlankPageOperation(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record);
+uint32_t DetectPatchCodeOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+uint32_t PatchSearchAreaOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+uint32_t DetectOutlineOperation(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* outline);
+uint32_t ImageMaskOperation(VYRPIXIMAGEINFO* image, const VYRPIXOUTLINE* outline);
+uint32_t ReleaseOutlineOperation(VYRPIXOUTLINE* outline);
+uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record);
 
 // The codes of the shared checks.
 inline uint32_t CodeOf(vyrrt::RasterFault fault) {

@@ -21,11 +21,13 @@ class VyrPixLibrary : public ::testing::Test {
   PFN_IpGetLastError lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
 };
 
-TEST_F(VyrPixLibrary, ExportsExactlyItsEightEntryPoints) {
+TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
   std::set<std::string> names;
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), names));
   EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError", "DetectWidth", "DetectColorMode", "IsColorImage",
-                                          "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation"}));
+                                          "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation",
+                                          "CountEdge", "IsBlankPageEx2", "ABCFilter", "DetectPatchCode",
+                                          "GetPatchSearchArea", "DetectOutline", "ImageMask", "ReleaseOutline"}));
 }
 
 // ------------------------------------------------------------ broken image records
