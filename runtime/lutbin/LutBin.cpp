@@ -11,9 +11,7 @@
 
 namespace {
 
-uint32_t Clip(int32_t value, uint32_t limit) {
-  return value < 0 ? 0u : std::min(static_cast<uint32_t>(value), limit);
-}
+uint32_t Clip(int32_t value, uint32_t limit) { return value < 0 ? 0u : std::min(static_cast<uint32_t>(value), limit); }
 
 // The offset below the mean that a black pixel must reach: 12 levels at
 // brightness 0, half a level less for every step of brightness.

@@ -15,11 +15,11 @@ namespace {
 // The pieces of a page the method works on: its strips' profiles and the
 // stroke width.
 struct Profiles {
-  uint32_t stripPixels = 0;      // the side of a strip, a multiple of 8
-  uint32_t uprightStrips = 0;    // strips across the width, each a row profile
-  uint32_t lyingStrips = 0;      // strips down the height, each a column profile
-  std::vector<uint32_t> rows;    // uprightStrips x height
-  std::vector<uint32_t> columns; // lyingStrips x width
+  uint32_t stripPixels = 0;          // the side of a strip, a multiple of 8
+  uint32_t uprightStrips = 0;        // strips across the width, each a row profile
+  uint32_t lyingStrips = 0;          // strips down the height, each a column profile
+  std::vector<uint32_t> rows;        // uprightStrips x height
+  std::vector<uint32_t> columns;     // lyingStrips x width
   std::vector<uint64_t> runLengths;  // count of black runs along rows, by length
 };
 
@@ -217,7 +217,7 @@ Sides SidesOf(const std::vector<uint32_t>& profiles, uint32_t strips, uint32_t l
 
 constexpr uint32_t kLeastLines = 3;
 constexpr uint32_t kLeastLinePerInch = 25;  // a line of text is at least 1/25 inch high (about 3 points)
-constexpr double kLeastMargin = 0.05;  // of the ink beside the cores, for one side to win
+constexpr double kLeastMargin = 0.05;       // of the ink beside the cores, for one side to win
 
 }  // namespace
 

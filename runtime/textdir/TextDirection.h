@@ -40,9 +40,9 @@ struct Bilevel {
 };
 
 struct Direction {
-  bool found = false;     // false: too little text, or no side that wins
-  uint32_t degrees = 0;   // the content's clockwise turn from upright: 0, 90, 180, 270
-  uint32_t lines = 0;     // the most lines of text any strip crossed
+  bool found = false;    // false: too little text, or no side that wins
+  uint32_t degrees = 0;  // the content's clockwise turn from upright: 0, 90, 180, 270
+  uint32_t lines = 0;    // the most lines of text any strip crossed
 };
 
 Direction RecognizeDirection(const Bilevel& page);

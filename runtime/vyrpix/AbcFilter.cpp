@@ -40,12 +40,8 @@ void SlidingMax(const uint8_t* values, size_t count, size_t step, uint32_t half,
 }  // namespace
 
 uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record) {
-  vyrrt::RasterView from;
-  if (const uint32_t code = CheckCall(record, source, vyrrt::RasterFormats{}, from); code != VYRPIX_OK) return code;
-  vyrrt::RasterView to;
-  if (const uint32_t code = CodeOf(vyrrt::ReadRaster(destination, vyrrt::RasterFormats{}, to)); code != VYRPIX_OK)
-    return code;
-  if (!to.SameGeometry(from)) return VYRPIX_E_GEOMETRY;
+  vyrrt::RasterView from, to;
+  if (const uint32_t code = CheckCopyCall(record, source, destination, from, to); code != VYRPIX_OK) return code;
   const int64_t side = int64_t{record->lLine} * record->lBlock;
   if (record->lLine < 1 || record->lBlock < 1 || side > kVyrPixAbcLargestSide) return VYRPIX_E_PARAMETER;
   const auto half = static_cast<uint32_t>(side / 2);

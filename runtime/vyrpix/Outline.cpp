@@ -64,9 +64,8 @@ bool IsPaper(const vyrrt::RasterView& view, uint32_t x, uint32_t y, uint32_t lev
 // line.
 bool EdgeAt(const VYRPIXPOINT* points, uint32_t count, int64_t y, int64_t& x) {
   const VYRPIXPOINT* end = points + count;
-  const VYRPIXPOINT* after = std::lower_bound(points, end, y, [](const VYRPIXPOINT& p, int64_t line) {
-    return p.y < line;
-  });
+  const VYRPIXPOINT* after =
+      std::lower_bound(points, end, y, [](const VYRPIXPOINT& p, int64_t line) { return p.y < line; });
   if (after != end && after->y == y) {
     x = after->x;
     return true;
@@ -102,9 +101,7 @@ void Whiten(const vyrrt::RasterView& view, uint32_t y, uint32_t from, uint32_t t
   }
 }
 
-uint32_t ClipEdge(int64_t x, uint32_t width) {
-  return static_cast<uint32_t>(std::clamp<int64_t>(x, 0, width));
-}
+uint32_t ClipEdge(int64_t x, uint32_t width) { return static_cast<uint32_t>(std::clamp<int64_t>(x, 0, width)); }
 
 }  // namespace
 
@@ -134,7 +131,8 @@ uint32_t DetectOutlineOperation(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* out
   };
   if (top < bottom) {
     add(top);
-    for (uint32_t y = (top / kVyrPixOutlineStep + 1) * kVyrPixOutlineStep; y < bottom - 1; y += kVyrPixOutlineStep) add(y);
+    for (uint32_t y = (top / kVyrPixOutlineStep + 1) * kVyrPixOutlineStep; y < bottom - 1; y += kVyrPixOutlineStep)
+      add(y);
     if (bottom - 1 > top) add(bottom - 1);
   }
   if (outline->dwHeld != 0) {

@@ -159,8 +159,8 @@ uint32_t PatchSearchAreaOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE*
   if (const uint32_t code = CheckPatchCall(image, record, view); code != VYRPIX_OK) return code;
   const Reading reading = ReadingOf(record->dwKind, view);
   const uint32_t extent = reading.downColumns ? view.height : view.width;
-  const auto leading = static_cast<int32_t>(
-      std::min<double>(extent, std::round(kVyrPixPatchSearchInches * reading.acrossDpi)));
+  const auto leading =
+      static_cast<int32_t>(std::min<double>(extent, std::round(kVyrPixPatchSearchInches * reading.acrossDpi)));
   const auto width = static_cast<int32_t>(view.width), height = static_cast<int32_t>(view.height);
   switch (record->dwKind) {
     case kVyrPixPatchDown:

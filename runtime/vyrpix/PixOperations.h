@@ -64,6 +64,18 @@ uint32_t CheckCall(const Record* record, const VYRPIXIMAGEINFO* image, vyrrt::Ra
   return code != VYRPIX_OK ? code : CodeOf(vyrrt::ReadRaster(image, served, view));
 }
 
+// The record, a source and a destination of the same geometry all pass
+// their checks (record first, then the source).
+template <class Record>
+uint32_t CheckCopyCall(const Record* record, const VYRPIXIMAGEINFO* source, const VYRPIXIMAGEINFO* destination,
+                       vyrrt::RasterView& from, vyrrt::RasterView& to) {
+  if (const uint32_t code = CheckCall(record, source, vyrrt::RasterFormats{}, from); code != VYRPIX_OK) return code;
+  if (const uint32_t code = CodeOf(vyrrt::ReadRaster(destination, vyrrt::RasterFormats{}, to)); code != VYRPIX_OK) {
+    return code;
+  }
+  return to.SameGeometry(from) ? VYRPIX_OK : VYRPIX_E_GEOMETRY;
+}
+
 // The brightness of a pixel of one or three samples: gray as it is, colour
 // weighted 77 : 150 : 29 (the eye's weights in 8 bits).
 inline uint32_t LevelOf(const uint8_t* pixel, uint32_t channels) {

@@ -406,15 +406,15 @@ struct VYRPIXBLANKPAGE {
   uint32_t cbSize = sizeof(VYRPIXBLANKPAGE);
   uint32_t dwBlackPixels = 0;  // out
   uint32_t dwReserved8 = 0;
-  uint32_t dwSlice = 128;       // 0 to 255
-  uint32_t dwPercent = 0;       // the caller's share, wNumerator x 100 / wDenominator
+  uint32_t dwSlice = 128;  // 0 to 255
+  uint32_t dwPercent = 0;  // the caller's share, wNumerator x 100 / wDenominator
   uint16_t wNumerator = 0;
   uint16_t wDenominator = 0;
-  uint32_t dwSetBitWhite = 0;   // 0 or 1
+  uint32_t dwSetBitWhite = 0;  // 0 or 1
   uint8_t byReserved28[32] = {};
-  uint32_t dwOption = 0;        // the caller's
-  uint32_t dwEdgeX = 0;         // out
-  uint32_t dwEdgeY = 0;         // out
+  uint32_t dwOption = 0;  // the caller's
+  uint32_t dwEdgeX = 0;   // out
+  uint32_t dwEdgeY = 0;   // out
   uint8_t byReserved72[12] = {};
 };
 static_assert(sizeof(VYRPIXBLANKPAGE) == 84 && std::is_standard_layout_v<VYRPIXBLANKPAGE>);
@@ -439,8 +439,8 @@ enum : uint32_t {
   kVyrPixPatchUp = 2,     // as 0 from the bottom
   kVyrPixPatchLeft = 3,   // as 1 from the right
 };
-constexpr uint32_t kVyrPixPatchTypes = 0x3F;          // bit k - 1 asks for patch k; none of them asks for all
-constexpr double kVyrPixPatchSearchInches = 3.75;     // GetPatchSearchArea: the leading part of the page
+constexpr uint32_t kVyrPixPatchTypes = 0x3F;       // bit k - 1 asks for patch k; none of them asks for all
+constexpr double kVyrPixPatchSearchInches = 3.75;  // GetPatchSearchArea: the leading part of the page
 
 // Gray and colour are black below dwSlice; a 1-bit page's set bit is black
 // in pixel flavour 1, white in flavour 0.
@@ -450,7 +450,7 @@ struct VYRPIXPATCHCODE {
   VYRPIXRECT rArea;        // clipped to the page; an empty area finds nothing
   uint32_t dwKind = kVyrPixPatchDown;
   uint32_t dwTypes = 0;
-  uint32_t dwResult = 0;   // out: 1 to 6, 0 for none
+  uint32_t dwResult = 0;  // out: 1 to 6, 0 for none
 };
 static_assert(sizeof(VYRPIXPATCHCODE) == 36 && std::is_standard_layout_v<VYRPIXPATCHCODE>);
 static_assert(offsetof(VYRPIXPATCHCODE, dwSlice) == 4 && offsetof(VYRPIXPATCHCODE, rArea) == 8 &&
@@ -478,8 +478,8 @@ struct VYRPIXPOINT {
 };
 static_assert(sizeof(VYRPIXPOINT) == 8);
 
-constexpr uint32_t kVyrPixOutlineStep = 8;      // lines between sampled lines
-constexpr uint32_t kVyrPixOutlineMargin = 32;   // paper lies this far above the level
+constexpr uint32_t kVyrPixOutlineStep = 8;     // lines between sampled lines
+constexpr uint32_t kVyrPixOutlineMargin = 32;  // paper lies this far above the level
 struct VYRPIXOUTLINE {
   uint32_t cbSize = sizeof(VYRPIXOUTLINE);
   uint32_t dwCount4 = 0;  // the caller's

@@ -23,7 +23,10 @@ struct GrayPage {
   std::vector<uint8_t> out;
 
   explicit GrayPage(const scansim::SheetImage& sheet)
-      : width(sheet.width), height(sheet.height), pixels(sheet.pixels), outStride((sheet.width + 31) / 32 * 4),
+      : width(sheet.width),
+        height(sheet.height),
+        pixels(sheet.pixels),
+        outStride((sheet.width + 31) / 32 * 4),
         out(uint64_t{outStride} * sheet.height, 0x5A) {}
 
   LUTBINSOURCE Source() const {
@@ -94,8 +97,8 @@ TEST_F(LutBinLibrary, BrightnessMovesTheContrastABlackPixelNeeds) {
     bool paperBlack;
   };
   const ContrastCase cases[] = {
-      {0, 40, true, false},    {0, 10, false, false},  {-50, 60, true, false}, {-50, 40, false, false},
-      {50, 0, true, true},     {49, 0, true, true},    {24, 10, true, false},  {24, 0, false, false},
+      {0, 40, true, false}, {0, 10, false, false}, {-50, 60, true, false}, {-50, 40, false, false},
+      {50, 0, true, true},  {49, 0, true, true},   {24, 10, true, false},  {24, 0, false, false},
   };
   for (const ContrastCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "brightness " << c.brightness << ", depth " << int{c.depth});
@@ -168,10 +171,8 @@ TEST_F(LutBinLibrary, BrokenRecordsAreRefusedWithTheDestinationUntouched) {
       {"empty area", LUTBIN_E_GEOMETRY, [](LUTBINSOURCE& s, LUTBINDESTINATION&) { s.lAreaBottom = s.lAreaTop; }},
       {"area wholly outside", LUTBIN_E_GEOMETRY,
        [](LUTBINSOURCE& s, LUTBINDESTINATION&) { s.lAreaLeft = 500, s.lAreaRight = 600; }},
-      {"destination lines too short", LUTBIN_E_GEOMETRY,
-       [](LUTBINSOURCE&, LUTBINDESTINATION& d) { d.dwSync = 8; }},
-      {"destination one byte short", LUTBIN_E_GEOMETRY,
-       [](LUTBINSOURCE&, LUTBINDESTINATION& d) { d.dwDataSize -= 1; }},
+      {"destination lines too short", LUTBIN_E_GEOMETRY, [](LUTBINSOURCE&, LUTBINDESTINATION& d) { d.dwSync = 8; }},
+      {"destination one byte short", LUTBIN_E_GEOMETRY, [](LUTBINSOURCE&, LUTBINDESTINATION& d) { d.dwDataSize -= 1; }},
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using detectortest::FormedPage;
+using detectortest::PageForm;
 using pixtest::PixModule;
 
 class VyrPixBlankCounts : public ::testing::Test {
@@ -18,43 +20,6 @@ class VyrPixBlankCounts : public ::testing::Test {
   PixModule pix{pixtest::ShippedLibrary()};
   PFN_CountEdge countEdge = pix.Bind<PFN_CountEdge>("CountEdge");
   PFN_IsBlankPageEx2 isBlank = pix.Bind<PFN_IsBlankPageEx2>("IsBlankPageEx2");
-};
-
-// A page of the simulator in one of the three forms the counts serve, held
-// exactly at its bytes.
-enum class Form { Bilevel, BilevelSetBitWhite, Gray, Colour };
-struct FormedPage {
-  std::vector<uint8_t> bytes;
-  VYRPIXIMAGEINFO record;
-
-  FormedPage(const scansim::SheetImage& sheet, Form form) {
-    record.lWidth = static_cast<int32_t>(sheet.width);
-    record.lHeight = static_cast<int32_t>(sheet.height);
-    record.lXResolution = record.lYResolution = static_cast<int32_t>(sheet.resolution);
-    if (form == Form::Bilevel || form == Form::BilevelSetBitWhite) {
-      detectortest::BilevelPage page(sheet, 4);
-      bytes = page.bits;
-      if (form == Form::BilevelSetBitWhite) {
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
-      }
-      record.lSync = static_cast<int32_t>(page.stride);
-      record.lBps = 1;
-      record.lPixelFlavor = form == Form::Bilevel ? 1 : 0;
-    } else {
-      const uint32_t spp = form == Form::Colour ? 3 : 1;
-      for (uint32_t y = 0; y < sheet.height; ++y) {
-        for (uint32_t x = 0; x < sheet.width; ++x) {
-          for (uint32_t c = 0; c < spp; ++c) bytes.push_back(sheet.Line(y)[x]);
-        }
-      }
-      record.lSync = static_cast<int32_t>(sheet.width * spp);
-      record.lBps = 8;
-      record.lSpp = static_cast<int32_t>(spp);
-    }
-    record.lSpp = record.lBps == 1 ? 1 : record.lSpp;
-    record.lpData = bytes.data();
-    record.ullDataSize = bytes.size();
-  }
 };
 
 // Ten bars 12 pixels wide, 12 apart, over the whole height of a gray sheet
@@ -67,16 +32,16 @@ scansim::SheetImage TenBars(uint32_t width = 400, uint32_t height = 300) {
 
 TEST_F(VyrPixBlankCounts, TenBarsGiveTwentyChangesALineInEveryForm) {
   const scansim::SheetImage sheet = TenBars();
-  for (Form form : {Form::Bilevel, Form::BilevelSetBitWhite, Form::Gray, Form::Colour}) {
+  for (PageForm form : {PageForm::BilevelSetBitBlack, PageForm::BilevelSetBitWhite, PageForm::Gray, PageForm::Colour}) {
     SCOPED_TRACE(static_cast<int>(form));
-    FormedPage page(sheet, form);
+    FormedPage page(sheet, form, 4);
     COUNT_EDGE_INFO info;
     info.rEct = {20, 25, 380, 280};
     ASSERT_EQ(countEdge(&page.record, &info), VYRPIX_OK);
     EXPECT_EQ(info.dwEdgeX, 20u * 255);
     EXPECT_EQ(info.dwEdgeY, 0u);
     // Lying bars: the counts change places.
-    FormedPage turned(scansim::TurnSheet(sheet, 1), form);
+    FormedPage turned(scansim::TurnSheet(sheet, 1), form, 4);
     info.rEct = {25, 20, 280, 380};
     ASSERT_EQ(countEdge(&turned.record, &info), VYRPIX_OK);
     EXPECT_EQ(info.dwEdgeX, 0u);
@@ -85,7 +50,7 @@ TEST_F(VyrPixBlankCounts, TenBarsGiveTwentyChangesALineInEveryForm) {
 }
 
 TEST_F(VyrPixBlankCounts, RectanglesAreClippedAndEmptyOrInvertedOnesCountNothing) {
-  FormedPage page(TenBars(), Form::Gray);
+  FormedPage page(TenBars(), PageForm::Gray);
   struct RectCase {
     const char* name;
     VYRPIXRECT rect;
@@ -115,7 +80,7 @@ TEST_F(VyrPixBlankCounts, TheSliceDecidesWhatIsBlack) {
   scansim::SheetImage sheet = scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(240));
   scansim::FillRect(sheet, {20, 30, 40, 40}, scansim::Gray(100));
   scansim::FillRect(sheet, {120, 30, 40, 40}, scansim::Gray(180));
-  FormedPage page(sheet, Form::Gray);
+  FormedPage page(sheet, PageForm::Gray);
   struct SliceCase {
     uint32_t slice;
     uint32_t patches;
@@ -185,7 +150,7 @@ TEST_F(VyrPixBlankCounts, BlackPixelsAreCountedExactlyAndBitsPastTheWidthAreNotR
 }
 
 TEST_F(VyrPixBlankCounts, BrokenRecordsAreRefusedWithNothingWritten) {
-  FormedPage page(TenBars(40, 20), Form::Gray);
+  FormedPage page(TenBars(40, 20), PageForm::Gray);
   struct Broken {
     const char* what;
     uint32_t code;

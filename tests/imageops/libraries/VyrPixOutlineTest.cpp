@@ -13,6 +13,8 @@
 
 namespace {
 
+using detectortest::FormedPage;
+using detectortest::PageForm;
 using pixtest::PixModule;
 
 class VyrPixOutline : public ::testing::Test {
@@ -71,69 +73,9 @@ struct SlantedSheet {
   }
 };
 
-// The page in one form, held exactly at its bytes.
-enum class Form { Gray, Colour, BilevelFlavour1, BilevelFlavour0 };
-struct FormedPage {
-  std::vector<uint8_t> bytes;
-  VYRPIXIMAGEINFO record;
-  uint32_t stride = 0;
-  Form form;
-
-  FormedPage(const scansim::SheetImage& sheet, Form f) : form(f) {
-    record.lWidth = static_cast<int32_t>(sheet.width);
-    record.lHeight = static_cast<int32_t>(sheet.height);
-    record.lXResolution = record.lYResolution = 300;
-    if (form == Form::Gray || form == Form::Colour) {
-      const uint32_t spp = form == Form::Colour ? 3 : 1;
-      for (uint8_t v : sheet.pixels) {
-        for (uint32_t c = 0; c < spp; ++c) bytes.push_back(v);
-      }
-      stride = sheet.width * spp;
-      record.lBps = 8;
-      record.lSpp = static_cast<int32_t>(spp);
-    } else {
-      detectortest::BilevelPage page(sheet);  // set bit black
-      bytes = page.bits;
-      if (form == Form::BilevelFlavour0) {
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
-      }
-      stride = page.stride;
-      record.lBps = 1;
-      record.lSpp = 1;
-      record.lPixelFlavor = form == Form::BilevelFlavour1 ? 1 : 0;
-    }
-    record.lSync = static_cast<int32_t>(stride);
-    record.lpData = bytes.data();
-    record.ullDataSize = bytes.size();
-  }
-  // The pixel's samples (gray, colour) or its bit.
-  uint32_t Sample(uint32_t x, uint32_t y) const {
-    if (form == Form::Gray || form == Form::Colour) {
-      const uint32_t spp = form == Form::Colour ? 3 : 1;
-      const uint8_t* p = bytes.data() + uint64_t{y} * stride + uint64_t{x} * spp;
-      uint32_t value = 0;
-      for (uint32_t c = 0; c < spp; ++c) value = value << 8 | p[c];
-      return value;
-    }
-    return (bytes[uint64_t{y} * stride + x / 8] >> (7 - x % 8)) & 1;
-  }
-  bool White(uint32_t x, uint32_t y) const {
-    switch (form) {
-      case Form::Gray:
-        return Sample(x, y) == 0xFF;
-      case Form::Colour:
-        return Sample(x, y) == 0xFFFFFF;
-      case Form::BilevelFlavour1:
-        return Sample(x, y) == 0;
-      default:
-        return Sample(x, y) == 1;
-    }
-  }
-};
-
 TEST_F(VyrPixOutline, FindsASlantedSheetAndWhitensTheBackingAroundIt) {
   const SlantedSheet slanted;
-  for (Form form : {Form::Gray, Form::Colour, Form::BilevelFlavour1, Form::BilevelFlavour0}) {
+  for (PageForm form : {PageForm::Gray, PageForm::Colour, PageForm::BilevelSetBitBlack, PageForm::BilevelSetBitWhite}) {
     SCOPED_TRACE(static_cast<int>(form));
     FormedPage page(slanted.sheet, form);
     const std::vector<uint8_t> original = page.bytes;
@@ -189,7 +131,7 @@ TEST_F(VyrPixOutline, FindsASlantedSheetAndWhitensTheBackingAroundIt) {
 
 TEST_F(VyrPixOutline, ACallersCopyMasksAlikeAndTheReleaseFreesOnlyTheLibrarysArrays) {
   const SlantedSheet slanted;
-  FormedPage byLibrary(slanted.sheet, Form::Gray), byCopy(slanted.sheet, Form::Gray);
+  FormedPage byLibrary(slanted.sheet, PageForm::Gray), byCopy(slanted.sheet, PageForm::Gray);
   VYRPIXOUTLINE outline;
   outline.dwLevel = kBacking;
   ASSERT_EQ(detect(&byLibrary.record, &outline), VYRPIX_OK);
@@ -219,9 +161,9 @@ TEST_F(VyrPixOutline, ACallersCopyMasksAlikeAndTheReleaseFreesOnlyTheLibrarysArr
 
 TEST_F(VyrPixOutline, NoPaperHoldsNothingAndBrokenOutlinesMaskNothing) {
   // All backing: nothing found, and an outline held before is given up.
-  FormedPage dark(scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(kBacking)), Form::Gray);
+  FormedPage dark(scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(kBacking)), PageForm::Gray);
   const SlantedSheet slanted;
-  FormedPage page(slanted.sheet, Form::Gray);
+  FormedPage page(slanted.sheet, PageForm::Gray);
   VYRPIXOUTLINE outline;
   outline.dwLevel = kBacking;
   ASSERT_EQ(detect(&page.record, &outline), VYRPIX_OK);
@@ -230,9 +172,9 @@ TEST_F(VyrPixOutline, NoPaperHoldsNothingAndBrokenOutlinesMaskNothing) {
   EXPECT_EQ(outline.lpFirst, nullptr);
   EXPECT_EQ(outline.dwFirstCount, 0u);
   // The paper at the backing's level + 32 is not paper; one above is.
-  FormedPage dim(scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(kBacking + 32)), Form::Gray);
+  FormedPage dim(scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(kBacking + 32)), PageForm::Gray);
   EXPECT_EQ(detect(&dim.record, &outline), uint32_t{VYRPIX_E_NOT_FOUND});
-  FormedPage light(scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(kBacking + 33)), Form::Gray);
+  FormedPage light(scansim::MakePlainSheet(200, 100, false, 300, scansim::Gray(kBacking + 33)), PageForm::Gray);
   ASSERT_EQ(detect(&light.record, &outline), VYRPIX_OK);
   EXPECT_EQ(outline.dwFirstCount, 14u);  // lines 0, 8, ..., 96 and the last, 99
   EXPECT_EQ(release(&outline), VYRPIX_OK);
@@ -255,12 +197,12 @@ TEST_F(VyrPixOutline, NoPaperHoldsNothingAndBrokenOutlinesMaskNothing) {
   cases[2].outline.cbSize = 60;
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
-    FormedPage target(slanted.sheet, Form::Gray);
+    FormedPage target(slanted.sheet, PageForm::Gray);
     const std::vector<uint8_t> original = target.bytes;
     EXPECT_EQ(mask(&target.record, &c.outline), c.code);
     EXPECT_EQ(target.bytes, original);
   }
-  FormedPage target(slanted.sheet, Form::Gray);
+  FormedPage target(slanted.sheet, PageForm::Gray);
   EXPECT_EQ(mask(&target.record, nullptr), uint32_t{VYRPIX_E_NULL});
   // Detection refuses a level above 255 and broken images, holding nothing.
   VYRPIXOUTLINE refused;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using detectortest::FormedPage;
+using detectortest::PageForm;
 using pixtest::PixModule;
 
 class VyrPixPatchCode : public ::testing::Test {
@@ -31,34 +33,12 @@ class VyrPixPatchCode : public ::testing::Test {
   }
 };
 
-// A page held exactly at its bytes: 1-bit (set bit black in flavour 1,
-// white in flavour 0) or 8-bit gray.
-struct Page {
-  std::vector<uint8_t> bytes;
-  VYRPIXIMAGEINFO record;
-  Page(const scansim::SheetImage& sheet, bool bilevel, int32_t flavour = 1) {
-    record.lWidth = static_cast<int32_t>(sheet.width);
-    record.lHeight = static_cast<int32_t>(sheet.height);
-    record.lXResolution = record.lYResolution = static_cast<int32_t>(sheet.resolution);
-    record.lSpp = 1;
-    if (bilevel) {
-      detectortest::BilevelPage page(sheet);
-      bytes = page.bits;
-      if (flavour == 0) {
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
-      }
-      record.lSync = static_cast<int32_t>(page.stride);
-      record.lBps = 1;
-      record.lPixelFlavor = flavour;
-    } else {
-      bytes = sheet.pixels;
-      record.lSync = static_cast<int32_t>(sheet.width);
-      record.lBps = 8;
-    }
-    record.lpData = bytes.data();
-    record.ullDataSize = bytes.size();
-  }
-};
+// The sheet's 1-bit form (set bit black unless `flavour` is 0) or its gray.
+FormedPage Page(const scansim::SheetImage& sheet, bool bilevel, int32_t flavour = 1) {
+  return FormedPage(sheet, !bilevel       ? PageForm::Gray
+                           : flavour == 1 ? PageForm::BilevelSetBitBlack
+                                          : PageForm::BilevelSetBitWhite);
+}
 
 scansim::SheetImage Paper(uint32_t dpi) {
   return scansim::MakePlainSheet(5 * dpi, 6 * dpi, false, dpi, scansim::Gray(245));
@@ -78,7 +58,7 @@ TEST_F(VyrPixPatchCode, ReadsEveryPatchAtEachResolutionInEachOrientation) {
           EXPECT_EQ(Read(Page(sheet, false).record, kind), static_cast<uint32_t>(patch));
         }
         // Within the leading part the library names.
-        const Page page(sheet, true);
+        const FormedPage page = Page(sheet, true);
         VYRPIXPATCHCODE record;
         record.dwKind = kind;
         ASSERT_EQ(searchArea(&page.record, &record), VYRPIX_OK);
@@ -91,7 +71,7 @@ TEST_F(VyrPixPatchCode, ReadsEveryPatchAtEachResolutionInEachOrientation) {
 TEST_F(VyrPixPatchCode, ReadingDirectionTypesAndLengthDecide) {
   scansim::SheetImage sheet = Paper(300);
   scansim::DrawPatch(sheet, 1, 0);  // W W N N from the top
-  const Page page(sheet, true);
+  const FormedPage page = Page(sheet, true);
   // From the bottom the bars come the other way round: N N W W.
   EXPECT_EQ(Read(page.record, kVyrPixPatchUp), 6u);
   // Along the rows a line runs inside one bar: nothing.
@@ -119,7 +99,7 @@ TEST_F(VyrPixPatchCode, BarcodesTextAndBlankPaperAreNoPatch) {
   scansim::DrawTextPage(text, 60, 100, 8);
   const scansim::SheetImage blank = Paper(300);
   for (const scansim::SheetImage* sheet : std::initializer_list<const scansim::SheetImage*>{&code39, &text, &blank}) {
-    const Page page(*sheet, true);
+    const FormedPage page = Page(*sheet, true);
     for (uint32_t kind = 0; kind < 4; ++kind) EXPECT_EQ(Read(page.record, kind), 0u) << kind;
   }
 }
@@ -127,7 +107,7 @@ TEST_F(VyrPixPatchCode, BarcodesTextAndBlankPaperAreNoPatch) {
 TEST_F(VyrPixPatchCode, AreasAreClippedAndEmptyOrInvertedOnesFindNothing) {
   scansim::SheetImage sheet = Paper(300);
   scansim::DrawPatch(sheet, 4, 1);  // upright bars from 0.4 inch off the left edge
-  const Page page(sheet, true);
+  const FormedPage page = Page(sheet, true);
   struct AreaCase {
     const char* name;
     VYRPIXRECT area;
@@ -147,7 +127,7 @@ TEST_F(VyrPixPatchCode, AreasAreClippedAndEmptyOrInvertedOnesFindNothing) {
 }
 
 TEST_F(VyrPixPatchCode, TheSearchAreaIsTheLeadingThreeAndThreeQuarterInches) {
-  const Page page(Paper(300), true);  // 1500 x 1800
+  const FormedPage page = Page(Paper(300), true);  // 1500 x 1800
   const VYRPIXRECT expected[4] = {{0, 0, 1500, 1125}, {0, 0, 1125, 1800}, {0, 675, 1500, 1800}, {375, 0, 1500, 1800}};
   for (uint32_t kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kind);
@@ -158,14 +138,14 @@ TEST_F(VyrPixPatchCode, TheSearchAreaIsTheLeadingThreeAndThreeQuarterInches) {
     EXPECT_EQ(record.dwResult, 0u);
   }
   // A page shorter than that: all of it.
-  const Page small(scansim::MakePlainSheet(600, 900, false, 300, scansim::Gray(245)), true);
+  const FormedPage small = Page(scansim::MakePlainSheet(600, 900, false, 300, scansim::Gray(245)), true);
   VYRPIXPATCHCODE record;
   ASSERT_EQ(searchArea(&small.record, &record), VYRPIX_OK);
   EXPECT_EQ(record.rArea.bottom, 900);
 }
 
 TEST_F(VyrPixPatchCode, BrokenRecordsAreRefusedWithNothingWritten) {
-  const Page page(scansim::MakePlainSheet(64, 32, false, 300, scansim::Gray(245)), true);
+  const FormedPage page = Page(scansim::MakePlainSheet(64, 32, false, 300, scansim::Gray(245)), true);
   struct Broken {
     const char* what;
     uint32_t code;
