@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scanner/VyrPublicApi.h"
+
 class CVyrContinueScanBox {
  public:
   // The answers of the box, as the buttons give them.
@@ -37,5 +39,7 @@ class CVyrContinueScanBox {
                       void* context) = 0;
 };
 
-// Makes a box; null when it cannot be made.
-using VyrContinueScanBoxMaker = CVyrContinueScanBox* (*)();
+// Makes a box for the host whose record is given: a box with a face reads
+// its button texts and its language there (a copy is kept). Null when it
+// cannot be made.
+using VyrContinueScanBoxMaker = CVyrContinueScanBox* (*)(const vyrapi::DRIVERINFORMATION& host);

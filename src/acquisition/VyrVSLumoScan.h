@@ -292,8 +292,8 @@ class CVyrVSLumoScan : public CVyrVSLumo {
   static int32_t GetContinueScanAnswerFromScanner(void* scanner);
   // The host's text for a key: empty without a text callback or a length.
   std::string GetHostText(const char* key) const;
-  // The box the question is asked in: the handed maker's; tests give their
-  // own. Null without a maker.
+  // The box the question is asked in: the handed maker's, given the host's
+  // record; tests give their own. Null without a maker.
   virtual CVyrContinueScanBox* CreateContinueScanBox();
   void SendDoubleFeedError();
   void SendJamError();

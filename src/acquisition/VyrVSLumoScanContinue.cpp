@@ -175,5 +175,5 @@ int32_t CVyrVSLumoScan::GetContinueScanAnswerFromScanner(void* scanner) {
 }
 
 CVyrContinueScanBox* CVyrVSLumoScan::CreateContinueScanBox() {
-  return m_Parts.continueScanBox != nullptr ? m_Parts.continueScanBox() : nullptr;
+  return m_Parts.continueScanBox != nullptr ? m_Parts.continueScanBox(GetDriverInformation()) : nullptr;
 }

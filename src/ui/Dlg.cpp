@@ -141,18 +141,19 @@ void CDlg::MoveScrollBar(WORD code, WORD position, HWND sender, int bar) {
   SetScrollPos(sender, bar, vyrui::NewScrollPosition(code, position, state), TRUE);
 }
 
-std::string CDlg::HostText(const char* key) const {
-  if (m_pScanner == nullptr) return std::string();
-  return GetHostText(m_pScanner->GetDriverInformation(), key);
+vyrapi::DRIVERINFORMATION CDlg::HostRecord() const {
+  if (m_pScanner != nullptr) return m_pScanner->GetDriverInformation();
+  return m_HostRecord;
 }
+
+std::string CDlg::HostText(const char* key) const { return GetHostText(HostRecord(), key); }
 
 void CDlg::SetItemHostText(int id, const char* key) const {
   if (HWND item = GetDlgItem(m_hWnd, id)) SetWindowTextA(item, HostText(key).c_str());
 }
 
 uint32_t CDlg::HostLanguage() const {
-  if (m_pScanner == nullptr) return 0;
-  const vyrapi::DRIVERINFORMATION record = m_pScanner->GetDriverInformation();
+  const vyrapi::DRIVERINFORMATION record = HostRecord();
   if (record.cbSize < kLanguageRecordSize || record.lpfnGetLanguage == nullptr) return 0;
   return static_cast<uint32_t>(record.lpfnGetLanguage(record.lpContext));
 }

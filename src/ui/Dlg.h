@@ -6,7 +6,9 @@
 // first WM_SIZE, WM_SETFONT) get the system's default handling and never
 // reach a handler; the property goes with WM_DESTROY, so nothing after it
 // reaches the object either. The standard button ids end the dialog; a
-// dialog that asks for it is centred on the desktop; a host whose
+// dialog that asks for it is centred on the desktop. The host's texts and
+// language come from the scanner object's host record, or from a copy of
+// the record given to a dialog made without the object; a host whose
 // user-interface language is Arabic gets the dialog mirrored, all but the
 // image pane (control 1000), which keeps its page the right way round.
 // All windows are ANSI windows.
@@ -18,6 +20,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "scanner/VyrPublicApi.h"
 
 class CVyrVS;
 
@@ -62,12 +66,19 @@ class CDlg {
   INT_PTR Run();
 
   // The scanner object whose host record gives the texts and the language;
-  // not owned, may be null (no texts, no mirroring).
+  // not owned, may be null (then the record given below, if any, gives
+  // them).
   void SetScanner(CVyrVS* scanner) { m_pScanner = scanner; }
+  // The host record of a dialog made without the scanner object (a copy
+  // is kept); the scanner object's record, when there is one, goes first.
+  void SetHostRecord(const vyrapi::DRIVERINFORMATION& record) { m_HostRecord = record; }
 
   HWND m_hWnd = nullptr;
 
  protected:
+  // The record the texts and the language come from: the scanner
+  // object's, else the one given (empty until one is).
+  vyrapi::DRIVERINFORMATION HostRecord() const;
   // The host's text for an English key ("" without one).
   std::string HostText(const char* key) const;
   void SetItemHostText(int id, const char* key) const;
@@ -78,6 +89,9 @@ class CDlg {
   void MoveScrollBar(WORD code, WORD position, HWND sender, int bar);
 
   CVyrVS* m_pScanner = nullptr;
+
+ private:
+  vyrapi::DRIVERINFORMATION m_HostRecord{};
 };
 
 #endif

@@ -23,6 +23,7 @@ constexpr size_t kEditTextLength = 15;
 constexpr DWORD kSizeGripStyle = 0x5400001C;
 constexpr int kBrightnessKind = 1;
 constexpr int kContrastKind = 2;
+constexpr LPARAM kZoomIconGap = 4;
 
 // The brightness and contrast controls that an error page without
 // adjustment loses.
@@ -172,15 +173,16 @@ void CPrescanDlg::SetupValueControls(int label, int trackbar, int spin, int edit
 void CPrescanDlg::PrepareZoomButton(int id, int icon) {
   HWND button = GetDlgItem(m_hWnd, id);
   if (button == nullptr) return;
-  SendMessageA(button, vyrwidgets::kSetTextPlace, 0, vyrwidgets::kTextBelowIcon);
-  SendMessageA(button, vyrwidgets::kSetFrame, 0, vyrwidgets::kFrameRaised);
-  SendMessageA(button, vyrwidgets::kSetMargin, 0, 4);
+  // The icon above its text, 4 pixels apart, on a flat face.
+  SendMessageA(button, vyrwidgets::kSetIconPlacement, 0, vyrwidgets::kIconAbove);
+  SendMessageA(button, vyrwidgets::kSetFlat, 0, 1);
+  SendMessageA(button, vyrwidgets::kSetGap, 0, kZoomIconGap);
   const int resource = icon == 0 ? IDI_VYR_ZOOM_IN : IDI_VYR_ZOOM_OUT;
   m_hIcons[icon] = static_cast<HICON>(LoadImageA(static_cast<HINSTANCE>(vyr::platform::ThisModule()),
                                                  MAKEINTRESOURCEA(resource), IMAGE_ICON, 0, 0, 0));
   if (m_hIcons[icon] == nullptr) return;
-  SendMessageA(button, vyrwidgets::kSetIcon, vyrwidgets::kIconNormalState, reinterpret_cast<LPARAM>(m_hIcons[icon]));
-  SendMessageA(button, vyrwidgets::kShowIcon, 0, 1);
+  SendMessageA(button, vyrwidgets::kSetIcon, vyrwidgets::kIconImage, reinterpret_cast<LPARAM>(m_hIcons[icon]));
+  SendMessageA(button, vyrwidgets::kRedrawNow, 0, 1);
 }
 
 // ---------------------------------------------------------------- messages

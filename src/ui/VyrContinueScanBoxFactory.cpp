@@ -1,9 +1,20 @@
-// The continue-scan box the scanner thread uses: the headless one, until
-// the box has a window of its own.
+// The continue-scan box the scanner thread uses: the dialog where the
+// library has windows, the headless box elsewhere.
 #include "ui/VyrContinueScanBoxFactory.h"
 
 #include <new>
 
+#ifdef _WIN32
+#include "ui/VsMsgBox.h"
+#else
 #include "ui/VyrHeadlessContinueScanBox.h"
+#endif
 
-CVyrContinueScanBox* CreateContinueScanBox() { return new (std::nothrow) CVyrHeadlessContinueScanBox(); }
+CVyrContinueScanBox* CreateContinueScanBox(const vyrapi::DRIVERINFORMATION& host) {
+#ifdef _WIN32
+  return new (std::nothrow) CVsMsgBox(host);
+#else
+  static_cast<void>(host);
+  return new (std::nothrow) CVyrHeadlessContinueScanBox();
+#endif
+}

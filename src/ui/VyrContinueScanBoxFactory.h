@@ -2,6 +2,9 @@
 #pragma once
 
 #include "acquisition/VyrContinueScanBox.h"
+#include "scanner/VyrPublicApi.h"
 
-// The library's own box; null when it cannot be made.
-CVyrContinueScanBox* CreateContinueScanBox();
+// The library's own box for the host whose record is given: the dialog
+// (CVsMsgBox) on Windows, the headless box elsewhere, which needs no host
+// record. Null when it cannot be made.
+CVyrContinueScanBox* CreateContinueScanBox(const vyrapi::DRIVERINFORMATION& host);

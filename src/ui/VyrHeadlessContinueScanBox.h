@@ -1,5 +1,5 @@
-// CVyrHeadlessContinueScanBox: the continue-scan box while the library has
-// no window of its own to show it in.
+// CVyrHeadlessContinueScanBox: the continue-scan box where the library has
+// no windows to show it in (every build but Windows).
 //
 // Nothing is drawn and no user can click: the box waits, polling its
 // callback every 500 ms on the platform's clock, until the callback gives

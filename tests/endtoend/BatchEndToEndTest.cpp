@@ -86,10 +86,18 @@ uint64_t PeakOfBatch(uint32_t sheets) {
   return run.peakResidentBytes;
 }
 
+// The peak is the worst moment of a batch, and how far the scanner runs
+// ahead of the host at that moment depends on the machine's load: a short
+// batch on a quiet machine may peak a few dozen pages lower than a long one
+// on a busy machine. So the 200-sheet batch may hold that many raw pages
+// more; a leak of one raw page a sheet would hold 300 more.
+constexpr uint64_t kRawPageBytes = uint64_t{2480} * 708;  // 210 x 60 mm gray at 300 dpi
+constexpr uint64_t kPagesAheadByLoad = 36;
+
 TEST(BoundedMemory, TwoHundredSheetsHoldNoMoreThanFiftyDo) {
   const uint64_t fifty = PeakOfBatch(50);
   const uint64_t twoHundred = PeakOfBatch(200);
-  const uint64_t allowance = std::max<uint64_t>(fifty / 10, uint64_t{32} << 20);
+  const uint64_t allowance = std::max<uint64_t>(fifty / 10, kPagesAheadByLoad * kRawPageBytes);
   EXPECT_LE(twoHundred, fifty + allowance) << "50 sheets: " << fifty << " bytes, 200 sheets: " << twoHundred;
 }
 

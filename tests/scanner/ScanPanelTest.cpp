@@ -1,5 +1,6 @@
 // The scan panel holds its control library for the life of the scanner
-// object, when the library is found, and opens no window.
+// object, when the library is found, and opens no window: a stand-in on
+// every build, and on Windows the real library as well.
 #include "scanner/ScanPanel.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "foundation/system/LibraryTestSupport.h"
 #include "platform/Platform.h"
 #include "scanner/VyrVSLumo.h"
+#include "scanner/ProcessWindows.h"
 
 namespace {
 
@@ -24,6 +26,29 @@ TEST(ScanPanel, TheObjectLoadsTheControlLibraryOnceAndFreesItWithItself) {
   }
   EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
 }
+
+#ifdef _WIN32
+// The real control library, built beside the tests and found beside the
+// module that asks: the object holds it, with its button class, for its
+// life, and opens no window.
+TEST(ScanPanel, TheObjectHoldsTheRealControlLibraryForItsLifeAndOpensNoWindow) {
+  vyrtest::RegistrySandbox sandbox({"HKCU\\" + vyrtest::RegistrySandbox::ProgramKeyPath()});
+  ASSERT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr);
+  ASSERT_FALSE(vyrtest::WindowClassRegistered("VyrDecoratedButtonClass"));
+  {
+    CVyrVSLumo object;
+    const vyr::platform::ModuleHandle module = vyr::platform::FindLoadedModule(kWidgets);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(vyrtest::LoadedFrom(module, vyrtest::ProgramFolder())) << "the real library, not the stand-in";
+    EXPECT_TRUE(vyrtest::WindowClassRegistered("VyrDecoratedButtonClass"));
+    EXPECT_EQ(vyrtest::TopLevelWindowsOfThisProcess(), 0);
+  }
+  // Freed once: nothing else holds it, so it is gone with its class.
+  EXPECT_EQ(vyr::platform::FindLoadedModule(kWidgets), nullptr) << "freed with the object";
+  EXPECT_FALSE(vyrtest::WindowClassRegistered("VyrDecoratedButtonClass"));
+  EXPECT_EQ(vyrtest::TopLevelWindowsOfThisProcess(), 0);
+}
+#endif
 
 // In a fresh process run from a folder of its own: the control library
 // built beside the tests is found there by the search beside the module.

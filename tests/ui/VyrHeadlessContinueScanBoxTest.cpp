@@ -8,6 +8,9 @@
 #include "common/LogCapture.h"
 #include "ui/VyrContinueScanBoxFactory.h"
 #include "ui/VyrHeadlessContinueScanBox.h"
+#ifdef _WIN32
+#include "ui/VsMsgBox.h"
+#endif
 
 namespace {
 
@@ -76,10 +79,17 @@ TEST(HeadlessBoxLog, TellsTheCaptionTheTextAndTheAnswer) {
   EXPECT_TRUE(log.Contains("CVsMsgBox, answered 7"));
 }
 
-TEST(ContinueScanBoxFactory, MakesTheHeadlessBox) {
-  std::unique_ptr<CVyrContinueScanBox> box(CreateContinueScanBox());
+// The dialog where the library has windows, the headless box elsewhere.
+TEST(ContinueScanBoxFactory, MakesTheDialogOnWindowsAndTheHeadlessBoxElsewhere) {
+  const vyrapi::DRIVERINFORMATION host{};
+  std::unique_ptr<CVyrContinueScanBox> box(CreateContinueScanBox(host));
   ASSERT_NE(box, nullptr);
+#ifdef _WIN32
+  EXPECT_NE(dynamic_cast<CVsMsgBox*>(box.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<CVyrHeadlessContinueScanBox*>(box.get()), nullptr);
+#else
   EXPECT_NE(dynamic_cast<CVyrHeadlessContinueScanBox*>(box.get()), nullptr);
+#endif
 }
 
 }  // namespace
