@@ -69,7 +69,8 @@ Profiles ProfilesOf(const std::vector<uint8_t>& clean, const Bilevel& page) {
   p.lyingStrips = (page.height + p.stripPixels - 1) / p.stripPixels;
   p.rows.assign(uint64_t{p.uprightStrips} * page.height, 0);
   p.columns.assign(uint64_t{p.lyingStrips} * page.width, 0);
-  p.runLengths.assign(std::max<uint32_t>(2, page.resolution / 8) + 1, 0);
+  // Runs up to an eighth of an inch are strokes; none is longer than a line.
+  p.runLengths.assign(std::min(std::max<uint32_t>(2, page.resolution / 8), page.width) + 1, 0);
   const uint64_t longest = p.runLengths.size() - 1;
   const auto endRun = [&](uint64_t& run) {
     if (run > 0 && run <= longest) ++p.runLengths[run];

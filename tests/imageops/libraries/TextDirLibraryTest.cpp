@@ -207,6 +207,11 @@ TEST_F(TextDirLibrary, BrokenRecordsAreRefusedWithoutReadingThePage) {
     c.breakIt(image);
     EXPECT_EQ(Recognize(image), std::make_pair(c.code, 999u));
   }
+  // A resolution no scan has: text far below a line's least height, and
+  // working memory bounded by the page, not by the resolution.
+  TEXTDIRIMAGE absurd = RecordOf(page);
+  absurd.lXResolution = INT32_MAX;
+  EXPECT_EQ(Recognize(absurd), std::make_pair(uint32_t{TEXTDIR_E_TOO_LITTLE_TEXT}, 999u));
   uint32_t degrees = 999;
   EXPECT_EQ(recognize(nullptr, &degrees), uint32_t{TEXTDIR_E_NULL});
   const TEXTDIRIMAGE image = RecordOf(page);
