@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vyrhost {
@@ -79,11 +80,20 @@ bool HostScript::CallOnThreads(const Step& step, std::string& result) {
   Step inner{step.arguments[1], std::vector<std::string>(step.arguments.begin() + 2, step.arguments.end())};
   std::vector<std::string> results(count);
   std::vector<char> known(count, 0);
-  std::latch start(count);
+  // The threads call together once all have started. A plain gate rather
+  // than std::latch: the Windows C++ run-time's atomic waits, which the
+  // latch is built on, were seen to miss a wake-up and hang the host.
+  std::mutex gate;
+  std::condition_variable opened;
+  uint32_t waiting = 0;
   std::vector<std::thread> threads;
   for (uint32_t i = 0; i < count; ++i) {
     threads.emplace_back([&, i] {
-      start.arrive_and_wait();
+      {
+        std::unique_lock<std::mutex> lock(gate);
+        if (++waiting == count) opened.notify_all();
+        opened.wait(lock, [&] { return waiting == count; });
+      }
       known[i] = Call(inner, results[i]) ? 1 : 0;
     });
   }
