@@ -31,7 +31,8 @@ TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
                                           "ColorGapCorrect", "ReleaseColorGapHandle", "InitializeWarpGammaInfo",
                                           "CreateGammaForWarpCorrection", "ReleaseGammaForWarpCorrection",
                                           "InitializeWarpContourInfo", "DetectContour", "ReleaseWarpCorrectionHandle",
-                                          "CorrectWarp"}));
+                                          "CorrectWarp", "CountEdge", "IsBlankPageEx2", "ABCFilter", "DetectPatchCode",
+                                          "GetPatchSearchArea", "DetectOutline", "ImageMask", "ReleaseOutline"}));
 }
 
 // The test builds short of the corrections, for their wrappers' tests of a
