@@ -363,6 +363,7 @@ TEST_F(PageFilterTest, TheExpansionRateOfAG4PageIsHonouredBeforeItIsCoded) {
   SetCompression(m, kG4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    vyrtest::ImageTempFolder temp;  // an enlarged page may live in a file
     m.SetResolution(D, F, 0, c.window, c.window);
     auto filter = MakeFilter();
     CVyrImageRasterAndInformation* page = NewPage(64, 24, 1, c.image, c.image);
@@ -375,6 +376,15 @@ TEST_F(PageFilterTest, TheExpansionRateOfAG4PageIsHonouredBeforeItIsCoded) {
       EXPECT_EQ(images[0]->GetCompType(), kG4);
       EXPECT_EQ(images[0]->GetXResolution(), c.window);
       EXPECT_EQ(images[0]->GetYResolution(), c.window);
+      // The code covers every line of the enlarged page, read back from the
+      // file the enlargement wrote.
+      const int32_t width = static_cast<int32_t>(images[0]->GetWidth());
+      const int32_t height = static_cast<int32_t>(images[0]->GetHeight());
+      EXPECT_GE(width, 64 * static_cast<int32_t>(c.window) / c.image);
+      std::vector<uint8_t> stream;
+      for (auto& block : images) stream.insert(stream.end(), block->GetPtr(), block->GetPtr() + block->GetSize());
+      codectest::BitPage decoded;
+      EXPECT_TRUE(codectest::DecodeG4(stream, width, height, decoded)) << width << " x " << height;
       continue;
     }
     EXPECT_FALSE(filtered);

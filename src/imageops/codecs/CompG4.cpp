@@ -1,6 +1,7 @@
 #include "imageops/codecs/CompG4.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -131,8 +132,17 @@ int32_t CCompG4::CompressPage(CVyrImageRasterAndInformation& image) {
     LogError("CCompG4::open failed %d", result);
     return result;
   }
-  if (m_nHeight != 0) {
-    const uint8_t* data = image.IsFileMode() ? nullptr : image.GetPtr();
+  if (m_nHeight != 0 && image.IsFileMode()) {
+    result = PutFileLines(image);
+    if (result != 0) {
+      LogError("CCompG4::putline failed %d", result);
+      m_pWork.reset();
+      delete m_pBlock;
+      m_pBlock = nullptr;
+      return result;
+    }
+  } else if (m_nHeight != 0) {
+    const uint8_t* data = image.GetPtr();
     const uint64_t needed = uint64_t{m_nLineBytes} * (m_nHeight - 1) + (m_nWidth + 7) / 8;
     if (data == nullptr || image.GetSize() < needed) {
       LogError("CCompG4::Compress, the image holds %u bytes of %llu needed", data == nullptr ? 0u : image.GetSize(),
@@ -159,6 +169,42 @@ int32_t CCompG4::CompressPage(CVyrImageRasterAndInformation& image) {
   return 0;
 }
 
+int32_t CCompG4::PutFileLines(CVyrImageRasterAndInformation& image) {
+  constexpr uint32_t kBandLines = 256;
+  const char* path = image.m_AssistantInformation.FileInfo.szFilePath;
+  if (uint64_t{m_nLineBytes} * m_nHeight > image.GetSize()) {
+    LogError("CCompG4::Compress, the file holds %u bytes of %llu needed", image.GetSize(),
+             static_cast<unsigned long long>(uint64_t{m_nLineBytes} * m_nHeight));
+    return -1;
+  }
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    LogError("CCompG4::Compress, the page's file could not be opened");
+    return -1;
+  }
+  std::vector<uint8_t> band;
+  try {
+    band.resize(size_t{m_nLineBytes} * std::min(kBandLines, m_nHeight));
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    LogError("CCompG4::Compress, no memory for a band of the page's file");
+    return -1;
+  }
+  int32_t result = 0;
+  for (uint32_t done = 0; done < m_nHeight && result == 0; done += kBandLines) {
+    const uint32_t lines = std::min(kBandLines, m_nHeight - done);
+    const size_t bytes = size_t{m_nLineBytes} * lines;
+    if (std::fread(band.data(), 1, bytes, file) != bytes) {
+      LogError("CCompG4::Compress, the page's file ends before line %u", done);
+      result = -1;
+    } else {
+      result = putline(band.data(), lines);
+    }
+  }
+  std::fclose(file);
+  return result;
+}
+
 bool CCompG4::OpenBlock() {
   auto* block = new (std::nothrow) CVyrImageRasterAndInformation;
   if (block != nullptr) {
@@ -177,6 +223,9 @@ bool CCompG4::OpenBlock() {
       block->CVyrDetectedInformation::operator=(*m_pPage);
       std::copy(std::begin(m_pPage->m_nProcessFlag), std::end(m_pPage->m_nProcessFlag), block->m_nProcessFlag);
       block->CopyAssistantInformation(m_pPage->m_AssistantInformation);
+      // The code lives in the block's memory, never in the file an
+      // enlarged page was read from.
+      block->m_AssistantInformation.FileInfo.Zero();
     }
     if (block->CVyrImageRaster::SetSize(static_cast<uint32_t>(m_nBlockSize))) {
       m_pBlock = block;

@@ -51,6 +51,9 @@ class CCompG4 {
 
  private:
   int32_t CompressPage(CVyrImageRasterAndInformation& image);
+  // The lines of a page the enlargement left in a temporary file, read and
+  // coded a band at a time; 0 or -1.
+  int32_t PutFileLines(CVyrImageRasterAndInformation& image);
   struct Work;
 
   bool AllocateWork();
