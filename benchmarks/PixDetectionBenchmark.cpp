@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LibraryBeside.h"
 #include "platform/Platform.h"
 #include "runtime/vyrpix/VyrPixApi.h"
 #include "tools/scansim/DetectionSheets.h"
@@ -23,14 +24,6 @@ constexpr uint8_t kThreshold = 56;  // the library's threshold of the default se
 const scansim::SheetImage& Page() {
   static const scansim::SheetImage page = scansim::MakeA4Sheet(scansim::SheetKind::Stamps, 300, true, 1);
   return page;
-}
-
-// The library beside this program.
-std::string LibraryPath() {
-  char path[plat::kMaxPath];
-  const uint32_t length = plat::GetModuleFileName(plat::ThisModule(), path, sizeof path);
-  const std::string folder = length > 0 && length < sizeof path ? plat::FolderOf(std::string(path, length)) : "";
-  return plat::JoinPath(folder, plat::NativeLibraryName("vyrpix.dll"));
 }
 
 void BM_PlainSpreadPass(benchmark::State& state) {
@@ -51,7 +44,7 @@ void BM_PlainSpreadPass(benchmark::State& state) {
 
 void BM_DetectColorMode(benchmark::State& state) {
   scansim::SheetImage page = Page();
-  plat::ModuleHandle module = plat::LoadLibraryPath(LibraryPath().c_str());
+  plat::ModuleHandle module = plat::LoadLibraryPath(benchsupport::LibraryBeside("vyrpix.dll").c_str());
   auto detect = module != nullptr
                     ? reinterpret_cast<PFN_DetectColorMode>(plat::GetProcAddress(module, "DetectColorMode"))
                     : nullptr;

@@ -31,9 +31,13 @@ need_pkg libstb-dev
 need_pkg libgtest-dev
 need_pkg libgmock-dev
 need_pkg libbenchmark-dev
-# The resolution benchmark measures against leptonica natively.
-need_pkg libleptonica-dev
+# Independent readers and baselines, found through pkg-config: the page
+# detectors' tests read the same pages with zxing-cpp (barcodes) and
+# leptonica (text orientation); the resolution and hole-detection
+# benchmarks measure against leptonica natively.
 need_cmd pkg-config pkgconf
+need_pkg libzxing-dev
+need_pkg libleptonica-dev
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   SUDO=""

@@ -31,9 +31,13 @@ need_pkg libjpeg62-turbo-dev
 need_pkg libtiff-dev
 need_pkg libstb-dev
 need_pkg libbenchmark-dev
-# The resolution and binarisation benchmarks measure against leptonica natively.
-need_pkg libleptonica-dev
+# Independent readers and baselines, found through pkg-config: the page
+# detectors' tests read the same pages with zxing-cpp (barcodes) and
+# leptonica (text orientation); the resolution, binarisation and
+# hole-detection benchmarks measure against leptonica natively.
 need_cmd pkg-config pkgconf
+need_pkg libzxing-dev
+need_pkg libleptonica-dev
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   SUDO=""

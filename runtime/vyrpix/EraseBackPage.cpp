@@ -51,12 +51,8 @@ bool Neutral(const uint8_t* pixel, uint32_t channels) {
 
 uint32_t EraseBackPageOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                 VYRPIXERASEBACKPAGE* record) {
-  vyrrt::RasterView from;
-  if (const uint32_t code = CheckCall(record, source, vyrrt::RasterFormats{}, from); code != VYRPIX_OK) return code;
-  vyrrt::RasterView to;
-  if (const uint32_t code = CodeOf(vyrrt::ReadRaster(destination, vyrrt::RasterFormats{}, to)); code != VYRPIX_OK)
-    return code;
-  if (!to.SameGeometry(from)) return VYRPIX_E_GEOMETRY;
+  vyrrt::RasterView from, to;
+  if (const uint32_t code = CheckCopyCall(record, source, destination, from, to); code != VYRPIX_OK) return code;
   if (record->dwLevel > kLastLevel) return VYRPIX_E_PARAMETER;
 
   uint64_t histogram[256] = {};

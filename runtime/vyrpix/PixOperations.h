@@ -41,6 +41,14 @@ uint32_t ReleaseBinFilterHandleOperation(VYRPIXBINFILTER* record);
 uint32_t EraseDotOperation(band::Pass pass, VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                            VYRPIXERASEDOT* record, int32_t* lines);
 uint32_t ReleaseEraseDotHandleOperation(VYRPIXERASEDOT* record);
+uint32_t CountEdgeOperation(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record);
+uint32_t IsBlankPageOperation(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record);
+uint32_t DetectPatchCodeOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+uint32_t PatchSearchAreaOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+uint32_t DetectOutlineOperation(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* outline);
+uint32_t ImageMaskOperation(VYRPIXIMAGEINFO* image, const VYRPIXOUTLINE* outline);
+uint32_t ReleaseOutlineOperation(VYRPIXOUTLINE* outline);
+uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record);
 
 // The codes of the shared checks.
 inline uint32_t CodeOf(vyrrt::RasterFault fault) {
@@ -77,6 +85,18 @@ uint32_t CheckCall(const Record* record, const VYRPIXIMAGEINFO* image, vyrrt::Ra
                    vyrrt::RasterView& view) {
   const uint32_t code = CodeOf(vyrrt::CheckRecord(record));
   return code != VYRPIX_OK ? code : CodeOf(vyrrt::ReadRaster(image, served, view));
+}
+
+// The record, a source and a destination of the same geometry all pass
+// their checks (record first, then the source).
+template <class Record>
+uint32_t CheckCopyCall(const Record* record, const VYRPIXIMAGEINFO* source, const VYRPIXIMAGEINFO* destination,
+                       vyrrt::RasterView& from, vyrrt::RasterView& to) {
+  if (const uint32_t code = CheckCall(record, source, vyrrt::RasterFormats{}, from); code != VYRPIX_OK) return code;
+  if (const uint32_t code = CodeOf(vyrrt::ReadRaster(destination, vyrrt::RasterFormats{}, to)); code != VYRPIX_OK) {
+    return code;
+  }
+  return to.SameGeometry(from) ? VYRPIX_OK : VYRPIX_E_GEOMETRY;
 }
 
 // The brightness of a pixel of one or three samples: gray as it is, colour

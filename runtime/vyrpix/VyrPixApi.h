@@ -21,7 +21,7 @@
 //     handle the record holds).
 //
 // Images served: 8-bit gray and 24-bit colour in pixel order, unless an
-// entry point says otherwise. 16-bit samples and plane-ordered colour are
+// entry point says otherwise (the page detectors serve 1-bit pages too). 16-bit samples and plane-ordered colour are
 // refused with VYRPIX_E_FORMAT.
 #pragma once
 
@@ -44,6 +44,7 @@ enum : uint32_t {
   VYRPIX_E_MEMORY = 0x0106,       // working memory could not be had
   VYRPIX_E_HANDLE = 0x0107,       // a call that needs a handle the record does not hold
   VYRPIX_E_MODE = 0x0108,         // a mode word the entry point does not know
+  VYRPIX_E_NOT_FOUND = 0x0109,    // nothing to find: no paper in the page
   VYRPIX_E_INTERNAL = 0x01FF,     // anything else went wrong inside
 };
 
@@ -578,6 +579,168 @@ struct VYRPIXERASEDOT {
 };
 static_assert(sizeof(VYRPIXERASEDOT) == 16 && std::is_standard_layout_v<VYRPIXERASEDOT>);
 static_assert(offsetof(VYRPIXERASEDOT, bIsWhite) == 4 && offsetof(VYRPIXERASEDOT, ullHandle) == 8);
+// ---------------------------------------------------------------- CountEdge
+
+// A rectangle in pixels, right and bottom exclusive.
+struct VYRPIXRECT {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+static_assert(sizeof(VYRPIXRECT) == 16);
+
+// Binarisation method of CountEdge: black below the slice (gray, or the
+// brightness of colour); a 1-bit page as it is.
+constexpr uint32_t kVyrPixCountEdgeSliceMethod = 10;
+
+// Change points of a page: neighbours of opposite colour inside the
+// rectangle (clipped to the page; an empty one counts nothing), counted
+// between horizontal neighbours (dwEdgeX) and vertical ones (dwEdgeY). Which
+// colour a 1-bit page's set bit is does not change the counts.
+struct COUNT_EDGE_INFO {
+  uint32_t dwSize = sizeof(COUNT_EDGE_INFO);
+  uint32_t dwBinarizeMethod = kVyrPixCountEdgeSliceMethod;
+  uint32_t dwBinarizeBrightness_Slice = 128;    // 0 to 255
+  uint32_t dwBinarizeContrast_NextSlice = 128;  // kept for the caller; the slice method reads one slice
+  VYRPIXRECT rEct;
+  uint32_t dwEdgeX = 0;  // out
+  uint32_t dwEdgeY = 0;  // out
+};
+static_assert(sizeof(COUNT_EDGE_INFO) == 40 && std::is_standard_layout_v<COUNT_EDGE_INFO>);
+static_assert(offsetof(COUNT_EDGE_INFO, dwBinarizeMethod) == 4 &&
+              offsetof(COUNT_EDGE_INFO, dwBinarizeBrightness_Slice) == 8 &&
+              offsetof(COUNT_EDGE_INFO, dwBinarizeContrast_NextSlice) == 12 && offsetof(COUNT_EDGE_INFO, rEct) == 16 &&
+              offsetof(COUNT_EDGE_INFO, dwEdgeX) == 32 && offsetof(COUNT_EDGE_INFO, dwEdgeY) == 36);
+
+// ---------------------------------------------------------------- IsBlankPageEx2
+
+// The black pixels of a whole page and its change points (as CountEdge
+// counts them over the whole page). Gray and colour are black below the
+// slice; a 1-bit page's set bit is black unless dwSetBitWhite is 1. The
+// share fields are the caller's: the library reads none of them.
+struct VYRPIXBLANKPAGE {
+  uint32_t cbSize = sizeof(VYRPIXBLANKPAGE);
+  uint32_t dwBlackPixels = 0;  // out
+  uint32_t dwReserved8 = 0;
+  uint32_t dwSlice = 128;  // 0 to 255
+  uint32_t dwPercent = 0;  // the caller's share, wNumerator x 100 / wDenominator
+  uint16_t wNumerator = 0;
+  uint16_t wDenominator = 0;
+  uint32_t dwSetBitWhite = 0;  // 0 or 1
+  uint8_t byReserved28[32] = {};
+  uint32_t dwOption = 0;  // the caller's
+  uint32_t dwEdgeX = 0;   // out
+  uint32_t dwEdgeY = 0;   // out
+  uint8_t byReserved72[12] = {};
+};
+static_assert(sizeof(VYRPIXBLANKPAGE) == 84 && std::is_standard_layout_v<VYRPIXBLANKPAGE>);
+static_assert(offsetof(VYRPIXBLANKPAGE, dwBlackPixels) == 4 && offsetof(VYRPIXBLANKPAGE, dwSlice) == 12 &&
+              offsetof(VYRPIXBLANKPAGE, dwPercent) == 16 && offsetof(VYRPIXBLANKPAGE, wNumerator) == 20 &&
+              offsetof(VYRPIXBLANKPAGE, wDenominator) == 22 && offsetof(VYRPIXBLANKPAGE, dwSetBitWhite) == 24 &&
+              offsetof(VYRPIXBLANKPAGE, dwOption) == 60 && offsetof(VYRPIXBLANKPAGE, dwEdgeX) == 64 &&
+              offsetof(VYRPIXBLANKPAGE, dwEdgeY) == 68);
+
+// ---------------------------------------------------------------- DetectPatchCode
+
+// Patch codes: four bars, each narrow (0.08 inch) or wide (0.20 inch),
+// read in the order of dwKind, first bar first:
+//   1 W W N N   2 W N N W   3 W N W N   4 N W W N   5 N W N W   6 N N W W
+// A bar counts when its width lies within 35% of its kind's; the bars
+// stand apart by 0.03 to 0.5 inch, with 0.1 inch of paper (or the area's
+// edge) before the first and after the last, and the same code reads on
+// lines across the bars over 2 inches of their length.
+enum : uint32_t {
+  kVyrPixPatchDown = 0,   // bars lying across the sheet, read down the columns, the first nearest the top
+  kVyrPixPatchRight = 1,  // bars upright, read along the rows, the first nearest the left
+  kVyrPixPatchUp = 2,     // as 0 from the bottom
+  kVyrPixPatchLeft = 3,   // as 1 from the right
+};
+constexpr uint32_t kVyrPixPatchTypes = 0x3F;       // bit k - 1 asks for patch k; none of them asks for all
+constexpr double kVyrPixPatchSearchInches = 3.75;  // GetPatchSearchArea: the leading part of the page
+
+// Gray and colour are black below dwSlice; a 1-bit page's set bit is black
+// in pixel flavour 1, white in flavour 0.
+struct VYRPIXPATCHCODE {
+  uint32_t cbSize = sizeof(VYRPIXPATCHCODE);
+  uint32_t dwSlice = 128;  // 0 to 255
+  VYRPIXRECT rArea;        // clipped to the page; an empty area finds nothing
+  uint32_t dwKind = kVyrPixPatchDown;
+  uint32_t dwTypes = 0;
+  uint32_t dwResult = 0;  // out: 1 to 6, 0 for none
+};
+static_assert(sizeof(VYRPIXPATCHCODE) == 36 && std::is_standard_layout_v<VYRPIXPATCHCODE>);
+static_assert(offsetof(VYRPIXPATCHCODE, dwSlice) == 4 && offsetof(VYRPIXPATCHCODE, rArea) == 8 &&
+              offsetof(VYRPIXPATCHCODE, dwKind) == 24 && offsetof(VYRPIXPATCHCODE, dwTypes) == 28 &&
+              offsetof(VYRPIXPATCHCODE, dwResult) == 32);
+
+// ---------------------------------------------------------------- DetectOutline, ImageMask
+
+// The outline of a sheet on a darker backing. DetectOutline looks at the
+// first and the last line with paper and every eighth line between them
+// (8, 16, ...): a line's first and last paper pixel (gray or colour
+// brighter than dwLevel + 32; on a 1-bit page the white pixels, the clear
+// bits in flavour 1 and the set bits in flavour 0) become a point of the
+// left edge (lpFirst) and of the right edge (lpSecond); lines without
+// paper give no point. The arrays are the library's until ReleaseOutline
+// (dwHeld nonzero while it holds them); a record that already holds some
+// has them freed first. ImageMask whitens everything outside an outline,
+// the library's or a caller's copy: between two points of an edge the
+// edge runs straight, past the last point it stays for the eight lines
+// up to the next sampled one, and lines beyond any point are whitened
+// whole. The points go in line order, one per line at most.
+struct VYRPIXPOINT {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+static_assert(sizeof(VYRPIXPOINT) == 8);
+
+constexpr uint32_t kVyrPixOutlineStep = 8;     // lines between sampled lines
+constexpr uint32_t kVyrPixOutlineMargin = 32;  // paper lies this far above the level
+struct VYRPIXOUTLINE {
+  uint32_t cbSize = sizeof(VYRPIXOUTLINE);
+  uint32_t dwCount4 = 0;  // the caller's
+  uint32_t dwCount8 = 0;  // the caller's
+  uint32_t dwHeld = 0;    // nonzero while the library holds the arrays
+  VYRPIXPOINT* lpFirst = nullptr;
+  uint32_t dwFirstCount = 0;
+  uint32_t dwReserved28 = 0;
+  VYRPIXPOINT* lpSecond = nullptr;
+  uint32_t dwSecondCount = 0;
+  uint32_t dwLevel = 0;    // 0 to 255: the backing's level
+  uint32_t dwOption = 0;   // the caller's
+  uint32_t dwRotated = 0;  // the caller's
+  uint8_t byReserved56[8] = {};
+};
+static_assert(sizeof(VYRPIXOUTLINE) == 64 && std::is_standard_layout_v<VYRPIXOUTLINE>);
+static_assert(offsetof(VYRPIXOUTLINE, dwCount4) == 4 && offsetof(VYRPIXOUTLINE, dwCount8) == 8 &&
+              offsetof(VYRPIXOUTLINE, dwHeld) == 12 && offsetof(VYRPIXOUTLINE, lpFirst) == 16 &&
+              offsetof(VYRPIXOUTLINE, dwFirstCount) == 24 && offsetof(VYRPIXOUTLINE, lpSecond) == 32 &&
+              offsetof(VYRPIXOUTLINE, dwSecondCount) == 40 && offsetof(VYRPIXOUTLINE, dwLevel) == 44 &&
+              offsetof(VYRPIXOUTLINE, dwOption) == 48 && offsetof(VYRPIXOUTLINE, dwRotated) == 52);
+
+// ---------------------------------------------------------------- ABCFilter
+
+// Background flattening: each sample is divided by the largest sample of
+// its channel within a square of lLine x lBlock pixels around it (the
+// paper's own level there) and scaled to 255, so shaded or tinted paper
+// turns white while ink keeps its contrast to it. The square's side is at
+// least 1 and at most kVyrPixAbcLargestSide. The other fields are the
+// caller's settings, kept as they are.
+constexpr int32_t kVyrPixAbcLargestSide = 4096;
+struct VYRPIXABCFILTER {
+  uint64_t cbSize = sizeof(VYRPIXABCFILTER);
+  uint64_t ullReserved8 = 0;
+  uint32_t dwMode = 0;
+  int32_t lLine = 1;
+  int32_t lSettings24[9] = {};  // offsets 24 to 59
+  int32_t lBlock = 16;          // offset 60
+  int32_t lSettings64[6] = {};  // offsets 64 to 87
+};
+static_assert(sizeof(VYRPIXABCFILTER) == 88 && std::is_standard_layout_v<VYRPIXABCFILTER>);
+static_assert(offsetof(VYRPIXABCFILTER, dwMode) == 16 && offsetof(VYRPIXABCFILTER, lLine) == 20 &&
+              offsetof(VYRPIXABCFILTER, lSettings24) == 24 && offsetof(VYRPIXABCFILTER, lBlock) == 60 &&
+              offsetof(VYRPIXABCFILTER, lSettings64) == 64);
 
 // ---------------------------------------------------------------- entry points
 
@@ -621,6 +784,22 @@ VYR_PIX_API uint32_t ResolutionConvertH(VYRPIXIMAGEINFO* destination, const VYRP
                                         VYRPIXREDUCEMOIRE* record);
 VYR_PIX_API uint32_t ResolutionConvertV(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                         VYRPIXREDUCEMOIRE* record);
+// Serve 1-bit pages too.
+VYR_PIX_API uint32_t CountEdge(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record);
+VYR_PIX_API uint32_t IsBlankPageEx2(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record);
+// Serve 1-bit pages too. GetPatchSearchArea sets rArea to the leading
+// kVyrPixPatchSearchInches of the page in the reading order of dwKind.
+VYR_PIX_API uint32_t DetectPatchCode(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+VYR_PIX_API uint32_t GetPatchSearchArea(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+// Serve 1-bit pages too. DetectOutline finding no paper answers
+// VYRPIX_E_NOT_FOUND with no arrays held; ImageMask refusing an outline
+// writes no pixel; ReleaseOutline refuses arrays the library did not hand
+// out (VYRPIX_E_PARAMETER) and leaves them alone.
+VYR_PIX_API uint32_t DetectOutline(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* outline);
+VYR_PIX_API uint32_t ImageMask(VYRPIXIMAGEINFO* image, const VYRPIXOUTLINE* outline);
+VYR_PIX_API uint32_t ReleaseOutline(VYRPIXOUTLINE* outline);
+// `destination` has the source's geometry; it may be the source itself.
+VYR_PIX_API uint32_t ABCFilter(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record);
 
 // Into a 1-bit destination of the method's size.
 VYR_PIX_API uint32_t BinalizeRectEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
@@ -683,3 +862,207 @@ using PFN_BinFilterHandle = uint32_t (*)(VYRPIXBINFILTER* record);
 using PFN_EraseDot = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                   VYRPIXERASEDOT* record, int32_t* lines);
 using PFN_EraseDotHandle = uint32_t (*)(VYRPIXERASEDOT* record);
+using PFN_CountEdge = uint32_t (*)(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record);
+using PFN_IsBlankPageEx2 = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record);
+using PFN_DetectPatchCode = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+using PFN_GetPatchSearchArea = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);
+using PFN_DetectOutline = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* outline);
+using PFN_ImageMask = uint32_t (*)(VYRPIXIMAGEINFO* image, const VYRPIXOUTLINE* outline);
+using PFN_ReleaseOutline = uint32_t (*)(VYRPIXOUTLINE* outline);
+using PFN_ABCFilter = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                   VYRPIXABCFILTER* record);
+
+// ================================================================ sheet corrections
+//
+// Colour-gap correction and warp correction. Both keep what a page needs
+// between calls behind a handle (a number of the library's own, never an
+// address: a handle the library did not give, or one already released, is
+// refused).
+
+constexpr uint32_t VYRPIX_E_NO_CONTOUR = 0x0120;  // DetectContour found no paper edge
+
+// ---------------------------------------------------------------- ColorGapCorrect
+
+// The sensor's geometry: values 1 to 3 are where the red, green and blue
+// lines lie along the paper path, in 1/64 line; values 4 to 13 are carried
+// and not read. Each plane is resampled linearly by (v - v_green) / 64
+// lines: corrected line y of a plane is the plane at y + (v - v_green) / 64.
+// Offsets beyond kVyrPixColorGapMaxOffset lines are refused.
+constexpr uint32_t kVyrPixColorGapMaxOffset = 16;
+struct VYRPIXCOLORGAPPARAM {
+  uint32_t cbSize = sizeof(VYRPIXCOLORGAPPARAM);
+  uint32_t dwRedPosition = 0;
+  uint32_t dwGreenPosition = 0;
+  uint32_t dwBluePosition = 0;
+  uint32_t dwReserved16[10] = {};
+};
+static_assert(sizeof(VYRPIXCOLORGAPPARAM) == 56 && std::is_standard_layout_v<VYRPIXCOLORGAPPARAM>);
+static_assert(offsetof(VYRPIXCOLORGAPPARAM, dwRedPosition) == 4 &&
+              offsetof(VYRPIXCOLORGAPPARAM, dwGreenPosition) == 8 &&
+              offsetof(VYRPIXCOLORGAPPARAM, dwBluePosition) == 12 && offsetof(VYRPIXCOLORGAPPARAM, dwReserved16) == 16);
+
+// A page is corrected in one call or band by band. The first call of a
+// band-by-band page (final flag 0, no handle) makes the handle; every call
+// gives back fewer lines than it took, as many as it holds (dwHeldLines:
+// the reach of the largest offset, rounded up, plus one); the call with the
+// final flag 1 gives back every line still held and releases the handle
+// (ullHandle becomes 0). A page in one call (final flag 1, no handle) makes
+// no handle. The last call's source may have 0 lines: it then only gives
+// back the held lines. The geometry, parameter block, gamma table, matrix
+// and direction of the first call hold for the whole page.
+//
+// The destination receives the corrected lines, its height and data size
+// set to them; it may be the source's own memory (the call then works in
+// place), and must hold the lines the call gives back. 24-bit colour in
+// pixel order only.
+//
+// Tone: a gamma table (256 entries, the tone curve already applied to the
+// image) makes the interpolation run on values mapped back through its
+// inverse, and the curve is applied again after it; a matrix (three rows of
+// three, 1024 = 1.0, already applied to the image before the curve) is
+// undone before the interpolation and applied again after it. A table that
+// is not monotonic, or a matrix without an inverse, is refused.
+struct VYRPIXCOLORGAP {
+  uint32_t cbSize = sizeof(VYRPIXCOLORGAP);
+  uint8_t byFinal = 0;  // 1: give back every line
+  uint8_t byReserved5[3] = {};
+  uint32_t dwHeldLines = 0;  // out: lines taken and not yet given back
+  uint32_t dwReserved12 = 0;
+  uint64_t ullHandle = 0;
+  const VYRPIXCOLORGAPPARAM* pParameter = nullptr;
+  uint8_t byReserved32[28] = {};
+  uint32_t dwUpsideDown = 0;  // 1: the side is turned by 180 degrees, the offsets are reversed
+  const uint8_t* pGamma = nullptr;
+  uint32_t dwGammaLength = 0;  // 256, or 0 for none
+  int32_t lMatrix[9] = {};
+  uint8_t byMatrixOn = 0;
+  uint8_t byReserved113[7] = {};
+};
+static_assert(sizeof(VYRPIXCOLORGAP) == 120 && std::is_standard_layout_v<VYRPIXCOLORGAP>);
+static_assert(offsetof(VYRPIXCOLORGAP, byFinal) == 4 && offsetof(VYRPIXCOLORGAP, dwHeldLines) == 8 &&
+              offsetof(VYRPIXCOLORGAP, ullHandle) == 16 && offsetof(VYRPIXCOLORGAP, pParameter) == 24 &&
+              offsetof(VYRPIXCOLORGAP, dwUpsideDown) == 60 && offsetof(VYRPIXCOLORGAP, pGamma) == 64 &&
+              offsetof(VYRPIXCOLORGAP, dwGammaLength) == 72 && offsetof(VYRPIXCOLORGAP, lMatrix) == 76 &&
+              offsetof(VYRPIXCOLORGAP, byMatrixOn) == 112);
+
+// ---------------------------------------------------------------- warp correction
+
+// The warp gamma of a side: the level of every column of the side's
+// sheet-free reference image (the backing as the sensor sees it), against
+// which DetectContour tells paper from backing. Reference columns are
+// stretched over an image of another width. The entry points of this group
+// answer nonzero (a handle, or 1) for success and 0 for failure;
+// IpGetLastError says why.
+struct VYRPIXWARPGAMMA {
+  uint32_t cbSize = sizeof(VYRPIXWARPGAMMA);
+  uint32_t dwStatistic = 0;  // how a column's level is taken: set by InitializeWarpGammaInfo
+  uint32_t dwColumns = 0;    // out: the reference's columns
+  uint32_t dwMeanLevel = 0;  // out: the mean of the column levels
+  uint8_t byReserved16[32] = {};
+};
+static_assert(sizeof(VYRPIXWARPGAMMA) == 48 && std::is_standard_layout_v<VYRPIXWARPGAMMA>);
+static_assert(offsetof(VYRPIXWARPGAMMA, dwStatistic) == 4 && offsetof(VYRPIXWARPGAMMA, dwColumns) == 8 &&
+              offsetof(VYRPIXWARPGAMMA, dwMeanLevel) == 12);
+enum : uint32_t { kVyrPixWarpLevelMedian = 1, kVyrPixWarpLevelMean = 2 };
+
+// The page contour: per column the paper's top and bottom, where the
+// brightness leaves the column's reference level by more than the
+// threshold for a run of lines, each smoothed by a running median over
+// dwMedianWidth thousandths of an inch of columns; and the first and last
+// paper columns (columns where the paper holds over the median's width).
+// InitializeWarpContourInfo sets the defaults; the caller sets the gamma.
+struct VYRPIXWARPCONTOUR {
+  uint32_t cbSize = sizeof(VYRPIXWARPCONTOUR);
+  uint32_t dwReserved4 = 0;
+  uint64_t ullGamma = 0;        // the side's warp gamma
+  uint32_t dwThreshold = 0;     // levels; default 32 (an eighth of the range)
+  uint32_t dwMedianWidth = 0;   // 1/1000 inch; default 100
+  uint32_t dwRunLines = 0;      // lines the brightness must stay off the backing; default 3
+  uint32_t dwReserved28 = 0;
+  uint32_t dwFirstColumn = 0;   // out: the first paper column
+  uint32_t dwLastColumn = 0;    // out: the last paper column
+  uint32_t dwHighestTop = 0;    // out: the least top of the paper columns
+  uint32_t dwMedianLength = 0;  // out: the median of their lengths (bottom - top + 1)
+  uint8_t byReserved48[144] = {};
+};
+static_assert(sizeof(VYRPIXWARPCONTOUR) == 192 && std::is_standard_layout_v<VYRPIXWARPCONTOUR>);
+static_assert(offsetof(VYRPIXWARPCONTOUR, ullGamma) == 8 && offsetof(VYRPIXWARPCONTOUR, dwThreshold) == 16 &&
+              offsetof(VYRPIXWARPCONTOUR, dwMedianWidth) == 20 && offsetof(VYRPIXWARPCONTOUR, dwRunLines) == 24 &&
+              offsetof(VYRPIXWARPCONTOUR, dwFirstColumn) == 32 && offsetof(VYRPIXWARPCONTOUR, dwLastColumn) == 36 &&
+              offsetof(VYRPIXWARPCONTOUR, dwHighestTop) == 40 && offsetof(VYRPIXWARPCONTOUR, dwMedianLength) == 44);
+
+// Why DetectContour failed: its code and a text of the library's (static,
+// never to be freed). Null, or filled only on failure.
+struct VYRPIXWARPERROR {
+  uint32_t cbSize = sizeof(VYRPIXWARPERROR);
+  uint8_t byReserved4[16] = {};
+  int32_t lCode = 0;
+  const char* lpText = nullptr;
+};
+static_assert(sizeof(VYRPIXWARPERROR) == 32 && std::is_standard_layout_v<VYRPIXWARPERROR>);
+static_assert(offsetof(VYRPIXWARPERROR, lCode) == 20 && offsetof(VYRPIXWARPERROR, lpText) == 24);
+
+// The correction: each paper column is mapped linearly (top to bottom)
+// onto the highest top and the median length of the contour; what lies
+// outside the paper is the background colour (dwFillOutside 1) or the
+// source's own pixels (0). Lines above dwTopFillLines are the caller's and
+// are not written. The corrected box (dwReportBox 1) is written in pixels,
+// right and bottom exclusive. Gray, and colour in pixel or line order; the
+// destination has the source's geometry and is not its memory.
+struct VYRPIXWARPCORRECT {
+  uint32_t cbSize = sizeof(VYRPIXWARPCORRECT);
+  uint32_t dwReserved4 = 0;
+  uint64_t ullContour = 0;
+  uint8_t byReserved16[8] = {};
+  uint32_t dwFillOutside = 1;  // 0 or 1
+  uint32_t dwBackground = 0;   // a VyrPixColor; gray images take its red
+  uint32_t dwReserved32 = 0;
+  uint32_t dwReportBox = 1;  // 0 or 1
+  uint32_t dwReserved40 = 0;
+  uint32_t dwTopFillLines = 0;
+  uint32_t dwLeft = 0;  // out
+  uint32_t dwRight = 0;
+  uint32_t dwTop = 0;
+  uint32_t dwBottom = 0;
+};
+static_assert(sizeof(VYRPIXWARPCORRECT) == 64 && std::is_standard_layout_v<VYRPIXWARPCORRECT>);
+static_assert(offsetof(VYRPIXWARPCORRECT, ullContour) == 8 && offsetof(VYRPIXWARPCORRECT, dwFillOutside) == 24 &&
+              offsetof(VYRPIXWARPCORRECT, dwBackground) == 28 && offsetof(VYRPIXWARPCORRECT, dwReportBox) == 36 &&
+              offsetof(VYRPIXWARPCORRECT, dwTopFillLines) == 44 && offsetof(VYRPIXWARPCORRECT, dwLeft) == 48 &&
+              offsetof(VYRPIXWARPCORRECT, dwRight) == 52 && offsetof(VYRPIXWARPCORRECT, dwTop) == 56 &&
+              offsetof(VYRPIXWARPCORRECT, dwBottom) == 60);
+
+// ---------------------------------------------------------------- entry points of the corrections
+
+VYR_PIX_API uint32_t ColorGapCorrect(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXCOLORGAP* record);
+// Releases the record's handle mid-page (held lines are dropped); 0 after.
+VYR_PIX_API uint32_t ReleaseColorGapHandle(VYRPIXCOLORGAP* record);
+// Nonzero on success.
+VYR_PIX_API uint32_t InitializeWarpGammaInfo(VYRPIXWARPGAMMA* record);
+// The warp gamma's handle, 0 on failure.
+VYR_PIX_API uint64_t CreateGammaForWarpCorrection(const VYRPIXIMAGEINFO* reference, VYRPIXWARPGAMMA* record);
+// Nonzero on success.
+VYR_PIX_API uint32_t ReleaseGammaForWarpCorrection(uint64_t gamma);
+// Nonzero on success.
+VYR_PIX_API uint32_t InitializeWarpContourInfo(VYRPIXWARPCONTOUR* record);
+// The contour's handle, 0 on failure (the error record, when given, says why).
+VYR_PIX_API uint64_t DetectContour(const VYRPIXIMAGEINFO* image, VYRPIXWARPCONTOUR* record, VYRPIXWARPERROR* error);
+// Nonzero on success.
+VYR_PIX_API uint32_t ReleaseWarpCorrectionHandle(uint64_t contour);
+// A code, VYRPIX_OK for success.
+VYR_PIX_API uint32_t CorrectWarp(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXWARPCORRECT* record);
+
+using PFN_ColorGapCorrect = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                         VYRPIXCOLORGAP* record);
+using PFN_ReleaseColorGapHandle = uint32_t (*)(VYRPIXCOLORGAP* record);
+using PFN_InitializeWarpGammaInfo = uint32_t (*)(VYRPIXWARPGAMMA* record);
+using PFN_CreateGammaForWarpCorrection = uint64_t (*)(const VYRPIXIMAGEINFO* reference, VYRPIXWARPGAMMA* record);
+using PFN_ReleaseGammaForWarpCorrection = uint32_t (*)(uint64_t gamma);
+using PFN_InitializeWarpContourInfo = uint32_t (*)(VYRPIXWARPCONTOUR* record);
+using PFN_DetectContour = uint64_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXWARPCONTOUR* record,
+                                       VYRPIXWARPERROR* error);
+using PFN_ReleaseWarpCorrectionHandle = uint32_t (*)(uint64_t contour);
+using PFN_CorrectWarp = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXWARPCORRECT* record);

@@ -188,3 +188,52 @@ VYRPIX_HANDLE_ENTRY(ReleaseEraseDotHandle, VYRPIXERASEDOT, ReleaseEraseDotHandle
 #undef VYRPIX_BANDED_ENTRY
 #undef VYRPIX_ERASE_ENTRY
 #undef VYRPIX_HANDLE_ENTRY
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_COUNT_EDGE
+VYR_PIX_API uint32_t CountEdge(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record) {
+  return vyrpix::RunEntry("CountEdge", image, record, sizeof(*record),
+                          [&] { return vyrpix::CountEdgeOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_IS_BLANK_PAGE
+VYR_PIX_API uint32_t IsBlankPageEx2(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record) {
+  return vyrpix::RunEntry("IsBlankPageEx2", image, record, sizeof(*record),
+                          [&] { return vyrpix::IsBlankPageOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_ABC_FILTER
+VYR_PIX_API uint32_t ABCFilter(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record) {
+  return vyrpix::RunEntry("ABCFilter", source, record, sizeof(*record),
+                          [&] { return vyrpix::AbcFilterOperation(destination, source, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_PATCH_CODE
+VYR_PIX_API uint32_t DetectPatchCode(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record) {
+  return vyrpix::RunEntry("DetectPatchCode", image, record, sizeof(*record),
+                          [&] { return vyrpix::DetectPatchCodeOperation(image, record); });
+}
+
+VYR_PIX_API uint32_t GetPatchSearchArea(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record) {
+  return vyrpix::RunEntry("GetPatchSearchArea", image, record, sizeof(*record),
+                          [&] { return vyrpix::PatchSearchAreaOperation(image, record); });
+}
+#endif
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_OUTLINE
+VYR_PIX_API uint32_t DetectOutline(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* outline) {
+  return vyrpix::RunEntry("DetectOutline", image, outline, sizeof(*outline),
+                          [&] { return vyrpix::DetectOutlineOperation(image, outline); });
+}
+
+VYR_PIX_API uint32_t ImageMask(VYRPIXIMAGEINFO* image, const VYRPIXOUTLINE* outline) {
+  return vyrpix::RunEntry("ImageMask", image, const_cast<VYRPIXOUTLINE*>(outline), sizeof(*outline),
+                          [&] { return vyrpix::ImageMaskOperation(image, outline); });
+}
+
+VYR_PIX_API uint32_t ReleaseOutline(VYRPIXOUTLINE* outline) {
+  return vyrpix::RunEntry("ReleaseOutline", nullptr, outline, sizeof(*outline),
+                          [&] { return vyrpix::ReleaseOutlineOperation(outline); });
+}
+#endif

@@ -20,3 +20,12 @@ target_link_libraries(${target} PRIVATE scansim)
 # The colour scan's fast kernel is checked against its reference loop, line
 # by line, from the library's own source.
 target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp)
+# The page detectors' libraries are compared, natively, with independent
+# readers: zxing-cpp for barcodes, leptonica for text orientation.
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+  pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
+  target_link_libraries(${target} PRIVATE PkgConfig::ZXING PkgConfig::LEPTONICA)
+  target_compile_definitions(${target} PRIVATE VYR_TEST_HAVE_ZXING VYR_TEST_HAVE_LEPTONICA)
+endif()

@@ -21,43 +21,57 @@ class VyrPixLibrary : public ::testing::Test {
   PFN_IpGetLastError lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
 };
 
-TEST_F(VyrPixLibrary, ExportsExactlyItsThirtyFourEntryPoints) {
+TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
   std::set<std::string> names;
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), names));
-  EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError",
-                                          "DetectWidth",
-                                          "DetectColorMode",
-                                          "IsColorImage",
-                                          "DetectResolution",
-                                          "EraseBackPage",
-                                          "RemoveShadow",
-                                          "ColorSaturation",
-                                          "GetGammaData",
-                                          "GammaFuncEx",
-                                          "ReduceMoire",
-                                          "MaskFilterH",
-                                          "MaskFilterV",
-                                          "ResolutionConvertH",
-                                          "ResolutionConvertV",
-                                          "BinalizeRectEx",
-                                          "CreateBinalizeHandle",
-                                          "ReleaseBinalizeHandle",
-                                          "EdgeFuncStartEx",
-                                          "EdgeFuncContEx",
-                                          "EdgeFuncFinishEx",
-                                          "EdgeFuncEx",
-                                          "CreateEdgeFuncHandle",
-                                          "ReleaseEdgeFuncHandle",
-                                          "BinFilterStart",
-                                          "BinFilterCont",
-                                          "BinFilterEnd",
-                                          "BinFilter",
-                                          "ReleaseBinFilterHandle",
-                                          "EraseDotStart",
-                                          "EraseDotCont",
-                                          "EraseDotEnd",
-                                          "EraseDot",
+  EXPECT_EQ(names, (std::set<std::string>{"IpGetLastError", "DetectWidth", "DetectColorMode", "IsColorImage",
+                                          "DetectResolution", "EraseBackPage", "RemoveShadow", "ColorSaturation",
+                                          "GetGammaData", "GammaFuncEx", "ReduceMoire", "MaskFilterH", "MaskFilterV",
+                                          "ResolutionConvertH", "ResolutionConvertV",
+                                          "ColorGapCorrect", "ReleaseColorGapHandle", "InitializeWarpGammaInfo",
+                                          "CreateGammaForWarpCorrection", "ReleaseGammaForWarpCorrection",
+                                          "InitializeWarpContourInfo", "DetectContour", "ReleaseWarpCorrectionHandle",
+                                          "CorrectWarp", "CountEdge", "IsBlankPageEx2", "ABCFilter", "DetectPatchCode",
+                                          "GetPatchSearchArea", "DetectOutline", "ImageMask", "ReleaseOutline",
+                                          "BinalizeRectEx", "CreateBinalizeHandle", "ReleaseBinalizeHandle",
+                                          "EdgeFuncStartEx", "EdgeFuncContEx", "EdgeFuncFinishEx", "EdgeFuncEx",
+                                          "CreateEdgeFuncHandle", "ReleaseEdgeFuncHandle", "BinFilterStart",
+                                          "BinFilterCont", "BinFilterEnd", "BinFilter", "ReleaseBinFilterHandle",
+                                          "EraseDotStart", "EraseDotCont", "EraseDotEnd", "EraseDot",
                                           "ReleaseEraseDotHandle"}));
+}
+
+// The test builds short of the corrections, and of one handle entry of the
+// tone and cleaning steps, for their wrappers' tests of a library without
+// them: each lacks exactly those entries, so its export bits are its own.
+TEST(VyrPixFixtures, TheShortBuildsLackExactlyTheirEntryPoints) {
+  const std::set<std::string> colourGap = {"ColorGapCorrect", "ReleaseColorGapHandle"};
+  const std::set<std::string> warp = {"InitializeWarpGammaInfo",     "CreateGammaForWarpCorrection",
+                                      "ReleaseGammaForWarpCorrection", "InitializeWarpContourInfo",
+                                      "DetectContour",               "ReleaseWarpCorrectionHandle",
+                                      "CorrectWarp"};
+  const std::set<std::string> createBinalize = {"CreateBinalizeHandle"};
+  const std::set<std::string> createEdge = {"CreateEdgeFuncHandle"};
+  const std::set<std::string> releaseBinFilter = {"ReleaseBinFilterHandle"};
+  const std::set<std::string> releaseEraseDot = {"ReleaseEraseDotHandle"};
+  std::set<std::string> shipped;
+  ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), shipped));
+  const struct {
+    const char* fixture;
+    const std::set<std::string>& missing;
+  } cases[] = {{"pixnocolorgap", colourGap},
+               {"pixnowarp", warp},
+               {"pixnocreatebinalizehandle", createBinalize},
+               {"pixnocreateedgehandle", createEdge},
+               {"pixnoreleasebinfilterhandle", releaseBinFilter},
+               {"pixnoreleaseerasedothandle", releaseEraseDot}};
+  for (const auto& test : cases) {
+    std::set<std::string> names;
+    ASSERT_TRUE(codectest::ListExports(vyrtest::FixtureLibrary(test.fixture, "vyrpix.dll"), names)) << test.fixture;
+    std::set<std::string> expected = shipped;
+    for (const std::string& name : test.missing) EXPECT_EQ(expected.erase(name), 1u) << name;
+    EXPECT_EQ(names, expected) << test.fixture;
+  }
 }
 
 // ------------------------------------------------------------ broken image records
