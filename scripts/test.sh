@@ -33,8 +33,8 @@ need_pkg libstb-dev
 need_pkg libbenchmark-dev
 # Independent readers and baselines, found through pkg-config: the page
 # detectors' tests read the same pages with zxing-cpp (barcodes) and
-# leptonica (text orientation); the resolution and hole-detection
-# benchmarks measure against leptonica natively.
+# leptonica (text orientation); the resolution, binarisation and
+# hole-detection benchmarks measure against leptonica natively.
 need_cmd pkg-config pkgconf
 need_pkg libzxing-dev
 need_pkg libleptonica-dev

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/support/RasterView.h"
+#include "runtime/vyrpix/BandStream.h"
 #include "runtime/vyrpix/VyrPixApi.h"
 
 namespace vyrpix {
@@ -27,6 +28,19 @@ uint32_t ReduceMoireOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINF
 // The release entry of one of the moire conversion's four states.
 enum class MoireState { MaskFilterH, MaskFilterV, ResolutionConvertH, ResolutionConvertV };
 uint32_t ReleaseMoireStateOperation(MoireState which, VYRPIXREDUCEMOIRE* record);
+uint32_t BinalizeOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXBINALIZE* record);
+uint32_t CreateBinalizeHandleOperation(VYRPIXBINALIZE* record);
+uint32_t ReleaseBinalizeHandleOperation(VYRPIXBINALIZE* record);
+uint32_t EdgeOperation(band::Pass pass, VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                       VYRPIXEDGE* record);
+uint32_t CreateEdgeHandleOperation(VYRPIXEDGE* record);
+uint32_t ReleaseEdgeHandleOperation(VYRPIXEDGE* record);
+uint32_t BinFilterOperation(band::Pass pass, VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                            VYRPIXBINFILTER* record);
+uint32_t ReleaseBinFilterHandleOperation(VYRPIXBINFILTER* record);
+uint32_t EraseDotOperation(band::Pass pass, VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                           VYRPIXERASEDOT* record, int32_t* lines);
+uint32_t ReleaseEraseDotHandleOperation(VYRPIXERASEDOT* record);
 uint32_t CountEdgeOperation(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record);
 uint32_t IsBlankPageOperation(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record);
 uint32_t DetectPatchCodeOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);

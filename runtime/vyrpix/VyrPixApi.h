@@ -448,6 +448,137 @@ static_assert(offsetof(VYRPIXREDUCEMOIRE, dwMode) == 4 && offsetof(VYRPIXREDUCEM
               offsetof(VYRPIXREDUCEMOIRE, ullResolutionConvertH) == 88 &&
               offsetof(VYRPIXREDUCEMOIRE, dwSavedLine2) == 96);
 
+// ---------------------------------------------------------------- BinalizeRectEx
+
+// 8-bit gray or 24-bit colour (pixel order; taken to gray by the weights
+// 307 : 604 : 113 out of 1024) into 1 bit per pixel, a set bit black (pixel
+// flavour 0 of the system's records), the
+// first pixel of a line in the top bit of its first byte. Methods:
+//   0, 4  black where gray < dwThreshold1;
+//   1     Floyd-Steinberg error diffusion at dwThreshold1; the error that
+//         the last line passes on is kept in the record's handle, so the
+//         bands of a page join as one image until ReleaseBinalizeHandle;
+//   8     Sauvola: T = m (1 + k (s / 128 - 1)), k = 0.1 + dwThreshold2 / 512,
+//         m and s the mean and standard deviation of a square window of
+//         resolution / 12 pixels (odd) about the pixel, clipped to the image;
+//   9     the window's mean - 8 - dwThreshold2 / 8;
+//         for 8 and 9, T is then moved by (dwThreshold1 - 127) / 2, so a
+//         lower first threshold (a brighter setting) still lightens;
+//   13    bilinear enlargement to twice the width and height, then 0;
+//   11, 12  each pixel repeated 2 x 2, then 1 or 0.
+// The destination has the source's size (twice it for 11 to 13), 1 bit.
+enum : uint32_t {
+  kVyrPixBinalizeThreshold = 0,
+  kVyrPixBinalizeDiffusion = 1,
+  kVyrPixBinalizeColorThreshold = 4,
+  kVyrPixBinalizeLocalContrast = 8,
+  kVyrPixBinalizeLocalMean = 9,
+  kVyrPixBinalizeDoubledDiffusion = 11,
+  kVyrPixBinalizeDoubledThreshold = 12,
+  kVyrPixBinalizeSmoothDoubled = 13,
+};
+
+struct VYRPIXBINALIZE {
+  uint32_t cbSize = sizeof(VYRPIXBINALIZE);
+  uint32_t dwMethod = 0;
+  uint32_t dwThreshold1 = 0;
+  uint32_t dwThreshold2 = 0;
+  uint32_t dwReserved16 = 0;
+  uint32_t dwReserved20 = 0;
+  uint64_t ullHandle = 0;  // the library's: the diffusion's error line
+};
+static_assert(sizeof(VYRPIXBINALIZE) == 32 && std::is_standard_layout_v<VYRPIXBINALIZE>);
+static_assert(offsetof(VYRPIXBINALIZE, dwMethod) == 4 && offsetof(VYRPIXBINALIZE, dwThreshold1) == 8 &&
+              offsetof(VYRPIXBINALIZE, dwThreshold2) == 12 && offsetof(VYRPIXBINALIZE, dwReserved16) == 16 &&
+              offsetof(VYRPIXBINALIZE, ullHandle) == 24);
+
+// ---------------------------------------------------------------- EdgeFunc
+
+// Edge emphasis by unsharp masking: p + (level / 2) (p - blur), clamped,
+// the blur a 3 x 3 box for levels 1 and 2 and a 5 x 5 binomial for 3 to 5,
+// each channel of colour on its own (kVyrPixEdgeColor added to the level).
+// Bands: the start pass holds back the 1 or 2 lines the blur still needs
+// from below and writes the lines it gave into the destination's height;
+// the continue pass gives as many lines as it gets; the finish pass gives
+// the held lines and the band (the page's last line repeated below it).
+// The held lines live behind the record's handle, made by
+// CreateEdgeFuncHandle or by the first start pass and freed only by
+// ReleaseEdgeFuncHandle; CreateEdgeFuncHandle makes a new one whatever the
+// record holds, so a handle already there is the caller's to release first.
+constexpr uint32_t kVyrPixEdgeLevelLeast = 1;
+constexpr uint32_t kVyrPixEdgeLevelMost = 5;
+constexpr uint32_t kVyrPixEdgeColor = 512;
+constexpr uint64_t kVyrPixEdgeColorMode = 5;
+
+struct VYRPIXEDGE {
+  uint32_t cbSize = sizeof(VYRPIXEDGE);
+  uint32_t dwLevel = 0;    // 1 to 5, plus kVyrPixEdgeColor for colour
+  uint32_t dwStarted = 0;  // set by a start pass; the caller clears it for a page
+  uint32_t dwReserved12 = 0;
+  uint64_t ullColorMode = 0;  // kVyrPixEdgeColorMode once a colour page came
+  uint64_t ullHandle = 0;     // the library's
+  uint8_t byReserved32[24] = {};
+};
+static_assert(sizeof(VYRPIXEDGE) == 56 && std::is_standard_layout_v<VYRPIXEDGE>);
+static_assert(offsetof(VYRPIXEDGE, dwLevel) == 4 && offsetof(VYRPIXEDGE, dwStarted) == 8 &&
+              offsetof(VYRPIXEDGE, ullColorMode) == 16 && offsetof(VYRPIXEDGE, ullHandle) == 24);
+
+// ---------------------------------------------------------------- BinFilter
+
+// Noise and notch cleaning of 1-bit images, in bit values (what a bit
+// means is the caller's): each rule reads the source's 3 x 3 neighbourhood.
+//   0x0001 / 0x0002  a value-1 / value-0 pixel with 3 of its 4 neighbours of
+//                    value 0 / 1 takes their value (a notch in a stroke of
+//                    value 0 / 1 is filled);
+//   0x0004 / 0x0008  a single pixel of value 0 / 1 whose 8 neighbours are
+//                    all of the other value is removed;
+//   0x0100 / 0x0200  a one-pixel gap in a stroke of value 0 / 1 (the pixel
+//                    between two opposite neighbours of that value) is
+//                    bridged;
+//   0x1000           majority smoothing instead: a pixel flips when at
+//                    least 8 - level of its 8 neighbours differ from it,
+//                    level (1 to 3) in the low four bits; 0x2000 is carried.
+// The dot erasers' bits of the caller's setting word, 0x0010 and 0x0020,
+// may come along and are carried too.
+// Bands hold back one line (start gives one line fewer, finish one more).
+constexpr uint32_t kVyrPixBinNotch0 = 0x0001;
+constexpr uint32_t kVyrPixBinNotch1 = 0x0002;
+constexpr uint32_t kVyrPixBinDot0 = 0x0004;
+constexpr uint32_t kVyrPixBinDot1 = 0x0008;
+constexpr uint32_t kVyrPixBinBridge0 = 0x0100;
+constexpr uint32_t kVyrPixBinBridge1 = 0x0200;
+constexpr uint32_t kVyrPixBinMajority = 0x1000;
+constexpr uint32_t kVyrPixBinMajorityLevelMask = 0x000F;
+constexpr uint32_t kVyrPixBinCarried = 0x0030;
+
+struct VYRPIXBINFILTER {
+  uint32_t cbSize = sizeof(VYRPIXBINFILTER);
+  uint32_t dwFlags = 0;
+  uint64_t ullHandle = 0;  // the library's: the held line
+  uint8_t byReserved16[16] = {};
+};
+static_assert(sizeof(VYRPIXBINFILTER) == 32 && std::is_standard_layout_v<VYRPIXBINFILTER>);
+static_assert(offsetof(VYRPIXBINFILTER, dwFlags) == 4 && offsetof(VYRPIXBINFILTER, ullHandle) == 8);
+
+// ---------------------------------------------------------------- EraseDot
+
+// Isolated dots of one colour in a 1-bit image: 8-connected groups of that
+// colour that fit in a square of max(1, resolution / 75) pixels (4 at 300
+// dpi) and that the other colour surrounds (a group touching the image's
+// left or right edge, its top or its bottom is kept) take the other colour.
+// The colour is bIsWhite read against the source's pixel flavour: on
+// flavour 0 (a set bit black) value 1 - bIsWhite, on flavour 1 (a set bit
+// white) value bIsWhite. Bands hold back dot size + 1 lines. Every
+// entry answers in *lines the lines it writes (it may be null for
+// EraseDot); with a null destination a call only answers that and keeps
+// its state, so the caller can size the destination first.
+struct VYRPIXERASEDOT {
+  uint32_t cbSize = sizeof(VYRPIXERASEDOT);
+  uint32_t bIsWhite = 0;
+  uint64_t ullHandle = 0;  // the library's: the held lines
+};
+static_assert(sizeof(VYRPIXERASEDOT) == 16 && std::is_standard_layout_v<VYRPIXERASEDOT>);
+static_assert(offsetof(VYRPIXERASEDOT, bIsWhite) == 4 && offsetof(VYRPIXERASEDOT, ullHandle) == 8);
 // ---------------------------------------------------------------- CountEdge
 
 // A rectangle in pixels, right and bottom exclusive.
@@ -670,6 +801,40 @@ VYR_PIX_API uint32_t ReleaseOutline(VYRPIXOUTLINE* outline);
 // `destination` has the source's geometry; it may be the source itself.
 VYR_PIX_API uint32_t ABCFilter(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record);
 
+// Into a 1-bit destination of the method's size.
+VYR_PIX_API uint32_t BinalizeRectEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                    VYRPIXBINALIZE* record);
+VYR_PIX_API uint32_t CreateBinalizeHandle(VYRPIXBINALIZE* record);
+VYR_PIX_API uint32_t ReleaseBinalizeHandle(VYRPIXBINALIZE* record);
+// `destination` and `source` may be the same image (start and continue).
+VYR_PIX_API uint32_t EdgeFuncStartEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                     VYRPIXEDGE* record);
+VYR_PIX_API uint32_t EdgeFuncContEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                    VYRPIXEDGE* record);
+VYR_PIX_API uint32_t EdgeFuncFinishEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                      VYRPIXEDGE* record);
+VYR_PIX_API uint32_t EdgeFuncEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXEDGE* record);
+VYR_PIX_API uint32_t CreateEdgeFuncHandle(VYRPIXEDGE* record);
+VYR_PIX_API uint32_t ReleaseEdgeFuncHandle(VYRPIXEDGE* record);
+VYR_PIX_API uint32_t BinFilterStart(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                    VYRPIXBINFILTER* record);
+VYR_PIX_API uint32_t BinFilterCont(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                   VYRPIXBINFILTER* record);
+VYR_PIX_API uint32_t BinFilterEnd(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                  VYRPIXBINFILTER* record);
+VYR_PIX_API uint32_t BinFilter(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXBINFILTER* record);
+VYR_PIX_API uint32_t ReleaseBinFilterHandle(VYRPIXBINFILTER* record);
+// `destination` null: *lines only (see VYRPIXERASEDOT).
+VYR_PIX_API uint32_t EraseDotStart(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                   VYRPIXERASEDOT* record, int32_t* lines);
+VYR_PIX_API uint32_t EraseDotCont(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                  VYRPIXERASEDOT* record, int32_t* lines);
+VYR_PIX_API uint32_t EraseDotEnd(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                 VYRPIXERASEDOT* record, int32_t* lines);
+VYR_PIX_API uint32_t EraseDot(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXERASEDOT* record,
+                              int32_t* lines);
+VYR_PIX_API uint32_t ReleaseEraseDotHandle(VYRPIXERASEDOT* record);
+
 using PFN_IpGetLastError = uint32_t (*)();
 using PFN_DetectWidth = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXDETECTWIDTH* record);
 using PFN_DetectColorMode = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXCOLORMODE* record);
@@ -686,6 +851,17 @@ using PFN_GammaFuncEx = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXI
 // ReduceMoire and its four release entries.
 using PFN_ReduceMoire = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                      VYRPIXREDUCEMOIRE* record);
+using PFN_BinalizeRectEx = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                        VYRPIXBINALIZE* record);
+using PFN_BinalizeHandle = uint32_t (*)(VYRPIXBINALIZE* record);
+using PFN_EdgeFunc = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXEDGE* record);
+using PFN_EdgeFuncHandle = uint32_t (*)(VYRPIXEDGE* record);
+using PFN_BinFilter = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                   VYRPIXBINFILTER* record);
+using PFN_BinFilterHandle = uint32_t (*)(VYRPIXBINFILTER* record);
+using PFN_EraseDot = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                  VYRPIXERASEDOT* record, int32_t* lines);
+using PFN_EraseDotHandle = uint32_t (*)(VYRPIXERASEDOT* record);
 using PFN_CountEdge = uint32_t (*)(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record);
 using PFN_IsBlankPageEx2 = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXBLANKPAGE* record);
 using PFN_DetectPatchCode = uint32_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE* record);

@@ -118,6 +118,76 @@ VYRPIX_RELEASE_ENTRY(ResolutionConvertV)
 
 #undef VYRPIX_RELEASE_ENTRY
 
+// The tone and cleaning entries show the observer their source, or their
+// record alone for the handle entries.
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_BINALIZE
+VYR_PIX_API uint32_t BinalizeRectEx(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                    VYRPIXBINALIZE* record) {
+  return vyrpix::RunEntry("BinalizeRectEx", source, record, sizeof(*record),
+                          [&] { return vyrpix::BinalizeOperation(destination, source, record); });
+}
+VYR_PIX_API uint32_t ReleaseBinalizeHandle(VYRPIXBINALIZE* record) {
+  return vyrpix::RunEntry("ReleaseBinalizeHandle", nullptr, record, sizeof(*record),
+                          [&] { return vyrpix::ReleaseBinalizeHandleOperation(record); });
+}
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_CREATE_BINALIZE_HANDLE
+VYR_PIX_API uint32_t CreateBinalizeHandle(VYRPIXBINALIZE* record) {
+  return vyrpix::RunEntry("CreateBinalizeHandle", nullptr, record, sizeof(*record),
+                          [&] { return vyrpix::CreateBinalizeHandleOperation(record); });
+}
+#endif
+
+#define VYRPIX_BANDED_ENTRY(Entry, Record, Operation, Kind)                                            \
+  VYR_PIX_API uint32_t Entry(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, Record* record) { \
+    return vyrpix::RunEntry(#Entry, source, record, sizeof(*record), [&] {                              \
+      return vyrpix::Operation(vyrpix::band::Pass::Kind, destination, source, record);                   \
+    });                                                                                                 \
+  }
+#define VYRPIX_ERASE_ENTRY(Entry, Kind)                                                                     \
+  VYR_PIX_API uint32_t Entry(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXERASEDOT* record, \
+                             int32_t* lines) {                                                              \
+    return vyrpix::RunEntry(#Entry, source, record, sizeof(*record), [&] {                                  \
+      return vyrpix::EraseDotOperation(vyrpix::band::Pass::Kind, destination, source, record, lines);        \
+    });                                                                                                     \
+  }
+#define VYRPIX_HANDLE_ENTRY(Entry, Record, Operation)                                                          \
+  VYR_PIX_API uint32_t Entry(Record* record) {                                                                 \
+    return vyrpix::RunEntry(#Entry, nullptr, record, sizeof(*record), [&] { return vyrpix::Operation(record); }); \
+  }
+
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_EDGE
+VYRPIX_BANDED_ENTRY(EdgeFuncStartEx, VYRPIXEDGE, EdgeOperation, Start)
+VYRPIX_BANDED_ENTRY(EdgeFuncContEx, VYRPIXEDGE, EdgeOperation, Continue)
+VYRPIX_BANDED_ENTRY(EdgeFuncFinishEx, VYRPIXEDGE, EdgeOperation, Finish)
+VYRPIX_BANDED_ENTRY(EdgeFuncEx, VYRPIXEDGE, EdgeOperation, Page)
+VYRPIX_HANDLE_ENTRY(ReleaseEdgeFuncHandle, VYRPIXEDGE, ReleaseEdgeHandleOperation)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_CREATE_EDGE_HANDLE
+VYRPIX_HANDLE_ENTRY(CreateEdgeFuncHandle, VYRPIXEDGE, CreateEdgeHandleOperation)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_BIN_FILTER
+VYRPIX_BANDED_ENTRY(BinFilterStart, VYRPIXBINFILTER, BinFilterOperation, Start)
+VYRPIX_BANDED_ENTRY(BinFilterCont, VYRPIXBINFILTER, BinFilterOperation, Continue)
+VYRPIX_BANDED_ENTRY(BinFilterEnd, VYRPIXBINFILTER, BinFilterOperation, Finish)
+VYRPIX_BANDED_ENTRY(BinFilter, VYRPIXBINFILTER, BinFilterOperation, Page)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_RELEASE_BIN_FILTER_HANDLE
+VYRPIX_HANDLE_ENTRY(ReleaseBinFilterHandle, VYRPIXBINFILTER, ReleaseBinFilterHandleOperation)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_ERASE_DOT
+VYRPIX_ERASE_ENTRY(EraseDotStart, Start)
+VYRPIX_ERASE_ENTRY(EraseDotCont, Continue)
+VYRPIX_ERASE_ENTRY(EraseDotEnd, Finish)
+VYRPIX_ERASE_ENTRY(EraseDot, Page)
+#endif
+#if VYRPIX_EXPORTED & VYRPIX_EXPORTS_RELEASE_ERASE_DOT_HANDLE
+VYRPIX_HANDLE_ENTRY(ReleaseEraseDotHandle, VYRPIXERASEDOT, ReleaseEraseDotHandleOperation)
+#endif
+
+#undef VYRPIX_BANDED_ENTRY
+#undef VYRPIX_ERASE_ENTRY
+#undef VYRPIX_HANDLE_ENTRY
 #if VYRPIX_EXPORTED & VYRPIX_EXPORTS_COUNT_EDGE
 VYR_PIX_API uint32_t CountEdge(const VYRPIXIMAGEINFO* image, COUNT_EDGE_INFO* record) {
   return vyrpix::RunEntry("CountEdge", image, record, sizeof(*record),

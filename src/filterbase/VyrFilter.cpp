@@ -26,6 +26,8 @@ CVyrFilter::CVyrFilter(CVyrSetting* setting)
   RegisterWindowTable(m_DetectColorGrayBinary, TableLife::Scan);
   RegisterWindowTable(m_ResCon, TableLife::Scan);
   RegisterWindowTable(m_ReduceMoire, TableLife::Scan);
+  RegisterWindowTable(m_Binalize, TableLife::Scan);
+  RegisterWindowTable(m_Edge, TableLife::Scan);
 }
 
 CVyrFilter::~CVyrFilter() = default;

@@ -28,10 +28,12 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "foundation/system/RegistryKey.h"
 #include "imageops/algorithms/VyrResCon.h"
+#include "imageops/libraries/VyrBinalize.h"
 #include "imageops/libraries/VyrDetectColorGrayBinary.h"
 #include "imageops/libraries/VyrDetectColorOrGray.h"
 #include "imageops/libraries/VyrDetectColorOrGrayThresholdBuilder.h"
 #include "imageops/libraries/VyrDetectSize.h"
+#include "imageops/libraries/VyrEdge.h"
 #include "imageops/libraries/VyrReduceMoire.h"
 #include "settings/VyrImageSetting.h"
 
@@ -215,6 +217,42 @@ class CVyrFilter {
   // resolution mode (0 none, 1 600 dpi, 2 300 dpi) and the smaller target:
   // true for the normal conversion, false for the moire one.
   static bool IsNormalResolutionConversion(uint32_t fixedMode, uint32_t resolution);
+
+  // ---- tone steps (steps/VyrFilterThresholdTables.cpp, steps/VyrFilterBinarise.cpp,
+  //      steps/VyrFilterGamma.cpp, steps/VyrFilterEdge.cpp) ----
+  // The binarisation threshold of a brightness: the old or the new
+  // sensor's table (sensor version 3).
+  virtual uint8_t GetThresholdTable(uint8_t brightness);
+  // The threshold table of the KOV2 text enhancement.
+  virtual uint8_t GetThresholdTableKov2(uint8_t brightness);
+  // The ABC filter's brightness: a table by ninths of the range, or the low
+  // byte of the registry value ABC_Brightness when it can be read.
+  virtual uint8_t GetABCBrightness(uint8_t brightness);
+  static bool IsBelowFour(int32_t value) { return value < 4; }
+  // The DRIVER filter settings of (side, window) ask text enhancement 1-4.
+  bool IsTextEnhancementWindow(uint32_t side, uint32_t window) const;
+  // Undoes the curve the scanner applied (the image's processed-gamma
+  // kind) with the inverse of the SCANNER tables of the side's window 0.
+  virtual bool InverseGamma(CVyrImageRasterAndInformation& image);
+  // The scanner family's own curve; nothing here.
+  virtual bool InternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode,
+                             uint32_t source, uint32_t required);
+  // The host's downloaded tables of the image's side and window.
+  virtual bool CustomGamma(CVyrImageRasterAndInformation& image, uint32_t required);
+  // The picture-mode curve of the settings model.
+  virtual bool PictureGamma(CVyrImageRasterAndInformation& image, uint32_t required);
+  // A 10-bit table (1024 entries of 16 bits, high byte first: 2048 bytes)
+  // reduced to 8 bits; always true.
+  bool ChangeGammaTable10to8(uint8_t out[256], const uint8_t* in);
+  // inverse[y]: the least input whose output reaches y; 255 past the
+  // curve's last output.
+  static void BuildInverseGammaTable(const uint8_t gamma[256], uint8_t inverse[256]);
+  // The inverse of the SCANNER table of the side's window 0 picked by
+  // `colour` (16 red, 8 green, 4 blue, 2 gray).
+  bool GetInverseGammaTable(uint8_t table[256], uint32_t colour, uint32_t side, uint32_t window);
+  bool GetInverseGammaTableGray(CVyrImageRasterAndInformation& image, uint32_t kind, uint8_t table[256]);
+  bool GetInverseGammaTableColor(CVyrImageRasterAndInformation& image, uint32_t kind, uint8_t red[256],
+                                 uint8_t green[256], uint8_t blue[256]);
 
   // ---- shared helpers ----
   // Sizes the window tables for the counts last given to SetWindowCount
@@ -401,6 +439,10 @@ class CVyrFilter {
   // conversion of the window's image has used them.
   CVyrWindowTable<CVyrResCon> m_ResCon;
   CVyrWindowTable<CVyrReduceMoire> m_ReduceMoire;
+  // The binarisers and edge emphasisers, per side and window, kept for the
+  // scan: their records carry the library's state from band to band.
+  CVyrWindowTable<CVyrBinalize> m_Binalize;
+  CVyrWindowTable<CVyrEdge> m_Edge;
 
  private:
   void OpenFilterKey();

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "filterbase/VyrFilter.h"
+#include "imageops/libraries/VyrGamma.h"
 
 class CVyrLumoFilter : public CVyrFilter {
  public:
@@ -25,6 +27,15 @@ class CVyrLumoFilter : public CVyrFilter {
   bool FourPointDetectionFilter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back) override;
   bool FourPointDetectionFilter(CVyrImageRasterAndInformation& image, uint32_t side) override;
   bool SpecialFilter_Second(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) override;
+
+  // The host's brightness and contrast as a straight tone curve (the
+  // library's GetGammaData), one table per side, built at the side's first
+  // page and kept for the scan (built again for a page of another depth).
+  bool InternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t source,
+                     uint32_t required) override;
+  // The curve's contrast level of a window's contrast byte: 4 for 0, else
+  // (contrast x 6 + 128) / 255 + 1 within 1 to 7.
+  static int32_t ContrastLevelOf(uint32_t contrast);
 
   // ---- operations of this family ----
   // Cuts the scanner's top offset: above a front page, or below a back
@@ -47,6 +58,9 @@ class CVyrLumoFilter : public CVyrFilter {
   // shared by both sides, restarted by SetWindowCount.
   uint32_t m_nCutTopLines = 0;
   uint32_t m_nCutBottomLines = 0;
+  // The internal gamma of each side, with the depth its tables were made for.
+  std::unique_ptr<CVyrGamma> m_LumoGamma[kSideCount];
+  uint32_t m_nLumoGammaBpp[kSideCount] = {};
 
  private:
   // |top offset| in lines.

@@ -46,8 +46,15 @@
 namespace vyr::platform {
 
 // ---------------------------------------------------------------- errors
+// The calling thread's last error. It lives in the static TLS block
+// (initial-exec), not in a block the loader makes on a thread's first use:
+// every library built on this layer (the product, the journal, the gate)
+// carries one, and hosts load and free those libraries scan after scan, so
+// a dynamic block would leave the host's threads a TLS vector entry of a
+// freed module, which the leak checker then scans as a garbage range at
+// exit. Four bytes of the loader's reserve per library.
 namespace {
-thread_local uint32_t t_lastError = 0;
+thread_local uint32_t t_lastError __attribute__((tls_model("initial-exec"))) = 0;
 }
 
 uint32_t GetLastErrorValue() { return t_lastError; }

@@ -67,7 +67,7 @@ TEST_P(Batches, EveryPageArrivesInOrderAsItsSheetAndTheBatchEndsAfterTheLast) {
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Batches, ::testing::ValuesIn(endtoend::ReadyBatchCases()), endtoend::BatchCaseName);
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Batches, ::testing::ValuesIn(endtoend::AllBatchCases()), endtoend::BatchCaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Batches);
 
 // A 200-sheet duplex batch holds no more memory than a 50-sheet one: the
@@ -99,28 +99,6 @@ TEST(BoundedMemory, TwoHundredSheetsHoldNoMoreThanFiftyDo) {
   const uint64_t twoHundred = PeakOfBatch(200);
   const uint64_t allowance = kPageBudgetBytes;
   EXPECT_LE(twoHundred, fifty + allowance) << "50 sheets: " << fifty << " bytes, 200 sheets: " << twoHundred;
-}
-
-// What is not built yet: the binary batches, which wait for the software
-// binarisation of the band filter. They run to their end, and their pages
-// are not yet what the host asked for; a case that passes leaves this list
-// for the tests above.
-using WaitingBatches = endtoend::ProductFixture;
-
-TEST_F(WaitingBatches, WaitForTheSoftwareBinarisation) {
-  for (const BatchCase& c : endtoend::WaitingBatchCases()) {
-    const BatchSpec spec = c.Spec();
-    scansim::ScannerSimulator scanner;
-    vyrhost::HostBatch batch(host, scanner);
-    ASSERT_EQ(batch.Prepare(spec), "") << c.Name();
-    ASSERT_EQ(batch.Feed(spec), "") << c.Name();
-    bool allAsAsked = true;
-    const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
-      allAsAsked = allAsAsked && JudgePage(spec, scanned).empty();
-    });
-    const bool whole = outcome.failure.empty() && outcome.ended && outcome.pages == spec.sheets * (spec.duplex ? 2 : 1);
-    EXPECT_FALSE(whole && allAsAsked) << c.Name() << " runs: move it to the batches above";
-  }
 }
 
 }  // namespace

@@ -98,29 +98,6 @@ std::vector<BatchCase> AllBatchCases() {
   return cases;
 }
 
-namespace {
-
-// A line-art window the product binarises itself, from the gray the
-// scanner reads, needs a band-filter step that is not built yet: until it
-// is, its page goes on in gray (and a G4 page cannot be coded).
-bool WaitsForSoftwareBinarisation(const BatchCase& c) { return c.bitsPerPixel == 1 && !c.binarisedInScanner; }
-
-}  // namespace
-
-std::vector<BatchCase> ReadyBatchCases() {
-  std::vector<BatchCase> ready;
-  for (const BatchCase& c : AllBatchCases())
-    if (!WaitsForSoftwareBinarisation(c)) ready.push_back(c);
-  return ready;
-}
-
-std::vector<BatchCase> WaitingBatchCases() {
-  std::vector<BatchCase> waiting;
-  for (const BatchCase& c : AllBatchCases())
-    if (WaitsForSoftwareBinarisation(c)) waiting.push_back(c);
-  return waiting;
-}
-
 ScanRun RunScanProgram(const std::vector<std::string>& words) {
   vyrtest::TempFolder folder;
   const std::string report = folder.File("report.txt");

@@ -41,10 +41,6 @@ std::string BatchCaseName(const ::testing::TestParamInfo<BatchCase>& info);
 // uncompressed; gray and colour JPEG; G4), and a long batch of each form,
 // simplex and duplex in turn.
 std::vector<BatchCase> AllBatchCases();
-// Those that run through the product, and those that wait for the
-// software binarisation (the rest of the table).
-std::vector<BatchCase> ReadyBatchCases();
-std::vector<BatchCase> WaitingBatchCases();
 
 // One run of `vyrhost scan` in a fresh process: its exit code and the
 // figures of its report.

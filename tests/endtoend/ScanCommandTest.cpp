@@ -139,10 +139,14 @@ TEST(ScanCommand, AFileThatCannotBeScannedIsNamedWithItsReasonAndNothingIsScanne
 TEST(ScanCommand, AFailedStepIsToldWithItsSenseDataAndTheProductsErrorLines) {
   vyrtest::TempFolder folder;
   const std::string report = folder.File("report.txt");
-  // The product cannot yet code G4 from a page it binarises itself.
+  // The image-processing library the product finds first has nothing but
+  // its last-error entry, so the page it must binarise itself fails.
+  const std::string shortLibrary = platform::JoinPath(
+      platform::JoinPath(platform::FolderOf(vyrhost::Host::ProgramPath("vyrhost")), "fixtures"), "pixlasterroronly");
+  vyrtest::ScopedEnvironment seam("VYRVS_LIBRARY_PATH", shortLibrary.c_str());
   const endtoend::ProgramRun run =
       endtoend::RunHostProgram({"scan", "--report", report, "simplex", "bw", "g4", "size=100x30"}, report);
-  ASSERT_NE(run.exitCode, 0) << "the product codes such pages now: choose another failing step";
+  ASSERT_NE(run.exitCode, 0) << "the product binarised without its library: choose another failing step";
   std::string failed, productError;
   for (const std::string& line : run.report) {
     if (line.rfind("failed: ", 0) == 0) failed = line;

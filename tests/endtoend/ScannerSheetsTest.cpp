@@ -40,6 +40,8 @@ Bytes ScannerWindow(uint8_t id, uint32_t pixels, uint32_t bitsPerPixel) {
 BatchSpec Spec(uint32_t bits, bool duplex) {
   BatchSpec spec;
   spec.bitsPerPixel = bits;
+  // The simulator's sheets in 1 bit are the scanner's own line art.
+  spec.binarisedInScanner = bits == 1;
   spec.duplex = duplex;
   spec.widthMm = 210;
   spec.heightMm = 20;

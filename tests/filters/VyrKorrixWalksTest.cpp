@@ -27,10 +27,13 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 16, 17, 18, 19, 20, 21, 22, 23, 25, 27};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 16, 17, 18, 25, 27};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
+  // The gamma step names itself as it starts, whether it then runs or not.
+  if (text == "CVyrFilter::GRC") return text;
+  if (text.rfind("CVyrFilter::GRC exit", 0) == 0) return "";
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
@@ -173,7 +176,11 @@ const Wanted kWanted[] = {
        m.SetFilterControl(D, F, 0, CVyrDefineScanModeData::IntensityOfEdgeEmphasis, 3);
      }},
     {22, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetWindowField(S, F, 0, CVyrWindowData::Bps, 8); }},
-    {23, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nNotchIsolateComplement = 0x10; }},
+    {23,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       m.Driver().nNotchIsolateComplement = 0x10;
+       MakeImage(page, 16, 20, 1);  // the dot erasers clean 1-bit pages
+     }},
     {24, [](FilterModel&, CVyrImageRasterAndInformation&) {}},
     {25, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nDeskew = kDeskewAsked; }},
 };
@@ -264,7 +271,16 @@ class TestKorrix : public CVyrKorrixFilter {
 
 class Walks : public ::testing::Test {
  protected:
-  Walks() { m.SetWindows(1, 1); }
+  // A gray window at the middle brightness and contrast: the walks' pages
+  // keep their size and, through the family's identity curve, their pixels.
+  Walks() {
+    m.SetWindows(1, 1);
+    for (uint32_t side : {F, B}) {
+      m.SetWindowField(D, side, 0, CVyrWindowData::ImageComposition, CVyrWindowData::kCompositionGray);
+      m.SetWindowField(D, side, 0, CVyrWindowData::Brightness, 128);
+      m.SetWindowField(D, side, 0, CVyrWindowData::Contrast, 128);
+    }
+  }
 
   void Load(CVyrFilter& filter, uint32_t side) {
     CVyrImageRasterAndInformation band;

@@ -233,6 +233,73 @@ SheetImage MakeDetectionSheet(SheetKind kind, uint32_t width, uint32_t height, u
   }
 }
 
+namespace {
+
+// Black glyph text a tenth of an inch high on white, with a margin as high.
+SheetImage BlackTextOnWhite(uint32_t width, uint32_t height, uint32_t resolution, uint32_t seed) {
+  SheetImage page = MakePlainSheet(width, height, false, resolution, Gray(255));
+  GlyphText text;
+  text.glyphHeight = std::max(7u, resolution / 10);
+  text.margin = std::max(1u, resolution / 10);
+  text.ink = Gray(0);
+  DrawGlyphText(page, text, seed);
+  return page;
+}
+
+}  // namespace
+
+ShadedText MakeShadedTextSheet(uint32_t width, uint32_t height, uint32_t resolution, uint8_t top, uint8_t bottom,
+                               uint8_t drop, uint32_t seed) {
+  const SheetImage mask = BlackTextOnWhite(width, height, resolution, seed);
+  ShadedText shaded;
+  shaded.sheet = MakePlainSheet(width, height, false, resolution, Gray(255));
+  shaded.ink.resize(mask.pixels.size());
+  const double span = height > 1 ? double(height - 1) : 1.0;
+  for (uint32_t y = 0; y < height; ++y) {
+    const double ground = top + (double(bottom) - double(top)) * y / span;
+    const auto level = static_cast<uint8_t>(std::lround(ground));
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = size_t{y} * width + x;
+      const bool ink = mask.pixels[at] == 0;
+      shaded.ink[at] = ink ? 1 : 0;
+      shaded.sheet.pixels[at] = ink ? static_cast<uint8_t>(std::max(0, level - drop)) : level;
+    }
+  }
+  return shaded;
+}
+
+NoisyBilevel MakeNoisyBilevelSheet(uint32_t width, uint32_t height, uint32_t resolution, uint32_t specks,
+                                   uint32_t speckSize, uint32_t seed) {
+  SheetImage page = BlackTextOnWhite(width, height, resolution, seed);
+  NoisyBilevel noisy;
+  noisy.width = width;
+  noisy.height = height;
+  noisy.resolution = resolution;
+  noisy.clean = BinarizeSheet(page, 128);
+  // A speck lies on paper when its square grown by two sizes is paper.
+  const uint32_t room = 2 * speckSize;
+  const auto isPaper = [&](uint32_t x, uint32_t y) {
+    if (x < room || y < room || x + speckSize + room > width || y + speckSize + room > height) return false;
+    for (uint32_t v = y - room; v < y + speckSize + room; ++v) {
+      for (uint32_t u = x - room; u < x + speckSize + room; ++u) {
+        if (page.pixels[size_t{v} * width + u] != 255) return false;
+      }
+    }
+    return true;
+  };
+  Random random(seed + 17);
+  for (uint32_t tries = 0; noisy.specks.size() < specks && tries < 100 * specks + 100; ++tries) {
+    const uint32_t x = random.Below(width);
+    const uint32_t y = random.Below(height);
+    if (!isPaper(x, y)) continue;
+    const SheetRect speck{x, y, speckSize, speckSize};
+    FillRect(page, speck, Gray(0));
+    noisy.specks.push_back(speck);
+  }
+  noisy.bits = BinarizeSheet(page, 128);
+  return noisy;
+}
+
 std::string DetectionSheetName(SheetKind kind) {
   switch (kind) {
     case SheetKind::PaperOnBacking:

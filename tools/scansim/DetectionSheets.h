@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tools/scansim/SampleSheets.h"
 
@@ -56,6 +57,32 @@ void DrawGlyphText(SheetImage& sheet, const GlyphText& text, uint32_t seed);
 // Colour fringes beside every pixel of `ink`: one reddish pixel before it
 // and two bluish ones after it, across and down (a colour sheet only).
 void AddColourFringes(SheetImage& sheet, Rgb ink);
+
+// Glyph text `drop` levels below a ground that shades from `top` on the
+// first line to `bottom` on the last (gray). `ink` of the result marks
+// where the text is: 1 for a text pixel.
+struct ShadedText {
+  SheetImage sheet;
+  std::vector<uint8_t> ink;  // one byte a pixel
+};
+ShadedText MakeShadedTextSheet(uint32_t width, uint32_t height, uint32_t resolution, uint8_t top, uint8_t bottom,
+                               uint8_t drop, uint32_t seed);
+
+// A 1-bit page (lines of whole bytes, a set bit black) of glyph text with
+// seeded specks: `specks` black squares of `speckSize` pixels on the
+// paper, each at least two of their sizes away from the text and from
+// each other. The rectangles of the specks are listed.
+struct NoisyBilevel {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t resolution = 0;
+  std::vector<uint8_t> bits;  // (width + 7) / 8 bytes a line
+  std::vector<uint8_t> clean;  // the same page without the specks
+  std::vector<SheetRect> specks;
+  uint32_t BytesPerLine() const { return (width + 7) / 8; }
+};
+NoisyBilevel MakeNoisyBilevelSheet(uint32_t width, uint32_t height, uint32_t resolution, uint32_t specks,
+                                   uint32_t speckSize, uint32_t seed);
 
 // The level of the paper, the show-through, the text and the red patch
 // of the show-through sheet.

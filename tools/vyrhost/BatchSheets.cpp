@@ -287,7 +287,7 @@ Bytes HostWindowData(const BatchSpec& spec, uint8_t windowId) {
   PutBE(data, 12, spec.resolution, 2);
   PutBE(data, 22, Units(spec.widthMm), 4);
   PutBE(data, 26, Units(spec.heightMm), 4);
-  data[30] = 128;  // brightness, threshold and contrast in the middle
+  data[30] = spec.brightness;  // threshold and contrast in the middle
   data[31] = 128;
   data[32] = 128;
   data[33] = spec.bitsPerPixel == 1 ? kLineArt : spec.bitsPerPixel == 8 ? kGray : kColour;
@@ -355,6 +355,17 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   return cut;
 }
 
+namespace {
+
+// The scanner binarises line art at the middle of the range; the product
+// binarises the gray it reads at the threshold its table gives the
+// window's brightness (128 here, HostWindowData), 147 for the simulator's
+// sensor.
+constexpr uint8_t kScannerThreshold = 128;
+constexpr uint8_t kProductThreshold = 147;
+
+}  // namespace
+
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   DeliveredPage page;
@@ -366,10 +377,16 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   page.compression = kCompressionNone;
   if (spec.bitsPerPixel == 1) {
     page.bytesPerLine = (source.width + 7) / 8;
-    page.data = scansim::BinarizeSheet(source);
+    page.data = scansim::BinarizeSheet(source, spec.binarisedInScanner ? kScannerThreshold : kProductThreshold);
   } else {
     page.bytesPerLine = source.BytesPerLine();
     page.data = std::move(source.pixels);
+    // The product applies the window's curve where the scanner applied
+    // none: y = x + brightness - 128 at the middle contrast, clamped.
+    const int32_t lift = int32_t{spec.brightness} - 128;
+    if (lift != 0) {
+      for (uint8_t& sample : page.data) sample = static_cast<uint8_t>(std::clamp(sample + lift, 0, 255));
+    }
   }
   return page;
 }

@@ -34,6 +34,8 @@ struct BatchSpec {
   // the mode the product leaves to it when asked): the scanner then sends
   // the binary lines. Without it the product binarises the gray it reads.
   bool binarisedInScanner = false;
+  // The window's brightness (its contrast stays at the middle, 128).
+  uint8_t brightness = 128;
   // The host's filter settings asks the product to find the resolution
   // the page's text needs and deliver it at that resolution.
   bool autoResolution = false;
@@ -91,7 +93,11 @@ uint32_t WindowPixels(double mm, uint32_t resolution);
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
 // The page the host should receive for it, uncompressed: the source in the
-// batch's depth (binarised for 1 bit, black as 1), lines without padding.
+// batch's depth, gray and colour through the product's tone curve of the
+// window's brightness (the straight line of VyrPixApi.h, the identity at
+// 128), or
+// batch's depth (binarised for 1 bit, black as 1, at the scanner's threshold
+// or the product's), lines without padding.
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET

@@ -26,11 +26,6 @@ VYR_PENDING_STEP(SRGBConversion, ProcessList_SRGBConversion)
 VYR_PENDING_STEP(EraseBackPage, ProcessList_EraseBackPage)
 VYR_PENDING_STEP(DropOutColor, ProcessList_DropOutColor)
 VYR_PENDING_STEP(EmphasisColor, ProcessList_EmphasisColor)
-VYR_PENDING_STEP(ColorToGray, ProcessList_ColorToGray)
-VYR_PENDING_STEP(GRC, ProcessList_GRC)
-VYR_PENDING_STEP(Edge, ProcessList_Edge)
-VYR_PENDING_STEP(GrayToBinary, ProcessList_GrayToBinary)
-VYR_PENDING_STEP(IsolateNotchComplement, ProcessList_IsolateNotchComplement)
 VYR_PENDING_STEP(DeskewAndAutoSizeCut, ProcessList_DeskewAndAutoSizeCut)
 
 #undef VYR_PENDING_STEP

@@ -31,3 +31,14 @@ bool CVyrIpBase::PrepareImage(CVyrImageRaster& image, VYRPIXIMAGEINFO& copy, con
   std::memcpy(static_cast<void*>(&copy), &image.m_vyrImageInfo, sizeof copy);
   return true;
 }
+
+bool CVyrIpBase::MakeResult(const VYRIMAGEINFO& shape, int32_t lines, CVyrImageRaster& result) {
+  if (lines < 0) return false;
+  VYRIMAGEINFO record = shape;
+  record.cbSize = kVyrImageInfoSize;
+  record.lpData = nullptr;
+  record.ullDataSize = 0;
+  // An image of no line is made as one of a line, then emptied.
+  record.lHeight = lines > 0 ? lines : 1;
+  return result.CreateImageEx(&record) && (lines > 0 || result.SetHeight(0));
+}

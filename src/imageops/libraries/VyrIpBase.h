@@ -85,6 +85,9 @@ class CVyrIpBase : public CVyrLibrary {
   // The copy of the image's record that a call receives. False, with an
   // error line naming `caller`, for an image whose bytes are in a file.
   static bool PrepareImage(CVyrImageRaster& image, VYRPIXIMAGEINFO& copy, const char* caller);
+  // A new image of `shape`'s format with `lines` lines (its own buffer; no
+  // data pointer of `shape` is kept). False when it cannot be had.
+  static bool MakeResult(const VYRIMAGEINFO& shape, int32_t lines, CVyrImageRaster& result);
 
   PFN_IpGetLastError m_lpfnIpGetLastError = nullptr;
 

@@ -19,6 +19,10 @@
 #include "imageops/libraries/VyrDetectSize.h"
 #include "imageops/libraries/VyrEraseBackPage.h"
 #include "imageops/libraries/VyrRemoveShadow.h"
+#include "imageops/libraries/BinFilter.h"
+#include "imageops/libraries/VyrBinalize.h"
+#include "imageops/libraries/VyrEdge.h"
+#include "imageops/libraries/VyrIsolateErase.h"
 
 namespace {
 
@@ -76,6 +80,30 @@ const Wrapper kWrappers[] = {
     {"CVyrColorSaturation", "pixnocolorsaturation", [] { return std::make_unique<CVyrColorSaturation>(); },
      [](CVyrIpBase& w) { return As<CVyrColorSaturation>(w).Init(&kSaturation); },
      [](CVyrIpBase& w, CVyrImageRasterAndInformation& page) { return As<CVyrColorSaturation>(w).Page(page); }},
+    {"CVyrBinalize", "pixnocreatebinalizehandle", [] { return std::make_unique<CVyrBinalize>(); },
+     [](CVyrIpBase& w) { return As<CVyrBinalize>(w).Init(); },
+     [](CVyrIpBase& w, CVyrImageRasterAndInformation& page) {
+       As<CVyrBinalize>(w).SetParameter(128, kVyrPixBinalizeThreshold);
+       CVyrImageRasterAndInformation bits;
+       return As<CVyrBinalize>(w).Binalize(page, bits);
+     }},
+    {"CVyrEdge", "pixnocreateedgehandle", [] { return std::make_unique<CVyrEdge>(); },
+     [](CVyrIpBase& w) { return As<CVyrEdge>(w).Init(); },
+     [](CVyrIpBase& w, CVyrImageRasterAndInformation& page) { return As<CVyrEdge>(w).Page(page, 3); }},
+    // The bilevel wrappers work on a 1-bit copy of the page.
+    {"CBinFilter", "pixnoreleasebinfilterhandle", [] { return std::make_unique<CBinFilter>(); },
+     [](CVyrIpBase& w) { return As<CBinFilter>(w).Init(); },
+     [](CVyrIpBase& w, CVyrImageRasterAndInformation& page) {
+       CVyrImageRaster bits;
+       return bits.CreateImage(8, 8, 1) && As<CBinFilter>(w).Page(bits);
+     }},
+    {"CVyrIsolateErase", "pixnoreleaseerasedothandle", [] { return std::make_unique<CVyrIsolateErase>(); },
+     [](CVyrIpBase& w) { return As<CVyrIsolateErase>(w).Init(); },
+     [](CVyrIpBase& w, CVyrImageRasterAndInformation& page) {
+       As<CVyrIsolateErase>(w).SetOwnColor(CVyrIsolateErase::kBlack);
+       CVyrImageRaster bits;
+       return bits.CreateImage(8, 8, 1) && bits.SetXResolution(300) && As<CVyrIsolateErase>(w).Page(bits);
+     }},
 };
 
 void SmallPage(CVyrImageRasterAndInformation& page) {
@@ -128,7 +156,7 @@ TEST(VyrIpBase, AWrapperRefusesALibraryShortOfItsEntryPointAndOnlyItDoes) {
       }
     }
     const std::string name = shortOne.name;
-    if (name == "CVyrColorSaturation" || name == "CVyrDetectResolution") {
+    if (name == "CVyrColorSaturation" || name == "CVyrDetectResolution" || name == "CVyrIsolateErase") {
       EXPECT_TRUE(log.Has(CLogFile::kLevelError, "GetProcAddress Error in " + name + "::raw_GetProcAddress()"));
     } else if (name == "CVyrRemoveShadow") {
       EXPECT_TRUE(log.Has(CLogFile::kLevelError, "GetProcAddress Error in RemoveShadow::raw_GetProcAddress()"));
@@ -276,7 +304,7 @@ TEST(VyrIpBase, WithoutTheLibraryEveryInitFailsWithItsLogLine) {
        at = logText.find("LoadLibrary(\"vyrpix.dll\") failed. (", at + 1)) {
     ++failures;
   }
-  EXPECT_EQ(failures, 7u) << logText;
+  EXPECT_EQ(failures, std::size(kWrappers)) << logText;
 }
 
 }  // namespace

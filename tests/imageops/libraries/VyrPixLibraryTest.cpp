@@ -32,23 +32,39 @@ TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
                                           "CreateGammaForWarpCorrection", "ReleaseGammaForWarpCorrection",
                                           "InitializeWarpContourInfo", "DetectContour", "ReleaseWarpCorrectionHandle",
                                           "CorrectWarp", "CountEdge", "IsBlankPageEx2", "ABCFilter", "DetectPatchCode",
-                                          "GetPatchSearchArea", "DetectOutline", "ImageMask", "ReleaseOutline"}));
+                                          "GetPatchSearchArea", "DetectOutline", "ImageMask", "ReleaseOutline",
+                                          "BinalizeRectEx", "CreateBinalizeHandle", "ReleaseBinalizeHandle",
+                                          "EdgeFuncStartEx", "EdgeFuncContEx", "EdgeFuncFinishEx", "EdgeFuncEx",
+                                          "CreateEdgeFuncHandle", "ReleaseEdgeFuncHandle", "BinFilterStart",
+                                          "BinFilterCont", "BinFilterEnd", "BinFilter", "ReleaseBinFilterHandle",
+                                          "EraseDotStart", "EraseDotCont", "EraseDotEnd", "EraseDot",
+                                          "ReleaseEraseDotHandle"}));
 }
 
-// The test builds short of the corrections, for their wrappers' tests of a
-// library without them.
-TEST(VyrPixFixtures, TheBuildsShortOfACorrectionLackExactlyItsEntryPoints) {
+// The test builds short of the corrections, and of one handle entry of the
+// tone and cleaning steps, for their wrappers' tests of a library without
+// them: each lacks exactly those entries, so its export bits are its own.
+TEST(VyrPixFixtures, TheShortBuildsLackExactlyTheirEntryPoints) {
   const std::set<std::string> colourGap = {"ColorGapCorrect", "ReleaseColorGapHandle"};
   const std::set<std::string> warp = {"InitializeWarpGammaInfo",     "CreateGammaForWarpCorrection",
                                       "ReleaseGammaForWarpCorrection", "InitializeWarpContourInfo",
                                       "DetectContour",               "ReleaseWarpCorrectionHandle",
                                       "CorrectWarp"};
+  const std::set<std::string> createBinalize = {"CreateBinalizeHandle"};
+  const std::set<std::string> createEdge = {"CreateEdgeFuncHandle"};
+  const std::set<std::string> releaseBinFilter = {"ReleaseBinFilterHandle"};
+  const std::set<std::string> releaseEraseDot = {"ReleaseEraseDotHandle"};
   std::set<std::string> shipped;
   ASSERT_TRUE(codectest::ListExports(ShippedLibrary(), shipped));
   const struct {
     const char* fixture;
     const std::set<std::string>& missing;
-  } cases[] = {{"pixnocolorgap", colourGap}, {"pixnowarp", warp}};
+  } cases[] = {{"pixnocolorgap", colourGap},
+               {"pixnowarp", warp},
+               {"pixnocreatebinalizehandle", createBinalize},
+               {"pixnocreateedgehandle", createEdge},
+               {"pixnoreleasebinfilterhandle", releaseBinFilter},
+               {"pixnoreleaseerasedothandle", releaseEraseDot}};
   for (const auto& test : cases) {
     std::set<std::string> names;
     ASSERT_TRUE(codectest::ListExports(vyrtest::FixtureLibrary(test.fixture, "vyrpix.dll"), names)) << test.fixture;
@@ -238,6 +254,41 @@ const EntryCall kEntries[] = {
        out.untouched = Untouched(before, record) && (out.answer == VYRPIX_OK || half == std::vector<uint8_t>(8, 77));
        record.dwMode = kVyrPixMoireRelease;
        EXPECT_EQ(reduce(nullptr, nullptr, &record), VYRPIX_OK);
+       return out;
+     }},
+    {"BinalizeRectEx", false,
+     [](const PixModule& pix, VYRPIXIMAGEINFO* image) {
+       Answer out;
+       const auto lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
+       std::vector<uint8_t> bits(4, 0x77);
+       VYRPIXIMAGEINFO destination;
+       destination.lpData = bits.data();
+       destination.lWidth = 8;
+       destination.lHeight = 4;
+       destination.lSync = 1;
+       destination.ullDataSize = bits.size();
+       destination.lBps = 1;
+       destination.lSpp = 1;
+       VYRPIXBINALIZE record;
+       record.dwMethod = kVyrPixBinalizeDiffusion;
+       record.dwThreshold1 = 128;
+       const VYRPIXBINALIZE before = record;
+       out.answer = pix.Bind<PFN_BinalizeRectEx>("BinalizeRectEx")(&destination, image, &record);
+       out.code = lastError();
+       out.untouched = (out.answer == VYRPIX_OK || (Untouched(before, record) && bits == std::vector<uint8_t>(4, 0x77)));
+       EXPECT_EQ(pix.Bind<PFN_BinalizeHandle>("ReleaseBinalizeHandle")(&record), uint32_t{VYRPIX_OK});
+       return out;
+     }},
+    {"EdgeFuncEx", false,
+     [](const PixModule& pix, VYRPIXIMAGEINFO* image) {
+       Answer out;
+       const auto lastError = pix.Bind<PFN_IpGetLastError>("IpGetLastError");
+       VYRPIXEDGE record;
+       record.dwLevel = 3;
+       const VYRPIXEDGE before = record;
+       out.answer = pix.Bind<PFN_EdgeFunc>("EdgeFuncEx")(image, image, &record);
+       out.code = lastError();
+       out.untouched = Untouched(before, record);
        return out;
      }},
     {"ColorSaturation", false,

@@ -34,6 +34,7 @@ class BackOnlyScan : public ::testing::Test {
     sheets.duplex = true;
     sheets.bitsPerPixel = 8;
     sheets.heightMm = 120;
+    sheets.brightness = kHostBrightness;
   }
   void TearDown() override {
     vyrtest::WithinSeconds("DestroyVirtualScan", 5.0, [this] { return host->DestroyVirtualScan(); });
@@ -47,7 +48,6 @@ class BackOnlyScan : public ::testing::Test {
     ASSERT_EQ(Write({0x15, 0x10, 0, 0, 0x0C, 0}, vyrhost::HostModeSelectData()), 0);
     ASSERT_EQ(host->SetSideAndWindowIDOfFollowingSettings(1, 1), 1);
     std::vector<uint8_t> window = vyrhost::HostWindowData(sheets, 1);
-    window[30] = kHostBrightness;
     ASSERT_EQ(Write({0x24, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(window.size()), 0}, window), 0);
     for (uint8_t code : {uint8_t{0x32}, uint8_t{0x36}, uint8_t{0x30}}) {
       std::vector<uint8_t> page = vyrhost::HostScanModePage(sheets, code);
