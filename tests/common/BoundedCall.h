@@ -33,8 +33,17 @@ namespace vyrtest {
   std::_Exit(3);
 }
 
+// A sanitizer's build runs many times slower, and more so on a loaded
+// machine: the bound that tells a hung call from a slow one grows with it.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerSlowdown = 6.0;
+#else
+constexpr double kSanitizerSlowdown = 1.0;
+#endif
+
 template <class Call>
 auto WithinSeconds(const std::string& what, double seconds, Call&& call) -> decltype(call()) {
+  seconds *= kSanitizerSlowdown;
   auto running = std::async(std::launch::async, std::forward<Call>(call));
   if (running.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
     EndProgramAsHung(what + " did not return within " + std::to_string(seconds) + " s");

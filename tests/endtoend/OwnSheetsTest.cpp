@@ -290,3 +290,26 @@ TEST_F(EnlargedBatches, APageDeliveredAtTwiceTheReadResolutionArrivesEnlarged) {
 }
 
 }  // namespace
+
+// On a gray window automatic colour chooses between gray and 1-bit: black
+// text on white arrives 1-bit (a 0 bit white) as the plain threshold
+// gives it, a gray ramp gray and untouched.
+TEST_F(OwnSheets, AutomaticColourOnAGrayWindowBinarisesTheTextPageOnly) {
+  const scansim::SheetImage text = Drawing(false);
+  scansim::SheetImage ramp = scansim::MakePlainSheet(text.width, text.height, false, kDpi, scansim::Gray(255));
+  for (uint32_t y = 0; y < ramp.height; ++y) {
+    uint8_t* line = ramp.pixels.data() + uint64_t{y} * ramp.BytesPerLine();
+    for (uint32_t x = 0; x < ramp.width; ++x) line[x] = static_cast<uint8_t>(40 + 200 * x / (ramp.width - 1));
+  }
+  BatchSpec spec;
+  spec.bitsPerPixel = 8;
+  spec.autoColor = true;
+  const auto pages = Scan(spec, {WritePng("text.png", text), WritePng("ramp.png", ramp)});
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].page.bitsPerPixel, 1u);
+  EXPECT_EQ(pages[0].page.pixelFlavor, 0u);
+  // The simple binarisation's threshold is the middle, 128.
+  EXPECT_EQ(endtoend::FirstDifference(ThresholdOf(text), pages[0].page), "");
+  EXPECT_EQ(pages[1].page.bitsPerPixel, 8u);
+  EXPECT_EQ(endtoend::FirstDifference(PageOf(ramp), pages[1].page), "");
+}

@@ -17,21 +17,6 @@ if(WIN32)
   set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
 else()
   # Natively each program has a registry folder of its own, so the cases
-  # run in shards side by side, each shard with a temporary folder of its
-  # own as well (GoogleTest's sharding: every shard runs the cases whose
-  # index falls to it).
-  # The program's own entry runs shard 0.
-  set(shards 6)
-  math(EXPR last "${shards} - 1")
-  foreach(shard RANGE ${last})
-    set(shard_temp ${CMAKE_BINARY_DIR}/test-temp/${target}-${shard})
-    file(MAKE_DIRECTORY ${shard_temp})
-    set(entry ${target})
-    if(shard GREATER 0)
-      set(entry ${target}_shard${shard})
-      add_test(NAME ${entry} COMMAND ${target})
-    endif()
-    set_tests_properties(${entry} PROPERTIES TIMEOUT 900 ENVIRONMENT
-                         "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};TMPDIR=${shard_temp}")
-  endforeach()
+  # run in shards side by side.
+  vyr_shard_test(${target} 6)
 endif()

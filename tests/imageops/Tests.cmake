@@ -29,3 +29,8 @@ if(NOT WIN32)
   target_link_libraries(${target} PRIVATE PkgConfig::ZXING PkgConfig::LEPTONICA)
   target_compile_definitions(${target} PRIVATE VYR_TEST_HAVE_ZXING VYR_TEST_HAVE_LEPTONICA)
 endif()
+# Natively the cases run in shards side by side: the unload and short-build
+# cases load the library thousands of times.
+if(NOT WIN32)
+  vyr_shard_test(${target} 4)
+endif()

@@ -248,6 +248,8 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.compression = kCompressionG4, true; }},
       {"auto-dpi", "", "the product finds the resolution the text needs and delivers the page at it",
        [](V, S& s) { return s.autoResolution = true, true; }},
+      {"auto-colour", "", "the product delivers colour pages in colour, neutral ones gray and text-only ones 1-bit",
+       [](V, S& s) { return s.autoColor = true, true; }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",

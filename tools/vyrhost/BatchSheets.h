@@ -39,6 +39,11 @@ struct BatchSpec {
   // The host's filter settings asks the product to find the resolution
   // the page's text needs and deliver it at that resolution.
   bool autoResolution = false;
+  // The host's filter settings asks the product to tell colour, gray and
+  // black-and-white pages apart and deliver each in its own depth: on a
+  // colour window colour pages stay colour, neutral ones turn gray and
+  // text-only ones 1-bit; on a gray window the last two.
+  bool autoColor = false;
   // Log lines of every level, as a developer turns them on (else errors
   // only).
   bool log = false;

@@ -21,6 +21,12 @@ using Bytes = std::vector<uint8_t>;
 // The text enhancement the scanner does itself when the product's General
 // key says so: it binarises, and sends binary lines.
 constexpr int32_t kScannerTextEnhancement = 2;
+// Automatic colour may choose colour (0x800000), gray (0x80) or 1-bit
+// (0x01), among what the window delivers; the 1-bit pages by a plain
+// threshold.
+constexpr int32_t kAutoColourAnyOutput = 0x800081;
+constexpr int32_t kAutoColourGrayOrBinary = 0x81;
+constexpr int32_t kAutoColourSimpleBinary = 1;
 constexpr const char* kTextEnhancementInScanner = "REG_DO_KOV2_IN_SCANNER_FOR_TK-R370";
 // What GetImageData and OBJECT POSITION answer when no page is left.
 constexpr int32_t kNoMoreImages = -5000;
@@ -59,12 +65,16 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
   // The filter settings go only to a batch that asks for one of them.
-  if (spec.binarisedInScanner || spec.autoResolution) {
+  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
     if (spec.binarisedInScanner) filter.nTextEnhancement = kScannerTextEnhancement;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
+    if (spec.autoColor) {
+      filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
+      filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
+    }
     if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
   }
   return "";
