@@ -63,6 +63,24 @@ inline void CopyLastBits(const uint8_t* src, uint8_t* dst, uint32_t wholeBytes, 
 
 void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift);
 
+#if defined(__GNUC__)
+// One step of a 1-bit cut-out at a bit offset: sizeof(Lanes) output bytes,
+// each from two neighbouring source bytes. The registers shift in 16-bit
+// lanes (what SSE2 has); the masks drop the bits a lane's shift carries
+// from one byte into the next. Inlined into its callers, so each runs it
+// with its own registers.
+template <typename Lanes>
+inline __attribute__((always_inline)) void ShiftedStep(const uint8_t* src, uint8_t* dst, uint32_t shift,
+                                                       const Lanes& highMask, const Lanes& lowMask) {
+  Lanes high, low;
+  std::memcpy(&high, src, sizeof(Lanes));
+  std::memcpy(&low, src + 1, sizeof(Lanes));
+  const Lanes out = ((high << shift) & highMask) | ((low >> (8 - shift)) & lowMask);
+  std::memcpy(dst, &out, sizeof(Lanes));
+}
+#endif
+
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // The lines of a 1-bit cut-out at a bit offset (1..7), thirty-two output
 // bytes a step where the processor has the wide registers (the step of
@@ -93,15 +111,8 @@ __attribute__((target("avx2"))) void CopyBitLinesWide(const uint8_t* src, size_t
   }
   const uint32_t lastStep = wholeBytes - static_cast<uint32_t>(sizeof(Lanes));
   for (uint32_t line = 0; line < height; ++line, src += srcSync, dst += dstSync) {
-    const auto step = [&](uint32_t at) {
-      Lanes high, low;
-      std::memcpy(&high, src + at, sizeof(Lanes));
-      std::memcpy(&low, src + at + 1, sizeof(Lanes));
-      const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
-      std::memcpy(dst + at, &out, sizeof(Lanes));
-    };
-    for (uint32_t i = 0; i < lastStep; i += sizeof(Lanes)) step(i);
-    step(lastStep);
+    for (uint32_t i = 0; i < lastStep; i += sizeof(Lanes)) ShiftedStep(src + i, dst + i, shift, highMask, lowMask);
+    ShiftedStep(src + lastStep, dst + lastStep, shift, highMask, lowMask);
     if (restBits != 0) CopyLastBits(src, dst, wholeBytes, restBits, shift);
   }
 }
@@ -130,21 +141,13 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) 
   const uint32_t back = 8 - shift;
   uint32_t i = 0;
 #if defined(__GNUC__)
-  // Sixteen output bytes per step, each from two neighbouring source
-  // bytes. The registers shift in 16-bit lanes (what SSE2 has); the masks
-  // drop the bits a lane's shift carries from one byte into the next.
+  // Sixteen output bytes per step.
   using Lanes = uint16_t __attribute__((vector_size(16)));
   const uint16_t keepHigh = static_cast<uint16_t>(((0xFFu << shift) & 0xFFu) * 0x0101u);
   const uint16_t keepLow = static_cast<uint16_t>((0xFFu >> back) * 0x0101u);
   const Lanes highMask = {keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh};
   const Lanes lowMask = {keepLow, keepLow, keepLow, keepLow, keepLow, keepLow, keepLow, keepLow};
-  const auto step = [&](uint32_t at) {
-    Lanes high, low;
-    std::memcpy(&high, src + at, sizeof(Lanes));
-    std::memcpy(&low, src + at + 1, sizeof(Lanes));
-    const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
-    std::memcpy(dst + at, &out, sizeof(Lanes));
-  };
+  const auto step = [&](uint32_t at) { ShiftedStep(src + at, dst + at, shift, highMask, lowMask); };
   if (wholeBytes >= sizeof(Lanes)) {
     for (; i + sizeof(Lanes) <= wholeBytes; i += sizeof(Lanes)) step(i);
     // The last whole bytes in one step that overlaps the one before (it
