@@ -70,6 +70,30 @@ void BM_BitCutOutOddOffset(benchmark::State& state) {
 }
 BENCHMARK(BM_BitCutOutOddOffset)->Unit(benchmark::kMillisecond);
 
+// The memcpy of a cut-out's bytes under the cut-out's own conditions: the
+// page just made (so outside the timed part, as there), the copy into a
+// new image taken from the pool, and that image given back. This is the
+// floor of any cut-out; the memcpy above, between two buffers kept hot in
+// the cache, is the floor of the copy alone.
+void BM_MemcpyIntoNewBinaryImage(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    CVyrImageRaster page;
+    MakePage(page, 1);
+    state.ResumeTiming();
+    CVyrImageRaster copy;
+    VYRIMAGEINFO info = *page.GetImageInfo();
+    info.lWidth = kWidth - 11;
+    info.lHeight = kHeight - 40;
+    info.lSync = (kWidth - 11 + 7) / 8;
+    copy.CreateImageEx(&info, CVyrImageRaster::NewBytes::Overwritten);
+    std::memcpy(copy.GetPtr(), page.GetPtr(), copy.GetSize());
+    benchmark::DoNotOptimize(copy.GetPtr());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((kWidth + 7) / 8) * kHeight);
+}
+BENCHMARK(BM_MemcpyIntoNewBinaryImage)->Unit(benchmark::kMillisecond);
+
 void BM_MemcpyColourPage(benchmark::State& state) {
   CVyrImageRaster page;
   MakePage(page, 24);

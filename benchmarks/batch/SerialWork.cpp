@@ -11,7 +11,9 @@
 #include "imageops/codecs/CompJpeg.h"
 #include "korrix/VyrVSKorrix.h"
 #include "pipeline/VSImageData.h"
+#include "pipeline/VyrPipelineStageFactory.h"
 #include "tools/scansim/ScannerSimulator.h"
+#include "ui/VyrPrescanControllerFactory.h"
 
 namespace batchbench {
 
@@ -95,10 +97,23 @@ int64_t SerialJpegEncodes::EncodeAll() {
 
 namespace {
 
+// The stage maker the product's export hands its scanner objects. Without
+// one each stage thread only passes the messages on, so a duplex batch's
+// combined stream reaches the host unseparated: one page a sheet, and the
+// host's load after the batch's last page meets the empty feeder (-4999,
+// sense 3/3Ah/00h) where it expected the next side.
+VyrScanThreadParts ProductParts() {
+  static const auto* stages = new CVyrPipelineStageFactory(&CreatePrescanController);
+  VyrScanThreadParts parts;
+  parts.stages = stages;
+  return parts;
+}
+
 // The scanner object whose four thread bodies run one after another on
 // the scanner thread.
 class SerialKorrix : public CVyrVSKorrix {
  public:
+  SerialKorrix() : CVyrVSKorrix(ProductParts()) {}
   ~SerialKorrix() override { WaitVSThreads(); }
   void ScanImageThread() override {
     CVyrVSKorrix::ScanImageThread();

@@ -7,7 +7,12 @@
 // level 4 with brightness 0 is the identity to the bit. GammaFuncEx looks
 // every sample of the source up in its channel's table and writes it to
 // the destination: width x samples bytes a line, never the padding.
-// Cost: 256 products per table; one table look-up per sample.
+// A channel whose table is the identity is copied (and, in place, left
+// alone): the window's middle brightness and contrast give that curve, and
+// a batch then pays nothing for it. Runs of samples (gray, line order) are
+// looked up eight at a time into one 64-bit store.
+// Cost: 256 products per table; one table look-up per sample, none for an
+// identity curve in place.
 #include <cstring>
 
 #include "runtime/vyrpix/PixOperations.h"
@@ -77,11 +82,37 @@ uint32_t ReadToneImage(const VYRPIXIMAGEINFO* image, ToneView& view) {
   return VYRPIX_OK;
 }
 
-// One channel of one line: `count` samples `step` bytes apart.
+bool IsIdentity(const uint8_t* table) {
+  for (uint32_t x = 0; x < kVyrPixGammaLength; ++x) {
+    if (table[x] != x) return false;
+  }
+  return true;
+}
+
+// `count` neighbouring samples, eight looked up into one word at a time
+// (each word is read whole before its results are stored, so in place too).
+void MapRun(uint8_t* out, const uint8_t* in, uint32_t count, const uint8_t* table) {
+  uint32_t i = 0;
+  for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
+    uint8_t samples[sizeof(uint64_t)];
+    std::memcpy(samples, in + i, sizeof(samples));
+    uint8_t mapped[sizeof(uint64_t)];
+    for (size_t k = 0; k < sizeof(mapped); ++k) mapped[k] = table[samples[k]];
+    std::memcpy(out + i, mapped, sizeof(mapped));
+  }
+  for (; i < count; ++i) out[i] = table[in[i]];
+}
+
+// One channel of one line: `count` samples `step` bytes apart; a null
+// table keeps the samples as they are.
 void MapSamples(uint8_t* out, const uint8_t* in, uint32_t count, size_t step, const uint8_t* table) {
   if (table == nullptr) {
     if (out == in) return;
     for (uint32_t i = 0; i < count; ++i) out[i * step] = in[i * step];
+    return;
+  }
+  if (step == 1) {
+    MapRun(out, in, count, table);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) out[i * step] = table[in[i * step]];
@@ -114,11 +145,20 @@ uint32_t GammaFuncExOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINF
   if (const uint32_t code = ReadToneImage(destination, to); code != VYRPIX_OK) return code;
   if (!to.SameGeometry(from)) return VYRPIX_E_GEOMETRY;
 
+  // An identity curve maps every sample to itself: the channel is kept.
+  const uint8_t* tables[3] = {};
+  for (uint32_t c = 0; c < from.channels && c < 3; ++c) {
+    const uint8_t* table = record->lpTable[c];
+    tables[c] = table != nullptr && !IsIdentity(table) ? table : nullptr;
+  }
+  const bool inPlace = from.data == to.data && from.stride == to.stride && from.plane == to.plane;
+  if (inPlace && tables[0] == nullptr && tables[1] == nullptr && tables[2] == nullptr) return VYRPIX_OK;
+
   for (uint32_t y = 0; y < from.height; ++y) {
     const uint8_t* in = from.data + from.stride * y;
     uint8_t* out = to.data + to.stride * y;
     for (uint32_t c = 0; c < from.channels; ++c) {
-      const uint8_t* table = record->lpTable[c];
+      const uint8_t* table = tables[c];
       if (from.lineOrder) {
         MapSamples(out + to.plane * c, in + from.plane * c, from.width, 1, table);
       } else {

@@ -51,14 +51,56 @@ void RepeatPattern(uint8_t* line, size_t unit, size_t count) {
   }
 }
 
+// The bits of a line past its whole bytes: the top `restBits` bits of
+// dst[wholeBytes], the rest cleared.
+inline void CopyLastBits(const uint8_t* src, uint8_t* dst, uint32_t wholeBytes, uint32_t restBits, uint32_t shift) {
+  uint32_t last = static_cast<uint32_t>(src[wholeBytes]) << shift;
+  if (shift + restBits > 8) {
+    last |= src[wholeBytes + 1] >> (8 - shift);  // only then do the last bits reach the next byte
+  }
+  dst[wholeBytes] = static_cast<uint8_t>(last & kTailMask[restBits]);
+}
+
+void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift);
+
+#if defined(__GNUC__)
+// One step of a 1-bit cut-out at a bit offset: sizeof(Lanes) output bytes,
+// each from two neighbouring source bytes. The registers shift in 16-bit
+// lanes (what SSE2 has); the masks drop the bits a lane's shift carries
+// from one byte into the next. Inlined into its callers, so each runs it
+// with its own registers.
+template <typename Lanes>
+inline __attribute__((always_inline)) void ShiftedStep(const uint8_t* src, uint8_t* dst, uint32_t shift,
+                                                       const Lanes& highMask, const Lanes& lowMask) {
+  Lanes high, low;
+  std::memcpy(&high, src, sizeof(Lanes));
+  std::memcpy(&low, src + 1, sizeof(Lanes));
+  const Lanes out = ((high << shift) & highMask) | ((low >> (8 - shift)) & lowMask);
+  std::memcpy(dst, &out, sizeof(Lanes));
+}
+#endif
+
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// Thirty-two output bytes a step where the processor has the wide
-// registers (the step of CopyBits below, twice as wide); returns how many
-// of the `bytes` whole output bytes it wrote. A binary page's odd-offset
-// cut-out then stays within 2x of a memcpy (ImageRasterEditBenchmark).
-__attribute__((target("avx2"))) uint32_t CopyWholeBytesWide(const uint8_t* src, uint8_t* dst, uint32_t bytes,
-                                                            uint32_t shift) {
+// The lines of a 1-bit cut-out at a bit offset (1..7), thirty-two output
+// bytes a step where the processor has the wide registers (the step of
+// CopyBits below, twice as wide). The whole page is one call, so the
+// processor check and the call are paid once a page, not once a line: a
+// binary A4 line is only some 300 bytes, and per line they cost as much as
+// the copy. Each line's last whole bytes are one step that overlaps the
+// one before it (writing the same values there again); lines shorter than
+// a step go through CopyBits. Keeps a binary page's odd-offset cut-out
+// near a memcpy (ImageRasterEditBenchmark).
+__attribute__((target("avx2"))) void CopyBitLinesWide(const uint8_t* src, size_t srcSync, uint8_t* dst,
+                                                      size_t dstSync, uint32_t width, uint32_t height,
+                                                      uint32_t shift) {
   using Lanes = uint16_t __attribute__((vector_size(32)));
+  const uint32_t wholeBytes = width / 8;
+  const uint32_t restBits = width % 8;
+  if (wholeBytes < sizeof(Lanes)) {
+    for (uint32_t line = 0; line < height; ++line) CopyBits(src + line * srcSync, dst + line * dstSync, width, shift);
+    return;
+  }
   const uint32_t back = 8 - shift;
   const uint16_t keepHigh = static_cast<uint16_t>(((0xFFu << shift) & 0xFFu) * 0x0101u);
   const uint16_t keepLow = static_cast<uint16_t>((0xFFu >> back) * 0x0101u);
@@ -67,15 +109,12 @@ __attribute__((target("avx2"))) uint32_t CopyWholeBytesWide(const uint8_t* src, 
     highMask[lane] = keepHigh;
     lowMask[lane] = keepLow;
   }
-  uint32_t i = 0;
-  for (; i + sizeof(Lanes) <= bytes; i += sizeof(Lanes)) {
-    Lanes high, low;
-    std::memcpy(&high, src + i, sizeof(Lanes));
-    std::memcpy(&low, src + i + 1, sizeof(Lanes));
-    const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
-    std::memcpy(dst + i, &out, sizeof(Lanes));
+  const uint32_t lastStep = wholeBytes - static_cast<uint32_t>(sizeof(Lanes));
+  for (uint32_t line = 0; line < height; ++line, src += srcSync, dst += dstSync) {
+    for (uint32_t i = 0; i < lastStep; i += sizeof(Lanes)) ShiftedStep(src + i, dst + i, shift, highMask, lowMask);
+    ShiftedStep(src + lastStep, dst + lastStep, shift, highMask, lowMask);
+    if (restBits != 0) CopyLastBits(src, dst, wholeBytes, restBits, shift);
   }
-  return i;
 }
 
 bool HasWideRegisters() {
@@ -102,25 +141,14 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) 
   const uint32_t back = 8 - shift;
   uint32_t i = 0;
 #if defined(__GNUC__)
-  // Sixteen output bytes per step, each from two neighbouring source
-  // bytes. The registers shift in 16-bit lanes (what SSE2 has); the masks
-  // drop the bits a lane's shift carries from one byte into the next.
+  // Sixteen output bytes per step.
   using Lanes = uint16_t __attribute__((vector_size(16)));
   const uint16_t keepHigh = static_cast<uint16_t>(((0xFFu << shift) & 0xFFu) * 0x0101u);
   const uint16_t keepLow = static_cast<uint16_t>((0xFFu >> back) * 0x0101u);
   const Lanes highMask = {keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh, keepHigh};
   const Lanes lowMask = {keepLow, keepLow, keepLow, keepLow, keepLow, keepLow, keepLow, keepLow};
-  const auto step = [&](uint32_t at) {
-    Lanes high, low;
-    std::memcpy(&high, src + at, sizeof(Lanes));
-    std::memcpy(&low, src + at + 1, sizeof(Lanes));
-    const Lanes out = ((high << shift) & highMask) | ((low >> back) & lowMask);
-    std::memcpy(dst + at, &out, sizeof(Lanes));
-  };
+  const auto step = [&](uint32_t at) { ShiftedStep(src + at, dst + at, shift, highMask, lowMask); };
   if (wholeBytes >= sizeof(Lanes)) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (HasWideRegisters()) i = CopyWholeBytesWide(src, dst, wholeBytes, shift);
-#endif
     for (; i + sizeof(Lanes) <= wholeBytes; i += sizeof(Lanes)) step(i);
     // The last whole bytes in one step that overlaps the one before (it
     // writes the same values there again).
@@ -131,13 +159,20 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) 
   for (; i < wholeBytes; ++i) {
     dst[i] = static_cast<uint8_t>((src[i] << shift) | (src[i + 1] >> back));
   }
-  if (restBits != 0) {
-    uint32_t last = static_cast<uint32_t>(src[wholeBytes]) << shift;
-    if (shift + restBits > 8) {
-      last |= src[wholeBytes + 1] >> back;  // only then do the last bits reach the next byte
-    }
-    dst[wholeBytes] = static_cast<uint8_t>(last & kTailMask[restBits]);
+  if (restBits != 0) CopyLastBits(src, dst, wholeBytes, restBits, shift);
+}
+
+// The lines of a 1-bit cut-out: `height` lines of `width` bits from bit
+// `shift` (0..7) of `src` on.
+void CopyBitLines(const uint8_t* src, size_t srcSync, uint8_t* dst, size_t dstSync, uint32_t width, uint32_t height,
+                  uint32_t shift) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  if (shift != 0 && HasWideRegisters()) {
+    CopyBitLinesWide(src, srcSync, dst, dstSync, width, height, shift);
+    return;
   }
+#endif
+  for (uint32_t line = 0; line < height; ++line) CopyBits(src + line * srcSync, dst + line * dstSync, width, shift);
 }
 
 }  // namespace
@@ -264,12 +299,7 @@ bool CVyrImageRaster::CutOutBits(uint32_t x, uint32_t y, uint32_t width, uint32_
   const uint32_t sync = GetSync();
   const uint32_t keptSync = kept.GetSync();
   const uint8_t* src = GetPtr() + uint64_t{y} * sync + x / 8;
-  uint8_t* dst = kept.GetPtr();
-  for (uint32_t line = 0; line < height; ++line) {
-    CopyBits(src, dst, width, x % 8);
-    src += sync;
-    dst += keptSync;
-  }
+  CopyBitLines(src, sync, kept.GetPtr(), keptSync, width, height, x % 8);
   TakeImage(kept);
   return true;
 }

@@ -135,6 +135,7 @@ const Format kBits37{"bits37", 37, 6, 1, 1, PIXEL_ORDER, 0};
 const Format kBitsPadded{"bitsPadded", 37, 6, 1, 1, PIXEL_ORDER, 8};
 const Format kBitsWide{"bitsWide", 203, 3, 1, 1, PIXEL_ORDER, 0};  // whole words per line
 const Format kBitsLong{"bitsLong", 700, 2, 1, 1, PIXEL_ORDER, 0};  // many 16-byte steps per line
+const Format kBitsTall{"bitsTall", 300, 9, 1, 1, PIXEL_ORDER, 0};   // lines of 32-byte steps, one page call
 const Format kGray{"gray", 11, 5, 1, 8, PIXEL_ORDER, 0};
 const Format kGrayPadded{"grayPadded", 11, 5, 1, 8, PIXEL_ORDER, 16};
 const Format kRgb{"rgb", 7, 5, 3, 8, PIXEL_ORDER, 24};
@@ -153,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutOutMatchesReference,
                              CutCase{kBitsWide, 1, 0, 128, 1}, CutCase{kBitsWide, 7, 0, 196, 3},
                              CutCase{kBitsWide, 8, 0, 195, 3}, CutCase{kBitsLong, 1, 0, 650, 2},
                              CutCase{kBitsLong, 7, 1, 692, 1}, CutCase{kBitsLong, 4, 0, 264, 2},
-                             CutCase{kBitsLong, 3, 0, 383, 2}, CutCase{kGray, 2, 1, 5, 3}, CutCase{kGray, 0, 0, 11, 5},
+                             CutCase{kBitsLong, 3, 0, 383, 2}, CutCase{kBitsLong, 5, 0, 256, 2},
+                             CutCase{kBitsLong, 2, 1, 512, 1}, CutCase{kBitsTall, 3, 2, 290, 6},
+                             CutCase{kBitsTall, 6, 0, 261, 9}, CutCase{kGray, 2, 1, 5, 3}, CutCase{kGray, 0, 0, 11, 5},
                              CutCase{kGrayPadded, 10, 4, 1, 1}, CutCase{kRgb, 2, 1, 4, 3}, CutCase{kRgb, 0, 0, 7, 5},
                              CutCase{kPlanes, 3, 2, 4, 3}, CutCase{kPlanes, 0, 0, 7, 5}, CutCase{kDeepGray, 3, 1, 5, 2},
                              CutCase{kDeepRgb, 1, 1, 4, 3}),

@@ -113,6 +113,94 @@ TEST(Gamma, ThreeTablesMapAColourPageChannelByChannelAndLeaveThePadding) {
   }
 }
 
+// Every sample of a page through its channel's table, looked up one by
+// one: what GammaFuncEx must give, whatever shortcut it takes.
+std::vector<uint8_t> MappedOneByOne(CVyrImageRaster& page, const uint8_t* const (&tables)[3]) {
+  std::vector<uint8_t> expected = Bytes(page);
+  const bool lineOrder = page.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER);
+  const uint32_t channels = page.GetSpp();
+  const uint32_t sync = page.GetSync();
+  for (uint32_t y = 0; y < page.GetHeight(); ++y) {
+    for (uint32_t x = 0; x < page.GetWidth(); ++x) {
+      for (uint32_t c = 0; c < channels; ++c) {
+        const size_t at = lineOrder ? (size_t{y} * 3 + c) * sync + x : size_t{y} * sync + size_t{x} * channels + c;
+        expected[at] = tables[c][expected[at]];
+      }
+    }
+  }
+  return expected;
+}
+
+// A curve that is the identity but for one entry is still applied, in
+// place and into another page, on runs whose length is no multiple of
+// eight, in gray, pixel-order and line-order colour; the identity curve
+// leaves a page as it is and copies it into another; padding is never
+// written.
+TEST(Gamma, EveryCurveButTheIdentityIsLookedUpAndTheIdentityCopies) {
+  uint8_t identity[256], oneOff[256], invert[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    identity[i] = static_cast<uint8_t>(i);
+    oneOff[i] = static_cast<uint8_t>(i == 200 ? 3 : i);
+    invert[i] = static_cast<uint8_t>(255 - i);
+  }
+  struct Case {
+    const char* name;
+    int32_t spp;
+    int32_t order;
+    const uint8_t* tables[3];
+  };
+  const Case cases[] = {
+      {"gray, one entry off", 1, PIXEL_ORDER, {oneOff, nullptr, nullptr}},
+      {"gray, identity", 1, PIXEL_ORDER, {identity, nullptr, nullptr}},
+      {"pixel colour, one entry off on blue", 3, PIXEL_ORDER, {identity, identity, oneOff}},
+      {"line colour, identity but green", 3, LINE_ORDER, {identity, invert, identity}},
+      {"line colour, one entry off on red", 3, LINE_ORDER, {oneOff, identity, identity}},
+      {"line colour, identity", 3, LINE_ORDER, {identity, identity, identity}},
+  };
+  constexpr int32_t kWidth = 37;  // four runs of eight and five more
+  constexpr int32_t kLines = 5;
+  for (const Case& c : cases) {
+    for (const bool inPlace : {true, false}) {
+      const std::string which = std::string(c.name) + (inPlace ? ", in place" : ", into another page");
+      VYRIMAGEINFO info;
+      info.lWidth = kWidth;
+      info.lHeight = kLines;
+      info.lSync = kWidth * (c.order == LINE_ORDER ? 1 : c.spp) + 3;  // three bytes of padding
+      info.lBps = 8;
+      info.lSpp = c.spp;
+      info.lRGBOrder = c.spp == 3 ? c.order : PIXEL_ORDER;
+      info.lXResolution = info.lYResolution = 300;
+      CVyrImageRasterAndInformation read;
+      CVyrImageRasterAndInformation written;
+      ASSERT_TRUE(read.CreateImageEx(&info)) << which;
+      ASSERT_TRUE(written.CreateImageEx(&info)) << which;
+      for (uint32_t i = 0; i < read.GetSize(); ++i) {
+        read.GetPtr()[i] = static_cast<uint8_t>(i % 7 == 0 ? 200 : i * 53 + 11);
+        written.GetPtr()[i] = 0xA5;
+      }
+      // Into another page: its padding stays as it was, the samples come
+      // from the page read.
+      std::vector<uint8_t> expected = MappedOneByOne(read, c.tables);
+      if (!inPlace) {
+        for (size_t i = 0; i < expected.size(); ++i) {
+          const bool padding = i % static_cast<size_t>(info.lSync) >= static_cast<size_t>(info.lSync - 3);
+          if (padding) expected[i] = 0xA5;
+        }
+      }
+      CVyrGamma gamma;
+      ASSERT_TRUE(gamma.Init()) << which;
+      ASSERT_TRUE(gamma.InitTable(c.spp * 8)) << which;
+      for (uint32_t t = 0; t < static_cast<uint32_t>(c.spp); ++t) {
+        ASSERT_TRUE(gamma.SetGammaTable(c.spp == 1 ? 0 : t + 1, c.tables[t])) << which;
+      }
+      read.RefreshImageInfo();
+      written.RefreshImageInfo();
+      ASSERT_TRUE(inPlace ? gamma.ApplyInPlace(read) : gamma.Apply(written, read)) << which;
+      EXPECT_EQ(Bytes(inPlace ? read : written), expected) << which;
+    }
+  }
+}
+
 TEST(Gamma, TheTablesStartAsRampsAndTheChannelsSelectTheirTables) {
   CVyrGamma gamma;
   ASSERT_TRUE(gamma.Init());
