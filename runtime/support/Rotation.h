@@ -1,0 +1,63 @@
+// A page turned upright about one of its corners, and the paper's size
+// from its four corners.
+//
+// Method: every destination pixel's centre is mapped back into the source
+// by the inverse turn (origin + R(angle) (u, v)) and sampled there:
+// bilinearly, the position in 16.16 fixed point and the weights its upper
+// 8 fraction bits, or at the nearest pixel. Positions advance by constant
+// steps along a line, so a pixel costs a few additions, its four samples
+// and two blends. A position more than half a pixel outside the source
+// takes the fill colour; within that half pixel the edge pixels repeat.
+// 1-bit pages are sampled at the nearest pixel. Cost: O(destination pixels).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/support/PaperEdges.h"
+#include "runtime/support/RasterView.h"
+
+namespace vyrrt {
+
+// Destination (u, v) maps to source origin + (u cos - v sin, u sin + v cos).
+struct TurnMap {
+  double originX = 0;
+  double originY = 0;
+  double cosine = 1;
+  double sine = 0;
+};
+
+enum class Sampling { Nearest, Bilinear };
+
+// The source and destination must have the same samples per pixel and
+// bits; `fill` is red | green << 8 | blue << 16 (gray: red; 1-bit: a set
+// bit when nonzero).
+void TurnRaster(const RasterView& source, const RasterView& destination, const TurnMap& map, Sampling sampling,
+                uint32_t fill);
+
+// The turn that sets a quad's top edge level with the base corner at the
+// destination's left-top (or, `fromRightTop`, its right-top of a
+// destination `destinationWidth` wide).
+TurnMap UprightTurn(const Quad& quad, bool fromRightTop, uint32_t destinationWidth);
+
+// The angle of the top edge (left-top to right-top), radians, y down.
+double TopEdgeAngle(const Quad& quad);
+
+// The paper's width and length: the mean lengths of the opposite edges.
+struct PaperSize {
+  double width = 0;
+  double length = 0;
+};
+PaperSize QuadPaperSize(const Quad& quad);
+
+// The paper's size in whole pixels; false when a side rounds below 1 or
+// above `maxSide`.
+bool WholePaperSize(const Quad& quad, uint32_t maxSide, uint32_t& width, uint32_t& length);
+
+// Whether corners can be a page's in an image of this size: none more than
+// one image side outside it, and a top edge of some length.
+bool PlausibleCorners(const Quad& quad, uint32_t width, uint32_t height);
+
+// Where a source point lands in the destination of the map.
+PointF TurnedPoint(const TurnMap& map, const PointF& point);
+
+}  // namespace vyrrt
