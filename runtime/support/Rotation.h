@@ -11,6 +11,7 @@
 // 1-bit pages are sampled at the nearest pixel. Cost: O(destination pixels).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/support/PaperEdges.h"
@@ -59,5 +60,30 @@ bool PlausibleCorners(const Quad& quad, uint32_t width, uint32_t height);
 
 // Where a source point lands in the destination of the map.
 PointF TurnedPoint(const TurnMap& map, const PointF& point);
+
+// The corners of a rotation record (the turning records of the
+// image-processing and turning libraries share these field names).
+template <class Record>
+Quad CornersOf(const Record& record) {
+  auto point = [](const auto& p) { return PointF{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+  return {point(record.leftTop), point(record.rightTop), point(record.leftBottom), point(record.rightBottom)};
+}
+
+// The record's corners and slant after the turn: its corners mapped
+// forward, rounded to whole pixels.
+template <class Record>
+void WriteTurnedCorners(const TurnMap& map, const Quad& quad, Record& record) {
+  auto forward = [&map](const PointF& p, auto& out) {
+    const PointF turned = TurnedPoint(map, p);
+    out.x = static_cast<int32_t>(std::lround(turned.x));
+    out.y = static_cast<int32_t>(std::lround(turned.y));
+  };
+  forward(quad.leftTop, record.leftTopAfter);
+  forward(quad.leftBottom, record.leftBottomAfter);
+  forward(quad.rightTop, record.rightTopAfter);
+  forward(quad.rightBottom, record.rightBottomAfter);
+  record.slantAfter.x = record.rightTopAfter.x - record.leftTopAfter.x;
+  record.slantAfter.y = record.rightTopAfter.y - record.leftTopAfter.y;
+}
 
 }  // namespace vyrrt

@@ -31,16 +31,6 @@ int32_t CodeOf(vyrrt::RasterFault fault) {
   return TURNKIT_E_INTERNAL;
 }
 
-vyrrt::Quad QuadOf(const TURNKITROTATEINFO& record) {
-  auto point = [](const VYRPIXPOINT& p) { return vyrrt::PointF{static_cast<double>(p.x), static_cast<double>(p.y)}; };
-  return {point(record.leftTop), point(record.rightTop), point(record.leftBottom), point(record.rightBottom)};
-}
-
-VYRPIXPOINT Forward(const vyrrt::TurnMap& map, const vyrrt::PointF& p) {
-  const vyrrt::PointF turned = vyrrt::TurnedPoint(map, p);
-  return {static_cast<int32_t>(std::lround(turned.x)), static_cast<int32_t>(std::lround(turned.y))};
-}
-
 int32_t Turn(const TURNKITIMAGEINFO* source, TURNKITIMAGEINFO* destination, TURNKITROTATEINFO* record,
              bool fromRightTop) {
   if (record == nullptr) return TURNKIT_E_NULL;
@@ -51,17 +41,12 @@ int32_t Turn(const TURNKITIMAGEINFO* source, TURNKITIMAGEINFO* destination, TURN
   if (code != TURNKIT_OK) return code;
   if (to.channels != from.channels) return TURNKIT_E_FORMAT;
   if (record->dwBitsPerPixel != 8 * from.channels || record->dwWidth != from.width) return TURNKIT_E_PARAMETER;
-  const vyrrt::Quad quad = QuadOf(*record);
+  const vyrrt::Quad quad = vyrrt::CornersOf(*record);
   if (!vyrrt::PlausibleCorners(quad, from.width, from.height)) return TURNKIT_E_PARAMETER;
   const vyrrt::TurnMap map = vyrrt::UprightTurn(quad, fromRightTop, to.width);
   vyrrt::TurnRaster(from, to, map, record->byPrecise ? vyrrt::Sampling::Bilinear : vyrrt::Sampling::Nearest,
                     record->dwFill);
-  record->leftTopAfter = Forward(map, quad.leftTop);
-  record->leftBottomAfter = Forward(map, quad.leftBottom);
-  record->rightTopAfter = Forward(map, quad.rightTop);
-  record->rightBottomAfter = Forward(map, quad.rightBottom);
-  record->slantAfter = {record->rightTopAfter.x - record->leftTopAfter.x,
-                        record->rightTopAfter.y - record->leftTopAfter.y};
+  vyrrt::WriteTurnedCorners(map, quad, *record);
   return TURNKIT_OK;
 }
 
@@ -81,7 +66,7 @@ VYR_TURNKIT_API int32_t fnGetPaperSize(TURNKITROTATEINFO* record) {
     if (record == nullptr) return int32_t{TURNKIT_E_NULL};
     if (record->cbSize != sizeof(TURNKITROTATEINFO)) return int32_t{TURNKIT_E_RECORD_SIZE};
     uint32_t width = 0, length = 0;
-    if (!vyrrt::WholePaperSize(QuadOf(*record), kVyrPixMaxPaperSide, width, length)) {
+    if (!vyrrt::WholePaperSize(vyrrt::CornersOf(*record), kVyrPixMaxPaperSide, width, length)) {
       return int32_t{TURNKIT_E_GEOMETRY};
     }
     record->dwPaperWidth = width;

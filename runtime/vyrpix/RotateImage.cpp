@@ -14,25 +14,11 @@
 
 namespace vyrpix {
 
-namespace {
-
-vyrrt::Quad QuadOf(const ROTATEIMAGEINFO& record) {
-  auto point = [](const VYRPIXPOINT& p) { return vyrrt::PointF{static_cast<double>(p.x), static_cast<double>(p.y)}; };
-  return {point(record.leftTop), point(record.rightTop), point(record.leftBottom), point(record.rightBottom)};
-}
-
-VYRPIXPOINT Forward(const vyrrt::TurnMap& map, const vyrrt::PointF& p) {
-  const vyrrt::PointF turned = vyrrt::TurnedPoint(map, p);
-  return {static_cast<int32_t>(std::lround(turned.x)), static_cast<int32_t>(std::lround(turned.y))};
-}
-
-}  // namespace
-
 uint32_t GetRotateImagePaperSizeOperation(ROTATEIMAGEINFO* record) {
   if (record == nullptr) return VYRPIX_E_NULL;
   if (record->cbSize != sizeof(ROTATEIMAGEINFO)) return VYRPIX_E_RECORD_SIZE;
   uint32_t width = 0, height = 0;
-  if (!vyrrt::WholePaperSize(QuadOf(*record), kVyrPixMaxPaperSide, width, height)) return VYRPIX_E_GEOMETRY;
+  if (!vyrrt::WholePaperSize(vyrrt::CornersOf(*record), kVyrPixMaxPaperSide, width, height)) return VYRPIX_E_GEOMETRY;
   record->dwPaperWidth = width;
   record->dwPaperHeight = height;
   return VYRPIX_OK;
@@ -51,19 +37,14 @@ uint32_t RotateImageOperation(const VYRPIXIMAGEINFO* source, VYRPIXIMAGEINFO* de
   const bool extended = (record->dwFlags & kVyrPixRotateExtendedFlags) == kVyrPixRotateExtendedFlags;
   if (extended && record->lpExtended == nullptr) return VYRPIX_E_NULL;
   if (extended && record->lpExtended->cbSize != sizeof(VYRPIXROTATEEXTENDED)) return VYRPIX_E_RECORD_SIZE;
-  const vyrrt::Quad quad = QuadOf(*record);
+  const vyrrt::Quad quad = vyrrt::CornersOf(*record);
   if (!vyrrt::PlausibleCorners(quad, from.width, from.height)) return VYRPIX_E_PARAMETER;
   if (record->byBase != kVyrPixBaseLeftTop && record->byBase != kVyrPixBaseRightTop) return VYRPIX_E_PARAMETER;
 
   const vyrrt::TurnMap map = vyrrt::UprightTurn(quad, record->byBase == kVyrPixBaseRightTop, to.width);
   vyrrt::TurnRaster(from, to, map, record->byPrecise ? vyrrt::Sampling::Bilinear : vyrrt::Sampling::Nearest,
                     record->dwFill);
-  record->leftTopAfter = Forward(map, quad.leftTop);
-  record->leftBottomAfter = Forward(map, quad.leftBottom);
-  record->rightTopAfter = Forward(map, quad.rightTop);
-  record->rightBottomAfter = Forward(map, quad.rightBottom);
-  record->slantAfter = {record->rightTopAfter.x - record->leftTopAfter.x,
-                        record->rightTopAfter.y - record->leftTopAfter.y};
+  vyrrt::WriteTurnedCorners(map, quad, *record);
   if (extended) record->lpExtended->dRadian = vyrrt::TopEdgeAngle(quad);
   return VYRPIX_OK;
 }

@@ -35,6 +35,24 @@ void Places(const VYRPOINT& slant, Corner (&corner)[4]) {
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
+// The start line of either form of the result update, and its refusals.
+bool MayStraightenResults(const CVyrImageRasterAndInformation& image, bool deskew, bool autoSize, bool folio) {
+  CLogFile::Printf(
+      "CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult start (bDeskew=%s, bDetectPageSize=%s, bFolio=%s)",
+      TrueFalse(deskew), TrueFalse(autoSize), TrueFalse(folio));
+  if (image.IsNullDetectSlantResult() || image.IsNullAutoSizeResult()) {
+    LogError(
+        "CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult, image.IsNullDetectSlantResult() || "
+        "image.IsNullAutoSizeResult()");
+    return false;
+  }
+  if (!deskew) {
+    LogError("CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult called nevertheles bDeskew==false");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CVyrFilter::TrimFourPoint(VYRPOINT* points, const int32_t* move, const VYRPOINT& slant) {
@@ -98,19 +116,7 @@ bool CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult(CVyrImageR
                                                                      uint32_t, uint32_t,
                                                                      const DETECTSLANTRESULT& newSlant, bool deskew,
                                                                      bool autoSize, bool folio) {
-  CLogFile::Printf(
-      "CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult start (bDeskew=%s, bDetectPageSize=%s, bFolio=%s)",
-      TrueFalse(deskew), TrueFalse(autoSize), TrueFalse(folio));
-  if (image.IsNullDetectSlantResult() || image.IsNullAutoSizeResult()) {
-    LogError(
-        "CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult, image.IsNullDetectSlantResult() || "
-        "image.IsNullAutoSizeResult()");
-    return false;
-  }
-  if (!deskew) {
-    LogError("CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult called nevertheles bDeskew==false");
-    return false;
-  }
+  if (!MayStraightenResults(image, deskew, autoSize, folio)) return false;
   AUTOSIZERESULT autoSizeResult = *image.GetAutoSizeResult();
   autoSizeResult.UpperLeftX = newSlant.UpperLeft.x;
   autoSizeResult.UpperLeftY = newSlant.UpperLeft.y;
@@ -131,19 +137,7 @@ bool CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult(CVyrImageR
 bool CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult(CVyrImageRasterAndInformation& image,
                                                                      uint32_t paperCx, uint32_t paperCy, bool deskew,
                                                                      bool autoSize, bool folio) {
-  CLogFile::Printf(
-      "CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult start (bDeskew=%s, bDetectPageSize=%s, bFolio=%s)",
-      TrueFalse(deskew), TrueFalse(autoSize), TrueFalse(folio));
-  if (image.IsNullDetectSlantResult() || image.IsNullAutoSizeResult()) {
-    LogError(
-        "CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult, image.IsNullDetectSlantResult() || "
-        "image.IsNullAutoSizeResult()");
-    return false;
-  }
-  if (!deskew) {
-    LogError("CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult called nevertheles bDeskew==false");
-    return false;
-  }
+  if (!MayStraightenResults(image, deskew, autoSize, folio)) return false;
   const uint32_t xres = image.GetXResolution(), yres = image.GetYResolution();
   const uint32_t mud = m_pSetting->GetMUD();
   // A resolution of 0 would divide by zero: refused like the missing results.

@@ -27,6 +27,35 @@ VYRPOINT Scaled(const VYRPIXPOINT& point, uint32_t mud, uint32_t xres, uint32_t 
   return {ToUnits(point.x, mud, xres), ToUnits(point.y, mud, yres)};
 }
 
+// A size rectangle {left, top, width, height} in the caller's unit.
+void ScaledRect(const int32_t (&rect)[4], uint32_t mud, uint32_t xres, uint32_t yres, int32_t& ulx, int32_t& uly,
+                int32_t& width, int32_t& length) {
+  ulx = ToUnits(rect[0], mud, xres);
+  uly = ToUnits(rect[1], mud, yres);
+  width = ToUnits(rect[2], mud, xres);
+  length = ToUnits(rect[3], mud, yres);
+}
+
+// The four corners and slant in the caller's unit, logged under the
+// getter's name.
+void ScaleFourPoints(const VYRPIXFOURPOINTS& corners, const VYRPIXPOINT& slant, uint32_t mud, uint32_t xres,
+                     uint32_t yres, VYRPOINT& leftTop, VYRPOINT& rightTop, VYRPOINT& leftBottom, VYRPOINT& rightBottom,
+                     VYRPOINT& slantVector, const char* name) {
+  leftTop = Scaled(corners.leftTop, mud, xres, yres);
+  rightTop = Scaled(corners.rightTop, mud, xres, yres);
+  leftBottom = Scaled(corners.leftBottom, mud, xres, yres);
+  rightBottom = Scaled(corners.rightBottom, mud, xres, yres);
+  slantVector = Scaled(slant, mud, xres, yres);
+  CLogFile::Printf(
+      "autosize result(%s(Upper side)):leftTop.x=0x%x, leftTop.y=0x%x; rightTop.x=0x%x, rightTop.y=0x%x", name,
+      leftTop.x, leftTop.y, rightTop.x, rightTop.y);
+  CLogFile::Printf(
+      "autosize result(%s(Lower side)):leftBottom.x=0x%x, leftBottom.y=0x%x, rightBottom.x=0x%x, rightBottom.y=0x%x",
+      name, leftBottom.x, leftBottom.y, rightBottom.x, rightBottom.y);
+  CLogFile::Printf("autosize result(%s(Angle)):slantVectorX=0x%x, slantVectorY=0x%x", name, slantVector.x,
+                   slantVector.y);
+}
+
 constexpr uint32_t kCarrierValues[5] = {9700, 1000, 57344, 216000, 320000};
 constexpr uint32_t kLegalLastValue = 379000;
 
@@ -274,10 +303,7 @@ bool CVyrDetectSlantAndSize::GetAutoSizeResult(int32_t& ulx, int32_t& uly, int32
                                                uint32_t mud) {
   CLogFile::Printf("CVyrDetectSlantAndSize::GetAutoSizeResult start");
   if (!FetchResults("CVyrDetectSlantAndSize", 1)) return false;
-  ulx = ToUnits(m_Record.lRect[0], mud, m_xres);
-  uly = ToUnits(m_Record.lRect[1], mud, m_yres);
-  width = ToUnits(m_Record.lRect[2], mud, m_xres);
-  length = ToUnits(m_Record.lRect[3], mud, m_yres);
+  ScaledRect(m_Record.lRect, mud, m_xres, m_yres, ulx, uly, width, length);
   CLogFile::Printf("CVyrDetectSlantAndSize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", ulx, uly,
                    width, length);
   return true;
@@ -290,24 +316,9 @@ bool CVyrDetectSlantAndSize::GetFourPointResult(VYRPOINT& leftTop, VYRPOINT& rig
     LogError("Error: raw_Piece(gomi, CVyrDetectSlantAndSize::RESULT) is failed)");
     return false;
   }
-  const VYRPIXFOURPOINTS& c = m_Record.corners;
-  leftTop = Scaled(c.leftTop, mud, m_xres, m_yres);
-  rightTop = Scaled(c.rightTop, mud, m_xres, m_yres);
-  leftBottom = Scaled(c.leftBottom, mud, m_xres, m_yres);
-  rightBottom = Scaled(c.rightBottom, mud, m_xres, m_yres);
-  slantVector = Scaled(m_Record.slant, mud, m_xres, m_yres);
-  point = {ToUnits(m_Record.lRect[0], mud, m_xres), ToUnits(m_Record.lRect[1], mud, m_yres)};
-  size = {ToUnits(m_Record.lRect[2], mud, m_xres), ToUnits(m_Record.lRect[3], mud, m_yres)};
-  CLogFile::Printf(
-      "autosize result(GetFourPointResult(Upper side)):leftTop.x=0x%x, leftTop.y=0x%x; rightTop.x=0x%x, "
-      "rightTop.y=0x%x",
-      leftTop.x, leftTop.y, rightTop.x, rightTop.y);
-  CLogFile::Printf(
-      "autosize result(GetFourPointResult(Lower side)):leftBottom.x=0x%x, leftBottom.y=0x%x, rightBottom.x=0x%x, "
-      "rightBottom.y=0x%x",
-      leftBottom.x, leftBottom.y, rightBottom.x, rightBottom.y);
-  CLogFile::Printf("autosize result(GetFourPointResult(Angle)):slantVectorX=0x%x, slantVectorY=0x%x", slantVector.x,
-                   slantVector.y);
+  ScaleFourPoints(m_Record.corners, m_Record.slant, mud, m_xres, m_yres, leftTop, rightTop, leftBottom, rightBottom,
+                  slantVector, "GetFourPointResult");
+  ScaledRect(m_Record.lRect, mud, m_xres, m_yres, point.x, point.y, size.x, size.y);
   return true;
 }
 
@@ -397,10 +408,7 @@ bool CVyrDetectSlantAndSizeWithDuplex::GetAutoSizeResult(int32_t& ulx, int32_t& 
                                                          uint32_t mud) {
   CLogFile::Printf("CVyrDetectSlantAndSizeWidthDuplex::GetAutoSizeResult start");
   if (!FetchResults("CVyrDetectSlantAndSizeWidthDuplex", 1)) return false;
-  ulx = ToUnits(m_Record.lRect[0], mud, m_xres);
-  uly = ToUnits(m_Record.lRect[1], mud, m_yres);
-  width = ToUnits(m_Record.lRect[2], mud, m_xres);
-  length = ToUnits(m_Record.lRect[3], mud, m_yres);
+  ScaledRect(m_Record.lRect, mud, m_xres, m_yres, ulx, uly, width, length);
   CLogFile::Printf("CVyrDetectSlantAndSizeWidthDuplex result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x",
                    ulx, uly, width, length);
   return true;
@@ -410,10 +418,7 @@ bool CVyrDetectSlantAndSizeWithDuplex::GetAutoSizeBackSideResult(int32_t& ulx, i
                                                                  int32_t& length, uint32_t mud) {
   CLogFile::Printf("CVyrDetectSlantAndSizeWidthDuplex::GetAutoSizeBackSideResult start");
   if (!FetchResults("CVyrDetectSlantAndSizeWidthDuplex", 1)) return false;
-  ulx = ToUnits(m_RecordB.lBackRect[0], mud, m_xres);
-  uly = ToUnits(m_RecordB.lBackRect[1], mud, m_yres);
-  width = ToUnits(m_RecordB.lBackRect[2], mud, m_xres);
-  length = ToUnits(m_RecordB.lBackRect[3], mud, m_yres);
+  ScaledRect(m_RecordB.lBackRect, mud, m_xres, m_yres, ulx, uly, width, length);
   CLogFile::Printf(
       "CVyrDetectSlantAndSizeWidthDuplex result(GetAutoSizeBackSideResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", ulx,
       uly, width, length);
@@ -428,19 +433,7 @@ bool CVyrDetectSlantAndSizeWithDuplex::FourPoints(const VYRPIXFOURPOINTS& corner
     LogError("Error: raw_Piece(gomi, CVyrDetectSlantAndSizeWidthDuplex::RESULT) is failed)");
     return false;
   }
-  leftTop = Scaled(corners.leftTop, mud, m_xres, m_yres);
-  rightTop = Scaled(corners.rightTop, mud, m_xres, m_yres);
-  leftBottom = Scaled(corners.leftBottom, mud, m_xres, m_yres);
-  rightBottom = Scaled(corners.rightBottom, mud, m_xres, m_yres);
-  slantVector = Scaled(slant, mud, m_xres, m_yres);
-  CLogFile::Printf(
-      "autosize result(%s(Upper side)):leftTop.x=0x%x, leftTop.y=0x%x; rightTop.x=0x%x, rightTop.y=0x%x", name,
-      leftTop.x, leftTop.y, rightTop.x, rightTop.y);
-  CLogFile::Printf(
-      "autosize result(%s(Lower side)):leftBottom.x=0x%x, leftBottom.y=0x%x, rightBottom.x=0x%x, rightBottom.y=0x%x",
-      name, leftBottom.x, leftBottom.y, rightBottom.x, rightBottom.y);
-  CLogFile::Printf("autosize result(%s(Angle)):slantVectorX=0x%x, slantVectorY=0x%x", name, slantVector.x,
-                   slantVector.y);
+  ScaleFourPoints(corners, slant, mud, m_xres, m_yres, leftTop, rightTop, leftBottom, rightBottom, slantVector, name);
   return true;
 }
 
@@ -451,8 +444,7 @@ bool CVyrDetectSlantAndSizeWithDuplex::GetFourPointResult(VYRPOINT& leftTop, VYR
                   "GetFourPointResult")) {
     return false;
   }
-  point = {ToUnits(m_Record.lRect[0], mud, m_xres), ToUnits(m_Record.lRect[1], mud, m_yres)};
-  size = {ToUnits(m_Record.lRect[2], mud, m_xres), ToUnits(m_Record.lRect[3], mud, m_yres)};
+  ScaledRect(m_Record.lRect, mud, m_xres, m_yres, point.x, point.y, size.x, size.y);
   return true;
 }
 
