@@ -120,4 +120,17 @@ SlantedSheet MakeSlantedSheet(const SlantedSheetSpec& spec) {
   return result;
 }
 
+SlantedSheetSpec SmallSlantedSheetSpec(double degrees, bool colour) {
+  SlantedSheetSpec spec;
+  spec.imageWidth = 1200;
+  spec.imageHeight = 1600;
+  spec.paperWidth = 1000;
+  spec.paperLength = 1400;
+  spec.centreX = 600;
+  spec.centreY = 800;
+  spec.degrees = degrees;
+  spec.colour = colour;
+  return spec;
+}
+
 }  // namespace scansim

@@ -49,4 +49,8 @@ struct SlantedSheet {
 
 SlantedSheet MakeSlantedSheet(const SlantedSheetSpec& spec);
 
+// A smaller sheet for quick tests: 1000 x 1400 pixels of paper in an image
+// of 1200 x 1600, about its middle.
+SlantedSheetSpec SmallSlantedSheetSpec(double degrees, bool colour = false);
+
 }  // namespace scansim

@@ -29,18 +29,7 @@ class SkewfixLibrary : public ::testing::Test {
   PFN_rms_getinfo info = library.Bind<PFN_rms_getinfo>("rms_getinfo");
 };
 
-scansim::SlantedSheetSpec Spec(double degrees, bool colour) {
-  scansim::SlantedSheetSpec spec;
-  spec.imageWidth = 1200;
-  spec.imageHeight = 1600;
-  spec.paperWidth = 1000;
-  spec.paperLength = 1400;
-  spec.centreX = 600;
-  spec.centreY = 800;
-  spec.degrees = degrees;
-  spec.colour = colour;
-  return spec;
-}
+scansim::SlantedSheetSpec Spec(double degrees, bool colour) { return scansim::SmallSlantedSheetSpec(degrees, colour); }
 
 // Red a little above and blue a little below the gray level, so a plane
 // mixed up with another shows.

@@ -22,16 +22,7 @@ namespace {
 using pixtest::LoadImage;
 
 scansim::SlantedSheet MediumSheet(double degrees, bool colour = false) {
-  scansim::SlantedSheetSpec spec;
-  spec.imageWidth = 1200;
-  spec.imageHeight = 1600;
-  spec.paperWidth = 1000;
-  spec.paperLength = 1400;
-  spec.centreX = 600;
-  spec.centreY = 800;
-  spec.degrees = degrees;
-  spec.colour = colour;
-  return scansim::MakeSlantedSheet(spec);
+  return scansim::MakeSlantedSheet(scansim::SmallSlantedSheetSpec(degrees, colour));
 }
 
 // ------------------------------------------------------------ records
