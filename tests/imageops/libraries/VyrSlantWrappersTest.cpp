@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
 
 #include "imageops/libraries/CoverOpenScan.h"
 #include "imageops/libraries/FilterDeskew.h"
@@ -210,7 +213,7 @@ TEST(VyrDetectSlantAndSizeResults, ASlantedSheetInTheCallersUnit) {
     EXPECT_NEAR(lt.y, sheet.leftTop.y * test.factor, 1.5 * test.factor + 1);
     EXPECT_NEAR(rb.x, sheet.rightBottom.x * test.factor, 1.5 * test.factor + 1);
     EXPECT_NEAR(rb.y, sheet.rightBottom.y * test.factor, 1.5 * test.factor + 1);
-    EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, -2, 0.05);
+    EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / std::numbers::pi, -2, 0.05);
     int32_t ulx, uly, width, length;
     ASSERT_TRUE(detector.GetAutoSizeResult(ulx, uly, width, length, test.mud));
     EXPECT_EQ(ulx, point.x);
@@ -254,10 +257,10 @@ TEST(VyrDetectSlantAndSizeResults, DuplexFindsBothSides) {
   ASSERT_TRUE(detector.GetFourPointAndSlantBackSideResult(lt, rt, lb, rb, slant, point, size, 0));
   EXPECT_NEAR(lt.x, back.leftTop.x, 1.5);
   EXPECT_NEAR(rb.y, back.rightBottom.y, 1.5);
-  EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, -1, 0.05);
+  EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / std::numbers::pi, -1, 0.05);
   ASSERT_TRUE(detector.GetFourPointResult(lt, rt, lb, rb, slant, point, size, 0));
   EXPECT_NEAR(rt.x, front.rightTop.x, 1.5);
-  EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, 1.5, 0.05);
+  EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / std::numbers::pi, 1.5, 0.05);
 }
 
 // ------------------------------------------------------------ cover open
@@ -388,7 +391,7 @@ TEST(FilterIPDeskewWrapper, TurnsASlantedPageToItsPaper) {
     EXPECT_NEAR(paper.cy, 1400, 1);
     EXPECT_EQ(page.GetWidth(), paper.cx);
     EXPECT_EQ(page.GetBpp(), colour ? 24u : 8u);  // the page keeps its depth
-    EXPECT_NEAR(deskew.m_ExtendedRecord.dRadian, 2.5 * M_PI / 180, 0.001);
+    EXPECT_NEAR(deskew.m_ExtendedRecord.dRadian, 2.5 * std::numbers::pi / 180, 0.001);
     // Paper all over, away from the edges and the marks.
     for (uint32_t y : {20u, 700u, 1380u}) {
       EXPECT_GT(pixtest::SampleAt(page, 500, y), 200) << y;
