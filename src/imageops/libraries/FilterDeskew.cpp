@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/log/LogFile.h"
-#include "imageops/libraries/VyrIpBase.h"
+#include "imageops/libraries/FilterIPDeskew.h"
 
 namespace {
 
@@ -59,16 +59,8 @@ int32_t CFilterDeskew::Turn(CVyrImageRasterAndInformation& page, bool toPaper) {
   if (m_lpfnGetPaperSize == nullptr || m_lpfnGetPaperSize(&record) != 0) return kGeneralFailure;
   const uint32_t width = toPaper ? record.dwPaperWidth : page.GetWidth();
   const uint32_t height = toPaper ? record.dwPaperHeight : page.GetHeight();
-  page.RefreshImageInfo();
-  VYRIMAGEINFO shape = page.m_vyrImageInfo;
-  shape.lWidth = static_cast<int32_t>(width);
-  shape.lHeight = static_cast<int32_t>(height);
-  shape.lpData = nullptr;
-  shape.lSync = 0;
-  shape.ullDataSize = 0;
-  shape.lRealImageHeight = static_cast<int32_t>(height);
   CVyrImageRasterAndInformation destination;
-  if (!destination.CreateImageEx(&shape)) {
+  if (!CreateTurnDestination(page, width, height, destination)) {
     LogError("CImageRotate dst.CreateImage paperSize.cx = %d paperSize.cy = %d iImg.Bps() = %d iImg.Spp() = %d failed\n",
              record.dwPaperWidth, record.dwPaperHeight, page.GetBps(), page.GetSpp());
     return kNoDestination;

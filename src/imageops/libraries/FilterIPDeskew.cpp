@@ -75,8 +75,8 @@ bool CFilterIPDeskew::PrepareRecord(const CVyrImageRasterAndInformation& page, R
   return converted;
 }
 
-bool CFilterIPDeskew::MakeDestination(CVyrImageRasterAndInformation& page, uint32_t width, uint32_t height,
-                                      CVyrImageRasterAndInformation& destination) {
+bool CreateTurnDestination(CVyrImageRasterAndInformation& page, uint32_t width, uint32_t height,
+                           CVyrImageRasterAndInformation& destination) {
   page.RefreshImageInfo();
   VYRIMAGEINFO record = page.m_vyrImageInfo;
   record.lWidth = static_cast<int32_t>(width);
@@ -85,7 +85,12 @@ bool CFilterIPDeskew::MakeDestination(CVyrImageRasterAndInformation& page, uint3
   record.lSync = 0;
   record.ullDataSize = 0;
   record.lRealImageHeight = static_cast<int32_t>(height);
-  if (width == 0 || height == 0 || !destination.CreateImageEx(&record)) {
+  return width != 0 && height != 0 && destination.CreateImageEx(&record);
+}
+
+bool CFilterIPDeskew::MakeDestination(CVyrImageRasterAndInformation& page, uint32_t width, uint32_t height,
+                                      CVyrImageRasterAndInformation& destination) {
+  if (!CreateTurnDestination(page, width, height, destination)) {
     LogError("CImageRotate dst.CreateImageEx paperSize.cx = %d paperSize.cy = %d iImg.Bps() = %d iImg.Spp() = %d failed\n",
              width, height, page.GetBps(), page.GetSpp());
     return false;

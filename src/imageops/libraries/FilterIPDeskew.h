@@ -16,6 +16,11 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "imageops/libraries/VyrIpBase.h"
 
+// A destination for a turn: the page's format at `width` x `height`, its own
+// buffer (bytes per line and size computed). False when it cannot be had.
+bool CreateTurnDestination(CVyrImageRasterAndInformation& page, uint32_t width, uint32_t height,
+                           CVyrImageRasterAndInformation& destination);
+
 class CFilterIPDeskew : public CVyrIpBase {
  public:
   static constexpr int32_t kGeneralFailure = -4996;
