@@ -9,6 +9,10 @@
 // and two blends. A position more than half a pixel outside the source
 // takes the fill colour; within that half pixel the edge pixels repeat.
 // 1-bit pages are sampled at the nearest pixel. Cost: O(destination pixels).
+// The bilinear turn runs the stretch of each line whose four neighbours all
+// lie inside the source through a kernel without bounds or clamps (the
+// reference loop, every pixel checked, stays for the rest and for tests:
+// both give the same bytes).
 #pragma once
 
 #include <cmath>
@@ -28,12 +32,13 @@ struct TurnMap {
 };
 
 enum class Sampling { Nearest, Bilinear };
+enum class TurnKernel { Fast, Reference };
 
 // The source and destination must have the same samples per pixel and
 // bits; `fill` is red | green << 8 | blue << 16 (gray: red; 1-bit: a set
 // bit when nonzero).
 void TurnRaster(const RasterView& source, const RasterView& destination, const TurnMap& map, Sampling sampling,
-                uint32_t fill);
+                uint32_t fill, TurnKernel kernel = TurnKernel::Fast);
 
 // The turn that sets a quad's top edge level with the base corner at the
 // destination's left-top (or, `fromRightTop`, its right-top of a

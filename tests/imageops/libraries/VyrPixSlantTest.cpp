@@ -12,10 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <numbers>
 #include <vector>
 
 #include "imageops/libraries/PixTestSupport.h"
+#include "runtime/support/Rotation.h"
 #include "tools/scansim/SlantSheets.h"
 
 #ifdef VYR_TEST_HAVE_LEPTONICA
@@ -411,8 +413,10 @@ TEST_F(VyrPixSlant, PaperSizeIsTheMeanOfOppositeEdges) {
 }
 
 TEST_F(VyrPixSlant, TurnsASlantedPageOntoTheStraightSheet) {
-  for (double degrees : {-5.0, 1.5, 3.0}) {
-    for (bool colour : {false, true}) {
+  // Each angle in one form: the turn is the same code for both depths.
+  const std::pair<double, bool> turns[] = {{-5.0, false}, {1.5, true}, {3.0, false}};
+  for (const auto& [degrees, colour] : turns) {
+    {
       SCOPED_TRACE(testing::Message() << degrees << " degrees, colour " << colour);
       scansim::SlantedSheet sheet = Sheet(degrees, colour);
       const scansim::SheetImage straight = StraightSheet(colour);
@@ -536,5 +540,46 @@ TEST_F(VyrPixSlant, TurnsAsLeptonicaDoes) {
   pixDestroy(&source);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The turn's fast interior kernel gives the reference loop's bytes, for
+// turns that leave the source on every side, in gray and colour.
+TEST(TurnKernel, GivesTheReferenceLoopsBytes) {
+  for (uint32_t channels : {1u, 3u}) {
+    std::vector<uint8_t> source(uint64_t{301} * 257 * channels);
+    uint32_t random = 12345;
+    for (uint8_t& b : source) b = static_cast<uint8_t>((random = random * 1664525u + 1013904223u) >> 24);
+    vyrrt::RasterView from;
+    from.data = source.data();
+    from.width = 301;
+    from.height = 257;
+    from.stride = 301 * channels;
+    from.channels = channels;
+    from.bits = 8;
+    for (double degrees : {-7.0, -0.3, 0.0, 2.5, 45.0}) {
+      for (double originX : {-20.0, 0.0, 13.7}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels, " << degrees << " degrees, origin " << originX);
+        vyrrt::TurnMap map;
+        map.cosine = std::cos(degrees * std::numbers::pi / 180);
+        map.sine = std::sin(degrees * std::numbers::pi / 180);
+        map.originX = originX;
+        map.originY = -originX / 2;
+        std::vector<uint8_t> fast(uint64_t{320} * 270 * channels), reference(fast.size(), 1);
+        vyrrt::RasterView to = from;
+        to.width = 320;
+        to.height = 270;
+        to.stride = 320 * channels;
+        to.data = fast.data();
+        vyrrt::TurnRaster(from, to, map, vyrrt::Sampling::Bilinear, 0x405060);
+        to.data = reference.data();
+        vyrrt::TurnRaster(from, to, map, vyrrt::Sampling::Bilinear, 0x405060, vyrrt::TurnKernel::Reference);
+        EXPECT_EQ(fast, reference);
+      }
+    }
+  }
+}
 
 }  // namespace
