@@ -340,12 +340,20 @@ TEST(FilterIPDeskewWrapper, CornersConvertBothWaysWithNegativesToo) {
   // Size-to-paper false keeps the page's size.
   EXPECT_EQ(page.GetWidth(), 600u);
   EXPECT_EQ(page.GetHeight(), 400u);
-  // The corners after the turn come back in MUD: (0, 0) stays, (300, 100)
-  // pixels would be (1200, 600).
+  // The corners after the turn come back in MUD. The top edge is level, so
+  // the turn only moves the left-top (300, 100) pixels to (0, 0): the
+  // right-bottom (600, 300) lands at (300, 200) pixels, (1200, 1200) in MUD
+  // at 300 x 200 dpi; the left-bottom's x, -330 pixels, is not positive and
+  // stays as it is.
   DETECTSLANTRESULT result;
   deskew.GetSlantResult(result);
   EXPECT_EQ(result.UpperLeft.x, 0);
-  EXPECT_EQ(result.UpperRight.x, seen.rightTop.x - seen.leftTop.x > 0 ? (seen.rightTop.x - seen.leftTop.x) * 4 : 0);
+  EXPECT_EQ(result.UpperLeft.y, 0);
+  EXPECT_EQ(result.UpperRight.x, 1200);
+  EXPECT_EQ(result.LowerRight.x, 1200);
+  EXPECT_EQ(result.LowerRight.y, 1200);
+  EXPECT_EQ(result.LowerLeft.x, -330);
+  EXPECT_EQ(result.LowerLeft.y, 1200);
 }
 
 TEST(FilterIPDeskewWrapper, RefusesBinaryPagesBeforeLoadingAndKeepsThePageOnFailure) {
