@@ -1066,3 +1066,264 @@ using PFN_DetectContour = uint64_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXWARPC
 using PFN_ReleaseWarpCorrectionHandle = uint32_t (*)(uint64_t contour);
 using PFN_CorrectWarp = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                      VYRPIXWARPCORRECT* record);
+
+// ---------------------------------------------------------------- DetectSlantAndSizeEx
+
+// Where a sheet lies in a scanned image: its four corners, the rectangle
+// that holds them and its slant vector (right-top corner less left-top), in
+// pixels. One entry point serves two records, told apart by their size and
+// kind: the slant-and-size record (kind 13) and the cover-open record
+// (kind 12).
+//
+// Slant and size. Mode 0 makes the handle from the image's description
+// (its data is not read); modes 1, 2 and 3 add the first, middle and last
+// band; mode 5 takes a whole image (with or without a handle); mode 6 asks
+// the results of the bands given so far (the image may be empty); mode 4
+// frees the handle (the image may be null). Each band keeps, per line, the
+// first and last pixel brighter than the threshold and, per column, the
+// first and last such line, in page lines less record A's cut-offset lines.
+// Modes 3, 5 and 6 fit a least-squares line to each edge (refitted without
+// the points over 3 pixels off it), take the corners where the lines meet
+// and write the results. The threshold of a side is the first of its
+// background, then edge threshold that is given (record C, -1: not given);
+// none given: halfway between the backing level of the outer columns and the
+// paper. Revisions move an edge outward by their pixels. With carrier-sheet
+// mode (record B) the handle keeps the band's gray levels; the carrier is
+// found first, then the document inside it. A page with no paper reports
+// the whole image and the slant (width, 0). Upside-down flags leave the
+// geometry alone: the page and its results are turned later.
+constexpr uint32_t kVyrPixSlantKind = 13;
+constexpr uint32_t kVyrPixCoverOpenKind = 12;
+constexpr uint32_t kVyrPixSlantOptions = 31;
+enum : uint32_t {
+  kVyrPixSlantSetImage = 0,
+  kVyrPixSlantFirstBand = 1,
+  kVyrPixSlantMiddleBand = 2,
+  kVyrPixSlantLastBand = 3,
+  kVyrPixSlantRelease = 4,
+  kVyrPixSlantPage = 5,
+  kVyrPixSlantResult = 6,
+};
+// Carrier-sheet mode's bits of record C's option flags.
+constexpr uint32_t kVyrPixCarrierSheetOptionMask = 0x1C;
+// The largest paper side the library reports.
+constexpr int32_t kVyrPixMaxPaperSide = 65535;
+
+// Four corners in the records' order.
+struct VYRPIXFOURPOINTS {
+  VYRPIXPOINT leftTop;
+  VYRPIXPOINT rightTop;
+  VYRPIXPOINT leftBottom;
+  VYRPIXPOINT rightBottom;
+};
+static_assert(sizeof(VYRPIXFOURPOINTS) == 32);
+
+struct VYRPIXSLANTSENSOR {  // record A
+  uint32_t cbSize = sizeof(VYRPIXSLANTSENSOR);
+  VYRPIXPOINT leftSensor;
+  VYRPIXPOINT rightSensor;
+  uint32_t dwCutOffsetLines = 0;  // lines the page lost at its top before the first band
+  uint8_t bySensorOption = 0;
+  uint8_t byReserved25[7] = {};
+};
+static_assert(sizeof(VYRPIXSLANTSENSOR) == 32 && std::is_standard_layout_v<VYRPIXSLANTSENSOR>);
+static_assert(offsetof(VYRPIXSLANTSENSOR, leftSensor) == 4 && offsetof(VYRPIXSLANTSENSOR, rightSensor) == 12 &&
+              offsetof(VYRPIXSLANTSENSOR, dwCutOffsetLines) == 20 &&
+              offsetof(VYRPIXSLANTSENSOR, bySensorOption) == 24);
+
+struct VYRPIXSLANTPAPER {  // record B: the paper and, in duplex, the back side
+  uint32_t cbSize = sizeof(VYRPIXSLANTPAPER);
+  uint32_t dwFront = 0;
+  uint32_t dwPaperWidth = 0;  // pixels
+  uint32_t dwPaperLength = 0;
+  uint32_t dwTopMargin = 0;
+  uint32_t dwBottomMargin = 0;
+  uint32_t dwLeftMargin = 0;
+  uint32_t dwRightMargin = 0;
+  uint32_t dwDuplex = 0;
+  uint32_t dwReserved36 = 0;
+  const VYRPIXIMAGEINFO* lpBackImage = nullptr;  // the back's band of a duplex call
+  uint8_t byReserved48[24] = {};
+  int32_t lBackRect[4] = {};  // left, top, width, height
+  VYRPIXFOURPOINTS backCorners;
+  VYRPIXPOINT backSlant;
+  uint32_t dwCarrierSheet = 0;
+  uint32_t dwReserved132 = 0;
+};
+static_assert(sizeof(VYRPIXSLANTPAPER) == 136 && std::is_standard_layout_v<VYRPIXSLANTPAPER>);
+static_assert(offsetof(VYRPIXSLANTPAPER, dwPaperWidth) == 8 && offsetof(VYRPIXSLANTPAPER, dwTopMargin) == 16 &&
+              offsetof(VYRPIXSLANTPAPER, dwRightMargin) == 28 && offsetof(VYRPIXSLANTPAPER, dwDuplex) == 32 &&
+              offsetof(VYRPIXSLANTPAPER, lpBackImage) == 40 && offsetof(VYRPIXSLANTPAPER, lBackRect) == 72 &&
+              offsetof(VYRPIXSLANTPAPER, backCorners) == 88 && offsetof(VYRPIXSLANTPAPER, backSlant) == 120 &&
+              offsetof(VYRPIXSLANTPAPER, dwCarrierSheet) == 128);
+
+struct VYRPIXCARRIERSHEET {  // one carrier-sheet size
+  uint32_t cbSize = sizeof(VYRPIXCARRIERSHEET);
+  uint32_t dwKind = 3;
+  uint32_t dwColorA = 0;  // one level in bits 0-7, 8-15 and 16-23
+  uint32_t dwColorB = 0;
+  uint32_t dwValues[5] = {};
+  uint32_t dwExtra[4] = {};
+};
+static_assert(sizeof(VYRPIXCARRIERSHEET) == 52 && std::is_standard_layout_v<VYRPIXCARRIERSHEET>);
+static_assert(offsetof(VYRPIXCARRIERSHEET, dwColorA) == 8 && offsetof(VYRPIXCARRIERSHEET, dwValues) == 16 &&
+              offsetof(VYRPIXCARRIERSHEET, dwExtra) == 36);
+
+constexpr int32_t kVyrPixNotGiven = -1;
+struct VYRPIXSLANTDETECT {  // record C: thresholds and revisions, -1 until given
+  uint32_t cbSize = sizeof(VYRPIXSLANTDETECT);
+  uint32_t dwReserved4 = 0;
+  int32_t lBackgroundThreshold[2] = {kVyrPixNotGiven, kVyrPixNotGiven};  // front, back
+  int32_t lEdgeThreshold[2] = {kVyrPixNotGiven, kVyrPixNotGiven};
+  int32_t lShadowThreshold[2] = {kVyrPixNotGiven, kVyrPixNotGiven};
+  int32_t lFrontRevise[4] = {kVyrPixNotGiven, kVyrPixNotGiven, kVyrPixNotGiven, kVyrPixNotGiven};  // top, left,
+  int32_t lBackRevise[4] = {kVyrPixNotGiven, kVyrPixNotGiven, kVyrPixNotGiven, kVyrPixNotGiven};   // right, bottom
+  uint8_t byUpsideDown = 0;
+  uint8_t byUpsideDownBack = 0;
+  uint8_t byReserved66[2] = {};
+  uint32_t dwOptionFlags = 0;
+  uint32_t dwWormSize = 0;
+  uint8_t byReserved76[12] = {};
+  int32_t lCarrierEdgeThreshold[2] = {};
+  int32_t lCarrierShadowThreshold[2] = {};
+  const VYRPIXCARRIERSHEET* lpCarrierSheets = nullptr;
+  uint32_t dwCarrierSheets = 0;
+  uint32_t dwReserved116 = 0;
+};
+static_assert(sizeof(VYRPIXSLANTDETECT) == 120 && std::is_standard_layout_v<VYRPIXSLANTDETECT>);
+static_assert(offsetof(VYRPIXSLANTDETECT, lBackgroundThreshold) == 8 &&
+              offsetof(VYRPIXSLANTDETECT, lEdgeThreshold) == 16 &&
+              offsetof(VYRPIXSLANTDETECT, lShadowThreshold) == 24 && offsetof(VYRPIXSLANTDETECT, lFrontRevise) == 32 &&
+              offsetof(VYRPIXSLANTDETECT, lBackRevise) == 48 && offsetof(VYRPIXSLANTDETECT, byUpsideDown) == 64 &&
+              offsetof(VYRPIXSLANTDETECT, dwOptionFlags) == 68 && offsetof(VYRPIXSLANTDETECT, dwWormSize) == 72 &&
+              offsetof(VYRPIXSLANTDETECT, lCarrierEdgeThreshold) == 88 &&
+              offsetof(VYRPIXSLANTDETECT, lCarrierShadowThreshold) == 96 &&
+              offsetof(VYRPIXSLANTDETECT, lpCarrierSheets) == 104 &&
+              offsetof(VYRPIXSLANTDETECT, dwCarrierSheets) == 112);
+
+struct VYRPIXSLANTSIZE {  // the main record
+  uint32_t cbSize = sizeof(VYRPIXSLANTSIZE);
+  uint32_t dwKind = kVyrPixSlantKind;
+  uint64_t ullHandle = 0;
+  uint32_t dwMode = 0;
+  uint32_t dwOptions = kVyrPixSlantOptions;
+  int32_t lRect[4] = {};  // left, top, width, height
+  VYRPIXFOURPOINTS corners;
+  VYRPIXPOINT slant;
+  VYRPIXSLANTSENSOR* lpSensor = nullptr;
+  VYRPIXSLANTPAPER* lpPaper = nullptr;
+  VYRPIXSLANTDETECT* lpDetect = nullptr;  // may be null: nothing given
+};
+static_assert(sizeof(VYRPIXSLANTSIZE) == 104 && std::is_standard_layout_v<VYRPIXSLANTSIZE>);
+static_assert(offsetof(VYRPIXSLANTSIZE, ullHandle) == 8 && offsetof(VYRPIXSLANTSIZE, dwMode) == 16 &&
+              offsetof(VYRPIXSLANTSIZE, dwOptions) == 20 && offsetof(VYRPIXSLANTSIZE, lRect) == 24 &&
+              offsetof(VYRPIXSLANTSIZE, corners) == 40 && offsetof(VYRPIXSLANTSIZE, slant) == 72 &&
+              offsetof(VYRPIXSLANTSIZE, lpSensor) == 80 && offsetof(VYRPIXSLANTSIZE, lpPaper) == 88 &&
+              offsetof(VYRPIXSLANTSIZE, lpDetect) == 96);
+
+// Cover open: mode 5 takes the lamp-off image (scaled bilinearly to the
+// image) from every sample, clamped at 0, in place; mode 4 frees the
+// handle (none is made: it only clears the field).
+struct VYRPIXCOVEROPEN {
+  uint32_t cbSize = sizeof(VYRPIXCOVEROPEN);
+  uint32_t dwKind = kVyrPixCoverOpenKind;
+  uint64_t ullHandle = 0;
+  uint32_t dwMode = kVyrPixSlantPage;
+  uint8_t byReserved20[60] = {};
+  int32_t lReserved80[2] = {-1, -1};
+  uint32_t dwLampOffWidth = 0;
+  uint32_t dwLampOffHeight = 0;
+  uint32_t dwLampOffXResolution = 0;
+  uint32_t dwReserved100 = 0;
+  const VYRPIXIMAGEINFO* lpLampOff = nullptr;
+};
+static_assert(sizeof(VYRPIXCOVEROPEN) == 112 && std::is_standard_layout_v<VYRPIXCOVEROPEN>);
+static_assert(offsetof(VYRPIXCOVEROPEN, dwMode) == 16 && offsetof(VYRPIXCOVEROPEN, lReserved80) == 80 &&
+              offsetof(VYRPIXCOVEROPEN, dwLampOffWidth) == 88 && offsetof(VYRPIXCOVEROPEN, dwLampOffXResolution) == 96 &&
+              offsetof(VYRPIXCOVEROPEN, lpLampOff) == 104);
+
+// ---------------------------------------------------------------- RotateImage, GetRotateImagePaperSize
+
+// The page turned upright by the angle of its top edge (left-top to
+// right-top corner): each destination pixel is mapped back into the source
+// about the base corner (left-top at the destination's left-top, or
+// right-top at its right-top) and sampled bilinearly in 16.16 fixed point
+// (byPrecise 1) or at the nearest pixel; what falls outside the source is
+// the fill colour. The corners and slant after the turn are written. In
+// extended mode (flag bits 0 and 2 and the extended record) the angle in
+// radians is written too; the destination keeps the page's depth.
+// GetRotateImagePaperSize: the mean lengths of opposite edges.
+constexpr uint32_t kVyrPixRotateExtendedFlags = 0x5;
+struct VYRPIXROTATEEXTENDED {
+  uint32_t cbSize = sizeof(VYRPIXROTATEEXTENDED);
+  uint32_t dwReserved4 = 0;
+  const void* lpBinarize = nullptr;
+  uint32_t dwValue16 = 150;
+  uint32_t dwValue20 = 0;
+  double dRadian = 0;  // out
+};
+static_assert(sizeof(VYRPIXROTATEEXTENDED) == 32 && std::is_standard_layout_v<VYRPIXROTATEEXTENDED>);
+static_assert(offsetof(VYRPIXROTATEEXTENDED, lpBinarize) == 8 && offsetof(VYRPIXROTATEEXTENDED, dRadian) == 24);
+
+struct VYRPIXBINARIZESLICE {
+  uint32_t cbSize = sizeof(VYRPIXBINARIZESLICE);
+  uint32_t dwReserved4 = 0;
+  uint32_t dwSlice = 0;
+  uint32_t dwSlice2 = 0;
+  uint8_t byReserved16[16] = {};
+};
+static_assert(sizeof(VYRPIXBINARIZESLICE) == 32 && offsetof(VYRPIXBINARIZESLICE, dwSlice) == 8);
+
+enum : uint8_t { kVyrPixBaseLeftTop = 0, kVyrPixBaseRightTop = 1 };
+struct ROTATEIMAGEINFO {
+  uint64_t cbSize = sizeof(ROTATEIMAGEINFO);
+  VYRPIXPOINT leftTop;  // in
+  VYRPIXPOINT leftBottom;
+  VYRPIXPOINT rightTop;
+  VYRPIXPOINT rightBottom;
+  VYRPIXPOINT slant;
+  uint32_t dwBitsPerPixel = 0;  // of the source
+  uint32_t dwWidth = 0;         // of the source
+  uint32_t dwPaperWidth = 0;    // out of GetRotateImagePaperSize; the destination's width for RotateImage
+  uint32_t dwPaperHeight = 0;
+  uint8_t byBase = kVyrPixBaseLeftTop;
+  uint8_t byPrecise = 0;
+  uint8_t byReserved66[22] = {};
+  uint8_t byValue88 = 0;
+  uint8_t byReserved89[3] = {};
+  uint32_t dwValue92 = 0;
+  uint32_t dwFill = 0;  // a VyrPixColor; gray takes its red
+  uint32_t dwFlags = 0;
+  VYRPIXPOINT leftTopAfter;  // out
+  VYRPIXPOINT leftBottomAfter;
+  VYRPIXPOINT rightTopAfter;
+  VYRPIXPOINT rightBottomAfter;
+  VYRPIXPOINT slantAfter;
+  VYRPIXROTATEEXTENDED* lpExtended = nullptr;
+  uint32_t dwExtended[4] = {};
+};
+static_assert(sizeof(ROTATEIMAGEINFO) == 168 && std::is_standard_layout_v<ROTATEIMAGEINFO>);
+static_assert(offsetof(ROTATEIMAGEINFO, leftTop) == 8 && offsetof(ROTATEIMAGEINFO, leftBottom) == 16 &&
+              offsetof(ROTATEIMAGEINFO, rightTop) == 24 && offsetof(ROTATEIMAGEINFO, rightBottom) == 32 &&
+              offsetof(ROTATEIMAGEINFO, slant) == 40 && offsetof(ROTATEIMAGEINFO, dwBitsPerPixel) == 48 &&
+              offsetof(ROTATEIMAGEINFO, dwWidth) == 52 && offsetof(ROTATEIMAGEINFO, dwPaperWidth) == 56 &&
+              offsetof(ROTATEIMAGEINFO, dwPaperHeight) == 60 && offsetof(ROTATEIMAGEINFO, byBase) == 64 &&
+              offsetof(ROTATEIMAGEINFO, byPrecise) == 65 && offsetof(ROTATEIMAGEINFO, byValue88) == 88 &&
+              offsetof(ROTATEIMAGEINFO, dwValue92) == 92 && offsetof(ROTATEIMAGEINFO, dwFill) == 96 &&
+              offsetof(ROTATEIMAGEINFO, dwFlags) == 100 && offsetof(ROTATEIMAGEINFO, leftTopAfter) == 104 &&
+              offsetof(ROTATEIMAGEINFO, leftBottomAfter) == 112 && offsetof(ROTATEIMAGEINFO, rightTopAfter) == 120 &&
+              offsetof(ROTATEIMAGEINFO, rightBottomAfter) == 128 && offsetof(ROTATEIMAGEINFO, slantAfter) == 136 &&
+              offsetof(ROTATEIMAGEINFO, lpExtended) == 144 && offsetof(ROTATEIMAGEINFO, dwExtended) == 152);
+
+// ---------------------------------------------------------------- entry points of slant and rotation
+
+// A code, VYRPIX_OK for success. `record` is a VYRPIXSLANTSIZE or a
+// VYRPIXCOVEROPEN.
+VYR_PIX_API uint32_t DetectSlantAndSizeEx(const VYRPIXIMAGEINFO* image, void* record);
+VYR_PIX_API uint32_t RotateImage(const VYRPIXIMAGEINFO* source, VYRPIXIMAGEINFO* destination, ROTATEIMAGEINFO* record);
+VYR_PIX_API uint32_t GetRotateImagePaperSize(ROTATEIMAGEINFO* record);
+
+using PFN_DetectSlantAndSizeEx = uint32_t (*)(const VYRPIXIMAGEINFO* image, void* record);
+using PFN_RotateImage = uint32_t (*)(const VYRPIXIMAGEINFO* source, VYRPIXIMAGEINFO* destination,
+                                     ROTATEIMAGEINFO* record);
+using PFN_GetRotateImagePaperSize = uint32_t (*)(ROTATEIMAGEINFO* record);

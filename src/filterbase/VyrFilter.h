@@ -144,6 +144,28 @@ class CVyrFilter {
   // Joins the right image into the left one (a folio page).
   virtual bool Folio(CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation& right, uint32_t imageStatus);
 
+  // ---- deskew parts (steps/VyrFilterDeskew.cpp) ----
+  // Moves the four corners (in the caller's list order, which the slant
+  // decides: sx < sy lists UL, LL, LR, UR, else LL, LR, UR, UL) outward by
+  // the move vector {-top, -left, -right, -bottom} turned along the slant;
+  // a move that leaves them out of order, or both lower corners at or above
+  // the top, is undone. Products in 64 bits.
+  static void TrimFourPoint(VYRPOINT* points, const int32_t* move, const VYRPOINT& slant);
+  // The result's corners moved by the move vector (-b, -a, -c, -d).
+  static void TrimFourPointOfSlantResult(int32_t a, int32_t b, int32_t c, int32_t d, DETECTSLANTRESULT& result);
+  // The slant-removal library's slice: 50, or DEBUG_SKEWFIX_SLICE below
+  // 256; through the gamma once the image's GRC is done.
+  virtual uint32_t GetSkewfixSlice(CVyrImageRasterAndInformation& image);
+  // The straightened page's slant result and auto size (at the new slant's
+  // upper left); false without both results or without the deskew flag.
+  bool CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult(CVyrImageRasterAndInformation& image, uint32_t paperCx,
+                                                            uint32_t paperCy, const DETECTSLANTRESULT& newSlant,
+                                                            bool deskew, bool autoSize, bool folio);
+  // The slant result built from the paper's size (pixels), then as above;
+  // false too for a resolution or MUD of 0.
+  bool CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult(CVyrImageRasterAndInformation& image, uint32_t paperCx,
+                                                            uint32_t paperCy, bool deskew, bool autoSize, bool folio);
+
   // ---- detection steps (steps/VyrFilterDetect*.cpp, steps/VyrFilterFourPoint.cpp) ----
   // The slant and four-corner detection of a scanner family; true here.
   virtual bool DetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,

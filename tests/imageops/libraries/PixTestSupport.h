@@ -152,6 +152,15 @@ class PixFaultLibrary {
     m_module.Bind<void (*)(const char*, uint32_t)>("VyrPixSetResult")(entry, value);
   }
   int32_t LiveHandles() { return m_module.Bind<int32_t (*)()>("VyrPixLiveHandles")(); }
+  // Colour-gap (0), warp-gamma (1), contour (2) and slant (3) handles live.
+  int32_t LiveCorrectionHandles(uint32_t kind) {
+    return m_module.Bind<int32_t (*)(uint32_t)>("VyrPixLiveCorrectionHandles")(kind);
+  }
+  // An entry point of this build, for a test that calls it directly.
+  template <class F>
+  F Bind(const char* name) const {
+    return m_module.Bind<F>(name);
+  }
   // ReduceMoire refuses to initialise for a source above `dpi` (0: none).
   void RefuseMoireSourceAbove(uint32_t dpi) {
     m_module.Bind<void (*)(uint32_t)>("VyrPixRefuseMoireSourceAbove")(dpi);

@@ -33,6 +33,7 @@ TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
                                           "InitializeWarpContourInfo", "DetectContour", "ReleaseWarpCorrectionHandle",
                                           "CorrectWarp", "CountEdge", "IsBlankPageEx2", "ABCFilter", "DetectPatchCode",
                                           "GetPatchSearchArea", "DetectOutline", "ImageMask", "ReleaseOutline",
+                                          "DetectSlantAndSizeEx", "RotateImage", "GetRotateImagePaperSize",
                                           "BinalizeRectEx", "CreateBinalizeHandle", "ReleaseBinalizeHandle",
                                           "EdgeFuncStartEx", "EdgeFuncContEx", "EdgeFuncFinishEx", "EdgeFuncEx",
                                           "CreateEdgeFuncHandle", "ReleaseEdgeFuncHandle", "BinFilterStart",
