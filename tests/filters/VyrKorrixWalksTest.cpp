@@ -37,6 +37,8 @@ std::string StepOfLine(const std::string& text) {
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
+  // The sRGB step names itself when it declines a page that is not colour.
+  if (text.rfind("CVyrFilter::SRGBConversion, SRGBConversion is canceled", 0) == 0) return "CVyrFilter::SRGBConversion";
   return "";
 }
 
