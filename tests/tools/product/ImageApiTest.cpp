@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ImageApiBinding.h"
 #include "ProductEnvironment.h"
@@ -52,6 +53,48 @@ TEST(ImageApi, ACHostCreatesFiltersResizesSavesAndReleasesImages) {
   EXPECT_NE(written, nullptr) << saved;
   if (written != nullptr) std::fclose(written);
   std::remove(saved.c_str());
+}
+
+// The image API runs no start-up, yet the filter's key opens by itself: a
+// "CancelSRGB" under it counts from the first VSFilter on.
+TEST(ImageApi, CancelSrgbCountsWithoutAnyStartUp) {
+  vyrhost::Host& host = vyrtest::ProductHost();
+  ASSERT_TRUE(host.IsReady()) << host.Error();
+  auto create = reinterpret_cast<PFN_VSCreateImageRaster>(host.ResolveByName("VSCreateImageRaster"));
+  auto filter = reinterpret_cast<PFN_VSFilter>(host.ResolveByName("VSFilter"));
+  auto release = reinterpret_cast<PFN_VSReleaseHandle>(host.ResolveByName("VSReleaseHandle"));
+  ASSERT_TRUE(create != nullptr && filter != nullptr && release != nullptr);
+  const std::string filterKey = vyrtest::ProductProgramKey() + "\\Filter";
+  const auto setCancel = [&](bool on) {
+    platform::RegKey key = nullptr;
+    ASSERT_EQ(platform::RegCreateKey(platform::HiveCurrentUser(), filterKey.c_str(), &key), 0);
+    const uint32_t one = 1;
+    if (on) {
+      EXPECT_EQ(platform::RegSetValue(key, "CancelSRGB", platform::kRegDword, &one, sizeof(one)), 0);
+    } else {
+      platform::RegDeleteValue(key, "CancelSRGB");
+    }
+    platform::RegCloseKey(key);
+  };
+  VYRIMAGEINFO source{};
+  source.cbSize = sizeof source;
+  source.lWidth = 4;
+  source.lHeight = 2;
+  source.lBps = 8;
+  source.lSpp = 3;
+  VYRIMAGEINFO target = source;
+  void* from = create(&source);
+  void* to = create(&target);
+  ASSERT_TRUE(from != nullptr && to != nullptr);
+  for (uint64_t i = 0; i < source.ullDataSize; ++i) source.lpData[i] = i % 3 == 0 ? 255 : 0;
+  setCancel(true);
+  EXPECT_EQ(filter(1, to, from), 1);
+  EXPECT_EQ(std::vector<int>(target.lpData, target.lpData + 3), (std::vector<int>{255, 0, 0}));
+  setCancel(false);
+  EXPECT_EQ(filter(1, to, from), 1);
+  EXPECT_EQ(std::vector<int>(target.lpData, target.lpData + 3), (std::vector<int>{255, 28, 64}));
+  release(from);
+  release(to);
 }
 
 }  // namespace
