@@ -2,21 +2,6 @@
 
 #include "foundation/log/LogFile.h"
 
-VYRIMAGEINFO GrayShapeOf(const CVyrImageRaster& image) {
-  VYRIMAGEINFO shape{};
-  shape.cbSize = kVyrImageInfoSize;
-  shape.lWidth = static_cast<int32_t>(image.GetWidth());
-  shape.lHeight = static_cast<int32_t>(image.GetHeight());
-  shape.lSync = shape.lWidth;
-  shape.lBps = 8;
-  shape.lSpp = 1;
-  shape.lRGBOrder = PIXEL_ORDER;
-  shape.lXResolution = static_cast<int32_t>(image.GetXResolution());
-  shape.lYResolution = static_cast<int32_t>(image.GetYResolution());
-  shape.lRealImageHeight = static_cast<int32_t>(image.GetRealImageHeight());
-  return shape;
-}
-
 CVyrFullColorDrop::~CVyrFullColorDrop() { ReleaseHandle(); }
 
 bool CVyrFullColorDrop::raw_GetProcAddress() {

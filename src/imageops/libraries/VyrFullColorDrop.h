@@ -35,7 +35,3 @@ class CVyrFullColorDrop : public CVyrIpBase {
   PFN_CreateFullColorDropHandle m_lpfnCreateFullColorDropHandle = nullptr;
   PFN_FullColorDropRecord m_lpfnReleaseFullColorDropHandle = nullptr;
 };
-
-// The shape of the 8-bit gray page a colour drop makes of `image`: its
-// width, height and resolution, one sample, the width as bytes per line.
-VYRIMAGEINFO GrayShapeOf(const CVyrImageRaster& image);

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "foundation/log/LogFile.h"
-#include "imageops/libraries/VyrFullColorDrop.h"
 
 CVyrFullColorDrop2::~CVyrFullColorDrop2() {
   if (m_Record.ullHandle != 0 && CanCall(m_lpfnRelease)) m_lpfnRelease(&m_Record);
