@@ -16,16 +16,7 @@ bool MakeGray(CVyrImageRasterAndInformation& source, CVyrImageRasterAndInformati
       gray.GetSize() >= uint64_t{gray.GetSync()} * gray.GetHeight() && !gray.IsFileMode()) {
     return true;
   }
-  VYRIMAGEINFO record{};
-  record.cbSize = kVyrImageInfoSize;
-  record.lWidth = static_cast<int32_t>(source.GetWidth());
-  record.lHeight = static_cast<int32_t>(source.GetHeight());
-  record.lSync = record.lWidth;
-  record.lBps = 8;
-  record.lSpp = 1;
-  record.lXResolution = static_cast<int32_t>(source.GetXResolution());
-  record.lYResolution = static_cast<int32_t>(source.GetYResolution());
-  record.lRealImageHeight = static_cast<int32_t>(source.GetRealImageHeight());
+  const VYRIMAGEINFO record = CVyrIpBase::GrayShapeOf(source);
   return gray.CreateImageEx(&record);
 }
 

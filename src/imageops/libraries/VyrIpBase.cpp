@@ -42,3 +42,18 @@ bool CVyrIpBase::MakeResult(const VYRIMAGEINFO& shape, int32_t lines, CVyrImageR
   record.lHeight = lines > 0 ? lines : 1;
   return result.CreateImageEx(&record) && (lines > 0 || result.SetHeight(0));
 }
+
+VYRIMAGEINFO CVyrIpBase::GrayShapeOf(const CVyrImageRaster& image) {
+  VYRIMAGEINFO shape{};
+  shape.cbSize = kVyrImageInfoSize;
+  shape.lWidth = static_cast<int32_t>(image.GetWidth());
+  shape.lHeight = static_cast<int32_t>(image.GetHeight());
+  shape.lSync = shape.lWidth;
+  shape.lBps = 8;
+  shape.lSpp = 1;
+  shape.lRGBOrder = PIXEL_ORDER;
+  shape.lXResolution = static_cast<int32_t>(image.GetXResolution());
+  shape.lYResolution = static_cast<int32_t>(image.GetYResolution());
+  shape.lRealImageHeight = static_cast<int32_t>(image.GetRealImageHeight());
+  return shape;
+}

@@ -89,6 +89,13 @@ class CVyrIpBase : public CVyrLibrary {
   // data pointer of `shape` is kept). False when it cannot be had.
   static bool MakeResult(const VYRIMAGEINFO& shape, int32_t lines, CVyrImageRaster& result);
 
+ public:
+  // The shape of the 8-bit gray page a colour page becomes: its width,
+  // height and resolution, one sample, the width as bytes per line.
+  static VYRIMAGEINFO GrayShapeOf(const CVyrImageRaster& image);
+
+ protected:
+
   PFN_IpGetLastError m_lpfnIpGetLastError = nullptr;
 
  private:
