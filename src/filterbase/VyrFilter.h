@@ -299,6 +299,15 @@ class CVyrFilter {
   // Paints lines first to end - 1 with the side's background.
   bool ImageBottomFillFilter(CVyrImageRasterAndInformation& image, uint32_t first, uint32_t end);
 
+  // A black border of the host's (or the registry's) width in MUD around
+  // the page, its margin result kept (steps/VyrFilterDummyBorder.cpp).
+  bool AddDummyBlackBackground(CVyrImageRasterAndInformation& image);
+  // The page's size, the size with the border, the border's top lines and
+  // the fill value that paints black. False for a zero MUD or a border
+  // whose size does not fit an image.
+  bool ChangeNewArea(CVyrImageRasterAndInformation& image, uint32_t& width, uint32_t& length, uint32_t& x, uint32_t& y,
+                     uint32_t& newWidth, uint32_t& newLength, uint32_t& top, uint32_t& fillValue);
+
   // ---- detection results saved between windows (steps/VyrFilterSavedResults.cpp) ----
   bool SaveDetectedInformation(CVyrImageRasterAndInformation& image);
   bool LoadDetectedInformation(CVyrImageRasterAndInformation& image);

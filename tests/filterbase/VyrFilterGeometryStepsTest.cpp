@@ -365,6 +365,68 @@ TEST_F(Geometry, AnUnknownDepthIsNotFilled) {
   EXPECT_FALSE(filter.ImageBottomFillFilter(bits, 2, 9));
 }
 
+// ------------------------------------------------------------ black border
+
+TEST_F(Geometry, TheBlackBorderFramesThePageAndKeepsItsMargins) {
+  // 100 MUD at MUD 1200 and 300 dpi: 25 pixels on every side.
+  m.SetRecordWord(D, F, 0, 200, 100);
+  for (int32_t flavour : {0, 1}) {
+    CVyrImageRasterAndInformation image;
+    MakeImage(image, 40, 10, 1);
+    std::memset(image.GetPtr(), 0x5A, image.GetSize());
+    image.SetPixelFlavor(flavour);
+    SetKeys(image, 0, 0);
+    MARGINRESULT margins;
+    margins.LeftMargin = 7;
+    margins.BottomMargin = 9;
+    image.SetMarginResult(&margins);
+    image.SetImageLocationLowerRight(160, 40);
+    ASSERT_TRUE(filter.AddDummyBlackBackground(image));
+    ASSERT_EQ(image.GetWidth(), 90u);
+    ASSERT_EQ(image.GetHeight(), 60u);
+    const uint8_t black = flavour == 1 ? 1 : 0;
+    for (uint32_t y = 0; y < 60; ++y) {
+      for (uint32_t x = 0; x < 90; ++x) {
+        const bool page = x >= 25 && x < 65 && y >= 25 && y < 35;
+        if (!page) {
+          ASSERT_EQ(PixelBit(image, x, y), black) << x << ", " << y;
+        }
+      }
+    }
+    // The page itself: 0x5A from bit 25 on.
+    EXPECT_EQ(PixelBit(image, 25, 25), 0);
+    EXPECT_EQ(PixelBit(image, 26, 25), 1);
+    EXPECT_EQ(image.GetMarginResult()->LeftMargin, 7);
+    EXPECT_EQ(image.GetMarginResult()->BottomMargin, 9);
+    EXPECT_EQ(image.GetImageLocationLRX(), 160 + 100);
+    EXPECT_EQ(image.GetImageLocationULX(), -100);
+    EXPECT_EQ(image.GetProcessFlag(ProcessList_AddDummyBlackBackground), VYR_PROCESS_DONE);
+    // Once only.
+    ASSERT_TRUE(filter.AddDummyBlackBackground(image));
+    EXPECT_EQ(image.GetWidth(), 90u);
+  }
+}
+
+TEST_F(Geometry, TheBorderIsLeftOutWhenNotAskedAndABorderThatWrapsFails) {
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 40, 10, 8);
+  SetKeys(image, 0, 0);
+  const std::vector<uint8_t> before = Bytes(image);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.AddDummyBlackBackground(image));
+  EXPECT_TRUE(log.Contains("CVyrFilter::AddDummyBlackBackground exit (state=NOTSELECTED)"));
+  EXPECT_EQ(Bytes(image), before);
+  // A registry width whose border wraps 32 bits is refused, the page kept.
+  m.SetRecordWord(D, F, 0, 200, 1);
+  m.SetFilterValue("AddDummyBlackBackground", 0x80000000u);
+  TestFilter withRegistry(&m.Model());
+  EXPECT_FALSE(withRegistry.AddDummyBlackBackground(image));
+  EXPECT_TRUE(log.Contains("CVyrFilter::ChangeNewArea, dummy size -2147483648 is too large"));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_ImageModification, ChangeNewArea is failed"));
+  EXPECT_EQ(Bytes(image), before);
+  EXPECT_EQ(image.GetWidth(), 40u);
+}
+
 // ------------------------------------------------------------ enlarge
 
 TEST(VyrEnlarge, TheCopiedPartIsCentredAndTheNewAreaFilled) {
