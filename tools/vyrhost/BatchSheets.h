@@ -39,6 +39,10 @@ struct BatchSpec {
   // The host's filter settings asks the product to find the resolution
   // the page's text needs and deliver it at that resolution.
   bool autoResolution = false;
+  // A folio batch: the host asks the front window, the scanner reads both
+  // sides, and the product delivers each sheet as one page, the front on
+  // the left and the back on the right.
+  bool folio = false;
   // Log lines of every level, as a developer turns them on (else errors
   // only).
   bool log = false;
@@ -51,7 +55,8 @@ struct BatchSpec {
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
 // quality above 100, a sheet larger than the scanner takes, a duplex batch
-// of own sheets with a file short of its back.
+// of own sheets with a file short of its back, a folio batch that is also
+// duplex or of own sheets.
 std::string CheckBatchSpec(const BatchSpec& spec);
 
 // The words of a batch, the table the parser reads and the usage prints:

@@ -59,12 +59,25 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
   // The filter settings go only to a batch that asks for one of them.
-  if (spec.binarisedInScanner || spec.autoResolution) {
+  if (spec.binarisedInScanner || spec.autoResolution || spec.folio) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
     if (spec.binarisedInScanner) filter.nTextEnhancement = kScannerTextEnhancement;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
+    // One folio element for the feeder: bind, the front on the left, no turns.
+    static FOLIOSETTING folioElement = [] {
+      FOLIOSETTING element;
+      std::memset(&element, 0, sizeof(element));
+      element.cbSize = sizeof(element);
+      element.bDoBind = 1;
+      return element;
+    }();
+    if (spec.folio) {
+      filter.dwFlags8 |= VYRVS_FLAGS8_FOLIO;
+      filter.lpFolioSetting = &folioElement;
+      filter.nFolioSettingCount = 1;
+    }
     if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
   }
   return "";
