@@ -650,6 +650,22 @@ int32_t SetFedSheetCount(uint32_t nCount);                                      
 uint32_t GetFedSheetCount(void);                                                                              /* 31 */
 int32_t SupportFedSheetCount(void);                                                                           /* 32 */
 
+/* The image API: images in memory that the host creates, puts through the
+ * sRGB conversion, resizes, saves and releases, independent of scanning.
+ * A handle is the library's; the host gives each back with
+ * VSReleaseHandle (null is ignored). Failures answer null or 0. */
+/* A new image of the record's format (bytes per line 0: the line's own
+ * bytes); the record comes back with the data pointer and sizes. */
+void* VSCreateImageRaster(VYRIMAGEINFO* lpImageInfo);              /* 33 */
+/* Mode 1: the source copied into the destination and converted to sRGB. */
+int32_t VSFilter(uint32_t nMode, void* hDestination, void* hSource); /* 34 */
+/* The source resized into the destination's size (same format). */
+int32_t VSResize(void* hDestination, void* hSource); /* 35 */
+/* A BMP under the file-name part of the name, in the temporary folder. */
+int32_t VSSaveImageRasterA(void* hImage, const char* lpszFileName);    /* 36 */
+int32_t VSSaveImageRasterW(void* hImage, const wchar_t* lpszFileName); /* 37: saves nothing, 0 */
+void VSReleaseHandle(void* hHandle);                                   /* 38 */
+
 /* Pointer types for hosts that bind the exports at run time. */
 typedef int32_t (*PFN_ExecWrite)(const uint8_t*, uint8_t*, uint32_t);
 typedef int32_t (*PFN_ExecRead)(const uint8_t*, uint8_t*, uint32_t);
@@ -683,8 +699,18 @@ typedef int32_t (*PFN_GetParametersDecidedInScan)(PARAMETERSDECIDEDINSCAN*, int3
 typedef int32_t (*PFN_SetFedSheetCount)(uint32_t);
 typedef uint32_t (*PFN_GetFedSheetCount)(void);
 typedef int32_t (*PFN_SupportFedSheetCount)(void);
+typedef void* (*PFN_VSCreateImageRaster)(VYRIMAGEINFO*);
+typedef int32_t (*PFN_VSFilter)(uint32_t, void*, void*);
+typedef int32_t (*PFN_VSResize)(void*, void*);
+typedef int32_t (*PFN_VSSaveImageRasterA)(void*, const char*);
+typedef int32_t (*PFN_VSSaveImageRasterW)(void*, const wchar_t*);
+typedef void (*PFN_VSReleaseHandle)(void*);
 
+/* The scanner interface's exports (ordinals 1 to 32); the image API's
+ * follow them (33 to 38). */
 #define VYRVS_EXPORT_COUNT 32
+#define VYRVS_IMAGE_EXPORT_FIRST 33
+#define VYRVS_IMAGE_EXPORT_COUNT 6
 
 /* ------------------------------------------------------------ layouts */
 

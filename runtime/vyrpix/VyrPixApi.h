@@ -1066,3 +1066,98 @@ using PFN_DetectContour = uint64_t (*)(const VYRPIXIMAGEINFO* image, VYRPIXWARPC
 using PFN_ReleaseWarpCorrectionHandle = uint32_t (*)(uint64_t contour);
 using PFN_CorrectWarp = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
                                      VYRPIXWARPCORRECT* record);
+
+// ================================================================ colour drop-out and emphasis
+//
+// A 24-bit colour source becomes an 8-bit gray destination of its width and
+// height. A pixel that is not selected takes the system's gray,
+// (307 r + 604 g + 113 b) >> 10; a selected pixel takes its strongest
+// channel for drop-out (a light ink fades into the paper) or its weakest
+// for emphasis (it stands out dark). What selects a pixel is kept behind a
+// handle (a number of the library's own, never an address).
+//
+// Hue, saturation and value of a pixel, in whole units: v = max(r, g, b),
+// s = (v - min) x 255 / v truncated (0 when v is 0), hue in degrees 0..359
+// by the usual six sectors, truncated (0 when max = min).
+
+// ---------------------------------------------------------------- full-colour drop
+
+// The target colour of a drop: its hue H, and the least saturation and
+// value given. A pixel is selected when its hue lies within range / 2
+// (integer division) of H, the distance taken round the circle (a distance
+// above 180 counts as 360 minus it), its saturation is at least
+// max(16, saturation / 2) and its value at least value / 2. Colours are
+// red in bits 0-7, green 8-15, blue 16-23; with several colours a pixel
+// near any of them is selected. The hue range is 0 to 360.
+constexpr uint32_t kVyrPixFullColorDropMaxColors = 64;
+constexpr uint32_t kVyrPixFullColorDropLeastSaturation = 16;
+struct VYRPIXFULLCOLORDROP {
+  uint32_t cbSize = sizeof(VYRPIXFULLCOLORDROP);
+  uint32_t dwReserved4 = 0;
+  uint64_t ullHandle = 0;  // CreateFullColorDropHandle's
+  const uint32_t* lpColors = nullptr;
+  const void* lpReserved24 = nullptr;
+  uint32_t bDropOut = 0;  // 1 drop-out, 0 emphasis
+  uint32_t dwColorCount = 0;
+  uint32_t dwHueRange = 0;
+  uint32_t dwReserved44 = 0;  // 1 from the caller; carried, not read
+  uint8_t bySaturation = 0;
+  uint8_t byValue = 0;
+  uint8_t byReserved50[6] = {};
+};
+static_assert(sizeof(VYRPIXFULLCOLORDROP) == 56 && std::is_standard_layout_v<VYRPIXFULLCOLORDROP>);
+static_assert(offsetof(VYRPIXFULLCOLORDROP, ullHandle) == 8 && offsetof(VYRPIXFULLCOLORDROP, lpColors) == 16 &&
+              offsetof(VYRPIXFULLCOLORDROP, bDropOut) == 32 && offsetof(VYRPIXFULLCOLORDROP, dwColorCount) == 36 &&
+              offsetof(VYRPIXFULLCOLORDROP, dwHueRange) == 40 && offsetof(VYRPIXFULLCOLORDROP, bySaturation) == 48 &&
+              offsetof(VYRPIXFULLCOLORDROP, byValue) == 49);
+
+// ---------------------------------------------------------------- custom colour lattice
+
+// The colour cube cut into 8 x 8 x 8 cells of 32 levels: a pixel lies in
+// cell (r >> 5, g >> 5, b >> 5). The record lists the selected cells as
+// entries i << 8 | j << 4 | k (red, green, blue cell, each 0 to 7), at most
+// 512 of them; the lattice is 9 x 9 x 9 points (bit 31 of the mode word and
+// the three sizes say so). Bit 0 of the mode word: 1 emphasis, 0 drop-out.
+constexpr uint32_t kVyrPixLatticeMode9 = 0x80000000u;
+constexpr uint32_t kVyrPixLatticeEmphasis = 0x01;
+constexpr uint32_t kVyrPixLatticePoints = 9;
+constexpr uint32_t kVyrPixLatticeCells = 512;
+struct VYRPIXCUSTOMCOLOR {
+  uint32_t cbSize = sizeof(VYRPIXCUSTOMCOLOR);
+  uint32_t dwReserved4 = 0;
+  uint64_t ullHandle = 0;  // CreateCustomColorHandle's: the selected cells
+  uint32_t dwReserved16 = 0;
+  uint32_t dwMode = 0;
+  uint32_t dwLatticeSize[3] = {};
+  uint32_t dwReserved36[3] = {};
+  uint32_t dwEntryCount = 0;
+  uint32_t dwReserved52 = 0;
+  const uint16_t* lpEntries = nullptr;
+  uint8_t byReserved64[16] = {};
+};
+static_assert(sizeof(VYRPIXCUSTOMCOLOR) == 80 && std::is_standard_layout_v<VYRPIXCUSTOMCOLOR>);
+static_assert(offsetof(VYRPIXCUSTOMCOLOR, ullHandle) == 8 && offsetof(VYRPIXCUSTOMCOLOR, dwMode) == 20 &&
+              offsetof(VYRPIXCUSTOMCOLOR, dwLatticeSize) == 24 && offsetof(VYRPIXCUSTOMCOLOR, dwEntryCount) == 48 &&
+              offsetof(VYRPIXCUSTOMCOLOR, lpEntries) == 56);
+
+// A new handle with no target yet; 0 when none can be had.
+VYR_PIX_API uint64_t CreateFullColorDropHandle();
+// Gives the record's handle its target (colours, range, saturation, value).
+VYR_PIX_API uint32_t SetFullColorDropInfo(VYRPIXFULLCOLORDROP* record);
+VYR_PIX_API uint32_t FullColorDropFilterImage(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                              VYRPIXFULLCOLORDROP* record);
+// Frees the record's handle and zeroes it; a handle of 0 is no error.
+VYR_PIX_API uint32_t ReleaseFullColorDropHandle(VYRPIXFULLCOLORDROP* record);
+// Reads the record's cells into a new handle of the record.
+VYR_PIX_API uint32_t CreateCustomColorHandle(VYRPIXCUSTOMCOLOR* record);
+VYR_PIX_API uint32_t CustomColorProcess(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                        VYRPIXCUSTOMCOLOR* record);
+VYR_PIX_API uint32_t ReleaseCustomColorHandle(VYRPIXCUSTOMCOLOR* record);
+
+using PFN_CreateFullColorDropHandle = uint64_t (*)();
+using PFN_FullColorDropRecord = uint32_t (*)(VYRPIXFULLCOLORDROP* record);
+using PFN_FullColorDropFilterImage = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                                  VYRPIXFULLCOLORDROP* record);
+using PFN_CustomColorHandle = uint32_t (*)(VYRPIXCUSTOMCOLOR* record);
+using PFN_CustomColorProcess = uint32_t (*)(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                            VYRPIXCUSTOMCOLOR* record);

@@ -28,6 +28,8 @@ CVyrFilter::CVyrFilter(CVyrSetting* setting)
   RegisterWindowTable(m_ReduceMoire, TableLife::Scan);
   RegisterWindowTable(m_Binalize, TableLife::Scan);
   RegisterWindowTable(m_Edge, TableLife::Scan);
+  RegisterWindowTable(m_EraseBackPage, TableLife::Scan);
+  RegisterWindowTable(m_CutOut, TableLife::Scan);
 }
 
 CVyrFilter::~CVyrFilter() = default;
@@ -53,6 +55,24 @@ uint32_t CVyrFilter::GetFilterValue(const char* name, uint32_t fallback) const {
 
 void CVyrFilter::WriteFilterValue(const char* name, uint32_t value) {
   if (m_hFilterKey.IsOpen()) m_hFilterKey.SetDWORDValue(value, name);
+}
+
+void CVyrFilter::SetPaperSizeResult(CVyrImageRasterAndInformation&, uint32_t) {
+  CLogFile::Printf("SetPaperSizeResult is not implemented");
+}
+
+void CVyrFilter::SetMarginResult(CVyrImageRasterAndInformation&, uint32_t) {
+  CLogFile::Printf("SetMarginResult is not implemented.");
+}
+
+bool CVyrFilter::SetPaperSizeToFourPointDetecter(CVyrImageRasterAndInformation&, uint32_t) {
+  CLogFile::Printf("SetPaperSizeToFourPointDetecter is not implemented");
+  return false;
+}
+
+bool CVyrFilter::SetMarginToFourPointDetecter(CVyrImageRasterAndInformation&, uint32_t) {
+  CLogFile::Printf("SetMarginToFourPointDetecter is not implemented");
+  return false;
 }
 
 bool CVyrFilter::SetBackGroundAverage(uint32_t side, const VYRBACKGROUNDAVERAGE& average) {

@@ -25,6 +25,8 @@
 #include "filterbase/VyrBackgroundAverage.h"
 #include "filterbase/VyrWindowTable.h"
 #include "filterbase/steps/DetectionResultList.h"
+#include "filterbase/steps/VyrCutOut.h"
+#include "foundation/buffers/VyrVectorBuffer.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "foundation/system/RegistryKey.h"
 #include "imageops/algorithms/VyrResCon.h"
@@ -34,6 +36,7 @@
 #include "imageops/libraries/VyrDetectColorOrGrayThresholdBuilder.h"
 #include "imageops/libraries/VyrDetectSize.h"
 #include "imageops/libraries/VyrEdge.h"
+#include "imageops/libraries/VyrEraseBackPage.h"
 #include "imageops/libraries/VyrReduceMoire.h"
 #include "settings/VyrImageSetting.h"
 
@@ -253,6 +256,67 @@ class CVyrFilter {
   bool GetInverseGammaTableGray(CVyrImageRasterAndInformation& image, uint32_t kind, uint8_t table[256]);
   bool GetInverseGammaTableColor(CVyrImageRasterAndInformation& image, uint32_t kind, uint8_t red[256],
                                  uint8_t green[256], uint8_t blue[256]);
+
+  // ---- the normal chain (VyrFilterNormalChain.cpp) ----
+  // The fixed order of steps for one side's band or page; no filter of the
+  // product walks it. raw_NormalFilter's source indices are not passed on.
+  virtual bool NormalFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
+  virtual bool raw_NormalFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                                uint32_t driverSource, uint32_t side);
+  // The chain over the two halves of a folio pair, step by step, their
+  // colour and resolution detections made to agree.
+  virtual bool NormalFilter_Folio(CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation& right,
+                                  uint32_t imageStatus);
+  // The cut-out record, resolution converter and moire converter of the
+  // image's window for a resampled scan.
+  virtual bool PrepareResamplingWindow(CVyrImageRasterAndInformation& image, bool lengthFlag);
+  // Gathers a side's bands for the "RawImage" dump.
+  void CollectRawImage(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
+  // After the colour or the resolution detection (step `id`) both halves of
+  // a folio page must agree: both have the result or neither does; both
+  // then take the stronger mode or the larger resolution.
+  static bool ReconcileFolioHalves(int id, CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation& right);
+
+  // Hooks of filters that pass detection results on; the base only says so.
+  virtual void SetPaperSizeResult(CVyrImageRasterAndInformation& image, uint32_t side);
+  virtual void SetMarginResult(CVyrImageRasterAndInformation& image, uint32_t side);
+  virtual bool SetPaperSizeToFourPointDetecter(CVyrImageRasterAndInformation& image, uint32_t side);
+  virtual bool SetMarginToFourPointDetecter(CVyrImageRasterAndInformation& image, uint32_t side);
+
+  // ---- colour steps (steps/VyrFilterColorDrop.cpp, steps/VyrFilterCustomColor.cpp,
+  //      steps/VyrFilterSRGB.cpp, steps/VyrFilterEraseBackPage.cpp) ----
+  // The host's custom colour of the image's window dropped out of (or
+  // emphasised in) a colour page that becomes gray; the start is logged.
+  virtual bool CustomColorDropOut(CVyrImageRasterAndInformation& image, uint32_t side);
+  virtual bool CustomColorEmphasis(CVyrImageRasterAndInformation& image, uint32_t side);
+  // Through the library's full-colour drop; false on a library failure,
+  // the page keeping its results, states and side data.
+  virtual bool CustomColorDropOut_Org(CVyrImageRasterAndInformation& image);
+  virtual bool CustomColorEmphasis_Org(CVyrImageRasterAndInformation& image);
+  // The scanner's own custom-colour filter in software (the lattice of the
+  // scanner's full-colour gamma block); `dropOut` nonzero drops, 0
+  // emphasises. Refused once the page went through the sRGB step.
+  virtual bool CustomColorFilter_EmulateHardware(CVyrImageRasterAndInformation& image, uint32_t unused,
+                                                 uint8_t dropOut);
+  // The lattice cells of the custom colour of DRIVER (side, window), from
+  // the SCANNER full-colour gamma block of `sideRead`'s window 0.
+  virtual bool GetReadCustom(rst::CVyrVectorBuffer& data, uint32_t side, uint32_t sideRead, uint32_t window,
+                             uint8_t dropOut);
+  // Hue 0 to 360 (360 as 0), saturation and value 0 to 1, to red, green and
+  // blue 0 to 1.
+  static void HSVToRGB(double hue, double saturation, double value, double& red, double& green, double& blue);
+  // The built-in sRGB matrix of the scanner's sensor over `lines` lines;
+  // false for a picture flag or feeding type the matrices do not know.
+  virtual bool InternalSRGBConversion(uint32_t picture, uint32_t feedingType, uint8_t* data, uint32_t width,
+                                      uint32_t bytesPerLine, uint32_t lines);
+  // Line padding removed; true for an image without data.
+  virtual bool Packing1(CVyrImageRasterAndInformation& image);
+  // The colour of the scanner's backing of a side (as the band stage
+  // measured it); a side outside front and back is ignored.
+  void SetBackgroundColor(const VYRBACKGROUNDAVERAGE& record, uint32_t side);
+  // The side's record, the front's for a folio feeding type (both halves
+  // of a folio sheet lie on the front's backing).
+  void GetBackgroundColor(VYRBACKGROUNDAVERAGE& record, uint32_t side, uint32_t feedingType) const;
 
   // ---- shared helpers ----
   // Sizes the window tables for the counts last given to SetWindowCount
@@ -483,6 +547,13 @@ class CVyrFilter {
   // scan: their records carry the library's state from band to band.
   CVyrWindowTable<CVyrBinalize> m_Binalize;
   CVyrWindowTable<CVyrEdge> m_Edge;
+  // The bleed-through erasers, per side and window, kept for the scan with
+  // the level they were made with.
+  CVyrWindowTable<CVyrEraseBackPage> m_EraseBackPage;
+  // The cut-out record of each window, kept for the scan.
+  CVyrWindowTable<CVyrCutOut> m_CutOut;
+  // The bands of each side gathered for the raw-image dump.
+  CVyrImageRasterAndInformation m_RawImage[kSideCount];
 
  private:
   void OpenFilterKey();
@@ -504,6 +575,24 @@ class CVyrFilter {
   int32_t DecideDetectResolutionCore(CVyrImageRasterAndInformation& image);
   int32_t DecideDropOutOrEmphasis(const char* query, CVyrImageRasterAndInformation& image, int id);
   bool IsAutoColorDecidedFromStates(CVyrImageRasterAndInformation& image) const;
+  // One step of the normal chain: its operation (null: DetectSize, which
+  // takes no step arguments), label, dump name and ProcessList id.
+  struct ChainStep {
+    bool (CVyrFilter::*run)(CVyrImageRasterAndInformation&, uint32_t, uint32_t, uint32_t, uint32_t);
+    const char* label;
+    const char* dumpName;
+    int id;
+  };
+  static constexpr size_t kNormalChainLength = 14;
+  static const ChainStep kNormalChain[kNormalChainLength];
+  bool RunChainStep(const ChainStep& step, CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                    uint32_t side);
+  // What the two custom-colour paths of the full-colour drop differ in.
+  struct CustomColorKind;
+  bool RunCustomColor(CVyrImageRasterAndInformation& image, const CustomColorKind& kind);
+  // The primary-colour work of DropOutColor / EmphasisColor after their
+  // state was asked.
+  bool RunPrimaryColor(CVyrImageRasterAndInformation& image, uint32_t source, uint32_t side, bool dropOut);
   // What the resolution steps share: the image's size at the targets
   // (false, logged by `caller`, for an image without resolution), a new
   // image of `record` sharing the source's results and carrying copies of

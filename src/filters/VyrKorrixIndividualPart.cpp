@@ -12,55 +12,6 @@
 
 namespace {
 
-const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
-
-// The image mode both halves of a folio page take: the first of these that
-// either half has, else simple binary.
-int32_t JointImageMode(int32_t left, int32_t right) {
-  for (int32_t mode : {kImageModeColor, kImageModeGray, kImageModeAbc, kImageModeKov1, kImageModeKov2, kImageModeFtf,
-                       kImageModeErrorDiffusion}) {
-    if (left == mode || right == mode) return mode;
-  }
-  return kImageModeSimpleBinary;
-}
-
-// After the colour or the resolution detection both halves of a folio page
-// must agree: either both have the result or neither does.
-bool ReconcileFolioHalves(int id, CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation& right) {
-  if (id == ProcessList_DetectColorGray || id == ProcessList_DetectGrayBinary) {
-    const bool leftNull = left.IsNullColorOrGrayResult();
-    const bool rightNull = right.IsNullColorOrGrayResult();
-    if (leftNull != rightNull) {
-      LogError(
-          "CVyrFilter::NormalFilter_Folio, imageLeft.IsNullColorOrGrayResult()=%s, "
-          "imageRight.IsNullColorOrGrayResult()=%s",
-          TrueFalse(leftNull), TrueFalse(rightNull));
-      return false;
-    }
-    if (!leftNull) {
-      const int32_t mode = JointImageMode(left.GetColorOrGrayImageMode(), right.GetColorOrGrayImageMode());
-      left.SetColorOrGrayImageMode(mode);
-      right.SetColorOrGrayImageMode(mode);
-    }
-  } else if (id == ProcessList_DetectResolution) {
-    const bool leftNull = left.IsNullResolutionResult();
-    const bool rightNull = right.IsNullResolutionResult();
-    if (leftNull != rightNull) {
-      LogError(
-          "CVyrFilter::NormalFilter_Folio, imageLeft.IsNullResolutionResult()=%s, "
-          "imageRight.IsNullResolutionResult()=%s",
-          TrueFalse(leftNull), TrueFalse(rightNull));
-      return false;
-    }
-    if (!leftNull) {
-      const int32_t dpi = std::max(left.GetResolutionResultDPI(), right.GetResolutionResultDPI());
-      left.SetResolutionResultDPI(dpi);
-      right.SetResolutionResultDPI(dpi);
-    }
-  }
-  return true;
-}
-
 // Empties the back half once it is joined: no pixels, an empty record, no
 // results.
 void EmptyJoinedHalf(CVyrImageRasterAndInformation& half) {

@@ -35,6 +35,11 @@ CVyrSetting::CVyrSetting()
   OpenGeneralKey();
 }
 
+CDummySetting::CDummySetting() {
+  const uint8_t zeros[kInquiryExSize] = {};
+  for (CVyrInquiryExData& block : m_InquiryEx) block.Copy(zeros, kInquiryExSize);
+}
+
 CVyrSetting::~CVyrSetting() {
   ReleaseSettingClasses();
   std::memset(m_WindowCount, 0, sizeof(m_WindowCount));

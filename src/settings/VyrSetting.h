@@ -483,10 +483,13 @@ class CVyrSetting {
 };
 
 // A model for the exported image filter, which runs a filter without a
-// scanner; it overrides nothing.
+// scanner; it overrides nothing. Its two extended-inquiry blocks hold 64
+// zero bytes (a scanner that told nothing), and it has no window: every
+// window setting a step asks of it reads as absent.
 class CDummySetting : public CVyrSetting {
  public:
-  CDummySetting() = default;
+  static constexpr uint32_t kInquiryExSize = 64;
+  CDummySetting();
 };
 
 template <class Value>

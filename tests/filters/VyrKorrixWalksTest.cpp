@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 7, 8, 9, 16, 17, 18, 25};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9, 25};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -37,6 +37,8 @@ std::string StepOfLine(const std::string& text) {
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
+  // The sRGB step names itself when it declines a page that is not colour.
+  if (text.rfind("CVyrFilter::SRGBConversion, SRGBConversion is canceled", 0) == 0) return "CVyrFilter::SRGBConversion";
   return "";
 }
 
@@ -139,7 +141,7 @@ const Wanted kWanted[] = {
     {3, [](FilterModel&, CVyrImageRasterAndInformation&) {}},
     {4, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nFeedingAngle = 180; }},
     {5, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetResolution(S, F, 0, 300, 300); }},
-    {7, [](FilterModel&, CVyrImageRasterAndInformation&) {}},
+    {7, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 24); }},
     {8,
      [](FilterModel& m, CVyrImageRasterAndInformation&) {
        m.SetResolution(D, F, 0, 200, 200);
@@ -160,14 +162,24 @@ const Wanted kWanted[] = {
        m.Driver().dwFlags8 |= kFlag8AutoResolutionDetection;
        m.SetResolution(D, F, 0, 150, 150);
      }},
-    {16, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().dwFlags96 |= kFlag96PreventBleedThrough; }},
+    {16,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       m.Driver().dwFlags96 |= kFlag96PreventBleedThrough;
+       m.Driver().nIntensityOfBleedThrough = 4;
+       // Paper with a patch of the other side showing through it.
+       MakeImage(page, 16, 20, 24);
+       std::fill(page.GetPtr(), page.GetPtr() + page.GetSize(), uint8_t{240});
+       std::fill(page.GetPtr(), page.GetPtr() + page.GetSync() * 4, uint8_t{200});
+     }},
     {17,
-     [](FilterModel& m, CVyrImageRasterAndInformation&) {
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
        m.SetFilterControl(D, F, 0, CVyrDefineScanModeData::DropOutColorFront, 1);
+       MakeImage(page, 16, 20, 24);
      }},
     {18,
-     [](FilterModel& m, CVyrImageRasterAndInformation&) {
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
        m.SetFilterControl(D, F, 0, CVyrDefineScanModeData::EmphasisColorFront, 1);
+       MakeImage(page, 16, 20, 24);
      }},
     {19, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 8, 8, 24); }},
     {20, [](FilterModel&, CVyrImageRasterAndInformation&) {}},

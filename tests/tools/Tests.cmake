@@ -1,8 +1,10 @@
 # The tools and the product as a host sees it: the product and the vyrhost
 # program are built beside the tests, which load and start them by file name.
 target_link_libraries(${target} PRIVATE scansim vyrhostlib)
-target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/product/PublicHeaderBinding.c)
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tools/product/PublicHeaderBinding.c PROPERTIES
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/product/PublicHeaderBinding.c
+                               ${CMAKE_CURRENT_SOURCE_DIR}/tools/product/ImageApiBinding.c)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tools/product/PublicHeaderBinding.c
+                            ${CMAKE_CURRENT_SOURCE_DIR}/tools/product/ImageApiBinding.c PROPERTIES
                             COMPILE_OPTIONS "-std=c11;-pedantic;-Werror")
 add_dependencies(${target} vyrvs vyrhost vyrjournal)
 # The export lists the product is built from, beside the tests.

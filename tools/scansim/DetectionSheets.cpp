@@ -149,6 +149,24 @@ void FillRect(SheetImage& sheet, const SheetRect& rect, Rgb colour) {
   }
 }
 
+FormLayout FormLayoutOf(uint32_t width, uint32_t height) {
+  const uint32_t rule = std::max(2u, height / 50);
+  FormLayout layout;
+  layout.text = SheetRect{width / 10, height / 10, width / 3, height / 10};
+  layout.redRule = SheetRect{width / 10, height / 2, width * 8 / 10, rule};
+  layout.blueRule = SheetRect{width / 10, height * 3 / 4, width * 8 / 10, rule};
+  return layout;
+}
+
+SheetImage MakeFormSheet(uint32_t width, uint32_t height, uint32_t resolution, const FormColours& colours) {
+  SheetImage sheet = MakePlainSheet(width, height, true, resolution, Gray(colours.paper));
+  const FormLayout layout = FormLayoutOf(width, height);
+  FillRect(sheet, layout.text, Gray(colours.text));
+  FillRect(sheet, layout.redRule, colours.red);
+  FillRect(sheet, layout.blueRule, colours.blue);
+  return sheet;
+}
+
 void AddSaltNoise(SheetImage& sheet, double share, uint32_t seed) {
   Random random(seed);
   const uint64_t pixels = uint64_t{sheet.width} * sheet.height;

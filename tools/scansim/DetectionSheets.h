@@ -91,6 +91,23 @@ constexpr uint8_t kShowThroughLevel = 200;
 constexpr uint8_t kShowThroughInk = 20;
 constexpr Rgb kStampRed = Rgb{200, 40, 40};
 
+// A form: paper with a block of black text and ruled lines in two inks
+// (red above, blue below), the places of each in FormLayout.
+struct FormColours {
+  Rgb red = kStampRed;
+  Rgb blue = Rgb{40, 40, 200};
+  uint8_t paper = 240;
+  uint8_t text = 0;
+};
+struct FormLayout {
+  SheetRect text;
+  SheetRect redRule;
+  SheetRect blueRule;
+};
+// The places on a form of `width` x `height` (rules at least 2 lines thick).
+FormLayout FormLayoutOf(uint32_t width, uint32_t height);
+SheetImage MakeFormSheet(uint32_t width, uint32_t height, uint32_t resolution, const FormColours& colours = {});
+
 // Whether this file draws the kind.
 inline bool IsDetectionSheet(SheetKind kind) { return kind >= SheetKind::PaperOnBacking; }
 // The kinds of SampleSheets.h that this file draws, on a sheet of the

@@ -22,10 +22,6 @@ bool CVyrFilter::RunPendingStep(CVyrImageRasterAndInformation& image, int id, co
     return RunPendingStep(image, Id, "CVyrFilter", #Step);                                              \
   }
 
-VYR_PENDING_STEP(SRGBConversion, ProcessList_SRGBConversion)
-VYR_PENDING_STEP(EraseBackPage, ProcessList_EraseBackPage)
-VYR_PENDING_STEP(DropOutColor, ProcessList_DropOutColor)
-VYR_PENDING_STEP(EmphasisColor, ProcessList_EmphasisColor)
 VYR_PENDING_STEP(DeskewAndAutoSizeCut, ProcessList_DeskewAndAutoSizeCut)
 
 #undef VYR_PENDING_STEP

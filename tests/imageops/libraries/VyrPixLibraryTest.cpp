@@ -38,7 +38,10 @@ TEST_F(VyrPixLibrary, ExportsExactlyItsEntryPoints) {
                                           "CreateEdgeFuncHandle", "ReleaseEdgeFuncHandle", "BinFilterStart",
                                           "BinFilterCont", "BinFilterEnd", "BinFilter", "ReleaseBinFilterHandle",
                                           "EraseDotStart", "EraseDotCont", "EraseDotEnd", "EraseDot",
-                                          "ReleaseEraseDotHandle"}));
+                                          "ReleaseEraseDotHandle", "CreateFullColorDropHandle",
+                                          "SetFullColorDropInfo", "FullColorDropFilterImage",
+                                          "ReleaseFullColorDropHandle", "CreateCustomColorHandle",
+                                          "CustomColorProcess", "ReleaseCustomColorHandle"}));
 }
 
 // The test builds short of the corrections, and of one handle entry of the

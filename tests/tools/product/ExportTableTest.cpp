@@ -1,5 +1,6 @@
-// The product exports exactly its 32 names (at ordinals 1 to 32 on
-// Windows), and the two lists it is built from agree.
+// The product exports exactly its 38 names (at ordinals 1 to 38 on
+// Windows: the scanner interface's 32, then the image API's 6), and the two
+// lists it is built from agree.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,11 +22,16 @@ std::string TestDataFile(const std::string& name) {
   return platform::JoinPath(platform::JoinPath(platform::FolderOf(vyrhost::Host::ProductPath()), "test-data"), name);
 }
 
+const char* const kImageExportNames[VYRVS_IMAGE_EXPORT_COUNT] = {
+    "VSCreateImageRaster", "VSFilter", "VSResize", "VSSaveImageRasterA", "VSSaveImageRasterW", "VSReleaseHandle"};
+
 std::vector<std::string> ExpectedNames() {
-  return {std::begin(vyrhost::kExportNames), std::end(vyrhost::kExportNames)};
+  std::vector<std::string> names(std::begin(vyrhost::kExportNames), std::end(vyrhost::kExportNames));
+  names.insert(names.end(), std::begin(kImageExportNames), std::end(kImageExportNames));
+  return names;
 }
 
-TEST(ExportLists, TheDefFileListsTheExportsAtOrdinalsOneToThirtyTwo) {
+TEST(ExportLists, TheDefFileListsTheExportsAtOrdinalsOneToThirtyEight) {
   const std::vector<std::string> lines = vyrtest::ReadLines(TestDataFile("vyrvs.def"));
   ASSERT_FALSE(lines.empty());
   const std::regex entry(R"(^\s+(\w+) @(\d+)\s*$)");
@@ -56,7 +62,7 @@ TEST(ExportLists, TheVersionScriptExportsTheSameNamesAndKeepsEverythingElseLocal
   EXPECT_TRUE(localAll);
 }
 
-TEST(ProductExports, TheLibraryFileExportsExactlyTheThirtyTwoNames) {
+TEST(ProductExports, TheLibraryFileExportsExactlyTheThirtyEightNames) {
   const vyrtest::ExportTable table = vyrtest::ReadExportTable(vyrhost::Host::ProductPath());
   ASSERT_TRUE(table.error.empty()) << table.error;
   std::set<std::string> names;
@@ -66,7 +72,7 @@ TEST(ProductExports, TheLibraryFileExportsExactlyTheThirtyTwoNames) {
   EXPECT_EQ(table.entries.size(), expected.size()) << "no name twice";
   if (table.hasOrdinals) {
     EXPECT_EQ(table.ordinalBase, 1u);
-    EXPECT_EQ(table.functionCount, 32u);
+    EXPECT_EQ(table.functionCount, 38u);
     for (const auto& entry : table.entries) {
       const auto at = std::find(expected.begin(), expected.end(), entry.name);
       ASSERT_NE(at, expected.end());
@@ -82,7 +88,10 @@ TEST(ProductExports, EachOrdinalBindsTheExportOfItsName) {
   for (uint32_t ordinal = 1; ordinal <= VYRVS_EXPORT_COUNT; ++ordinal) {
     EXPECT_EQ(host.ResolveByOrdinal(ordinal), host.ResolveByName(vyrhost::kExportNames[ordinal - 1])) << ordinal;
   }
-  EXPECT_EQ(host.ResolveByOrdinal(33), nullptr);
+  for (uint32_t n = 0; n < VYRVS_IMAGE_EXPORT_COUNT; ++n) {
+    EXPECT_EQ(host.ResolveByOrdinal(VYRVS_IMAGE_EXPORT_FIRST + n), host.ResolveByName(kImageExportNames[n]));
+  }
+  EXPECT_EQ(host.ResolveByOrdinal(VYRVS_IMAGE_EXPORT_FIRST + VYRVS_IMAGE_EXPORT_COUNT), nullptr);
 #else
   GTEST_SKIP() << "ordinals are a property of the DLL";
 #endif

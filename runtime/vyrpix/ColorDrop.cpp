@@ -1,0 +1,221 @@
+// Colour drop-out and emphasis: a colour page to gray, a chosen ink
+// vanishing into the paper or standing out dark.
+//
+// Method: every pixel is tested once. The full-colour drop tests value and
+// saturation first with integer products (no division: most pixels of a
+// form, paper and black text, fail there), and only a saturated pixel has
+// its hue computed, exactly in whole degrees, and compared with each
+// target's. The custom-colour lattice tests one bit of a 512-cell table.
+// A selected pixel takes its strongest channel (drop-out) or its weakest
+// (emphasis); any other the weighted gray 307 : 604 : 113.
+// Cost: one pass, a few comparisons a pixel; a division only for
+// saturated pixels.
+#include <algorithm>
+#include <bitset>
+#include <memory>
+#include <vector>
+
+#include "runtime/support/HandleTable.h"
+#include "runtime/vyrpix/ColorDropOperations.h"
+#include "runtime/vyrpix/PixOperations.h"
+
+namespace vyrpix {
+
+namespace {
+
+struct DropTarget {
+  uint32_t hue = 0;
+};
+
+// What a full-colour drop handle keeps: its targets once they are set.
+struct FullColorDrop {
+  bool set = false;
+  bool dropOut = true;
+  uint32_t halfRange = 0;
+  uint32_t leastSaturation = 0;
+  uint32_t leastValue = 0;
+  std::vector<DropTarget> targets;
+};
+
+// What a custom-colour handle keeps: the selected cells.
+struct CustomColorCells {
+  std::bitset<kVyrPixLatticeCells> cells;
+};
+
+vyrrt::HandleTable<FullColorDrop>& FullColorDrops() {
+  static vyrrt::HandleTable<FullColorDrop> table(0x46434421);  // "FCD!"
+  return table;
+}
+
+vyrrt::HandleTable<CustomColorCells>& CustomColors() {
+  static vyrrt::HandleTable<CustomColorCells> table(0x43434C21);  // "CCL!"
+  return table;
+}
+
+uint8_t WeightedGray(const uint8_t* pixel) {
+  return static_cast<uint8_t>((307u * pixel[0] + 604u * pixel[1] + 113u * pixel[2]) >> 10);
+}
+
+// trunc(base + 60 x numerator / d) for |numerator| <= d, as a whole number
+// (numerator may be negative).
+uint32_t SectorHue(uint32_t base, int32_t numerator, uint32_t d) {
+  if (numerator >= 0) return base + 60u * static_cast<uint32_t>(numerator) / d;
+  const uint32_t scaled = 60u * static_cast<uint32_t>(-numerator);
+  const uint32_t whole = scaled / d;
+  return scaled % d == 0 ? base - whole : base - whole - 1;
+}
+
+uint32_t HueDistance(uint32_t a, uint32_t b) {
+  const uint32_t d = a > b ? a - b : b - a;
+  return d > 180 ? 360 - d : d;
+}
+
+// The source must be colour, the destination gray of its size.
+uint32_t CheckColorToGray(const VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                          vyrrt::RasterView& from, vyrrt::RasterView& to) {
+  vyrrt::RasterFormats colour;
+  colour.gray8 = false;
+  if (const uint32_t code = CodeOf(vyrrt::ReadRaster(source, colour, from)); code != VYRPIX_OK) return code;
+  vyrrt::RasterFormats gray;
+  gray.color24 = false;
+  if (const uint32_t code = CodeOf(vyrrt::ReadRaster(destination, gray, to)); code != VYRPIX_OK) return code;
+  return to.width == from.width && to.height == from.height ? VYRPIX_OK : VYRPIX_E_GEOMETRY;
+}
+
+template <class Selected>
+void ToGray(const vyrrt::RasterView& from, const vyrrt::RasterView& to, bool dropOut, Selected selected) {
+  for (uint32_t y = 0; y < from.height; ++y) {
+    const uint8_t* in = from.Line(y);
+    uint8_t* out = to.Line(y);
+    for (uint32_t x = 0; x < from.width; ++x, in += 3) {
+      if (!selected(in)) {
+        out[x] = WeightedGray(in);
+        continue;
+      }
+      out[x] = dropOut ? std::max({in[0], in[1], in[2]}) : std::min({in[0], in[1], in[2]});
+    }
+  }
+}
+
+bool Selects(const FullColorDrop& drop, const uint8_t* pixel) {
+  const uint32_t r = pixel[0];
+  const uint32_t g = pixel[1];
+  const uint32_t b = pixel[2];
+  const uint32_t high = std::max({r, g, b});
+  const uint32_t d = high - std::min({r, g, b});
+  if (high < drop.leastValue || d == 0) return false;
+  // trunc(d x 255 / high) >= least  <=>  d x 255 >= least x high
+  if (d * 255u < drop.leastSaturation * high) return false;
+  const uint32_t hue = HueOf(r, g, b);
+  return std::any_of(drop.targets.begin(), drop.targets.end(),
+                     [&](const DropTarget& target) { return HueDistance(hue, target.hue) <= drop.halfRange; });
+}
+
+}  // namespace
+
+uint32_t HueOf(uint32_t r, uint32_t g, uint32_t b) {
+  const uint32_t high = std::max({r, g, b});
+  const uint32_t d = high - std::min({r, g, b});
+  if (d == 0) return 0;
+  const auto diff = [](uint32_t a, uint32_t c) { return static_cast<int32_t>(a) - static_cast<int32_t>(c); };
+  // A negative red-sector hue goes round to the top of the circle.
+  if (high == r) return g >= b ? SectorHue(0, diff(g, b), d) : SectorHue(360, diff(g, b), d);
+  if (high == g) return SectorHue(120, diff(b, r), d);
+  return SectorHue(240, diff(r, g), d);
+}
+
+uint32_t CreateFullColorDropHandleOperation(uint64_t& handle) {
+  handle = FullColorDrops().Add(std::make_shared<FullColorDrop>());
+  return VYRPIX_OK;
+}
+
+uint32_t SetFullColorDropInfoOperation(VYRPIXFULLCOLORDROP* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  const std::shared_ptr<FullColorDrop> drop = FullColorDrops().Find(record->ullHandle);
+  if (!drop) return VYRPIX_E_HANDLE;
+  if (record->lpColors == nullptr) return VYRPIX_E_NULL;
+  if (record->dwColorCount == 0 || record->dwColorCount > kVyrPixFullColorDropMaxColors ||
+      record->dwHueRange > 360) {
+    return VYRPIX_E_PARAMETER;
+  }
+  std::vector<DropTarget> targets;
+  for (uint32_t i = 0; i < record->dwColorCount; ++i) {
+    const uint32_t colour = record->lpColors[i];
+    targets.push_back({HueOf(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)});
+  }
+  drop->targets = std::move(targets);
+  drop->dropOut = record->bDropOut != 0;
+  drop->halfRange = record->dwHueRange / 2;
+  drop->leastSaturation = std::max<uint32_t>(kVyrPixFullColorDropLeastSaturation, record->bySaturation / 2u);
+  drop->leastValue = record->byValue / 2u;
+  drop->set = true;
+  return VYRPIX_OK;
+}
+
+uint32_t FullColorDropOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                                VYRPIXFULLCOLORDROP* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  vyrrt::RasterView from;
+  vyrrt::RasterView to;
+  if (const uint32_t code = CheckColorToGray(destination, source, from, to); code != VYRPIX_OK) return code;
+  const std::shared_ptr<FullColorDrop> drop = FullColorDrops().Find(record->ullHandle);
+  if (!drop || !drop->set) return VYRPIX_E_HANDLE;
+  ToGray(from, to, drop->dropOut, [&](const uint8_t* pixel) { return Selects(*drop, pixel); });
+  return VYRPIX_OK;
+}
+
+uint32_t ReleaseFullColorDropHandleOperation(VYRPIXFULLCOLORDROP* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  if (record->ullHandle == 0) return VYRPIX_OK;
+  if (!FullColorDrops().Remove(record->ullHandle)) return VYRPIX_E_HANDLE;
+  record->ullHandle = 0;
+  return VYRPIX_OK;
+}
+
+uint32_t CreateCustomColorHandleOperation(VYRPIXCUSTOMCOLOR* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  if ((record->dwMode & kVyrPixLatticeMode9) == 0 || record->dwLatticeSize[0] != kVyrPixLatticePoints ||
+      record->dwLatticeSize[1] != kVyrPixLatticePoints || record->dwLatticeSize[2] != kVyrPixLatticePoints) {
+    return VYRPIX_E_MODE;
+  }
+  if (record->dwEntryCount > kVyrPixLatticeCells) return VYRPIX_E_PARAMETER;
+  if (record->dwEntryCount != 0 && record->lpEntries == nullptr) return VYRPIX_E_NULL;
+  auto cells = std::make_shared<CustomColorCells>();
+  for (uint32_t n = 0; n < record->dwEntryCount; ++n) {
+    const uint32_t entry = record->lpEntries[n];
+    const uint32_t i = entry >> 8;
+    const uint32_t j = (entry >> 4) & 0x0F;
+    const uint32_t k = entry & 0x0F;
+    if (i > 7 || j > 7 || k > 7) return VYRPIX_E_PARAMETER;
+    cells->cells.set(i << 6 | j << 3 | k);
+  }
+  record->ullHandle = CustomColors().Add(std::move(cells));
+  return VYRPIX_OK;
+}
+
+uint32_t CustomColorOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source,
+                              VYRPIXCUSTOMCOLOR* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  vyrrt::RasterView from;
+  vyrrt::RasterView to;
+  if (const uint32_t code = CheckColorToGray(destination, source, from, to); code != VYRPIX_OK) return code;
+  const std::shared_ptr<CustomColorCells> lattice = CustomColors().Find(record->ullHandle);
+  if (!lattice) return VYRPIX_E_HANDLE;
+  const bool dropOut = (record->dwMode & kVyrPixLatticeEmphasis) == 0;
+  ToGray(from, to, dropOut, [&](const uint8_t* pixel) {
+    return lattice->cells.test(static_cast<size_t>((pixel[0] >> 5) << 6 | (pixel[1] >> 5) << 3 | pixel[2] >> 5));
+  });
+  return VYRPIX_OK;
+}
+
+uint32_t ReleaseCustomColorHandleOperation(VYRPIXCUSTOMCOLOR* record) {
+  if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
+  if (record->ullHandle == 0) return VYRPIX_OK;
+  if (!CustomColors().Remove(record->ullHandle)) return VYRPIX_E_HANDLE;
+  record->ullHandle = 0;
+  return VYRPIX_OK;
+}
+
+size_t LiveColorDropHandles() { return FullColorDrops().Count() + CustomColors().Count(); }
+
+}  // namespace vyrpix
