@@ -363,6 +363,22 @@ class CVyrFilter {
   // Paints lines first to end - 1 with the side's background.
   bool ImageBottomFillFilter(CVyrImageRasterAndInformation& image, uint32_t first, uint32_t end);
 
+  // The lines a page lacks to the end of the scanner's window, added in
+  // the side's background (steps/VyrFilterImageLength.cpp).
+  bool FillLack(CVyrImageRasterAndInformation& image);
+  // The image enlarged with the scanner side's background so that the
+  // rectangle at (x, y) lies inside it; x and y move with the image
+  // (steps/VyrFilterCutOut.cpp).
+  bool EnlargeImage_ForCutout(CVyrImageRasterAndInformation& image, int32_t& x, int32_t& y, int32_t width,
+                              int32_t length);
+  // What a step paints into new image area: the side's stored background
+  // colour (the front's in folio mode) in 8 bits, by the image's depth:
+  // the fill byte of 1-bit and gray images, red | green << 8 | blue << 16
+  // for colour, 0 for other depths (steps/VyrFilterFillValue.cpp).
+  uint32_t GetFillValue(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
+  uint32_t GetFillValueColor(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
+  uint32_t GetFillValueGray(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
+  static uint32_t GetFillValueBinary(const CVyrImageRasterAndInformation& image);
   // A black border of the host's (or the registry's) width in MUD around
   // the page, its margin result kept (steps/VyrFilterDummyBorder.cpp).
   bool AddDummyBlackBackground(CVyrImageRasterAndInformation& image);

@@ -9,6 +9,7 @@
 
 #include "common/LogCapture.h"
 #include "filterbase/FilterTestModel.h"
+#include "filterbase/steps/VyrCutOut.h"
 #include "filterbase/steps/VyrEnlarge.h"
 #include "imageops/algorithms/Rotation.h"
 
@@ -425,6 +426,189 @@ TEST_F(Geometry, TheBorderIsLeftOutWhenNotAskedAndABorderThatWrapsFails) {
   EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_ImageModification, ChangeNewArea is failed"));
   EXPECT_EQ(Bytes(image), before);
   EXPECT_EQ(image.GetWidth(), 40u);
+}
+
+// ------------------------------------------------------------ fill values
+
+VYRBACKGROUNDAVERAGE Background(uint16_t gray, uint16_t red, uint16_t green, uint16_t blue, uint16_t bits) {
+  VYRBACKGROUNDAVERAGE record{};
+  record.wGray = gray;
+  record.wRed = red;
+  record.wGreen = green;
+  record.wBlue = blue;
+  record.wBitCount = bits;
+  return record;
+}
+
+TEST_F(Geometry, TheFillValueIsTheSidesBackgroundInEightBits) {
+  struct Case {
+    uint16_t sample;
+    uint16_t bits;
+    uint32_t expected;
+  };
+  for (const Case& c : {Case{0x3FF, 10, 0xFF}, Case{0x0F, 4, 0xF0}, Case{0xC8, 8, 0xC8}, Case{0xFFF0, 16, 0xFF}}) {
+    ASSERT_TRUE(filter.SetBackGroundAverage(1, Background(c.sample, c.sample, 0, c.sample, c.bits)));
+    CVyrImageRasterAndInformation gray, colour;
+    MakeImage(gray, 4, 4, 8);
+    MakeImage(colour, 4, 4, 24);
+    SetKeys(gray, 1, 0);
+    SetKeys(colour, 1, 0);
+    EXPECT_EQ(filter.GetFillValue(gray, 1, 0), c.expected) << c.bits;
+    EXPECT_EQ(filter.GetFillValue(colour, 1, 0), c.expected | c.expected << 16) << c.bits;
+  }
+  CVyrImageRasterAndInformation bits, deep;
+  MakeImage(bits, 8, 2, 1);
+  EXPECT_EQ(filter.GetFillValue(bits, 0, 0), 0xFFu);
+  bits.SetPixelFlavor(1);
+  EXPECT_EQ(filter.GetFillValue(bits, 0, 0), 0x00u);
+  MakeImage(deep, 4, 2, 16);
+  EXPECT_EQ(filter.GetFillValue(deep, 1, 0), 0u);
+}
+
+TEST_F(Geometry, GrayAndColourLinesAreFilledWithTheBackground) {
+  ASSERT_TRUE(filter.SetBackGroundAverage(0, Background(0x55, 0x10, 0x20, 0x30, 8)));
+  // Plane order: each line is a red, a green and a blue plane line.
+  CVyrImageRasterAndInformation planes;
+  MakeImage(planes, 5, 2, 24);
+  planes.m_vyrImageInfo.lRGBOrder = LINE_ORDER;
+  planes.m_vyrImageInfo.lSync = 5;
+  SetKeys(planes, 0, 0);
+  ASSERT_TRUE(filter.ExtendImageLength(planes, 3));
+  ASSERT_EQ(planes.GetSize(), 3u * 15);
+  const uint8_t* added = planes.GetPtr() + 2 * 15;
+  for (uint32_t x = 0; x < 5; ++x) {
+    EXPECT_EQ(added[x], 0x10);
+    EXPECT_EQ(added[5 + x], 0x20);
+    EXPECT_EQ(added[10 + x], 0x30);
+  }
+  CVyrImageRasterAndInformation pixels;
+  MakeImage(pixels, 3, 2, 24);
+  SetKeys(pixels, 0, 0);
+  ASSERT_TRUE(filter.ExtendImageLength(pixels, 3));
+  const uint8_t expected[] = {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30};
+  EXPECT_EQ(std::memcmp(pixels.GetPtr() + 2 * 9, expected, 9), 0);
+  CVyrImageRasterAndInformation gray;
+  MakeImage(gray, 3, 2, 8);
+  SetKeys(gray, 0, 0);
+  ASSERT_TRUE(filter.ImageBottomCutAndFillFilter(gray, 4));
+  for (uint32_t i = 6; i < 12; ++i) EXPECT_EQ(gray.GetPtr()[i], 0x55);
+}
+
+// ------------------------------------------------------------ cut record
+
+TEST(VyrCutOut, ThreeBandsAreCutAsOnePage) {
+  CVyrCutOut record;
+  record.SetParameter(10, 300, 2, 150, 6, 120, 1200);
+  std::vector<CVyrImageRasterAndInformation> bands(3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    MakeImage(bands[i], 10, 100, 8);
+    for (uint32_t y = 0; y < 100; ++y)
+      for (uint32_t x = 0; x < 10; ++x) bands[i].GetPtr()[y * 10 + x] = static_cast<uint8_t>(i * 100 + y + x);
+  }
+  ASSERT_TRUE(record.CutOut(bands[0]));
+  EXPECT_EQ(bands[0].GetSize(), 0u);
+  EXPECT_EQ(bands[0].GetHeight(), 0u);
+  EXPECT_EQ(bands[0].GetWidth(), 6u);
+  EXPECT_EQ(record.m_OffsetY, 50);
+  ASSERT_TRUE(record.CutOut(bands[1]));
+  ASSERT_EQ(bands[1].GetHeight(), 50u);
+  ASSERT_EQ(bands[1].GetWidth(), 6u);
+  EXPECT_EQ(bands[1].GetPtr()[0], static_cast<uint8_t>(100 + 50 + 2));
+  EXPECT_EQ(record.m_NewLength, 70);
+  EXPECT_EQ(record.m_OffsetY, 0);
+  ASSERT_TRUE(record.CutOut(bands[2]));
+  ASSERT_EQ(bands[2].GetHeight(), 70u);
+  EXPECT_EQ(bands[2].GetPtr()[69 * 6 + 5], static_cast<uint8_t>(200 + 69 + 7));
+  EXPECT_EQ(record.m_NewLength, 0);
+  // A band after the rectangle delivers nothing.
+  CVyrImageRasterAndInformation after;
+  MakeImage(after, 10, 100, 8);
+  ASSERT_TRUE(record.CutOut(after));
+  EXPECT_EQ(after.GetSize(), 0u);
+  EXPECT_EQ(after.GetHeight(), 0u);
+}
+
+TEST(VyrCutOut, AFullSizeRecordLeavesTheImageAndTheResultsMoveWithTheCut) {
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 40, 40, 8);
+  const std::vector<uint8_t> before = Bytes(image);
+  CVyrCutOut whole;
+  whole.SetParameter(40, 40, 3, 5, 40, 40, 1200);
+  ASSERT_TRUE(whole.CutOut(image));
+  EXPECT_EQ(Bytes(image), before);
+  // 12 x 8 pixels cut off the top left at 300 dpi and MUD 1200: 48 x 32 MUD.
+  SetAutoSize(image, 100, 100, 40, 40);
+  image.SetImageLocationLowerRight(160, 160);
+  CVyrCutOut part;
+  part.SetParameter(40, 40, 12, 8, 20, 20, 1200);
+  ASSERT_TRUE(part.CutOut(image));
+  EXPECT_EQ(image.GetWidth(), 20u);
+  EXPECT_EQ(AutoSizeOf(image), std::make_tuple(52, 68, 40, 40));
+  EXPECT_EQ(image.GetImageLocationULX(), 48);
+  EXPECT_EQ(image.GetImageLocationULY(), 32);
+  EXPECT_EQ(image.GetImageLocationLRX(), 160 - 8 * 4);
+  EXPECT_EQ(image.GetImageLocationLRY(), 160 - 12 * 4);
+  // A rectangle the band cannot hold fails with the band unchanged.
+  const std::vector<uint8_t> cut = Bytes(image);
+  CVyrCutOut beyond;
+  beyond.SetParameter(20, 20, 15, 0, 10, 10, 1200);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(beyond.CutOut(image));
+  EXPECT_TRUE(log.Contains("CVyrCutOut::CutOut CutOut Parameter:offset_x=15, offset_y=0, n_width=10, n_length = 0"));
+  EXPECT_EQ(Bytes(image), cut);
+}
+
+// ------------------------------------------------------------ fill lack and the cut-out enlargement
+
+TEST_F(Geometry, FillLackAddsTheLinesToTheEndOfTheScannersWindow) {
+  ASSERT_TRUE(filter.SetBackGroundAverage(0, Background(0x44, 0, 0, 0, 8)));
+  m.SetResolution(S, F, 0, 300, 300);
+  m.SetArea(S, F, 0, 0, 0, 4800, 2400);  // 600 lines at 300 dpi
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 16, 400, 8);
+  SetKeys(image, 0, 0);
+  image.SetImageLocationLowerRight(64, 1600);  // ends at line 400
+  const std::vector<uint8_t> before = Bytes(image);
+  ASSERT_TRUE(filter.FillLack(image));
+  ASSERT_EQ(image.GetHeight(), 600u);
+  EXPECT_EQ(std::vector<uint8_t>(image.GetPtr(), image.GetPtr() + before.size()), before);
+  for (uint32_t i = 400 * 16; i < 600 * 16; ++i) ASSERT_EQ(image.GetPtr()[i], 0x44);
+  EXPECT_EQ(image.GetImageLocationLRY(), 2400);
+  EXPECT_EQ(image.GetProcessFlag(ProcessList_FillLack), VYR_PROCESS_DONE);
+
+  CVyrImageRasterAndInformation turned;
+  MakeImage(turned, 16, 400, 8);
+  SetKeys(turned, 0, 0);
+  turned.SetImageLocationLowerRight(64, 1600);
+  turned.SetImageLocationDegree(90);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter.FillLack(turned));
+  EXPECT_TRUE(log.Contains("CVyrFilter::FillLack failed! rotated image is no supported"));
+  EXPECT_EQ(turned.GetHeight(), 400u);
+}
+
+TEST_F(Geometry, TheCutOutEnlargementPutsTheRectangleInsideTheImage) {
+  ASSERT_TRUE(filter.SetBackGroundAverage(0, Background(0x66, 0, 0, 0, 8)));
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 100, 50, 8);
+  SetKeys(image, 0, 0);
+  const std::vector<uint8_t> before = Bytes(image);
+  int32_t x = -10, y = -5;
+  ASSERT_TRUE(filter.EnlargeImage_ForCutout(image, x, y, 130, 50));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  ASSERT_EQ(image.GetWidth(), 130u);
+  ASSERT_EQ(image.GetHeight(), 55u);
+  EXPECT_EQ(image.GetPtr()[0], 0x66);
+  EXPECT_EQ(image.GetPtr()[5 * 130 + 10], before[0]);
+  EXPECT_EQ(image.GetPtr()[54 * 130 + 109], before[49 * 100 + 99]);
+  EXPECT_EQ(image.GetPtr()[54 * 130 + 110], 0x66);
+  // A rectangle inside the image leaves it.
+  const uint8_t* buffer = image.GetPtr();
+  int32_t inX = 3, inY = 4;
+  ASSERT_TRUE(filter.EnlargeImage_ForCutout(image, inX, inY, 20, 20));
+  EXPECT_EQ(image.GetPtr(), buffer);
+  EXPECT_EQ(inX, 3);
 }
 
 // ------------------------------------------------------------ enlarge

@@ -1,5 +1,6 @@
 // Page length: a page cut or filled at the bottom to a required number of
-// lines, new lines painted with the side's background.
+// lines, new lines painted with the side's background; and the step that
+// adds the lines a page lacks to the end of the scanner's window.
 //
 // Method. The record takes the new height and the buffer is sized to it
 // (a buffer that cannot be sized gives the old height back, so that no
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "filterbase/VyrFilter.h"
+#include "filterbase/steps/VyrEnlarge.h"
 #include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
@@ -88,6 +90,55 @@ bool CVyrFilter::ImageBottomFillFilter(CVyrImageRasterAndInformation& image, uin
     return true;
   }
   // Gray and colour lines take the side's stored background colour.
-  LogError("CVyrFilter::ImageBottomFillFilter, the background fill of %u-bit lines is not built yet", bpp);
-  return false;
+  const ImageKeys keys = KeysOf(image);
+  if (bpp == 8) {
+    std::memset(from, static_cast<uint8_t>(GetFillValueGray(image, keys.Side(), keys.Window())), lines * sync);
+    return true;
+  }
+  const uint32_t colour = GetFillValueColor(image, keys.Side(), keys.Window());
+  const uint8_t samples[3] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                              static_cast<uint8_t>(colour >> 16)};
+  for (uint64_t y = 0; y < lines; ++y) {
+    uint8_t* line = from + y * lineBytes;
+    if (planes) {
+      for (uint32_t p = 0; p < 3; ++p) std::memset(line + p * sync, samples[p], sync);
+    } else {
+      for (uint64_t x = 0; x + 3 <= natural; x += 3) std::memcpy(line + x, samples, 3);
+    }
+  }
+  return true;
+}
+
+bool CVyrFilter::FillLack(CVyrImageRasterAndInformation& image) {
+  CLogFile::Printf("CVyrFilter::FillLack start");
+  int32_t lines = 0;
+  const int32_t state = GetFilterState_FillLack(image, lines);
+  if (state == FILTERSTATE_DONE || state == FILTERSTATE_NOTSELECTED) {
+    CLogFile::Printf("CVyrFilter::FillLack exit (state=%s)", GetFilterStateName(state));
+    return true;
+  }
+  if (image.GetImageLocationDegree() != 0) {
+    LogError("CVyrFilter::FillLack failed! rotated image is no supported");
+    return false;
+  }
+  const uint32_t mud = m_pSetting->GetMUD();
+  if (mud == 0) {
+    LogError("CVyrFilter::FillLack mud = %d invalid!!", 0);
+    return false;
+  }
+  const int32_t length = static_cast<int32_t>(image.GetHeight());
+  const int32_t width = static_cast<int32_t>(image.GetWidth());
+  CLogFile::Printf("CVyrFilter::FillLack CurrentLine = %d, AddLine = %d", length, lines);
+  CVyrEnlarge enlarge;
+  enlarge.m_MUD = mud;
+  enlarge.m_FillValue = GetFillValue(image, GetScannerSide(image), KeysOf(image).Window());
+  const int64_t newLength = int64_t{length} + lines;
+  if (lines < 0 || newLength > INT32_MAX ||
+      !enlarge.EnlargeEx(image, width, length, 0, 0, width, static_cast<int32_t>(newLength), 0, 0)) {
+    LogError("CVyrFilter::FillLack enlarge func is failed! CurrentLine = %d, AddLine = %d", length, lines);
+    return false;
+  }
+  image.SetProcessFlag(ProcessList_FillLack, VYR_PROCESS_DONE);
+  CLogFile::Printf("CVyrFilter::FillLack end");
+  return true;
 }
