@@ -379,6 +379,10 @@ class CVyrFilter {
   uint32_t GetFillValueColor(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
   uint32_t GetFillValueGray(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
   static uint32_t GetFillValueBinary(const CVyrImageRasterAndInformation& image);
+  // A card cut to its auto-size rectangle (the part inside the image),
+  // with an empty margin result; no step reaches it
+  // (steps/VyrFilterCutOut.cpp).
+  bool CardCutOut(CVyrImageRasterAndInformation& image, uint32_t source, uint32_t driverSource);
   // A black border of the host's (or the registry's) width in MUD around
   // the page, its margin result kept (steps/VyrFilterDummyBorder.cpp).
   bool AddDummyBlackBackground(CVyrImageRasterAndInformation& image);

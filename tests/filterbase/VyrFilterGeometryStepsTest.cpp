@@ -611,6 +611,37 @@ TEST_F(Geometry, TheCutOutEnlargementPutsTheRectangleInsideTheImage) {
   EXPECT_EQ(inX, 3);
 }
 
+TEST_F(Geometry, ACardIsCutToThePartOfItsRectangleInsideTheImage) {
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 100, 80, 8);
+  const std::vector<uint8_t> before = Bytes(image);
+  // (-40, 80) MUD, 200 x 400 MUD at 300 dpi and MUD 1200: from (0, 20),
+  // 40 x 100 pixels, the length limited to the 60 lines the image holds.
+  SetAutoSize(image, -40, 80, 200, 400);
+  ASSERT_TRUE(filter.CardCutOut(image, 1, 0));
+  ASSERT_EQ(image.GetWidth(), 40u);
+  ASSERT_EQ(image.GetHeight(), 60u);
+  EXPECT_EQ(image.GetPtr()[0], before[20 * 100]);
+  EXPECT_EQ(image.GetPtr()[59 * 40 + 39], before[79 * 100 + 39]);
+  EXPECT_EQ(image.GetProcessFlag(ProcessList_CardCutOut), VYR_PROCESS_DONE);
+  ASSERT_NE(image.GetMarginResult(), nullptr);
+  EXPECT_EQ(image.GetMarginResult()->LeftMargin, 0);
+  // A 1-bit page, a page without a rectangle and a rectangle outside fail.
+  vyrtest::LogCapture log;
+  CVyrImageRasterAndInformation bits, plain, outside;
+  MakeImage(bits, 16, 8, 1);
+  SetAutoSize(bits, 0, 0, 40, 40);
+  EXPECT_FALSE(filter.CardCutOut(bits, 1, 0));
+  MakeImage(plain, 16, 8, 8);
+  EXPECT_FALSE(filter.CardCutOut(plain, 1, 0));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CardCutOut, AutoSizeResult is null"));
+  MakeImage(outside, 16, 8, 8);
+  SetAutoSize(outside, -400, 0, 200, 40);
+  EXPECT_FALSE(filter.CardCutOut(outside, 1, 0));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CardCutOut, invalid autosize result"));
+  EXPECT_EQ(outside.GetWidth(), 16u);
+}
+
 // ------------------------------------------------------------ enlarge
 
 TEST(VyrEnlarge, TheCopiedPartIsCentredAndTheNewAreaFilled) {

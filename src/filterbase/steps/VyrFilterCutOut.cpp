@@ -132,3 +132,52 @@ bool CVyrFilter::EnlargeImage_ForCutout(CVyrImageRasterAndInformation& image, in
   CLogFile::Printf("CVyrFilter::EnlargeImage_ForCutout Finished");
   return true;
 }
+
+bool CVyrFilter::CardCutOut(CVyrImageRasterAndInformation& image, uint32_t, uint32_t) {
+  CLogFile::Printf("CVyrFilter::CardCutOut start");
+  if (image.GetSize() == 0) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, image.GetSize()==0");
+    return false;
+  }
+  const uint32_t bpp = image.GetBpp();
+  if ((bpp != 8 && bpp != 24) || (bpp == 24 && image.GetRGBOrder() != static_cast<uint32_t>(PIXEL_ORDER))) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, Process for binary or LINE_ORDER image has not implemented");
+    return false;
+  }
+  const AUTOSIZERESULT* card = image.GetAutoSizeResult();
+  if (card == nullptr) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, AutoSizeResult is null");
+    return false;
+  }
+  const int64_t mud = m_pSetting->GetMUD();
+  const int64_t xres = image.GetXResolution();
+  const int64_t yres = image.GetYResolution();
+  if (mud == 0 || xres == 0 || yres == 0) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, (mud==0) || (xres==0) || (yres==0)");
+    return false;
+  }
+  // The part of the card that lies inside the image, in pixels.
+  const int64_t x = std::max<int64_t>(card->UpperLeftX, 0) * xres / mud;
+  const int64_t y = std::max<int64_t>(card->UpperLeftY, 0) * yres / mud;
+  int64_t width = std::max<int64_t>(int64_t{card->Width} + std::min(card->UpperLeftX, 0), 0) * xres / mud;
+  int64_t length = std::max<int64_t>(int64_t{card->Length} + std::min(card->UpperLeftY, 0), 0) * yres / mud;
+  width = std::min<int64_t>(width, int64_t{image.GetWidth()} - x);
+  length = std::min<int64_t>(length, int64_t{image.GetHeight()} - y);
+  if (width < 1 || length < 1) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, invalid autosize result");
+    return false;
+  }
+  CVyrCutOut cut;
+  cut.SetParameter(static_cast<int32_t>(image.GetWidth()), static_cast<int32_t>(image.GetHeight()),
+                   static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width),
+                   static_cast<int32_t>(length), static_cast<uint32_t>(mud));
+  if (!cut.CutOut(image)) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, CutOut is failed");
+    return false;
+  }
+  MARGINRESULT none;
+  image.SetMarginResult(&none);
+  image.SetProcessFlag(ProcessList_CardCutOut, VYR_PROCESS_DONE);
+  CLogFile::Printf("CVyrFilter::CardCutOut end");
+  return true;
+}
