@@ -688,6 +688,25 @@ TEST(VyrEnlarge, OneBitLinesShiftByTheLeftMarginAndEqualSizeKeepsTheBuffer) {
   EXPECT_EQ(image.GetPtr(), buffer);
 }
 
+TEST(VyrEnlarge, PlaneOrderColourIsEnlargedPlaneByPlane) {
+  // Two pixels of one line: red plane 1 2, green 3 4, blue 5 6.
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 2, 1, 24, 300, 300);
+  image.m_vyrImageInfo.lRGBOrder = LINE_ORDER;
+  image.m_vyrImageInfo.lSync = 2;
+  const uint8_t planes[] = {1, 2, 3, 4, 5, 6};
+  std::memcpy(image.GetPtr(), planes, sizeof(planes));
+  CVyrEnlarge enlarge;
+  enlarge.m_MUD = 1200;
+  enlarge.m_FillValue = 0x302010;
+  ASSERT_TRUE(enlarge.EnlargeEx(image, 2, 1, 0, 0, 4, 2, 1, 1));
+  ASSERT_EQ(image.GetSync(), 4u);
+  ASSERT_EQ(image.GetSize(), 2u * 12);
+  const std::vector<uint8_t> expected = {0x10, 0x10, 0x10, 0x10, 0x20, 0x20, 0x20, 0x20, 0x30, 0x30, 0x30, 0x30,
+                                         0x10, 1,    2,    0x10, 0x20, 3,    4,    0x20, 0x30, 5,    6,    0x30};
+  EXPECT_EQ(Bytes(image), expected);
+}
+
 TEST(VyrEnlarge, BadPlacementsAreRefusedWithTheImageUntouched) {
   CVyrImageRasterAndInformation image;
   MakeImage(image, 10, 4, 8, 300, 300);
