@@ -370,22 +370,6 @@ namespace {
 constexpr uint8_t kScannerThreshold = 128;
 constexpr uint8_t kProductThreshold = 147;
 
-// The product maps colour pages from the sensor's colours to sRGB with the
-// fixed-point matrix (scale 1024) of the scanner's sensor generation; the
-// simulator reports version 0, which takes the first generation's.
-constexpr int32_t kSensorToSrgb[3][3] = {{1101, 0, -79}, {113, 1092, -182}, {259, -372, 1136}};
-
-void ToSrgb(std::vector<uint8_t>& pixels) {
-  for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
-    const int32_t in[3] = {pixels[i], pixels[i + 1], pixels[i + 2]};
-    for (int row = 0; row < 3; ++row) {
-      const int32_t sum = kSensorToSrgb[row][0] * in[0] + kSensorToSrgb[row][1] * in[1] +
-                          kSensorToSrgb[row][2] * in[2] + 512;
-      pixels[i + row] = static_cast<uint8_t>(std::clamp(sum >> 10, 0, 255));
-    }
-  }
-}
-
 }  // namespace
 
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
@@ -409,7 +393,6 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
     if (lift != 0) {
       for (uint8_t& sample : page.data) sample = static_cast<uint8_t>(std::clamp(sample + lift, 0, 255));
     }
-    if (spec.bitsPerPixel == 24) ToSrgb(page.data);
   }
   return page;
 }
