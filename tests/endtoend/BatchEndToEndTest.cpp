@@ -124,9 +124,7 @@ TEST_P(FolioBatches, EachSheetArrivesAsOnePageOfTwiceTheWidth) {
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
-// Gray pages: a folio colour sheet reaches the sRGB step in plane order,
-// which the step leaves alone, so its pages are not yet the duplex ones.
-INSTANTIATE_TEST_SUITE_P(EndToEnd, FolioBatches, ::testing::Values(8u),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, FolioBatches, ::testing::Values(8u, 24u),
                          [](const auto& info) { return info.param == 8 ? "Gray" : "Colour"; });
 
 // A 200-sheet duplex batch holds no more memory than a 50-sheet one: the
