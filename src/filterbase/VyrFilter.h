@@ -354,6 +354,66 @@ class CVyrFilter {
   bool SetBackGroundAverage(uint32_t side, const VYRBACKGROUNDAVERAGE& average);
   VYRBACKGROUNDAVERAGE GetBackGroundAverage(uint32_t side) const;
 
+  // ---- geometry steps (steps/VyrFilterRotation.cpp, steps/VyrFilterFolio.cpp,
+  //      steps/VyrFilterImageLength.cpp) ----
+  // Turns the page clockwise by 90, 180 or 270 degrees (any multiple of 90;
+  // 0 changes nothing) into a new image, its results and location turned
+  // with it. An image without data stays as it is.
+  bool RotationMain(CVyrImageRasterAndInformation& image, int32_t angle);
+  // The mirror and the half turn of a page marked for them (state 1 of
+  // their entries, 2 once done); any other page passes unchanged.
+  bool FlipHorizontal(CVyrImageRasterAndInformation& image);
+  bool Rotate180(CVyrImageRasterAndInformation& image);
+  // The two halves of a folio page side by side in one image of their
+  // summed width and the longer length (the shorter half filled white).
+  static void JoinMultivaluedLines(uint8_t* destination, const uint8_t* left, const uint8_t* right, uint32_t leftRows,
+                                   uint32_t rightRows, uint32_t leftRowBytes, uint32_t rightRowBytes,
+                                   uint32_t destinationBytesPerLine, uint32_t leftBytesPerLine,
+                                   uint32_t rightBytesPerLine, bool white);
+  static void CopyBinaryLine(uint8_t* destination, uint32_t offset, const uint8_t* source, uint32_t count);
+  static void CopyBinaryLineByBit(uint8_t* destination, uint32_t offset, const uint8_t* source, uint32_t count);
+  static void SetBinaryBits(uint8_t* line, uint32_t offset, uint32_t count);
+  static void ClearBinaryBits(uint8_t* line, uint32_t offset, uint32_t count);
+  // Page length. An image is null when it holds no data and its record is
+  // that of a new empty image.
+  static bool IsNullImage(CVyrImageRasterAndInformation& image);
+  // Cuts surplus lines off the bottom or adds lines of the side's
+  // background, to `length` lines.
+  bool ImageBottomCutAndFillFilter(CVyrImageRasterAndInformation& image, uint32_t length);
+  bool ExtendImageLength(CVyrImageRasterAndInformation& image, uint32_t length);
+  static bool CutImageLength(CVyrImageRasterAndInformation& image, uint32_t length);
+  // Paints lines first to end - 1 with the side's background.
+  bool ImageBottomFillFilter(CVyrImageRasterAndInformation& image, uint32_t first, uint32_t end);
+
+  // The lines a page lacks to the end of the scanner's window, added in
+  // the side's background (steps/VyrFilterImageLength.cpp).
+  bool FillLack(CVyrImageRasterAndInformation& image);
+  // The image enlarged with the scanner side's background so that the
+  // rectangle at (x, y) lies inside it; x and y move with the image
+  // (steps/VyrFilterCutOut.cpp).
+  bool EnlargeImage_ForCutout(CVyrImageRasterAndInformation& image, int32_t& x, int32_t& y, int32_t width,
+                              int32_t length);
+  // What a step paints into new image area: the side's stored background
+  // colour (the front's in folio mode) in 8 bits, by the image's depth:
+  // the fill byte of 1-bit and gray images, red | green << 8 | blue << 16
+  // for colour, 0 for other depths (steps/VyrFilterFillValue.cpp).
+  uint32_t GetFillValue(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
+  uint32_t GetFillValueColor(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
+  uint32_t GetFillValueGray(const CVyrImageRasterAndInformation& image, uint32_t side, uint32_t window) const;
+  static uint32_t GetFillValueBinary(const CVyrImageRasterAndInformation& image);
+  // A card cut to its auto-size rectangle (the part inside the image),
+  // with an empty margin result; no step reaches it
+  // (steps/VyrFilterCutOut.cpp).
+  bool CardCutOut(CVyrImageRasterAndInformation& image, uint32_t source, uint32_t driverSource);
+  // A black border of the host's (or the registry's) width in MUD around
+  // the page, its margin result kept (steps/VyrFilterDummyBorder.cpp).
+  bool AddDummyBlackBackground(CVyrImageRasterAndInformation& image);
+  // The page's size, the size with the border, the border's top lines and
+  // the fill value that paints black. False for a zero MUD or a border
+  // whose size does not fit an image.
+  bool ChangeNewArea(CVyrImageRasterAndInformation& image, uint32_t& width, uint32_t& length, uint32_t& x, uint32_t& y,
+                     uint32_t& newWidth, uint32_t& newLength, uint32_t& top, uint32_t& fillValue);
+
   // ---- detection results saved between windows (steps/VyrFilterSavedResults.cpp) ----
   bool SaveDetectedInformation(CVyrImageRasterAndInformation& image);
   bool LoadDetectedInformation(CVyrImageRasterAndInformation& image);

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/TestSupport.h"
@@ -69,6 +71,61 @@ TEST_P(Batches, EveryPageArrivesInOrderAsItsSheetAndTheBatchEndsAfterTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Batches, ::testing::ValuesIn(endtoend::AllBatchCases()), endtoend::BatchCaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Batches);
+
+// A folio batch: the host asks one window, the scanner reads both sides,
+// and each sheet arrives as one page of twice the width, its front on the
+// left and its back on the right, each half as the sheet's side.
+struct FolioBatches : endtoend::ProductFixture, ::testing::WithParamInterface<uint32_t> {};
+
+// The half of a joined page that starts at pixel `left`, `width` wide.
+DeliveredPage HalfOf(const DeliveredPage& page, uint32_t left, uint32_t width) {
+  DeliveredPage half = page;
+  const uint32_t pixel = page.bitsPerPixel / 8;
+  half.width = width;
+  half.bytesPerLine = width * pixel;
+  half.data.clear();
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const auto line = page.data.begin() + static_cast<std::ptrdiff_t>(uint64_t{y} * page.bytesPerLine + left * pixel);
+    half.data.insert(half.data.end(), line, line + half.bytesPerLine);
+  }
+  return half;
+}
+
+TEST_P(FolioBatches, EachSheetArrivesAsOnePageOfTwiceTheWidth) {
+  BatchSpec spec;
+  spec.folio = true;
+  spec.sheets = 2;
+  spec.bitsPerPixel = GetParam();
+  spec.widthMm = 100;
+  spec.heightMm = 60;
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  ASSERT_EQ(batch.Prepare(spec), "");
+  ASSERT_EQ(batch.Feed(spec), "");
+  std::vector<std::string> faults;
+  const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
+    const DeliveredPage front = vyrhost::ExpectedPage(spec, scanned.sheet, 0);
+    const DeliveredPage back = vyrhost::ExpectedPage(spec, scanned.sheet, 1);
+    const DeliveredPage& page = scanned.page;
+    const std::string where = "sheet " + std::to_string(scanned.sheet) + ": ";
+    if (page.width != front.width + back.width || page.height != front.height) {
+      faults.push_back(where + "size " + std::to_string(page.width) + "x" + std::to_string(page.height));
+      return;
+    }
+    for (const auto& [half, expected] :
+         {std::pair{HalfOf(page, 0, front.width), front}, std::pair{HalfOf(page, front.width, back.width), back}}) {
+      const std::string difference = endtoend::FirstDifference(expected, half);
+      if (!difference.empty()) faults.push_back(where + difference);
+    }
+  });
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.pages, spec.sheets);
+  EXPECT_TRUE(outcome.ended) << "answer after the last page: " << outcome.endCode;
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, FolioBatches, ::testing::Values(8u, 24u),
+                         [](const auto& info) { return info.param == 8 ? "Gray" : "Colour"; });
 
 // A 200-sheet duplex batch holds no more memory than a 50-sheet one: the
 // page limit paces the scanner by the host's fetching, and the host double

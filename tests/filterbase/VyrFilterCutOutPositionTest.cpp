@@ -328,6 +328,9 @@ class CutOutStep : public CutOutPosition {
 TEST_F(CutOutStep, ACompleteImageKeepsTheWindowAndTheStepIsDone) {
   Window(0.5, 1, 2, 3);
   TestFilter filter(&m.Model());
+  // The cut records' tables sized, as the band stage does at every image.
+  filter.SetWindowCount(1, 1);
+  filter.SizeWindowResultVectors();
   ASSERT_TRUE(filter.CutOut(page, 3, 1, 0, 0));
   ASSERT_EQ(page.GetWidth(), 400u);
   ASSERT_EQ(page.GetHeight(), 600u);
@@ -345,21 +348,36 @@ TEST_F(CutOutStep, ACompleteImageKeepsTheWindowAndTheStepIsDone) {
   EXPECT_EQ(page.GetWidth(), 400u);
 }
 
-// After four-point detection the page must get the window's length too, a
-// cut not built yet: the step refuses it before it cuts, so the failed
-// page is the page it was given.
-TEST_F(CutOutStep, TheLengthCutItCannotDoIsRefusedBeforeThePageIsTouched) {
-  Window(0.5, 1, 2, 3);
+// After four-point detection the page is brought to the window's length
+// less what the window lost past the page's edge (its margins in the
+// result): a window reaching below the page keeps the lines the page
+// holds, and a page that lost lines to the cut is filled back with the
+// side's background.
+TEST_F(CutOutStep, AfterFourPointDetectionThePageGetsTheWindowsLength) {
   m.Driver().nColorSaturationMode = 1;  // asks four-point detection
   TestFilter filter(&m.Model());
-  const std::vector<uint8_t> before = Bytes(page);
-  vyrtest::LogCapture log;
-  EXPECT_FALSE(filter.CutOut(page, 3, 1, 0, 0));
-  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_Normal, the cut to the window's length is not built yet"));
-  EXPECT_EQ(page.GetWidth(), 1700u);
-  EXPECT_EQ(page.GetHeight(), 2200u);
-  EXPECT_EQ(Bytes(page), before);
-  EXPECT_NE(page.GetProcessFlag(ProcessList_CutOut), static_cast<uint32_t>(VYR_PROCESS_DONE));
+  filter.SetWindowCount(1, 1);
+  filter.SizeWindowResultVectors();
+  VYRBACKGROUNDAVERAGE background{};
+  background.wGray = 0x55;
+  background.wBitCount = 8;
+  ASSERT_TRUE(filter.SetBackGroundAverage(0, background));
+
+  Window(0.5, 10, 2, 3);  // 1 inch of it on the 11-inch page
+  ASSERT_TRUE(filter.CutOut(page, 3, 1, 0, 0));
+  ASSERT_EQ(page.GetWidth(), 400u);
+  ASSERT_EQ(page.GetHeight(), 200u);
+  for (uint32_t y : {0u, 199u}) {
+    for (uint32_t x : {0u, 399u}) EXPECT_EQ(page.GetPtr()[uint64_t{y} * 400 + x], Sample(x + 100, y + 2000));
+  }
+  ASSERT_NE(page.GetMarginResult(), nullptr);
+  EXPECT_EQ(page.GetMarginResult()->BottomMargin, -2 * kInch);
+  EXPECT_EQ(page.GetProcessFlag(ProcessList_CutOut), static_cast<uint32_t>(VYR_PROCESS_DONE));
+
+  // The length the record asks is kept by ImageBottomCutAndFillFilter:
+  // 600 lines from a page of 200.
+  ASSERT_TRUE(filter.ImageBottomCutAndFillFilter(page, 600));
+  EXPECT_EQ(page.GetPtr()[uint64_t{599} * 400 + 17], 0x55);
 }
 
 // A cut the host's margins put beyond the page fails the step: left out,
@@ -369,6 +387,8 @@ TEST_F(CutOutStep, ACutThatDoesNotFitThePageFailsTheStepAndLeavesThePage) {
   SCANFILTERSETTINGS& record = m.Driver();
   record.nLeftMargin = record.nTopMargin = record.nRightMargin = record.nBottomMargin = INT32_MIN;
   TestFilter filter(&m.Model());
+  filter.SetWindowCount(1, 1);
+  filter.SizeWindowResultVectors();
   vyrtest::LogCapture log;
   EXPECT_FALSE(filter.CutOut(page, 3, 1, 0, 0));
   EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_Normal, CutOutPosition is not fixed!! res = -2"));
@@ -379,6 +399,8 @@ TEST_F(CutOutStep, ACutThatDoesNotFitThePageFailsTheStepAndLeavesThePage) {
 TEST_F(CutOutStep, APartOfTheImageIsNotCutAndAWindowPastTheEdgeKeepsWhatTheImageHolds) {
   Window(0.5, 1, 2, 3);
   TestFilter filter(&m.Model());
+  filter.SetWindowCount(1, 1);
+  filter.SizeWindowResultVectors();
   ASSERT_TRUE(filter.CutOut(page, 2, 1, 0, 0));
   EXPECT_EQ(page.GetWidth(), 1700u);
   EXPECT_NE(page.GetProcessFlag(ProcessList_CutOut), static_cast<uint32_t>(VYR_PROCESS_DONE));

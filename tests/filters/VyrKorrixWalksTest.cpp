@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9, 25, 27};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9, 25};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -223,9 +223,7 @@ TEST(StepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
     EXPECT_EQ(unavailable, untouched) << wanted.id;
     if (unavailable) pending.insert(wanted.id);
   }
-  std::set<int> expected = kNotBuiltYet;
-  expected.erase(ProcessList_Folio);
-  EXPECT_EQ(pending, expected);
+  EXPECT_EQ(pending, kNotBuiltYet);
 }
 
 TEST(StepsStillToCome, APendingStepNamesItselfWhenItIsWanted) {
@@ -459,7 +457,7 @@ TEST_F(Walks, IndividualPartOfAnEmptySideFails) {
   EXPECT_FALSE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 2, true));
 }
 
-TEST_F(Walks, FolioWalkStopsWhileTheJoinIsNotBuilt) {
+TEST_F(Walks, FolioWalkJoinsBothHalvesIntoOnePage) {
   m.Driver().dwFlags8 |= kFlag8Folio;
   m.SetFilterValue("DebugIndividualFilteringImage", 4);
   TestKorrix filter(&m.Model());
@@ -467,20 +465,21 @@ TEST_F(Walks, FolioWalkStopsWhileTheJoinIsNotBuilt) {
   Load(filter, 1);
   CVyrImageRasterAndInformation out;
   vyrtest::LogCapture log;
-  EXPECT_FALSE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
+  ASSERT_TRUE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
   EXPECT_TRUE(log.Contains("EditImageFilter_IndividualPart Folio mode"));
-  EXPECT_TRUE(log.Contains("CVyrFilter::Folio is not available"));
-  EXPECT_TRUE(
-      log.Contains("CVyrFilter::EditImageFilter_IndividualPart, Folio(dstImage, BackImg, COMPLETE_IMAGE) is "
-                   "failed"));
-  // Every other step ran on both halves, in the list's order.
+  EXPECT_TRUE(log.Contains("CVyrFilter::Folio end"));
+  // The two 16 x 8 halves side by side, each line the front's then the back's.
+  ASSERT_EQ(out.GetWidth(), 32u);
+  ASSERT_EQ(out.GetHeight(), 8u);
+  EXPECT_EQ(out.GetProcessFlag(ProcessList_Folio), VYR_PROCESS_DONE);
+  // Every other step ran on both halves, in the list's order, before the join.
   std::vector<std::string> expected;
   for (const std::string& step : kIndividualSteps) {
     expected.push_back(step);
     expected.push_back(step);
   }
   EXPECT_EQ(StepsRun(log), expected);
-  EXPECT_EQ(m.GetFilterValue("DebugIndividualFilteringImage", 0), 4u);  // a failed walk does not advance
+  EXPECT_EQ(m.GetFilterValue("DebugIndividualFilteringImage", 0), 6u);
 }
 
 // A filter whose detections and join the test decides.

@@ -145,8 +145,10 @@ Bytes RawLine(const scansim::SheetSensor& sensor, const ScannerLine& window, con
 }  // namespace
 
 Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows) {
+  // A folio sheet is read on both sides, whatever the host's windows.
+  const bool bothSides = spec.duplex || spec.folio;
   ScannerLine window;
-  if (!ReadScannerLine(windows, spec.duplex, window) || window.compression != kCompressionNone ||
+  if (!ReadScannerLine(windows, bothSides, window) || window.compression != kCompressionNone ||
       (window.bits != 1 && window.bits != 8) || (window.resolution != 300 && window.resolution != 600))
     return {};
   // The sheet at the resolution the scanner was told to read: the host's
@@ -158,14 +160,14 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
   const uint32_t pixels = scansim::SidePixels(sensor);
   const SideSource front = SourceOfSide(read, sheet, 0, pixels, window);
   SideSource back;
-  if (spec.duplex) back = SourceOfSide(read, sheet, 1, pixels, window);
-  if (front.sheet.pixels.empty() || (spec.duplex && back.sheet.pixels.empty())) return {};
+  if (bothSides) back = SourceOfSide(read, sheet, 1, pixels, window);
+  if (front.sheet.pixels.empty() || (bothSides && back.sheet.pixels.empty())) return {};
   Bytes data;
   data.reserve(uint64_t{window.sync} * window.planes * front.sheet.height);
   for (uint32_t y = 0; y < front.sheet.height; ++y) {
     for (uint32_t plane = 0; plane < window.planes; ++plane) {
       const Bytes frontLine = front.Line(y, plane);
-      const Bytes raw = spec.duplex ? RawLine(sensor, window, &frontLine, back.Line(y, plane))
+      const Bytes raw = bothSides ? RawLine(sensor, window, &frontLine, back.Line(y, plane))
                                     : RawLine(sensor, window, nullptr, frontLine);
       data.insert(data.end(), raw.begin(), raw.end());
     }
@@ -192,6 +194,8 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
                   std::floor(kMaxWidthMm), std::floor(kMaxLengthMm));
     return text;
   }
+  if (spec.folio && (spec.duplex || !spec.sheetFiles.empty()))
+    return "a folio batch reads both sides of the sample sheets itself: not with duplex or own sheets";
   if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
     return "a duplex batch takes two files a sheet (front, back): " + std::to_string(spec.sheetFiles.size()) +
            " files were given";
@@ -246,6 +250,8 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.compression = kCompressionJpeg, true; }},
       {"g4", "", "1-bit pages coded as G4, written as TIFF",
        [](V, S& s) { return s.compression = kCompressionG4, true; }},
+      {"folio", "", "both sides of each sheet read and delivered as one page, the front on the left",
+       [](V, S& s) { return s.folio = true, true; }},
       {"auto-dpi", "", "the product finds the resolution the text needs and delivers the page at it",
        [](V, S& s) { return s.autoResolution = true, true; }},
       {"auto-colour", "", "the product delivers colour pages in colour, neutral ones gray and text-only ones 1-bit",

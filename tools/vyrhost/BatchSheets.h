@@ -44,6 +44,10 @@ struct BatchSpec {
   // colour window colour pages stay colour, neutral ones turn gray and
   // text-only ones 1-bit; on a gray window the last two.
   bool autoColor = false;
+  // A folio batch: the host asks the front window, the scanner reads both
+  // sides, and the product delivers each sheet as one page, the front on
+  // the left and the back on the right.
+  bool folio = false;
   // Log lines of every level, as a developer turns them on (else errors
   // only).
   bool log = false;
@@ -56,7 +60,8 @@ struct BatchSpec {
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
 // quality above 100, a sheet larger than the scanner takes, a duplex batch
-// of own sheets with a file short of its back.
+// of own sheets with a file short of its back, a folio batch that is also
+// duplex or of own sheets.
 std::string CheckBatchSpec(const BatchSpec& spec);
 
 // The words of a batch, the table the parser reads and the usage prints:

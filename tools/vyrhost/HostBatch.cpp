@@ -65,7 +65,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
   // The filter settings go only to a batch that asks for one of them.
-  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor) {
+  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -74,6 +74,19 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
+    }
+    // One folio element for the feeder: bind, the front on the left, no turns.
+    static FOLIOSETTING folioElement = [] {
+      FOLIOSETTING element;
+      std::memset(&element, 0, sizeof(element));
+      element.cbSize = sizeof(element);
+      element.bDoBind = 1;
+      return element;
+    }();
+    if (spec.folio) {
+      filter.dwFlags8 |= VYRVS_FLAGS8_FOLIO;
+      filter.lpFolioSetting = &folioElement;
+      filter.nFolioSettingCount = 1;
     }
     if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
   }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/results/VyrImageRasterAndInformation.h"
+
 class CVyrCutOut {
  public:
   CVyrCutOut() = default;
@@ -14,6 +16,12 @@ class CVyrCutOut {
   // Stores the seven fields and logs them.
   void SetParameter(int32_t width, int32_t length, int32_t offsetX, int32_t offsetY, int32_t newWidth,
                     int32_t newLength, uint32_t mud);
+  // Cuts the stored rectangle out of one band or a whole page, moving the
+  // results and the location with the cut, and counts the offset and the
+  // lines still to deliver down. A band wholly above or below the
+  // rectangle becomes empty. False for a zero resolution or a rectangle
+  // the band cannot hold (the band unchanged, the counters advanced).
+  bool CutOut(CVyrImageRasterAndInformation& image);
   // True when the rectangle differs from the image in width or length.
   bool IsCutOut() const { return m_NewWidth != m_Width || m_NewLength != m_Length; }
 

@@ -3,16 +3,20 @@
 // spans the scanner's whole width and the paper's length.
 //
 // Method. GetFilterState_CutOut computes the rectangle (GetCutOutPosition,
-// steps/VyrFilterCutOutPosition.cpp); the image keeps only that rectangle,
-// its lines packed without fill bytes, and its margin result becomes the
-// margins the cut kept. Cost: one copy of the kept part of the image.
-//
-// Not built yet: the enlargement a window needs when it reaches beyond an
-// image the scanner cut to the paper (the scanner's auto size under a
-// fixed host window), and the cut to the window's length after four-point
-// detection; an image that needs either fails the step with an error line,
-// rather than going on with the wrong size.
+// steps/VyrFilterCutOutPosition.cpp). An image the scanner cut to the
+// paper under a fixed host window is first enlarged with the side's
+// background so that the window lies inside it. The window's cut record
+// (CVyrCutOut) takes the rectangle and cuts it, moving the results and the
+// location; after four-point detection (or for a folio sheet) the page is
+// then cut or filled to the window's length, and its lines are packed
+// without fill bytes. Cost: one copy of the kept part of the image, one of
+// the canvas when it is enlarged.
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "filterbase/VyrFilter.h"
+#include "filterbase/steps/VyrEnlarge.h"
 #include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
 
@@ -63,26 +67,117 @@ bool CVyrFilter::CutOut_Normal(CVyrImageRasterAndInformation& image, uint32_t im
     LogError("CVyrFilter::CutOut_Normal, CutOutPosition is not fixed!! res = %d", code);
     return false;
   }
-  if (IsEnlargeImageNeeded_ForCutout(image, scannerSource, driverSource)) {
-    LogError("CVyrFilter::CutOut_Normal, the image cut to the paper must be enlarged for the window: not built yet");
+  if (IsEnlargeImageNeeded_ForCutout(image, scannerSource, driverSource) &&
+      !EnlargeImage_ForCutout(image, x, y, width, length)) {
     return false;
   }
+  uint32_t tableSide = 0, tableWindow = 0;
+  if (!GetWindowTableIndex(image, m_CutOut, "CVyrFilter::CutOut_Normal", tableSide, tableWindow)) return false;
+  CVyrCutOut* record = m_CutOut.GetOrCreate(
+      tableSide, tableWindow, [] { return std::unique_ptr<CVyrCutOut>(new (std::nothrow) CVyrCutOut); });
+  if (record == nullptr) return false;
+  const uint32_t mud = m_pSetting->GetMUD();
+  record->SetParameter(static_cast<int32_t>(image.GetWidth()), static_cast<int32_t>(image.GetHeight()), x, y, width,
+                       length, mud);
+  // Only a complete image is cut; a part of one keeps its size and its
+  // state, so that the complete image is cut when it comes.
   if (imageStatus == kBandStatusPart) return true;
-  if (imageStatus != kBandStatusComplete) return false;
-  // Refused before the page is touched: a failed page keeps what it was.
-  if (m_ImageSetting.IsCutToWindowAreaNeeded(FactsOf(image))) {
-    LogError("CVyrFilter::CutOut_Normal, the cut to the window's length is not built yet");
-    return false;
-  }
-  if (!image.CutOut(x, y, width, length)) {
-    LogError("CVyrFilter::CutOut_Normal, the window (x=%d, y=%d, w=%d, l=%d) is not inside the image (%u x %u)", x, y,
-             width, length, image.GetWidth(), image.GetHeight());
-    return false;
-  }
+  if (imageStatus != kBandStatusComplete || !record->CutOut(image)) return false;
   const ImageKeys keys = KeysOf(image);
+  if (m_ImageSetting.IsCutToWindowAreaNeeded(FactsOf(image))) {
+    const uint64_t yres = image.GetYResolution();
+    const uint64_t windowYres = m_pSetting->GetYResolution(driverSource, keys.Side(), keys.Window());
+    const int64_t marginLines =
+        mud == 0 ? 0 : static_cast<int64_t>(yres) * (int64_t{margins.TopMargin} + margins.BottomMargin) / mud;
+    const int64_t required =
+        (windowYres == 0 ? 0
+                         : static_cast<int64_t>(
+                               uint64_t{m_pSetting->GetLengthInPixels(driverSource, keys.Side(), keys.Window())} *
+                               yres / windowYres)) +
+        marginLines;
+    if (required < 0 || required > INT32_MAX ||
+        !ImageBottomCutAndFillFilter(image, static_cast<uint32_t>(required))) {
+      LogError("CVyrFilter::CutOut_Normal, ImageBottomCutAndFillFilter is failed");
+      return false;
+    }
+  }
   image.SetMarginResult(&margins);
   const bool autoSize = m_pSetting->IsAutoSize(driverSource, keys.Side(), keys.Window());
   image.SetProcessFlag(autoSize ? ProcessList_AutoSizeCut : ProcessList_CutOut, VYR_PROCESS_DONE);
   CLogFile::Printf("CVyrFilter::CutOut_Normal end");
+  return true;
+}
+
+bool CVyrFilter::EnlargeImage_ForCutout(CVyrImageRasterAndInformation& image, int32_t& x, int32_t& y, int32_t width,
+                                        int32_t length) {
+  CLogFile::Printf("CVyrFilter::EnlargeImage_ForCutout Start");
+  const int64_t imageWidth = image.GetWidth();
+  const int64_t imageLength = image.GetHeight();
+  const int64_t left = std::max<int64_t>(-int64_t{x}, 0);
+  const int64_t top = std::max<int64_t>(-int64_t{y}, 0);
+  const int64_t newWidth = std::max<int64_t>(int64_t{x} + width, imageWidth) + left;
+  const int64_t newLength = std::max<int64_t>(int64_t{y} + length, imageLength) + top;
+  CVyrEnlarge enlarge;
+  enlarge.m_MUD = m_pSetting->GetMUD();
+  enlarge.m_FillValue = GetFillValue(image, GetScannerSide(image), KeysOf(image).Window());
+  if (newWidth > INT32_MAX || newLength > INT32_MAX ||
+      !enlarge.EnlargeEx(image, static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageLength), 0, 0,
+                         static_cast<int32_t>(newWidth), static_cast<int32_t>(newLength), static_cast<int32_t>(left),
+                         static_cast<int32_t>(top))) {
+    LogError(" CVyrFilter::EnlargeImage_ForCutout EnlargeEx Failed!");
+    return false;
+  }
+  x += static_cast<int32_t>(left);
+  y += static_cast<int32_t>(top);
+  CLogFile::Printf("CVyrFilter::EnlargeImage_ForCutout Finished");
+  return true;
+}
+
+bool CVyrFilter::CardCutOut(CVyrImageRasterAndInformation& image, uint32_t, uint32_t) {
+  CLogFile::Printf("CVyrFilter::CardCutOut start");
+  if (image.GetSize() == 0) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, image.GetSize()==0");
+    return false;
+  }
+  const uint32_t bpp = image.GetBpp();
+  if ((bpp != 8 && bpp != 24) || (bpp == 24 && image.GetRGBOrder() != static_cast<uint32_t>(PIXEL_ORDER))) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, Process for binary or LINE_ORDER image has not implemented");
+    return false;
+  }
+  const AUTOSIZERESULT* card = image.GetAutoSizeResult();
+  if (card == nullptr) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, AutoSizeResult is null");
+    return false;
+  }
+  const int64_t mud = m_pSetting->GetMUD();
+  const int64_t xres = image.GetXResolution();
+  const int64_t yres = image.GetYResolution();
+  if (mud == 0 || xres == 0 || yres == 0) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, (mud==0) || (xres==0) || (yres==0)");
+    return false;
+  }
+  // The part of the card that lies inside the image, in pixels.
+  const int64_t x = std::max<int64_t>(card->UpperLeftX, 0) * xres / mud;
+  const int64_t y = std::max<int64_t>(card->UpperLeftY, 0) * yres / mud;
+  int64_t width = std::max<int64_t>(int64_t{card->Width} + std::min(card->UpperLeftX, 0), 0) * xres / mud;
+  int64_t length = std::max<int64_t>(int64_t{card->Length} + std::min(card->UpperLeftY, 0), 0) * yres / mud;
+  width = std::min<int64_t>(width, int64_t{image.GetWidth()} - x);
+  length = std::min<int64_t>(length, int64_t{image.GetHeight()} - y);
+  if (width < 1 || length < 1) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, invalid autosize result");
+    return false;
+  }
+  CVyrCutOut cut;
+  cut.SetParameter(static_cast<int32_t>(image.GetWidth()), static_cast<int32_t>(image.GetHeight()),
+                   static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width),
+                   static_cast<int32_t>(length), static_cast<uint32_t>(mud));
+  if (!cut.CutOut(image)) {
+    CLogFile::Printf("CVyrFilter::CardCutOut, CutOut is failed");
+    return false;
+  }
+  MARGINRESULT none;
+  image.SetMarginResult(&none);
+  image.SetProcessFlag(ProcessList_CardCutOut, VYR_PROCESS_DONE);
+  CLogFile::Printf("CVyrFilter::CardCutOut end");
   return true;
 }

@@ -25,16 +25,3 @@ bool CVyrFilter::RunPendingStep(CVyrImageRasterAndInformation& image, int id, co
 VYR_PENDING_STEP(DeskewAndAutoSizeCut, ProcessList_DeskewAndAutoSizeCut)
 
 #undef VYR_PENDING_STEP
-
-// A folio pair that is not joined would lose its back half, so the folio
-// walk stops here instead of going on.
-bool CVyrFilter::Folio(CVyrImageRasterAndInformation& left, CVyrImageRasterAndInformation&, uint32_t) {
-  CLogFile::Printf("CVyrFilter::Folio start");
-  const int32_t state = GetFilterState_Folio(left);
-  if (state == FILTERSTATE_NOTYET) {
-    LogError("CVyrFilter::Folio is not available");
-    return false;
-  }
-  CLogFile::Printf("CVyrFilter::Folio exit (state=%s)", GetFilterStateName(state));
-  return true;
-}
