@@ -395,6 +395,8 @@ class CVyrFilter {
   // The ABC filter's record for a page `width` pixels wide in `resolutionClass`.
   static VYRPIXABCFILTER ABCParameter(uint32_t width, int32_t resolutionClass, int32_t line, int32_t stepHigh,
                                       int32_t stepLow);
+  // The slice of KOV2 and FTF from a threshold table's value: 255 - t, never 0.
+  static uint32_t TextEnhancementSlice(uint8_t table) { return table == 255 ? 1 : 255u - table; }
   bool TextEnhancementFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                              uint32_t driverSource, uint32_t side);
   bool ImageMaskDetect(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,

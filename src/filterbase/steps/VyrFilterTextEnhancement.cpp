@@ -19,8 +19,6 @@ constexpr ff::Field kAutoColorKovContrast = {0x5C, kFilterSettingsV1};
 
 constexpr uint32_t kBinarizeModeBase = 100;
 
-uint32_t SliceOf(uint8_t table) { return std::clamp<uint32_t>(255u - table, 1u, 255u); }
-
 bool BinariseWith(CVyrImageRasterAndInformation& image, uint32_t method, uint32_t slice, uint32_t contrast) {
   CVyrBinalize binalize;
   if (!binalize.Init()) {
@@ -81,14 +79,14 @@ bool CVyrFilter::TextEnhancementFilter(CVyrImageRasterAndInformation& image, uin
       return false;
     case 2:
       CLogFile::Printf("CVyrFilter::TextEnhancementFilter, KOV2");
-      if (!BinariseWith(image, kVyrPixBinalizeLocalContrast, SliceOf(GetThresholdTableKov2(level)),
+      if (!BinariseWith(image, kVyrPixBinalizeLocalContrast, CVyrFilter::TextEnhancementSlice(GetThresholdTableKov2(level)),
                         static_cast<uint32_t>(contrast))) {
         return false;
       }
       break;
     case 3:
       CLogFile::Printf("CVyrFilter::TextEnhancementFilter, FTF");
-      if (!BinariseWith(image, kVyrPixBinalizeLocalMean, SliceOf(GetThresholdTable(level)),
+      if (!BinariseWith(image, kVyrPixBinalizeLocalMean, CVyrFilter::TextEnhancementSlice(GetThresholdTable(level)),
                         static_cast<uint32_t>(contrast))) {
         return false;
       }
