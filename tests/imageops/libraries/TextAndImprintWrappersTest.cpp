@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/LogCapture.h"
+#include "common/TestSupport.h"
 #include "imageops/libraries/FilterTkMicr.h"
 #include "imageops/libraries/MocrDetection.h"
 #include "imageops/libraries/OcrDetection.h"
@@ -229,6 +230,82 @@ TEST(TkMicrWrapper, ReadsTheCheckAreasLineIntoTheImagesMicrResult) {
   EXPECT_STREQ(page.GetMicrResult()->szText, kCodeLine);
   EXPECT_EQ(page.GetMicrResult()->nFont, 1);
   EXPECT_EQ(reader.GetBlock().result.szText[0], '\0') << "the block keeps no copy";
+}
+
+// ------------------------------------------------------------ scripted readers
+
+// The scripted build of `name` in fixtures/<folder>, loaded first so that
+// the wrapper, finding it by name in the seam folder, shares this copy.
+class ScriptedLibrary {
+ public:
+  ScriptedLibrary(const char* folder, const char* name)
+      : m_path(vyrtest::FixtureLibrary(folder, name)),
+        m_env("VYRVS_LIBRARY_PATH", vyr::platform::FolderOf(m_path).c_str()),
+        m_module(m_path) {}
+  template <class F>
+  F Bind(const char* entry) const {
+    return m_module.Bind<F>(entry);
+  }
+
+ private:
+  std::string m_path;
+  vyrtest::ScopedEnvironment m_env;
+  pixtest::PixModule m_module;
+};
+
+TEST(ScriptedMicrReader, ALengthOfZeroReadsNoStringAndConfidencesAreCutAndCapped) {
+  ScriptedLibrary library("fakemoread", "vyrmoread.dll");
+  const auto script = library.Bind<void (*)(uint32_t, uint32_t, uint32_t)>("FakeMocrScript");
+  CMocrDetection detector;
+  ASSERT_TRUE(detector.Init());
+  VYRMOCRREQUEST request;
+  // Length 0: no string, byte 8 stays 0, the confidences are read all the same.
+  script(0, 12, 40);
+  MOCRLINERESULT empty;
+  ASSERT_TRUE(detector.Decode(request, empty));
+  EXPECT_EQ(empty.bRead, 0);
+  EXPECT_EQ(empty.nLength, 0);
+  EXPECT_EQ(empty.szField0[0], '\0');
+  EXPECT_EQ(empty.byConfidence0[2], 40);
+  EXPECT_EQ(empty.byConfidence0[3], 0);
+  // 80 characters and 400 confidence bytes of 300: 70 of each, 255 a value.
+  script(80, 400, 300);
+  MOCRLINERESULT cut;
+  ASSERT_TRUE(detector.Decode(request, cut));
+  EXPECT_EQ(cut.nLength, 70);
+  EXPECT_EQ(std::strlen(cut.szField0), 70u);
+  EXPECT_EQ(cut.byConfidence0[69], 255);
+  EXPECT_EQ(cut.byConfidence1[69], 255);
+  EXPECT_EQ(cut.byConfidence0[70], 0) << "nothing past the 70th";
+  EXPECT_EQ(cut.szField1[70], '\0');
+}
+
+TEST(ScriptedTextReader, OneCandidateFillsTheFirstArraysAndALongerSecondIsCut) {
+  ScriptedLibrary library("faketextread", "vyrtextread.dll");
+  const auto script = library.Bind<void (*)(uint16_t, const char*, const char*)>("FakeOcrScript");
+  COcrDetection detector;
+  ASSERT_TRUE(detector.Init());
+  CVyrImageRasterAndInformation page;
+  pixtest::LoadImage(page, scansim::MakePlainSheet(64, 64, false, 300, scansim::Gray(255)));
+  script(1, "AB C", "");
+  OCR_DETECTION_PARAM param;
+  param.bRemoveSpace = 1;
+  detector.SetDetectionParam(param);
+  OCRRESULT one;
+  ASSERT_TRUE(detector.Detect(page, one));
+  EXPECT_EQ(one.nCandidateCount, 1);
+  EXPECT_EQ(FirstCandidate(one), "ABC");
+  EXPECT_EQ(one.lpSecondCandidate, nullptr);
+  EXPECT_EQ(one.lpSecondCandidateSub, nullptr);
+  ASSERT_NE(one.lpCharRect, nullptr);
+  EXPECT_EQ(one.lpCharRect[2].left, 30) << "the rectangle of C, past the space";
+  script(2, "AB", "XYZW");
+  OCRRESULT two;
+  ASSERT_TRUE(detector.Detect(page, two));
+  EXPECT_EQ(two.nCandidateCount, 2);
+  ASSERT_NE(two.lpSecondCandidate, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.lpSecondCandidate), two.nCharCount), "XY");
+  EXPECT_EQ(two.lpSecondCandidateSub[1], 80);
 }
 
 // ------------------------------------------------------------ add-on
