@@ -199,6 +199,33 @@ TEST_F(TextSteps, TextEnhancementByKov2AndFtfGivesAOneBitPageOfFlavourZero) {
     EXPECT_EQ(page.m_AssistantInformation.nBinarizeMode, 100 + mode);
     EXPECT_EQ(page.GetProcessFlag(ProcessList_TextEnhancementFilter), uint32_t{VYR_PROCESS_DONE});
   }
+  // On text over a shaded ground both keep the text and clear the ground
+  // (the window's brightness in the middle of its range).
+  m.SetWindowField(D, F, 0, CVyrWindowData::Brightness, 128);
+  const scansim::ShadedText shaded = scansim::MakeShadedTextSheet(600, 600, 300, 240, 120, 40, 5);
+  for (const uint32_t mode : {2u, 3u}) {
+    m.SetRecordWord(D, F, 0, ff::kTextEnhancement.offset, mode);
+    CVyrImageRasterAndInformation page;
+    pixtest::LoadImage(page, shaded.sheet);
+    SetKeys(page, 0, 0);
+    ASSERT_TRUE(filter->TextEnhancementFilter(page, COMPLETE_IMAGE, S, D, 0)) << mode;
+    ASSERT_EQ(page.GetBpp(), 1u);
+    size_t text = 0, textBlack = 0, ground = 0, groundWhite = 0;
+    for (uint32_t y = 0; y < 600; ++y) {
+      for (uint32_t x = 0; x < 600; ++x) {
+        const bool black = (page.GetPtr()[uint64_t{y} * page.GetSync() + x / 8] >> (7 - x % 8)) & 1;
+        if (shaded.ink[size_t{y} * 600 + x] != 0) {
+          ++text;
+          textBlack += black;
+        } else {
+          ++ground;
+          groundWhite += !black;
+        }
+      }
+    }
+    EXPECT_GE(double(textBlack), 0.95 * double(text)) << mode;
+    EXPECT_GE(double(groundWhite), 0.99 * double(ground)) << mode;
+  }
   // Colour stored plane by plane cannot be made gray.
   m.SetRecordWord(D, F, 0, ff::kTextEnhancement.offset, 2);
   CVyrImageRasterAndInformation planes;
