@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "runtime/support/ImageRecord.h"
 #include "runtime/vyrjournal/VyrJournalApi.h"  // VYR_RUNTIME_EXPORT
 
 enum : int32_t {
@@ -29,28 +30,7 @@ enum : int32_t {
 
 // The page: the system's 128-byte image record (1-bit, gray or colour in
 // pixel order).
-struct VYRMOCRIMAGEINFO {
-  uint64_t cbSize = 128;
-  uint8_t* lpData = nullptr;
-  int32_t lExtra1 = 0;
-  int32_t lExtra2 = 0;
-  int32_t lWidth = 0;
-  int32_t lHeight = 0;
-  int32_t lSync = 0;
-  uint32_t dwReserved36 = 0;
-  uint64_t ullDataSize = 0;
-  int32_t lBps = 0;
-  int32_t lSpp = 0;
-  int32_t lRGBOrder = 0;
-  int32_t lXResolution = 0;
-  int32_t lYResolution = 0;
-  int32_t lFileType = 0;
-  int32_t lCompType = 0;
-  int32_t lCompArgument = 0;
-  int32_t lPixelFlavor = 0;
-  int32_t lRealImageHeight = 0;
-  uint8_t byReserved88[40] = {};
-};
+using VYRMOCRIMAGEINFO = VYRRTIMAGEINFO;
 
 constexpr uint64_t kVyrMocrRequestSize = 40;
 
@@ -65,9 +45,6 @@ struct VYRMOCRREQUEST {
 };
 
 static_assert(sizeof(void*) == 8, "the records carry 8-byte pointers");
-static_assert(sizeof(VYRMOCRIMAGEINFO) == 128 && offsetof(VYRMOCRIMAGEINFO, lWidth) == 24 &&
-              offsetof(VYRMOCRIMAGEINFO, ullDataSize) == 40 && offsetof(VYRMOCRIMAGEINFO, lYResolution) == 64 &&
-              offsetof(VYRMOCRIMAGEINFO, lPixelFlavor) == 80);
 static_assert(sizeof(VYRMOCRREQUEST) == kVyrMocrRequestSize && std::is_standard_layout_v<VYRMOCRREQUEST>);
 static_assert(offsetof(VYRMOCRREQUEST, dwFlags) == 8 && offsetof(VYRMOCRREQUEST, lpPage) == 16 &&
               offsetof(VYRMOCRREQUEST, lpWaveform) == 24 && offsetof(VYRMOCRREQUEST, dwWaveformLength) == 32 &&

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "runtime/support/ImageRecord.h"
 #include "runtime/vyrjournal/VyrJournalApi.h"  // VYR_RUNTIME_EXPORT
 
 enum : uint32_t {
@@ -54,28 +55,7 @@ constexpr size_t kVyrStampTextLimit = 100;
 // The page and a bitmap: the system's 128-byte image record. A bitmap is
 // 1-bit; lines of lSync bytes ((width + 7) / 8 when 0), and its data size
 // must cover them.
-struct VYRSTAMPIMAGEINFO {
-  uint64_t cbSize = 128;
-  uint8_t* lpData = nullptr;
-  int32_t lExtra1 = 0;
-  int32_t lExtra2 = 0;
-  int32_t lWidth = 0;
-  int32_t lHeight = 0;
-  int32_t lSync = 0;
-  uint32_t dwReserved36 = 0;
-  uint64_t ullDataSize = 0;
-  int32_t lBps = 0;
-  int32_t lSpp = 0;
-  int32_t lRGBOrder = 0;
-  int32_t lXResolution = 0;
-  int32_t lYResolution = 0;
-  int32_t lFileType = 0;
-  int32_t lCompType = 0;
-  int32_t lCompArgument = 0;
-  int32_t lPixelFlavor = 0;
-  int32_t lRealImageHeight = 0;
-  uint8_t byReserved88[40] = {};
-};
+using VYRSTAMPIMAGEINFO = VYRRTIMAGEINFO;
 
 struct VYRSTAMPDESTINATION {
   uint32_t cbSize = 28;
@@ -132,9 +112,6 @@ struct VYRSTAMPCALL {
 };
 
 static_assert(sizeof(void*) == 8, "the records carry 8-byte pointers");
-static_assert(sizeof(VYRSTAMPIMAGEINFO) == 128 && offsetof(VYRSTAMPIMAGEINFO, lWidth) == 24 &&
-              offsetof(VYRSTAMPIMAGEINFO, ullDataSize) == 40 && offsetof(VYRSTAMPIMAGEINFO, lXResolution) == 60 &&
-              offsetof(VYRSTAMPIMAGEINFO, lPixelFlavor) == 80);
 static_assert(sizeof(VYRSTAMPDESTINATION) == 28 && offsetof(VYRSTAMPDESTINATION, dwRop) == 8 &&
               offsetof(VYRSTAMPDESTINATION, lLeft) == 12);
 static_assert(sizeof(VYRSTAMPITEM) == 24 && offsetof(VYRSTAMPITEM, lpData) == 8 && offsetof(VYRSTAMPITEM, dwRop) == 16);
