@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
@@ -166,6 +167,25 @@ TEST_F(OcrWrapper, TheLockIsTakenBeforeTheHandleAndLeftAfterItsClose) {
   ASSERT_LT(at("COcrDetection::detection end"), static_cast<ptrdiff_t>(texts.size()));
   EXPECT_LT(at("COcrDetection::lock end"), at("COcrDetection::createOcrHandle start"));
   EXPECT_LT(at("COcrDetection::detection end"), at("COcrDetection::unlock start"));
+}
+
+TEST_F(OcrWrapper, AReadingWaitsWhileAnotherHoldsTheMachineWideLock) {
+  CVyrImageRasterAndInformation page;
+  pixtest::LoadImage(page, FieldSheet("AB"));
+  detector.SetDetectionParam(OCR_DETECTION_PARAM{});
+  CVyrLockUser holder;
+  ASSERT_TRUE(holder.Init());
+  holder.Lock();
+  vyrtest::LogCapture log;
+  std::thread reader([this, &page] {
+    OCRRESULT result;
+    EXPECT_TRUE(detector.Detect(page, result));
+  });
+  ASSERT_TRUE(log.WaitFor("COcrDetection::lock start"));
+  EXPECT_EQ(log.IndexOf("COcrDetection::createOcrHandle start"), -1) << "read while the lock was held";
+  holder.Unlock();
+  reader.join();
+  EXPECT_GT(log.IndexOf("COcrDetection::createOcrHandle start"), log.IndexOf("COcrDetection::lock end"));
 }
 
 // ------------------------------------------------------------ MICR
