@@ -381,6 +381,9 @@ class CVyrFilter {
   // VyrFilterImageMask.cpp).
   bool OcrDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                     uint32_t driverSource, uint32_t side);
+  // The detector's parameters: the host's OCR area block of the page's
+  // window, its rectangle from MUD to pixels; all 0 without a block.
+  OCR_DETECTION_PARAM OcrDetectionParam(const CVyrImageRasterAndInformation& image, uint32_t mud) const;
   bool AddonFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                    uint32_t driverSource, uint32_t side);
   // The composition of imprinted entry (head, layer) from the stored

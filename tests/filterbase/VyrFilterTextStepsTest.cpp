@@ -181,6 +181,18 @@ TEST_F(TextSteps, OcrReadsTheHostsAreaAndAShortRecordReadsThePage) {
   const OCRRESULT& read = *page.GetOcrResult();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.lpFirstCandidate), read.nCharCount), "08151234");
   EXPECT_EQ(page.GetProcessFlag(ProcessList_OcrDetection), uint32_t{VYR_PROCESS_DONE});
+  const OCR_DETECTION_PARAM converted = filter->OcrDetectionParam(page, 1200);
+  EXPECT_EQ(converted.rectOcr.top, 225);
+  EXPECT_EQ(converted.rectOcr.right, 1800);
+  EXPECT_EQ(converted.rectOcr.bottom, 300);
+  EXPECT_EQ(converted.bRemoveSpace, 1);
+  // A host record of 281 bytes carries no block: area and flags all 0.
+  m.Driver().cbSize = 281;
+  const OCR_DETECTION_PARAM none = filter->OcrDetectionParam(page, 1200);
+  EXPECT_EQ(none.dwOcrCharFilter, 0u);
+  EXPECT_EQ(none.rectOcr.right, 0);
+  EXPECT_EQ(none.rectOcr.bottom, 0);
+  EXPECT_EQ(none.bRemoveSpace, 0);
 }
 
 TEST_F(TextSteps, TextEnhancementByKov2AndFtfGivesAOneBitPageOfFlavourZero) {

@@ -32,6 +32,25 @@ int32_t MudToPixels(int32_t value, uint32_t resolution, uint32_t mud) {
 
 }  // namespace
 
+OCR_DETECTION_PARAM CVyrFilter::OcrDetectionParam(const CVyrImageRasterAndInformation& image, uint32_t mud) const {
+  OCR_DETECTION_PARAM param;
+  const ImageKeys keys = KeysOf(image);
+  OCR_DETECTION_PARAM host;
+  if (mud == 0 || !HostOcrArea(ff::RecordOf(*m_pSetting, CVyrSetting::DRIVER, keys.Side(), keys.Window()), host)) {
+    return param;
+  }
+  param.dwOcrCharFilter = host.dwOcrCharFilter;
+  param.dwMode = host.dwMode;
+  param.rectOcr.left = MudToPixels(host.rectOcr.left, image.GetXResolution(), mud);
+  param.rectOcr.right = MudToPixels(host.rectOcr.right, image.GetXResolution(), mud);
+  param.rectOcr.top = MudToPixels(host.rectOcr.top, image.GetYResolution(), mud);
+  param.rectOcr.bottom = MudToPixels(host.rectOcr.bottom, image.GetYResolution(), mud);
+  param.bRemoveSpace = host.bRemoveSpace;
+  param.bOriginRight = host.bOriginRight;
+  param.bOriginBottom = host.bOriginBottom;
+  return param;
+}
+
 bool CVyrFilter::OcrDetection(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   CLogFile::Printf("CVyrFilter::OcrDetection start");
   const int32_t state = GetFilterState_OcrDetection(image);
@@ -49,21 +68,7 @@ bool CVyrFilter::OcrDetection(CVyrImageRasterAndInformation& image, uint32_t, ui
     if (!detector->Init()) return false;
     m_pOcrDetection = std::move(detector);
   }
-  OCR_DETECTION_PARAM param;
-  const ImageKeys keys = KeysOf(image);
-  OCR_DETECTION_PARAM host;
-  if (HostOcrArea(ff::RecordOf(*m_pSetting, CVyrSetting::DRIVER, keys.Side(), keys.Window()), host)) {
-    param.dwOcrCharFilter = host.dwOcrCharFilter;
-    param.dwMode = host.dwMode;
-    param.rectOcr.left = MudToPixels(host.rectOcr.left, image.GetXResolution(), mud);
-    param.rectOcr.right = MudToPixels(host.rectOcr.right, image.GetXResolution(), mud);
-    param.rectOcr.top = MudToPixels(host.rectOcr.top, image.GetYResolution(), mud);
-    param.rectOcr.bottom = MudToPixels(host.rectOcr.bottom, image.GetYResolution(), mud);
-    param.bRemoveSpace = host.bRemoveSpace;
-    param.bOriginRight = host.bOriginRight;
-    param.bOriginBottom = host.bOriginBottom;
-  }
-  m_pOcrDetection->SetDetectionParam(param);
+  m_pOcrDetection->SetDetectionParam(OcrDetectionParam(image, mud));
   OCRRESULT result;
   if (!m_pOcrDetection->Detect(image, result)) {
     LogError("CVyrFilter::OcrDetection, Detect failed");
