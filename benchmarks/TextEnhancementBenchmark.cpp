@@ -22,17 +22,16 @@ constexpr uint32_t kMiddleSlice = 112;  // 255 - the KOV2 table at brightness 12
 constexpr uint32_t kFixedThreshold = 147;
 
 CVyrImageRasterAndInformation& Page() {
-  static CVyrImageRasterAndInformation page = [] {
+  static CVyrImageRasterAndInformation page;
+  if (page.GetSize() == 0) {
     const scansim::SheetImage sheet = scansim::MakeShadedTextSheet(2480, 3508, kResolution, 240, 120, 40, 1).sheet;
-    CVyrImageRasterAndInformation image;
-    image.CreateImage(static_cast<int32_t>(sheet.width), static_cast<int32_t>(sheet.height), 8);
-    image.SetXResolution(kResolution);
-    image.SetYResolution(kResolution);
+    page.CreateImage(static_cast<int32_t>(sheet.width), static_cast<int32_t>(sheet.height), 8);
+    page.SetXResolution(kResolution);
+    page.SetYResolution(kResolution);
     for (uint32_t y = 0; y < sheet.height; ++y) {
-      std::copy(sheet.Line(y), sheet.Line(y) + sheet.width, image.GetPtr() + uint64_t{y} * image.GetSync());
+      std::copy(sheet.Line(y), sheet.Line(y) + sheet.width, page.GetPtr() + uint64_t{y} * page.GetSync());
     }
-    return image;
-  }();
+  }
   return page;
 }
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "foundation/log/LogFile.h"
-#include "imageops/libraries/VyrIpBase.h"
 
 namespace {
 
@@ -121,7 +120,7 @@ bool CFilterTkMicr::Page(CVyrImageRasterAndInformation& image) {
     LogError("CFilterTkMicr::Page, m_lpfnReleaseMicrImage is failed (%d)", release);
   } else {
     DETECTMICRRESULT result;
-    static_assert(sizeof(result) == sizeof(VYRMICRRESULT) - 0);
+    static_assert(sizeof(result.szText) == sizeof(VYRMICRRESULT::szText));
     result.nFont = m_pBlock->result.nFont;
     result.nValue = m_pBlock->result.nValue;
     std::memcpy(result.szText, m_pBlock->result.szText, sizeof(result.szText));

@@ -8,6 +8,7 @@
 
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "foundation/system/VyrLibrary.h"
+#include "imageops/libraries/RuntimeImageRecord.h"
 #include "runtime/vyrmagread/VyrMagReadApi.h"
 
 class CFilterTkMicr : public CVyrLibrary {

@@ -10,6 +10,7 @@
 
 #include "foundation/system/VyrLibrary.h"
 #include "foundation/system/VyrLockUser.h"
+#include "imageops/libraries/RuntimeImageRecord.h"
 #include "runtime/vyrmoread/VyrMoReadApi.h"
 
 // The reading of one code line: fields 0 and 1 and a confidence per

@@ -12,6 +12,7 @@
 #include "foundation/image/VyrImageInfo.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "foundation/system/VyrLibrary.h"
+#include "imageops/libraries/RuntimeImageRecord.h"
 #include "runtime/vyrstamp/VyrStampApi.h"
 
 // The composition of one imprinted entry (lengths in millimetres unless
