@@ -30,6 +30,27 @@ void ResetResult(OCRRESULT& result) {
 std::once_flag g_debugOnce;
 std::atomic<uint32_t> g_debugWriteOcrImage{0};
 
+// Copies a candidate's characters up to a NUL (spaces left out when asked,
+// at most `limit`) into the arrays, the rectangles too when given; answers
+// how many were stored.
+uint16_t CopyCharacters(const VYROCRANSWER& answer, uint16_t length, bool dropSpaces, uint16_t limit, uint8_t* codes,
+                        uint8_t* scores, VYRRECT* rects) {
+  uint16_t stored = 0;
+  for (uint16_t i = 0; i < length && stored < limit; ++i) {
+    const VYROCRCHAR& ch = answer.lpChars[i];
+    if (ch.byCode == '\0') break;
+    if (dropSpaces && ch.byCode == ' ') continue;
+    codes[stored] = ch.byCode;
+    scores[stored] = ch.byScore;
+    if (rects != nullptr) {
+      rects[stored] = VYRRECT{static_cast<int32_t>(ch.dwLeft), static_cast<int32_t>(ch.dwTop),
+                              static_cast<int32_t>(ch.dwRight), static_cast<int32_t>(ch.dwBottom)};
+    }
+    ++stored;
+  }
+  return stored;
+}
+
 }  // namespace
 
 COcrDetection::COcrDetection() { OpenFilterKey(m_hFilterKey); }
@@ -257,19 +278,9 @@ int32_t COcrDetection::getFirstOcrResult(VYROCRHANDLE handle, OCRRESULT& result)
     ResetResult(result);
     return -2;
   }
-  uint16_t stored = 0;
-  for (uint16_t i = 0; i < length && stored < count; ++i) {
-    const VYROCRCHAR& ch = answer.lpChars[i];
-    if (ch.byCode == '\0') break;
-    if (dropSpaces && ch.byCode == ' ') continue;
-    result.lpFirstCandidate[stored] = ch.byCode;
-    result.lpFirstCandidateSub[stored] = ch.byScore;
-    result.lpCharRect[stored] = VYRRECT{static_cast<int32_t>(ch.dwLeft), static_cast<int32_t>(ch.dwTop),
-                                        static_cast<int32_t>(ch.dwRight), static_cast<int32_t>(ch.dwBottom)};
-    ++stored;
-  }
   // A string cut by a NUL counts only what it holds.
-  result.nCharCount = stored;
+  result.nCharCount = CopyCharacters(answer, length, dropSpaces, count, result.lpFirstCandidate,
+                                     result.lpFirstCandidateSub, result.lpCharRect);
   CLogFile::Printf("COcrDetection::getFirstOcrResult end");
   return 0;
 }
@@ -295,16 +306,8 @@ int32_t COcrDetection::getNextOcrResult(VYROCRHANDLE handle, int32_t index, OCRR
     ResetResult(result);
     return -2;
   }
-  const bool dropSpaces = m_Param.bRemoveSpace != 0;
-  uint16_t stored = 0;
-  for (uint16_t i = 0; i < length && stored < count; ++i) {
-    const VYROCRCHAR& ch = answer.lpChars[i];
-    if (ch.byCode == '\0') break;
-    if (dropSpaces && ch.byCode == ' ') continue;
-    result.lpSecondCandidate[stored] = ch.byCode;
-    result.lpSecondCandidateSub[stored] = ch.byScore;
-    ++stored;
-  }
+  CopyCharacters(answer, length, m_Param.bRemoveSpace != 0, count, result.lpSecondCandidate,
+                 result.lpSecondCandidateSub, nullptr);
   CLogFile::Printf("COcrDetection::getNextOcrResult end");
   return 0;
 }
