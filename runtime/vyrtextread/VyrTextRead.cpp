@@ -22,7 +22,16 @@ struct Handle {
   std::vector<VYROCRCHAR> second;
 };
 
+// The calling thread's last failure, in the static TLS block on POSIX
+// (initial-exec): the reader is loaded and freed page after page, and a
+// block the loader made on a thread's first use would leave the host's
+// threads a TLS vector entry of a freed module, which the leak checker
+// scans as a garbage range at exit.
+#ifdef _WIN32
 thread_local int32_t g_lastError = VYROCR_OK;
+#else
+thread_local int32_t g_lastError __attribute__((tls_model("initial-exec"))) = VYROCR_OK;
+#endif
 
 vyrrt::HandleTable<Handle>& Handles() {
   static vyrrt::HandleTable<Handle> table(0x0C7);
