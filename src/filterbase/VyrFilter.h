@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "filterbase/ProcessList.h"
@@ -36,6 +37,8 @@
 #include "imageops/libraries/VyrDetectColorOrGrayThresholdBuilder.h"
 #include "imageops/libraries/VyrDetectSize.h"
 #include "imageops/libraries/VyrEdge.h"
+#include "imageops/libraries/OcrDetection.h"
+#include "imageops/libraries/VyrAddonFilter.h"
 #include "imageops/libraries/VyrEraseBackPage.h"
 #include "imageops/libraries/VyrReduceMoire.h"
 #include "settings/VyrImageSetting.h"
@@ -519,6 +522,40 @@ class CVyrFilter {
                                CVyrImageRasterAndInformation& image);
   bool IsAddDummyBlackBackground(CVyrImageRasterAndInformation& image);
   // The cut-out's normal path (steps/VyrFilterCutOut.cpp).
+  // The whole-page steps of text and imprint (steps/VyrFilterOcr.cpp,
+  // VyrFilterAddon.cpp, VyrFilterAbc.cpp, VyrFilterTextEnhancement.cpp,
+  // VyrFilterImageMask.cpp).
+  bool OcrDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                    uint32_t driverSource, uint32_t side);
+  // The detector's parameters: the host's OCR area block of the page's
+  // window, its rectangle from MUD to pixels; all 0 without a block.
+  OCR_DETECTION_PARAM OcrDetectionParam(const CVyrImageRasterAndInformation& image, uint32_t mud) const;
+  bool AddonFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                   uint32_t driverSource, uint32_t side);
+  // The composition of imprinted entry (head, layer) from the stored
+  // imprinter blocks of `source`; false for a head and layer past the
+  // blocks, an unknown format, rotation or font size.
+  bool SetAddonParameter(VYRADDONCOMPOSITION& record, CVyrImageRasterAndInformation& image, uint32_t source,
+                         VYRIMAGEINFO* bitmap, int32_t head, int32_t layer, const char* text, size_t textLength);
+  bool ABCFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                 uint32_t driverSource, uint32_t side);
+  // The ABC class of a Y resolution: 0 below 150 dpi ... 6 at 600; -1 above.
+  static int32_t ABCResolutionClass(uint32_t yResolution);
+  // The ABC filter's record for a page `width` pixels wide in `resolutionClass`.
+  static VYRPIXABCFILTER ABCParameter(uint32_t width, int32_t resolutionClass, int32_t line, int32_t stepHigh,
+                                      int32_t stepLow);
+  // The slice of KOV2 and FTF from a threshold table's value: 255 - t, never 0.
+  static uint32_t TextEnhancementSlice(uint8_t table) { return table == 255 ? 1 : 255u - table; }
+  bool TextEnhancementFilter(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                             uint32_t driverSource, uint32_t side);
+  bool ImageMaskDetect(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                       uint32_t driverSource, uint32_t side);
+  bool ImageMaskDelete(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                       uint32_t driverSource, uint32_t side);
+  // The image mask's rotation flag: the window's and the page's turns
+  // together are not a whole number of turns.
+  bool ImageMaskRotationFlag(CVyrImageRasterAndInformation& image, uint32_t scannerSource, uint32_t driverSource);
+
   bool CutOut_Normal(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                      uint32_t driverSource, uint32_t side);
 
@@ -584,6 +621,9 @@ class CVyrFilter {
   // The resolution converters, per side and window, kept until a
   // conversion of the window's image has used them.
   CVyrWindowTable<CVyrResCon> m_ResCon;
+  // The OCR detector, made by the first page that reads a field and kept
+  // for the filter's life.
+  std::unique_ptr<COcrDetection> m_pOcrDetection;
   CVyrWindowTable<CVyrReduceMoire> m_ReduceMoire;
   // The binarisers and edge emphasisers, per side and window, kept for the
   // scan: their records carry the library's state from band to band.

@@ -12,6 +12,7 @@
 
 #include "filters/VyrEditPageFilter.h"
 #include "foundation/log/LogFile.h"
+#include "settings/VyrSetting.h"
 
 namespace {
 
@@ -97,6 +98,18 @@ bool CVyrEditPageFilter::DetectMocr(CVyrImageRasterAndInformation& image, uint32
   return true;
 }
 
+// ------------------------------------------------------------ whole-page steps of the band filter
+
+// The page filter runs them with the scanner's and the driver's settings.
+bool CVyrEditPageFilter::TextEnhancementFilter_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                                    uint32_t side) {
+  return TextEnhancementFilter(image, imageStatus, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side);
+}
+
+bool CVyrEditPageFilter::OcrDetection_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) {
+  return OcrDetection(image, imageStatus, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side);
+}
+
 // ------------------------------------------------------------ steps still to come
 
 #define VYR_PENDING_PAGE_STEP(Step, Id)                                                     \
@@ -109,13 +122,11 @@ VYR_PENDING_PAGE_STEP(BlankPageDetection, ProcessList_BlankPageDetection)
 VYR_PENDING_PAGE_STEP(DetectBarcode, ProcessList_DetectBarcode)
 VYR_PENDING_PAGE_STEP(RecognizeTextOrientation, ProcessList_RecognizeTextOrientation)
 VYR_PENDING_PAGE_STEP(RecognizePatchcode, ProcessList_RecognizePatchcode)
-VYR_PENDING_PAGE_STEP(TextEnhancementFilter_Page, ProcessList_TextEnhancementFilter)
 VYR_PENDING_PAGE_STEP(EmberyFilter, ProcessList_EmberyFilter)
 VYR_PENDING_PAGE_STEP(RotationFilter, ProcessList_RotationFilter)
 VYR_PENDING_PAGE_STEP(IsolateNotchErase_Page, ProcessList_IsolateNotchComplement)
 VYR_PENDING_PAGE_STEP(DetectHole_Page, ProcessList_DetectHole)
 VYR_PENDING_PAGE_STEP(DeleteHole_Page, ProcessList_DeleteHole)
-VYR_PENDING_PAGE_STEP(OcrDetection_Page, ProcessList_OcrDetection)
 VYR_PENDING_PAGE_STEP(ChangeBackgroundColorToBlack, ProcessList_ChangeBackgroundColorToBlack)
 
 #undef VYR_PENDING_PAGE_STEP

@@ -32,7 +32,8 @@ const std::vector<std::string> kDebugNames = {
 
 // The page steps whose work comes later: until then each asks its state
 // and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kPageStepsNotBuiltYet = {23, 28, 29, 31, 32, 33, 34, 35, 36, 43, 44, 53, 55};
+// 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
+const std::set<int> kPageStepsNotBuiltYet = {23, 28, 29, 31, 32, 33, 34, 35, 36, 43, 44, 55};
 
 struct PageFilterTest : ::testing::Test {
   void SetUp() override { PrepareModel(m); }
@@ -87,6 +88,8 @@ struct Wanted {
 };
 
 int kBarcodeRequest = 1;
+// The host's OCR area block: the whole page, every class.
+OCR_DETECTION_PARAM kOcrRequest;
 
 const Wanted kWanted[] = {
     {23, [](FilterModel& m) { m.Driver().nNotchIsolateComplement = 0x10; }},
@@ -105,7 +108,7 @@ const Wanted kWanted[] = {
     {38, [](FilterModel&) {}},
     {43, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
     {44, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
-    {53, [](FilterModel& m) { m.SetRecordPointer(D, F, 0, ff::kDetectOcrInfo.offset, &kBarcodeRequest); }},
+    {53, [](FilterModel& m) { m.SetRecordPointer(D, F, 0, ff::kDetectOcrInfo.offset, &kOcrRequest); }},
     {55, [](FilterModel&) {}},
 };
 
@@ -129,8 +132,11 @@ TEST(PageStepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
     const CVyrEditPageFilter::PageStep step = filter.ChangeListToFuncPtr(wanted.id);
     ASSERT_NE(step, nullptr);
     ASSERT_TRUE((filter.*step)(*page, COMPLETE_IMAGE, 0)) << wanted.id;
-    EXPECT_EQ(Bytes(*page), bytes) << wanted.id;
-    EXPECT_TRUE(std::equal(std::begin(states), std::end(states), page->m_nProcessFlag)) << wanted.id;
+    // A step still to come leaves the page alone; a built one may work on it.
+    if (kPageStepsNotBuiltYet.count(wanted.id) != 0) {
+      EXPECT_EQ(Bytes(*page), bytes) << wanted.id;
+      EXPECT_TRUE(std::equal(std::begin(states), std::end(states), page->m_nProcessFlag)) << wanted.id;
+    }
     bool unavailable = false;
     bool exitOnly = false;  // a step that cannot be wanted: it only said it did not run
     for (const auto& line : log.Lines()) {
@@ -166,6 +172,8 @@ std::vector<std::string> StepExits(const vyrtest::LogCapture& log) {
     if (text.rfind("CVyrEditPageFilter::", 0) == 0 && exit != std::string::npos) {
       steps.push_back(text.substr(20, exit - 20));
     }
+    // The band filter's own steps the page filter runs name themselves.
+    if (text.rfind("CVyrFilter::", 0) == 0 && exit != std::string::npos) steps.push_back(text.substr(12, exit - 12));
   }
   return steps;
 }
@@ -180,7 +188,7 @@ TEST_F(PageFilterTest, APageWalksTheNineStepsAndIsPushedAsItIs) {
   EXPECT_EQ(page, nullptr) << "the page was handed on";
   EXPECT_EQ(StepExits(log), (std::vector<std::string>{"ColorSaturation", "BlankPageDetection", "DetectBarcode",
                                                       "DetectMocr", "RecognizeTextOrientation", "RecognizePatchcode",
-                                                      "TextEnhancementFilter_Page", "EmberyFilter", "RotationFilter"}));
+                                                      "TextEnhancementFilter", "EmberyFilter", "RotationFilter"}));
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter start"));
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter end"));
   auto images = delivered.Take();

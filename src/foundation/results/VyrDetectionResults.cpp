@@ -18,19 +18,22 @@ size_t DETECTMICRRESULT::TextLength() const {
   return length;
 }
 
-size_t MaskMicrText(const DETECTMICRRESULT& record, char* out, size_t outSize) {
+size_t MaskBankText(const char* text, size_t length, char* out, size_t outSize) {
   constexpr size_t kKeptCharacters = 4;
   if (out == nullptr || outSize == 0) {
     return 0;
   }
-  const size_t length = record.TextLength();
   const size_t written = length < outSize - 1 ? length : outSize - 1;
   // The kept tail is taken from the end of the whole text, so a cut output
   // still never shows more than the last four characters.
   const size_t firstKept = length > kKeptCharacters ? length - kKeptCharacters : length;
   for (size_t i = 0; i < written; ++i) {
-    out[i] = i >= firstKept ? record.szText[i] : '*';
+    out[i] = i >= firstKept ? text[i] : '*';
   }
   out[written] = '\0';
   return written;
+}
+
+size_t MaskMicrText(const DETECTMICRRESULT& record, char* out, size_t outSize) {
+  return MaskBankText(record.szText, record.TextLength(), out, outSize);
 }

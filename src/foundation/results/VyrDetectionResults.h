@@ -183,6 +183,8 @@ struct DETECTMICRRESULT : CVyrPlainResult<DETECTMICRRESULT> {
 // replaced by '*'. A text of four characters or fewer is masked whole.
 // Writes at most outSize bytes including the NUL; answers the masked length.
 size_t MaskMicrText(const DETECTMICRRESULT& record, char* out, size_t outSize);
+// The same masking of any bank text of `length` characters.
+size_t MaskBankText(const char* text, size_t length, char* out, size_t outSize);
 
 // The answer to a continue-scan question.
 struct SCANNINGRESULT {
