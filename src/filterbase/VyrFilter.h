@@ -408,6 +408,8 @@ class CVyrFilter {
   // with an empty margin result; no step reaches it
   // (steps/VyrFilterCutOut.cpp).
   bool CardCutOut(CVyrImageRasterAndInformation& image, uint32_t source, uint32_t driverSource);
+  bool CutOut_ImageModification(CVyrImageRasterAndInformation& image, uint32_t bandStatus, uint32_t source,
+                                uint32_t side);
   // A black border of the host's (or the registry's) width in MUD around
   // the page, its margin result kept (steps/VyrFilterDummyBorder.cpp).
   bool AddDummyBlackBackground(CVyrImageRasterAndInformation& image);

@@ -54,6 +54,7 @@ constexpr Field kLeftMargin = {176, kFilterSettingsV1};
 constexpr Field kRightMargin = {180, kFilterSettingsV1};
 constexpr Field kEmberyFilter = {184, kFilterSettingsV1};
 constexpr Field kAddDummyBlackBackground = {200, kFilterSettingsV1};
+constexpr Field kPaperAreaULY = {208, kFilterSettingsV1};  // MUD
 constexpr Field kSliceOfGrayBinary = {220, kFilterSettingsV1};
 constexpr Field kPictureMode = {252, kFilterSettingsTransfer};
 constexpr Field kCoverOpenScan = {260, kFilterSettingsWarp};

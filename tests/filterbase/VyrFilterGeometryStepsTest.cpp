@@ -642,6 +642,50 @@ TEST_F(Geometry, ACardIsCutToThePartOfItsRectangleInsideTheImage) {
   EXPECT_EQ(outside.GetWidth(), 16u);
 }
 
+// A card cut to its rectangle goes back into a page of the window's
+// length, below the host's paper-area offset, on the side's background.
+TEST_F(Geometry, ACardIsSetBackIntoAPageOfTheWindowsLengthBelowThePaperAreaOffset) {
+  ASSERT_TRUE(filter.SetBackGroundAverage(0, Background(0x66, 0, 0, 0, 8)));
+  // Window 100 x 200 pixels at 300 dpi; paper-area offset 40 MUD (10 lines).
+  m.SetResolution(D, F, 0, 300, 300);
+  m.SetArea(D, F, 0, 0, 0, 400, 800);
+  m.SetRecordWord(D, F, 0, 208, 40);
+  CVyrImageRasterAndInformation image;
+  MakeImage(image, 100, 80, 8);
+  SetKeys(image, 0, 0);
+  const std::vector<uint8_t> before = Bytes(image);
+  SetAutoSize(image, 40, 80, 200, 200);  // 50 x 50 pixels from (10, 20)
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.CutOut_ImageModification(image, 3, 1, 0));
+  ASSERT_EQ(image.GetWidth(), 50u);
+  ASSERT_EQ(image.GetHeight(), 200u);
+  EXPECT_EQ(image.GetPtr()[0], 0x66);
+  EXPECT_EQ(image.GetPtr()[9 * 50 + 49], 0x66);
+  EXPECT_EQ(image.GetPtr()[10 * 50], before[20 * 100 + 10]);
+  EXPECT_EQ(image.GetPtr()[59 * 50 + 49], before[69 * 100 + 59]);
+  EXPECT_EQ(image.GetPtr()[60 * 50], 0x66);
+  EXPECT_EQ(image.GetPtr()[199 * 50 + 49], 0x66);
+  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_ImageModification parameters: targetWidth=50, targetHeight=200, "
+                           "ulx=0, uly=40, newWidth=50, newHeight=200, newULY=10"));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_ImageModification end"));
+  // A 1-bit page and a part of an image are left; a card outside fails.
+  CVyrImageRasterAndInformation bits, part, outside;
+  MakeImage(bits, 16, 8, 1);
+  SetAutoSize(bits, 0, 0, 40, 40);
+  ASSERT_TRUE(filter.CutOut_ImageModification(bits, 3, 1, 0));
+  EXPECT_EQ(bits.GetWidth(), 16u);
+  MakeImage(part, 16, 8, 8);
+  SetAutoSize(part, 0, 0, 40, 40);
+  ASSERT_TRUE(filter.CutOut_ImageModification(part, 2, 1, 0));
+  EXPECT_EQ(part.GetWidth(), 16u);
+  MakeImage(outside, 16, 8, 8);
+  SetKeys(outside, 0, 0);
+  SetAutoSize(outside, -400, 0, 200, 40);
+  EXPECT_FALSE(filter.CutOut_ImageModification(outside, 3, 1, 0));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CutOut_ImageModification, CardCutOut is failed"));
+  EXPECT_EQ(outside.GetWidth(), 16u);
+}
+
 // ------------------------------------------------------------ enlarge
 
 TEST(VyrEnlarge, TheCopiedPartIsCentredAndTheNewAreaFilled) {

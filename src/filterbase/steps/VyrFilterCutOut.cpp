@@ -16,6 +16,7 @@
 #include <new>
 
 #include "filterbase/VyrFilter.h"
+#include "filterbase/VyrFilterSettingsFields.h"
 #include "filterbase/steps/VyrEnlarge.h"
 #include "foundation/log/LogFile.h"
 #include "settings/VyrSetting.h"
@@ -179,5 +180,61 @@ bool CVyrFilter::CardCutOut(CVyrImageRasterAndInformation& image, uint32_t, uint
   image.SetMarginResult(&none);
   image.SetProcessFlag(ProcessList_CardCutOut, VYR_PROCESS_DONE);
   CLogFile::Printf("CVyrFilter::CardCutOut end");
+  return true;
+}
+
+// A card fed under a larger window: cut to its rectangle, then set back into
+// a page of the window's length, the card below the host's paper-area
+// offset and the rest the side's background. Only 8- and 24-bit pages of a
+// complete image are changed. No step takes this path (IsCardCutOut
+// answers false); the class offers it.
+bool CVyrFilter::CutOut_ImageModification(CVyrImageRasterAndInformation& image, uint32_t bandStatus, uint32_t source,
+                                          uint32_t side) {
+  CLogFile::Printf("CVyrFilter::CutOut_ImageModification start");
+  const uint32_t bpp = image.GetBpp();
+  if ((bpp != 8 && bpp != 24) || bandStatus != kBandStatusComplete) {
+    CLogFile::Printf("CVyrFilter::CutOut_ImageModification no cutout");
+    return true;
+  }
+  const ImageKeys keys = KeysOf(image);
+  const int64_t windowYres = m_pSetting->GetYResolution(CVyrSetting::DRIVER, keys.Side(), keys.Window());
+  const int64_t mud = m_pSetting->GetMUD();
+  const int64_t yres = image.GetYResolution();
+  if (windowYres == 0 || mud == 0 || yres == 0) {
+    LogError("CVyrFilter::CutOut_ImageModification, srcyres == 0 || mud == 0 || yres == 0");
+    return false;
+  }
+  if (!CardCutOut(image, source, CVyrSetting::DRIVER)) {
+    LogError("CVyrFilter::CutOut_ImageModification, CardCutOut is failed");
+    return false;
+  }
+  const int64_t width = image.GetWidth();
+  const int64_t length = image.GetHeight();
+  const int64_t targetHeight =
+      int64_t{m_pSetting->GetLengthInPixels(CVyrSetting::DRIVER, keys.Side(), keys.Window())} * yres / windowYres;
+  const int64_t uly = std::max<int64_t>(
+      static_cast<int32_t>(filterfields::Word(*m_pSetting, CVyrSetting::DRIVER, GetFolioSide(image), keys.Window(),
+                                               filterfields::kPaperAreaULY)), 0);
+  const int64_t newULY = uly * yres / mud;
+  const int64_t newHeight = std::max(targetHeight, newULY + length);
+  CLogFile::Printf(
+      "CVyrFilter::CutOut_ImageModification parameters: targetWidth=%d, targetHeight=%d, ulx=%d, uly=%d, "
+      "newWidth=%d, newHeight=%d, newULY=%d",
+      static_cast<int32_t>(width), static_cast<int32_t>(targetHeight), 0, static_cast<int32_t>(uly),
+      static_cast<int32_t>(width), static_cast<int32_t>(newHeight), static_cast<int32_t>(newULY));
+  if (newHeight == length && newULY == 0) {
+    CLogFile::Printf("CVyrFilter::CutOut_ImageModification no cutout");
+    return true;
+  }
+  CVyrEnlarge enlarge;
+  enlarge.m_MUD = static_cast<uint32_t>(mud);
+  enlarge.m_FillValue = GetFillValue(image, side, keys.Window());
+  if (newHeight > INT32_MAX ||
+      !enlarge.Enlarge(image, static_cast<int32_t>(width), static_cast<int32_t>(length), 0, 0,
+                       static_cast<int32_t>(width), static_cast<int32_t>(newHeight), static_cast<int32_t>(newULY))) {
+    LogError("CVyrFilter::CutOut_ImageModification, Enlarge is failed");
+    return false;
+  }
+  CLogFile::Printf("CVyrFilter::CutOut_ImageModification end");
   return true;
 }
