@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9, 25};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -194,7 +194,19 @@ const Wanted kWanted[] = {
        MakeImage(page, 16, 20, 1);  // the dot erasers clean 1-bit pages
      }},
     {24, [](FilterModel&, CVyrImageRasterAndInformation&) {}},
-    {25, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nDeskew = kDeskewAsked; }},
+    {25,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       // A level page with its corners (MUD 1200 at 300 dpi), turned by
+       // nothing and kept at its paper's size.
+       m.Driver().nDeskew = kDeskewAsked;
+       m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
+       DETECTSLANTRESULT slant;
+       slant.UpperLeft = {0, 0}, slant.UpperRight = {64, 0}, slant.LowerLeft = {0, 80}, slant.LowerRight = {64, 80};
+       slant.SlantVector = {1200, 0};
+       page.SetDetectSlantResult(&slant);
+       AUTOSIZERESULT autoSize;
+       page.SetAutoSizeResult(&autoSize);
+     }},
 };
 
 TEST(StepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
