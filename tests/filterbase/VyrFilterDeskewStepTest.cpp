@@ -42,6 +42,8 @@ class DeskewStep : public ::testing::Test {
   // A sheet at `degrees` with the corners its detection found, in MUD.
   scansim::SlantedSheet Sheet(double degrees, bool colour = false) {
     scansim::SlantedSheet sheet = scansim::MakeSlantedSheet(scansim::SmallSlantedSheetSpec(degrees, colour));
+    const CVyrImageRasterAndInformation fresh;  // a new page: no step done yet
+    std::memcpy(page.m_nProcessFlag, fresh.m_nProcessFlag, sizeof(page.m_nProcessFlag));
     LoadImage(page, sheet.image);
     SetKeys(page, 0, 0);
     DETECTSLANTRESULT slant;
@@ -80,14 +82,22 @@ class DeskewStep : public ::testing::Test {
   CVyrImageRasterAndInformation page;
 };
 
-// Paper (above 200) two pixels inside every edge, the whole way along.
+// Paper two pixels inside every edge, the whole way along, but where the
+// sheet's dark marks touch the edges (60 pixels of the left and right
+// edges a third of the way down, of the top and bottom two thirds across).
 void ExpectPaperToTheEdges(CVyrImageRaster& image) {
   const uint32_t w = image.GetWidth(), h = image.GetHeight();
+  const auto nearMark = [](uint32_t at, uint32_t mark) { return at + 34 > mark && at < mark + 34; };
   int dark = 0;
-  for (uint32_t y = 2; y + 2 < h; y += 7) dark += (SampleAt(image, 2, y) < 150) + (SampleAt(image, w - 3, y) < 150);
-  for (uint32_t x = 2; x + 2 < w; x += 7) dark += (SampleAt(image, x, 2) < 150) + (SampleAt(image, x, h - 3) < 150);
-  // The sheet's edge marks touch the edges; a few samples may land on one.
-  EXPECT_LT(dark, 12);
+  for (uint32_t y = 2; y + 2 < h; ++y) {
+    if (nearMark(y, h / 3)) continue;
+    dark += (SampleAt(image, 2, y) < 150) + (SampleAt(image, w - 3, y) < 150);
+  }
+  for (uint32_t x = 2; x + 2 < w; ++x) {
+    if (nearMark(x, 2 * w / 3)) continue;
+    dark += (SampleAt(image, x, 2) < 150) + (SampleAt(image, x, h - 3) < 150);
+  }
+  EXPECT_EQ(dark, 0);
 }
 
 TEST_F(DeskewStep, TurnsASlantedSheetStraightAndCutsItToThePaper) {
@@ -211,7 +221,7 @@ TEST_F(DeskewStep, ABinaryPageIsRefused) {
   page.SetDetectSlantResult(&slant);
   vyrtest::LogCapture log;
   EXPECT_FALSE(Run());
-  EXPECT_TRUE(log.Contains("deskew for Bpp = 1 is not implemented"));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter, deskew for Bpp = 1 is not implemented"));
   EXPECT_NE(page.GetProcessFlag(ProcessList_DeskewAndAutoSizeCut), uint32_t{VYR_PROCESS_DONE});
 }
 
@@ -261,7 +271,7 @@ TEST_F(DeskewStep, TheBinarisingSliceGoesThroughTheScannersGreenTable) {
   EXPECT_FALSE(filter->GetDeskewBinarizeSlice(page, slice));  // not 256 entries
   page.m_AssistantInformation.nProcessedGamma = NO_GAMMA_PROCESSED;
   EXPECT_FALSE(filter->GetDeskewBinarizeSlice(page, slice));
-  EXPECT_TRUE(log.Contains("Invalid Gamma Parameter!"));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter, Invalid Gamma Parameter!"));
 }
 
 TEST_F(DeskewStep, TheSlantRemovalPathStraightensASheet) {

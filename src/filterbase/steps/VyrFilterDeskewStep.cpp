@@ -32,8 +32,6 @@ constexpr int32_t kLeastCornerSpan = 64;
 // The base type the deskew logs: a turn by four corners.
 constexpr int32_t kDeskewBaseType = 3;
 
-const char* TrueFalse(bool value) { return value ? "true" : "false"; }
-
 // Every use of the slant-removal library goes through this lock: the
 // library keeps one state for the process.
 std::mutex& SkewfixLock() {
