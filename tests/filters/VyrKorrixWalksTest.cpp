@@ -37,6 +37,8 @@ std::string StepOfLine(const std::string& text) {
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
+  // The deskew names itself when it has run (a folio half is always deskewed).
+  if (text == "CVyrFilter::DeskewAndAutoSizeCut end") return "CVyrFilter::DeskewAndAutoSizeCut";
   // The sRGB step names itself when it declines a page that is not colour.
   if (text.rfind("CVyrFilter::SRGBConversion, SRGBConversion is canceled", 0) == 0) return "CVyrFilter::SRGBConversion";
   return "";
@@ -310,6 +312,21 @@ class Walks : public ::testing::Test {
     SetKeys(band, static_cast<int32_t>(side), 0);
     ASSERT_TRUE(filter.SetImageToEditImageFilter(band, side));
   }
+  // A folio half is always deskewed: it comes with the corners its band
+  // corrections found (the whole 16 x 8 page at 300 dpi, too close to turn)
+  // and a window of its own size, to which it is cut.
+  void LoadFolioHalf(CVyrFilter& filter, uint32_t side) {
+    m.SetResolution(D, side, 0, 300, 300);
+    m.SetArea(D, side, 0, 0, 0, 64, 32);
+    CVyrImageRasterAndInformation band;
+    MakeImage(band, 16, 8, 8);
+    SetKeys(band, static_cast<int32_t>(side), 0);
+    DETECTSLANTRESULT slant;
+    slant.UpperRight = {64, 0}, slant.LowerLeft = {0, 32}, slant.LowerRight = {64, 32};
+    slant.SlantVector = {1200, 0};
+    band.SetDetectSlantResult(&slant);
+    ASSERT_TRUE(filter.SetImageToEditImageFilter(band, side));
+  }
   bool Exists(const std::string& name) const { return vyr::platform::FileExists(temp.File(name)); }
   // The bitmaps in the temporary folder (the registry sandbox lives there too).
   size_t FileCount() const {
@@ -473,8 +490,8 @@ TEST_F(Walks, FolioWalkJoinsBothHalvesIntoOnePage) {
   m.Driver().dwFlags8 |= kFlag8Folio;
   m.SetFilterValue("DebugIndividualFilteringImage", 4);
   TestKorrix filter(&m.Model());
-  Load(filter, 0);
-  Load(filter, 1);
+  LoadFolioHalf(filter, 0);
+  LoadFolioHalf(filter, 1);
   CVyrImageRasterAndInformation out;
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
@@ -534,8 +551,8 @@ TEST_F(Walks, FolioHalvesAgreeOnModeAndResolution) {
     filter.modes[1] = c.back;
     filter.dpi[0] = 300;
     filter.dpi[1] = 600;
-    Load(filter, 0);
-    Load(filter, 1);
+    LoadFolioHalf(filter, 0);
+    LoadFolioHalf(filter, 1);
     CVyrImageRasterAndInformation out;
     ASSERT_TRUE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
     EXPECT_EQ(filter.joinedModes, std::make_pair(c.joint, c.joint)) << c.front << " " << c.back;
@@ -550,8 +567,8 @@ TEST_F(Walks, FolioHalvesThatDisagreeOnDetectionFail) {
   m.Driver().dwFlags8 |= kFlag8Folio;
   FolioFilter filter(&m.Model());
   filter.modes[0] = 3;  // the back has no result
-  Load(filter, 0);
-  Load(filter, 1);
+  LoadFolioHalf(filter, 0);
+  LoadFolioHalf(filter, 1);
   CVyrImageRasterAndInformation out;
   vyrtest::LogCapture log;
   EXPECT_FALSE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
