@@ -40,12 +40,12 @@ class DeskewStep : public ::testing::Test {
     filter->SetWindowCount(1, 1);
   }
   // A sheet at `degrees` with the corners its detection found, in MUD.
-  scansim::SlantedSheet Sheet(double degrees, bool colour = false) {
+  scansim::SlantedSheet Sheet(double degrees, bool colour = false, int32_t side = 0) {
     scansim::SlantedSheet sheet = scansim::MakeSlantedSheet(scansim::SmallSlantedSheetSpec(degrees, colour));
     const CVyrImageRasterAndInformation fresh;  // a new page: no step done yet
     std::memcpy(page.m_nProcessFlag, fresh.m_nProcessFlag, sizeof(page.m_nProcessFlag));
     LoadImage(page, sheet.image);
-    SetKeys(page, 0, 0);
+    SetKeys(page, side, 0);
     DETECTSLANTRESULT slant;
     slant.UpperLeft = Units(sheet.leftTop);
     slant.UpperRight = Units(sheet.rightTop);
@@ -304,6 +304,62 @@ TEST_F(DeskewStep, TheSlantRemovalPathServesTwoThreads) {
   EXPECT_TRUE(first);
   EXPECT_TRUE(next);
   EXPECT_EQ(Bytes(page), Bytes(copy));
+}
+
+// Two sides joined as a folio page, the front in the left half: the back is
+// the right-hand page, the front the left-hand one.
+class FolioDeskew : public DeskewStep {
+ protected:
+  FolioDeskew() {
+    for (uint32_t side : {F, B}) {
+      m.Driver(side).dwFlags8 |= kFlag8Folio;
+      m.Driver(side).lpFolioSetting = &element;
+      m.Driver(side).nFolioSettingCount = 1;
+    }
+    element.nFeederType = 0;
+    element.bPutFrontSideInRightSide = 0;
+  }
+  ~FolioDeskew() override {
+    for (uint32_t side : {F, B}) {
+      m.Driver(side).lpFolioSetting = nullptr;
+      m.Driver(side).nFolioSettingCount = 0;
+    }
+  }
+  FOLIOSETTING element;
+};
+
+TEST_F(FolioDeskew, ALeftHandPageTurnsAboutItsRightTopAndIsCutFromTheLeft) {
+  // The paper's right-top lands at the page's right-top (1200, 0): the
+  // paper lies in columns 200 to 1200, and a window 800 pixels wide cut
+  // from the left keeps paper only.
+  m.SetResolution(D, F, 0, 300, 300);
+  m.SetArea(D, F, 0, 0, 0, 3200, 4000);
+  Sheet(2, false, 0);
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(page.GetWidth(), 800u);
+  EXPECT_EQ(page.GetHeight(), 1000u);
+  for (uint32_t x : {5u, 400u, 794u}) {
+    EXPECT_GT(SampleAt(page, x, 6), 200) << x;
+    EXPECT_GT(SampleAt(page, x, 995), 200) << x;
+  }
+  EXPECT_EQ(page.GetProcessFlag(ProcessList_DeskewAndAutoSizeCut), uint32_t{VYR_PROCESS_DONE});
+}
+
+TEST_F(FolioDeskew, TheSlantRemovalPathMirrorsALeftHandPageAndBack) {
+  AskAutoSize();
+  m.SetReadControl(D, B, 0, CVyrDefineScanModeData::AutoSize, 1);
+  Sheet(3, false, 0);
+  ASSERT_TRUE(filter->SkewfixDeskewAndAutosize(page, true, true));
+  EXPECT_NEAR(page.GetWidth(), 1000, 2);
+  EXPECT_NEAR(page.GetHeight(), 1400, 2);
+  for (uint32_t x : {20u, 500u}) {
+    EXPECT_GT(SampleAt(page, x, 30), 200) << x;
+    EXPECT_GT(SampleAt(page, page.GetWidth() - x, page.GetHeight() - 30), 200) << x;
+  }
+  // The sheet's top edge mark, two thirds across, is there again, not a
+  // third across: the page was mirrored back.
+  EXPECT_LT(SampleAt(page, 2 * page.GetWidth() / 3, 4), 100);
+  EXPECT_GT(SampleAt(page, page.GetWidth() / 3, 4), 200);
 }
 
 }  // namespace
