@@ -289,6 +289,17 @@ TEST_F(DeskewStep, TheSlantRemovalPathStraightensASheet) {
   }
 }
 
+TEST_F(DeskewStep, TheSlantRemovalPathWithoutAutoSizeCutsToTheWindow) {
+  m.SetResolution(D, F, 0, 300, 300);
+  m.SetArea(D, F, 0, 0, 0, 3200, 4000);  // 800 x 1000 pixels
+  Sheet(-3);
+  ASSERT_TRUE(filter->SkewfixDeskewAndAutosize(page, true, false));
+  EXPECT_EQ(page.GetWidth(), 800u);
+  EXPECT_EQ(page.GetHeight(), 1000u);
+  for (uint32_t x : {10u, 400u, 790u}) EXPECT_GT(SampleAt(page, x, 500), 200) << x;
+  EXPECT_EQ(page.GetDetectSlantResult()->UpperLeft.x, 0);
+}
+
 TEST_F(DeskewStep, TheSlantRemovalPathServesTwoThreads) {
   AskAutoSize();
   TestFilter second(&m.Model());

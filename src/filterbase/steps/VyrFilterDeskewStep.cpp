@@ -357,7 +357,9 @@ bool CVyrFilter::SkewfixDeskewAndAutosize(CVyrImageRasterAndInformation& image, 
       LogError("CRemSlant::IpFunc, !m_lpfnModeSet");
       result = -1;
     } else {
-      removal.SetMode(image, true);
+      // With auto size the library reports the paper's size, to which the
+      // page is then cut; else the page's own, and the window cut follows.
+      removal.SetMode(image, autoSize);
       removal.m_ModeValue = GetSkewfixSlice(image);
       result = removal.IpFunc(straight, image);
       if (result >= 0) {
