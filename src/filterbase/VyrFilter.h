@@ -172,6 +172,30 @@ class CVyrFilter {
   bool CVyrFilterDeskewAndAutoSizeCutFilter_SetDetectResult(CVyrImageRasterAndInformation& image, uint32_t paperCx,
                                                             uint32_t paperCy, bool deskew, bool autoSize, bool folio);
 
+  // ---- the deskew step (steps/VyrFilterDeskewStep.cpp) ----
+  // Turns the page straight by its trimmed corners and rewrites its
+  // results and location; with auto size the page keeps the turned paper's
+  // size, else it is cut to the window. False on a failure before the
+  // turn; a library failure of the turn is thrown as its code (the page
+  // then as it was). Unusable corners only cut the page.
+  bool CVyrFilterDeskewAndAutoSizeCutFilter(CVyrImageRasterAndInformation& image, bool deskew, bool autoSize);
+  // Cuts the page to the host's window (a left-hand page from its left
+  // side), then to the window's length; false for a zero MUD or
+  // resolution or a window the page cannot hold.
+  bool CVyrFilterDeskewAndAutoSizeCutFilter_CutOut(CVyrImageRasterAndInformation& image, bool rightHand);
+  // The same straightening through the slant-removal library, one page at
+  // a time across the process; no step calls it.
+  bool SkewfixDeskewAndAutosize(CVyrImageRasterAndInformation& image, bool deskew, bool autoSize);
+  // The binarisation slice of a deskew that also binarises: the
+  // brightness's threshold, through the scanner's gamma once GRC is done,
+  // clamped to 1..254; false for an unknown gamma kind or a table that is
+  // not 256 entries.
+  bool GetDeskewBinarizeSlice(CVyrImageRasterAndInformation& image, uint32_t& slice);
+  // The straight page's location: centred in the feed path with auto
+  // size, else in the host's paper area (a left-hand page at its right
+  // edge). False for a zero resolution.
+  bool LocateStraightPage(CVyrImageRasterAndInformation& image, bool autoSize, bool rightHand);
+
   // ---- detection steps (steps/VyrFilterDetect*.cpp, steps/VyrFilterFourPoint.cpp) ----
   // The slant and four-corner detection of a scanner family; true here.
   virtual bool DetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
@@ -577,6 +601,9 @@ class CVyrFilter {
   static ImageKeys KeysOf(const CVyrImageRasterAndInformation& image);
   // The facts the per-image settings questions read.
   static VyrImageFacts FactsOf(const CVyrImageRasterAndInformation& image);
+  // The host's filter settings of the image's DRIVER window; null before
+  // the version that holds the margins and the paper area.
+  const SCANFILTERSETTINGS* HostFilterFieldsOf(const CVyrImageRasterAndInformation& image) const;
   // Side 0 when the image's feeding type is in folio mode, else its side.
   uint32_t GetFolioSide(const CVyrImageRasterAndInformation& image) const;
   // The image's side, exchanged when the host scans the back first.

@@ -139,7 +139,12 @@ struct SCANFILTERSETTINGS {
   int32_t nRightMargin;                                    // 180
   uint8_t reserved184[8];                                  // 184
   void* lpDetectMicrInfo;                                  // 192: kept as the host's value
-  uint8_t reserved200[24];                                 // 200
+  uint8_t reserved200[4];                                  // 200
+  int32_t nPaperAreaULX;                                   // 204: the host's paper area, MUD
+  int32_t nPaperAreaULY;                                   // 208
+  int32_t nPaperAreaWidth;                                 // 212
+  int32_t nPaperAreaHeight;                                // 216
+  uint8_t reserved220[4];                                  // 220
   uint8_t bOwnCustomDropoutColor;                          // 224
   uint8_t bOwnCustomDropoutNewColor;                       // 225
   uint8_t bOwnCustomEmphasisColor;                         // 226
@@ -282,6 +287,9 @@ static_assert(offsetof(SCANFILTERSETTINGS, nTopMargin) == 168);
 static_assert(offsetof(SCANFILTERSETTINGS, nBottomMargin) == 172);
 static_assert(offsetof(SCANFILTERSETTINGS, nLeftMargin) == 176);
 static_assert(offsetof(SCANFILTERSETTINGS, nRightMargin) == 180);
+static_assert(offsetof(SCANFILTERSETTINGS, nPaperAreaULX) == 204);
+static_assert(offsetof(SCANFILTERSETTINGS, nPaperAreaWidth) == 212);
+static_assert(offsetof(SCANFILTERSETTINGS, nPaperAreaHeight) == 216);
 static_assert(offsetof(SCANFILTERSETTINGS, lpDetectMicrInfo) == 192);
 static_assert(offsetof(SCANFILTERSETTINGS, bOwnCustomDropoutColor) == 224);
 static_assert(offsetof(SCANFILTERSETTINGS, bOwnCustomDropoutNewColor) == 225);

@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9, 25};
+const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -37,6 +37,8 @@ std::string StepOfLine(const std::string& text) {
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
+  // The deskew names itself when it has run (a folio half is always deskewed).
+  if (text == "CVyrFilter::DeskewAndAutoSizeCut end") return "CVyrFilter::DeskewAndAutoSizeCut";
   // The sRGB step names itself when it declines a page that is not colour.
   if (text.rfind("CVyrFilter::SRGBConversion, SRGBConversion is canceled", 0) == 0) return "CVyrFilter::SRGBConversion";
   return "";
@@ -194,7 +196,19 @@ const Wanted kWanted[] = {
        MakeImage(page, 16, 20, 1);  // the dot erasers clean 1-bit pages
      }},
     {24, [](FilterModel&, CVyrImageRasterAndInformation&) {}},
-    {25, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nDeskew = kDeskewAsked; }},
+    {25,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       // A level page with its corners (MUD 1200 at 300 dpi), turned by
+       // nothing and kept at its paper's size.
+       m.Driver().nDeskew = kDeskewAsked;
+       m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
+       DETECTSLANTRESULT slant;
+       slant.UpperLeft = {0, 0}, slant.UpperRight = {64, 0}, slant.LowerLeft = {0, 80}, slant.LowerRight = {64, 80};
+       slant.SlantVector = {1200, 0};
+       page.SetDetectSlantResult(&slant);
+       AUTOSIZERESULT autoSize;
+       page.SetAutoSizeResult(&autoSize);
+     }},
 };
 
 TEST(StepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
@@ -296,6 +310,21 @@ class Walks : public ::testing::Test {
     CVyrImageRasterAndInformation band;
     MakeImage(band, 16, 8, 8);
     SetKeys(band, static_cast<int32_t>(side), 0);
+    ASSERT_TRUE(filter.SetImageToEditImageFilter(band, side));
+  }
+  // A folio half is always deskewed: it comes with the corners its band
+  // corrections found (the whole 16 x 8 page at 300 dpi, too close to turn)
+  // and a window of its own size, to which it is cut.
+  void LoadFolioHalf(CVyrFilter& filter, uint32_t side) {
+    m.SetResolution(D, side, 0, 300, 300);
+    m.SetArea(D, side, 0, 0, 0, 64, 32);
+    CVyrImageRasterAndInformation band;
+    MakeImage(band, 16, 8, 8);
+    SetKeys(band, static_cast<int32_t>(side), 0);
+    DETECTSLANTRESULT slant;
+    slant.UpperRight = {64, 0}, slant.LowerLeft = {0, 32}, slant.LowerRight = {64, 32};
+    slant.SlantVector = {1200, 0};
+    band.SetDetectSlantResult(&slant);
     ASSERT_TRUE(filter.SetImageToEditImageFilter(band, side));
   }
   bool Exists(const std::string& name) const { return vyr::platform::FileExists(temp.File(name)); }
@@ -461,8 +490,8 @@ TEST_F(Walks, FolioWalkJoinsBothHalvesIntoOnePage) {
   m.Driver().dwFlags8 |= kFlag8Folio;
   m.SetFilterValue("DebugIndividualFilteringImage", 4);
   TestKorrix filter(&m.Model());
-  Load(filter, 0);
-  Load(filter, 1);
+  LoadFolioHalf(filter, 0);
+  LoadFolioHalf(filter, 1);
   CVyrImageRasterAndInformation out;
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
@@ -522,8 +551,8 @@ TEST_F(Walks, FolioHalvesAgreeOnModeAndResolution) {
     filter.modes[1] = c.back;
     filter.dpi[0] = 300;
     filter.dpi[1] = 600;
-    Load(filter, 0);
-    Load(filter, 1);
+    LoadFolioHalf(filter, 0);
+    LoadFolioHalf(filter, 1);
     CVyrImageRasterAndInformation out;
     ASSERT_TRUE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));
     EXPECT_EQ(filter.joinedModes, std::make_pair(c.joint, c.joint)) << c.front << " " << c.back;
@@ -538,8 +567,8 @@ TEST_F(Walks, FolioHalvesThatDisagreeOnDetectionFail) {
   m.Driver().dwFlags8 |= kFlag8Folio;
   FolioFilter filter(&m.Model());
   filter.modes[0] = 3;  // the back has no result
-  Load(filter, 0);
-  Load(filter, 1);
+  LoadFolioHalf(filter, 0);
+  LoadFolioHalf(filter, 1);
   CVyrImageRasterAndInformation out;
   vyrtest::LogCapture log;
   EXPECT_FALSE(filter.EditImageFilter_IndividualPart(out, COMPLETE_IMAGE, 0, true));

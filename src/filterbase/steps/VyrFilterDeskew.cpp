@@ -7,9 +7,8 @@
 // length, so the margins lie along the sheet's own edges; every product is
 // taken in 64 bits, so no slant part can make a sum wrap. Cost: constant.
 //
-// Not built yet: the step itself (DeskewAndAutoSizeCut stays among the
-// pending steps), its filter, its cut to the window and the slant-removal
-// path: they cut through the geometry steps' cut-out, which comes later.
+// The step itself, its cut to the window and the slant-removal path are in
+// steps/VyrFilterDeskewStep.cpp.
 #include <cmath>
 #include <cstdint>
 

@@ -22,6 +22,4 @@ bool CVyrFilter::RunPendingStep(CVyrImageRasterAndInformation& image, int id, co
     return RunPendingStep(image, Id, "CVyrFilter", #Step);                                              \
   }
 
-VYR_PENDING_STEP(DeskewAndAutoSizeCut, ProcessList_DeskewAndAutoSizeCut)
-
 #undef VYR_PENDING_STEP
