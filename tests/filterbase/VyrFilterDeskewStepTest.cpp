@@ -214,6 +214,24 @@ TEST_F(DeskewStep, CornersTooCloseOnlyCutThePage) {
   EXPECT_EQ(page.GetDetectSlantResult()->UpperRight.x, 63);                   // results stay
 }
 
+// Until the band corrections feed the slant detectors, a page without
+// corners goes on untouched for the cut-out step to cut; the step that
+// needs the corners still refuses to run without them.
+TEST_F(DeskewStep, APageWithoutCornersGoesOnUntilTheDetectorsAreFed) {
+  ASSERT_TRUE(page.CreateImage(64, 64, 8));
+  SetKeys(page, 0, 0);
+  const std::vector<uint8_t> before = Bytes(page);
+  vyrtest::LogCapture log;
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(log.Contains("CVyrFilter::DeskewAndAutoSizeCut, no slant result: the slant detection that feeds this "
+                           "step is not built yet"));
+  EXPECT_EQ(Bytes(page), before);
+  EXPECT_NE(page.GetProcessFlag(ProcessList_CutOut), uint32_t{VYR_PROCESS_DONE});
+  EXPECT_NE(page.GetProcessFlag(ProcessList_DeskewAndAutoSizeCut), uint32_t{VYR_PROCESS_DONE});
+  EXPECT_FALSE(filter->CVyrFilterDeskewAndAutoSizeCutFilter(page, true, false));
+  EXPECT_TRUE(log.Contains("CVyrFilter::CVyrFilterDeskewAndAutoSizeCutFilter, DetectSlantResult is null"));
+}
+
 TEST_F(DeskewStep, ABinaryPageIsRefused) {
   ASSERT_TRUE(page.CreateImage(64, 64, 1));
   SetKeys(page, 0, 0);

@@ -96,6 +96,16 @@ bool CVyrFilter::DeskewAndAutoSizeCut(CVyrImageRasterAndInformation& image, uint
   const ImageKeys keys = KeysOf(image);
   const bool autoSize = m_pSetting->IsAutoSize(kDriverSource, keys.Side(), keys.Window()) &&
                         GetFilterState_AutoSizeCut(image) == FILTERSTATE_NOTYET;
+  // The slant detectors are fed by the family's band corrections, which are
+  // not built yet: until they are, a page reaches this step without
+  // corners, and it goes on as it came (the cut-out step then cuts it to
+  // the window), as it did before this step was built.
+  if (image.IsNullDetectSlantResult()) {
+    CLogFile::Printf("CVyrFilter::DeskewAndAutoSizeCut, no slant result: the slant detection that feeds this step "
+                     "is not built yet");
+    CLogFile::Printf("CVyrFilter::DeskewAndAutoSizeCut exit (state=%s)", GetFilterStateName(FILTERSTATE_NOTSELECTED));
+    return true;
+  }
   // A library failure in the turn comes as its code; the turn left the
   // page, its results and its side data as they were, so the page stops
   // here with an error line rather than leaving the band filter.
