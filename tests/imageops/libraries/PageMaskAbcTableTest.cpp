@@ -5,7 +5,8 @@
 // further than its stated size, shaded paper flattened, a refused call
 // leaving the page), and the image mask (outlines scaled between
 // resolutions, kept in the settings' unit, the backing whitened on gray
-// and 1-bit pages, no outline kept when no paper is found).
+// and 1-bit pages, no outline kept when no paper is found), and the patch
+// code read from a page it leaves as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +16,9 @@
 #include "imageops/libraries/ABCFilter.h"
 #include "imageops/libraries/PixTestSupport.h"
 #include "imageops/libraries/VyrImageMask.h"
+#include "imageops/libraries/VyrPatchcode.h"
 #include "imageops/libraries/VyrTableOut.h"
+#include "tools/scansim/CodeSheets.h"
 
 namespace {
 
@@ -312,6 +315,52 @@ TEST(ImageMask, APageWithoutPaperKeepsNoOutlineAndTheMaskLeavesIt) {
   EXPECT_TRUE(log.Contains("GetProcAddress Error in CVyrImageMask::IsFilterEnable() GetPtr is NULL"));
   // Without Init nothing is called.
   EXPECT_FALSE(CVyrImageMask().Detect(page));
+}
+
+// ------------------------------------------------------------ patch code
+
+uint32_t ReadPatch(CVyrImageRasterAndInformation& page, uint32_t kind) {
+  VYRPIXPATCHCODE record;
+  record.dwKind = kind;
+  record.rArea = VYRPIXRECT{0, 0, static_cast<int32_t>(page.GetWidth()), static_cast<int32_t>(page.GetHeight())};
+  record.dwResult = 99;
+  CVyrPatchcode reader;
+  if (!reader.Init(&record) || !reader.Detect(page)) return 99;
+  return reader.GetResult();
+}
+
+TEST(Patchcode, EveryPatchIsReadAndAFlavourZeroPageStaysAsItWas) {
+  for (const uint32_t kind : {0u, 2u}) {
+    for (int patch = 1; patch <= 6; ++patch) {
+      scansim::SheetImage sheet = scansim::MakePlainSheet(1200, 1500, false, 300, scansim::Gray(245));
+      scansim::DrawPatch(sheet, patch, static_cast<int>(kind));
+      CVyrImageRasterAndInformation gray;
+      LoadImage(gray, sheet);
+      EXPECT_EQ(ReadPatch(gray, kind), uint32_t(patch)) << patch << " kind " << kind;
+      CVyrImageRasterAndInformation bilevel;
+      LoadBilevel(bilevel, sheet);
+      const std::vector<uint8_t> before = Bytes(bilevel);
+      EXPECT_EQ(ReadPatch(bilevel, kind), uint32_t(patch)) << patch << " kind " << kind;
+      EXPECT_EQ(bilevel.GetPixelFlavor(), 0u);
+      EXPECT_EQ(Bytes(bilevel), before);
+    }
+  }
+}
+
+TEST(Patchcode, TextIsNoPatchTheSearchAreaAndRefusals) {
+  scansim::SheetImage sheet = scansim::MakePlainSheet(1200, 1500, false, 300, scansim::Gray(245));
+  scansim::DrawText(sheet, vyrrt::FontFace::Text, "NO PATCH HERE", 100, 200, 60);
+  CVyrImageRasterAndInformation text;
+  LoadImage(text, sheet);
+  EXPECT_EQ(ReadPatch(text, 0), 0u);
+  // The leading 3.75 inches at 300 dpi: 1125 lines.
+  CVyrPatchcode reader;
+  VYRPIXPATCHCODE record;
+  ASSERT_TRUE(reader.Init(&record));
+  ASSERT_TRUE(reader.SearchArea(text));
+  EXPECT_EQ(reader.GetRecord().rArea.bottom - reader.GetRecord().rArea.top, 1125);
+  EXPECT_FALSE(CVyrPatchcode().Init(nullptr));
+  EXPECT_FALSE(CVyrPatchcode().Detect(text)) << "nothing is called without Init";
 }
 
 }  // namespace
