@@ -57,7 +57,13 @@ int32_t CFilterBlankPageDetection::IpFunc(CVyrImageRasterAndInformation& image) 
   // The system's flavour 1 has the set bit white.
   m_Record.dwSetBitWhite = image.GetBps() == 1 && image.GetPixelFlavor() == 1 ? 1 : 0;
   m_Record.dwOption = kOptionWhole;
-  m_lpfnIsBlankPageEx2(&copy, &m_Record);
+  // A refused count says nothing about the page: it must not read as an
+  // empty, hence blank, page.
+  m_bBlank = false;
+  if (const uint32_t answer = m_lpfnIsBlankPageEx2(&copy, &m_Record); answer != VYRPIX_OK) {
+    LogError("CFilterBlankPageDetection::IpFunc, IsBlankPageEx2 failed(%d)", static_cast<int>(answer));
+    return static_cast<int32_t>(answer);
+  }
   const double resolution = image.GetXResolution();
   CLogFile::Printf("BlankSkip Calc. Data  Resolution XY-Edge,%d,%d,%d,", static_cast<int>(image.GetXResolution()),
                    static_cast<int>(m_Record.dwEdgeX), static_cast<int>(m_Record.dwEdgeY));

@@ -25,7 +25,8 @@ class CFilterBlankPageDetection : public CVyrLibrary {
   // straight rise to 37623 at 100.
   static int32_t LevelThreshold(double level);
   // 0 (the result in IsBlank()), kEmptyImage for an image without data,
-  // or nonzero when the entry point is missing.
+  // or the library's code when it is missing or refuses the page (the
+  // page then counts as not blank).
   int32_t IpFunc(CVyrImageRasterAndInformation& image);
   bool IsBlank() const { return m_bBlank; }
   const VYRPIXBLANKPAGE& GetRecord() const { return m_Record; }

@@ -174,6 +174,13 @@ TEST(FilterBlankPageDetection, TheLevelsThresholdAndTheShareOfBlackPixels) {
   CVyrImageRasterAndInformation empty;
   detector.SetLevel(40);
   EXPECT_EQ(detector.IpFunc(empty), CFilterBlankPageDetection::kEmptyImage);
+  // A page the library refuses (bytes per line short of its width) is not
+  // blank for want of counted ink.
+  CVyrImageRasterAndInformation broken;
+  pixtest::LoadImage(broken, sheet);
+  broken.m_vyrImageInfo.lSync = 10;
+  EXPECT_NE(detector.IpFunc(broken), 0);
+  EXPECT_FALSE(detector.IsBlank());
 }
 
 }  // namespace
