@@ -49,7 +49,7 @@ bool CVyrFilter::ImageMaskDetect(CVyrImageRasterAndInformation& image, uint32_t 
   // on the levels the page now has.
   uint32_t level = 0;
   if (image.GetProcessFlag(ProcessList_GRC) == VYR_PROCESS_DONE) {
-    const uint32_t side = scannerSource == CVyrSetting::SCANNER ? GetScannerSide(image) : KeysOf(image).Side();
+    const uint32_t side = GetScannerSide(image);
     const uint32_t window = scannerSource == CVyrSetting::SCANNER ? 0 : KeysOf(image).Window();
     uint8_t table[256] = {};
     if (!GetGammaTableForImageProc(scannerSource, side, window, table)) {
