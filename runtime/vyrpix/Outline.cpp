@@ -109,7 +109,7 @@ uint32_t DetectOutlineOperation(const VYRPIXIMAGEINFO* image, VYRPIXOUTLINE* out
   vyrrt::RasterView view;
   if (const uint32_t code = CheckCall(outline, image, kServed, view); code != VYRPIX_OK) return code;
   if (outline->dwLevel > kLastLevel) return VYRPIX_E_PARAMETER;
-  const bool setBitWhite = image->lPixelFlavor != 1;
+  const bool setBitWhite = image->lPixelFlavor == 1;
   const auto paperSpan = [&](uint32_t y, uint32_t& first, uint32_t& last) {
     first = 0;
     while (first < view.width && !IsPaper(view, first, y, outline->dwLevel, setBitWhite)) ++first;
@@ -160,7 +160,7 @@ uint32_t ImageMaskOperation(VYRPIXIMAGEINFO* image, const VYRPIXOUTLINE* outline
   if (!arrayOk(outline->lpFirst, outline->dwFirstCount) || !arrayOk(outline->lpSecond, outline->dwSecondCount)) {
     return VYRPIX_E_PARAMETER;
   }
-  const bool setBitWhite = image->lPixelFlavor != 1;
+  const bool setBitWhite = image->lPixelFlavor == 1;
   for (uint32_t y = 0; y < view.height; ++y) {
     int64_t leftEdge = 0, rightEdge = 0;
     const bool inside = EdgeAt(outline->lpFirst, outline->dwFirstCount, y, leftEdge) &&

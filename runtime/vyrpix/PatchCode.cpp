@@ -137,7 +137,7 @@ uint32_t DetectPatchCodeOperation(const VYRPIXIMAGEINFO* image, VYRPIXPATCHCODE*
   const Span area = ClipToPage(record->rArea, view);
   const Reading reading = ReadingOf(record->dwKind, view);
   const uint32_t wanted = (record->dwTypes & kVyrPixPatchTypes) != 0 ? record->dwTypes : kVyrPixPatchTypes;
-  const BlackRule rule{record->dwSlice, view.bits != 1 || image->lPixelFlavor == 1};
+  const BlackRule rule{record->dwSlice, view.bits != 1 || image->lPixelFlavor != 1};
   std::vector<uint32_t> codes;
   if (!area.Empty()) {
     const double step = std::max(1.0, reading.alongDpi / kLinesPerInch);

@@ -660,7 +660,7 @@ constexpr uint32_t kVyrPixPatchTypes = 0x3F;       // bit k - 1 asks for patch k
 constexpr double kVyrPixPatchSearchInches = 3.75;  // GetPatchSearchArea: the leading part of the page
 
 // Gray and colour are black below dwSlice; a 1-bit page's set bit is black
-// in pixel flavour 1, white in flavour 0.
+// in pixel flavour 0 (the system's own), white in flavour 1.
 struct VYRPIXPATCHCODE {
   uint32_t cbSize = sizeof(VYRPIXPATCHCODE);
   uint32_t dwSlice = 128;  // 0 to 255
@@ -679,8 +679,8 @@ static_assert(offsetof(VYRPIXPATCHCODE, dwSlice) == 4 && offsetof(VYRPIXPATCHCOD
 // The outline of a sheet on a darker backing. DetectOutline looks at the
 // first and the last line with paper and every eighth line between them
 // (8, 16, ...): a line's first and last paper pixel (gray or colour
-// brighter than dwLevel + 32; on a 1-bit page the white pixels, the clear
-// bits in flavour 1 and the set bits in flavour 0) become a point of the
+// brighter than dwLevel + 32; on a 1-bit page the white pixels, the set
+// bits in flavour 1 and the clear bits in flavour 0) become a point of the
 // left edge (lpFirst) and of the right edge (lpSecond); lines without
 // paper give no point. The arrays are the library's until ReleaseOutline
 // (dwHeld nonzero while it holds them); a record that already holds some

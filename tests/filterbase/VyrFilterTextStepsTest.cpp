@@ -2,7 +2,7 @@
 // the composition of imprinted entries from the stored imprinter blocks
 // (and the refusal of a head past them), the add-on step's refusals and
 // one composer per entry, the OCR step with the host's area, and text
-// enhancement by KOV2 and FTF.
+// enhancement by each of its four modes, and the ABC step on its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -257,6 +257,88 @@ TEST_F(TextSteps, TextEnhancementByKov2AndFtfGivesAOneBitPageOfFlavourZero) {
   EXPECT_EQ(gray.GetBpp(), 8u);
   EXPECT_EQ(gray.m_AssistantInformation.nBinarizeMode, 2u);
   EXPECT_EQ(gray.GetProcessFlag(ProcessList_TextEnhancementFilter), uint32_t{VYR_PROCESS_DONE});
+}
+
+// The share of text pixels black and of ground pixels white in a 1-bit
+// page of flavour 0 made from a shaded-text sheet.
+std::pair<double, double> TextAndGround(CVyrImageRasterAndInformation& page, const scansim::ShadedText& shaded) {
+  const uint32_t width = shaded.sheet.width;
+  size_t text = 0, textBlack = 0, ground = 0, groundWhite = 0;
+  for (uint32_t y = 0; y < shaded.sheet.height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool black = (page.GetPtr()[uint64_t{y} * page.GetSync() + x / 8] >> (7 - x % 8)) & 1;
+      if (shaded.ink[size_t{y} * width + x] != 0) {
+        ++text;
+        textBlack += black;
+      } else {
+        ++ground;
+        groundWhite += !black;
+      }
+    }
+  }
+  return {double(textBlack) / double(text), double(groundWhite) / double(ground)};
+}
+
+TEST_F(TextSteps, TextEnhancementByKov1AndAbcGivesTextBlackOnWhite) {
+  m.SetWindowField(D, F, 0, CVyrWindowData::Bps, 1);
+  m.SetWindowField(D, F, 0, CVyrWindowData::Brightness, 128);
+  // KOV1 weighs each pixel against its neighbourhood and takes steep
+  // shading and faint text; ABC flattens the paper over a third of an inch
+  // and then cuts at one level, so its page shades gently under dark text.
+  const scansim::ShadedText steep = scansim::MakeShadedTextSheet(600, 600, 300, 240, 120, 40, 5);
+  const scansim::ShadedText gentle = scansim::MakeShadedTextSheet(600, 600, 300, 235, 200, 150, 5);
+  for (const uint32_t mode : {1u, 4u}) {
+    m.SetRecordWord(D, F, 0, ff::kTextEnhancement.offset, mode);
+    const scansim::ShadedText& shaded = mode == 1 ? steep : gentle;
+    for (const bool colour : {false, true}) {
+      CVyrImageRasterAndInformation page;
+      scansim::SheetImage sheet = shaded.sheet;
+      if (colour) {
+        // The same levels in every channel: the gray the step makes first.
+        sheet = scansim::MakePlainSheet(600, 600, true, 300, scansim::Gray(0));
+        for (size_t i = 0; i < shaded.sheet.pixels.size(); ++i) {
+          for (size_t c = 0; c < 3; ++c) sheet.pixels[3 * i + c] = shaded.sheet.pixels[i];
+        }
+      }
+      pixtest::LoadImage(page, sheet);
+      SetKeys(page, 0, 0);
+      ASSERT_EQ(filter->GetFilterStateOf(ProcessList_TextEnhancementFilter, page), FILTERSTATE_NOTYET);
+      ASSERT_TRUE(filter->TextEnhancementFilter(page, COMPLETE_IMAGE, S, D, 0)) << mode;
+      ASSERT_EQ(page.GetBpp(), 1u) << mode;
+      EXPECT_EQ(page.GetPixelFlavor(), 0u);
+      EXPECT_EQ(page.GetWidth(), 600u);
+      EXPECT_EQ(page.m_AssistantInformation.nBinarizeMode, 100 + mode);
+      EXPECT_EQ(page.GetProcessFlag(ProcessList_TextEnhancementFilter), uint32_t{VYR_PROCESS_DONE});
+      const auto [text, ground] = TextAndGround(page, shaded);
+      EXPECT_GE(text, 0.9) << mode << colour;
+      EXPECT_GE(ground, 0.99) << mode << colour;
+    }
+  }
+}
+
+TEST_F(TextSteps, TheAbcStepFlattensAShadedPage) {
+  const scansim::ShadedText shaded = scansim::MakeShadedTextSheet(400, 300, 300, 230, 210, 40, 9);
+  CVyrImageRasterAndInformation page;
+  pixtest::LoadImage(page, shaded.sheet);
+  SetKeys(page, 0, 0);
+  ASSERT_TRUE(filter->ABCFilter(page, COMPLETE_IMAGE, S, D, 0));
+  ASSERT_EQ(page.GetBpp(), 8u);
+  size_t ground = 0, flat = 0;
+  for (uint32_t y = 0; y < 300; ++y) {
+    for (uint32_t x = 0; x < 400; ++x) {
+      if (shaded.ink[size_t{y} * 400 + x] != 0) continue;
+      ++ground;
+      flat += pixtest::SampleAt(page, x, y) >= 250;
+    }
+  }
+  EXPECT_GE(double(flat), 0.99 * double(ground));
+  // A page without lines is refused: the step fails.
+  CVyrImageRasterAndInformation empty;
+  empty.SetXResolution(300);
+  empty.SetYResolution(300);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter->ABCFilter(empty, COMPLETE_IMAGE, S, D, 0));
+  EXPECT_TRUE(log.Contains("CVyrFilter::ABCFilter page function failed!"));
 }
 
 }  // namespace

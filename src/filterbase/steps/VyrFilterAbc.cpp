@@ -4,6 +4,7 @@
 // wrapper.
 #include "filterbase/VyrFilter.h"
 #include "foundation/log/LogFile.h"
+#include "imageops/libraries/ABCFilter.h"
 #include "settings/VyrSetting.h"
 
 namespace {
@@ -68,9 +69,15 @@ bool CVyrFilter::ABCFilter(CVyrImageRasterAndInformation& image, uint32_t imageS
   const VYRPIXABCFILTER record = ABCParameter(image.GetWidth(), resolutionClass, line, stepHigh, stepLow);
   CLogFile::Printf("CVyrFilter::ABCFilter, line=%d, divisor=%d, span=%d", record.lLine,
                    static_cast<int>(record.lSettings24[7]), static_cast<int>(record.lSettings64[3]));
-  // The page function runs through the ABC wrapper of the page detectors,
-  // which is not built yet: the step fails as a wrapper that cannot load.
-  LogError("CVyrFilter::ABCFilter, CABCFilter is not available");
-  LogError("CVyrFilter::ABCFilter initialize failed!");
-  return false;
+  CABCFilter filter;
+  if (!filter.Init(&record)) {
+    LogError("CVyrFilter::ABCFilter initialize failed!");
+    return false;
+  }
+  if (!filter.Page(image)) {
+    LogError("CVyrFilter::ABCFilter page function failed!");
+    return false;
+  }
+  CLogFile::Printf("End ABCFilter");
+  return true;
 }

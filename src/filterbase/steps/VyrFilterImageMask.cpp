@@ -1,8 +1,13 @@
 // The image-mask steps: the outline of the paper found and kept in the
-// page (detect), everything outside it masked (delete). The outline
-// itself comes from the image-mask wrapper of the page detectors.
+// page in the settings' unit (detect), everything outside it whitened and
+// the kept outline dropped (delete). A page in which no paper was found
+// keeps no outline, and the delete step then leaves it as it is.
+#include <cstddef>
+#include <cstring>
+
 #include "filterbase/VyrFilter.h"
 #include "foundation/log/LogFile.h"
+#include "imageops/libraries/VyrImageMask.h"
 #include "settings/VyrSetting.h"
 
 bool CVyrFilter::ImageMaskRotationFlag(CVyrImageRasterAndInformation& image, uint32_t scannerSource,
@@ -35,16 +40,34 @@ bool CVyrFilter::ImageMaskDetect(CVyrImageRasterAndInformation& image, uint32_t 
     CLogFile::Printf("CVyrFilter::ImageMaskDetect exit (state=%s)", GetFilterStateName(state));
     return true;
   }
-  if (image.GetPtr() == nullptr) {
-    LogError("CVyrFilter::ImageMaskDetect, the image holds no data");
-    return false;
+  CVyrImageMask mask;
+  if (!mask.IsFilterEnable(image) || !mask.Init()) return false;
+  mask.SetOutlineResolution(m_pSetting->GetMUD());
+  mask.ClearOutlineCounts();
+  // The backing's level: the first entry of the window's gamma table when
+  // the page went through the gamma step, so the paper's edge is judged
+  // on the levels the page now has.
+  uint32_t level = 0;
+  if (image.GetProcessFlag(ProcessList_GRC) == VYR_PROCESS_DONE) {
+    const uint32_t side = GetScannerSide(image);
+    const uint32_t window = scannerSource == CVyrSetting::SCANNER ? 0 : KeysOf(image).Window();
+    uint8_t table[256] = {};
+    if (!GetGammaTableForImageProc(scannerSource, side, window, table)) {
+      LogError("CVyrFilter::ImageMaskDetect, GetGammaTableForImageProc failed");
+      return false;
+    }
+    level = table[0];
   }
+  mask.SetLevel(level);
   const bool rotated = ImageMaskRotationFlag(image, scannerSource, driverSource);
   CLogFile::Printf("CVyrFilter::ImageMaskDetect, rotation flag=%d", rotated ? 1 : 0);
-  // The outline detection runs through the image-mask wrapper of the page
-  // detectors, which is not built yet: the page is left as it is, as every
-  // step still to come leaves it.
-  LogError("CVyrFilter::ImageMaskDetect, CVyrImageMask is not available");
+  mask.SetRotated(rotated);
+  if (!mask.Detect(image)) {
+    LogError("CVyrFilter::ImageMaskDetect, Detect failed");
+    return false;
+  }
+  image.SetProcessFlag(ProcessList_ImageMaskDetect, VYR_PROCESS_DONE);
+  CLogFile::Printf("End ImageMaskDetect");
   return true;
 }
 
@@ -60,10 +83,18 @@ bool CVyrFilter::ImageMaskDelete(CVyrImageRasterAndInformation& image, uint32_t 
     CLogFile::Printf("CVyrFilter::ImageMaskDelete exit (state=%s)", GetFilterStateName(state));
     return true;
   }
-  if (image.GetPtr() == nullptr) {
-    LogError("CVyrFilter::ImageMaskDelete, the image holds no data");
+  CVyrImageMask mask;
+  if (!mask.IsFilterEnable(image) || !mask.Init()) return false;
+  mask.SetOutlineResolution(m_pSetting->GetMUD());
+  // The further setting of the kept outline is the detection's alone.
+  tagOUTLINEINFORMATION& kept = image.m_AssistantInformation.OutlineInfo;
+  std::memset(reinterpret_cast<uint8_t*>(&kept) + offsetof(VYRPIXOUTLINE, dwOption), 0, sizeof(uint32_t));
+  if (!mask.Mask(image)) {
+    LogError("CVyrFilter::ImageMaskDelete, Mask failed");
     return false;
   }
-  LogError("CVyrFilter::ImageMaskDelete, CVyrImageMask is not available");
+  image.m_AssistantInformation.FreeOutline();
+  image.SetProcessFlag(ProcessList_ImageMaskDelete, VYR_PROCESS_DONE);
+  CLogFile::Printf("End ImageMaskDelete");
   return true;
 }

@@ -6,6 +6,7 @@
 #include "filterbase/VyrFilterSettingsFields.h"
 #include "foundation/log/LogFile.h"
 #include "imageops/libraries/VyrColorToGray.h"
+#include "imageops/libraries/VyrTableOut.h"
 #include "settings/VyrBlockFields.h"
 #include "settings/VyrSetting.h"
 
@@ -45,14 +46,6 @@ bool CVyrFilter::TextEnhancementFilter(CVyrImageRasterAndInformation& image, uin
     CLogFile::Printf("CVyrFilter::TextEnhancementFilter exit (state=%s)", GetFilterStateName(state));
     return true;
   }
-  // KOV1 binarises through the table binarisation's wrapper and ABC through
-  // the ABC filter's, both of the page detectors and not built yet: such a
-  // page is left as it is, as every step still to come leaves it.
-  if (mode == 1 || mode == 4) {
-    LogError("CVyrFilter::TextEnhancementFilter, %s is not available", mode == 1 ? "CVyrTableOut" : "CABCFilter");
-    CLogFile::Printf("CVyrFilter::TextEnhancementFilter exit (state=%s)", GetFilterStateName(FILTERSTATE_NOTSELECTED));
-    return true;
-  }
   if (image.GetSpp() == 3 && (image.GetRGBOrder() != PIXEL_ORDER || !CVyrColorToGray::ColorToGray(image))) {
     LogError("ColorToGray failed");
     return false;
@@ -74,9 +67,20 @@ bool CVyrFilter::TextEnhancementFilter(CVyrImageRasterAndInformation& image, uin
   const auto level = static_cast<uint8_t>(brightness & 0xFF);
   switch (mode) {
     case 1:
+    {
       CLogFile::Printf("CVyrFilter::TextEnhancementFilter, KOV1");
-      LogError("CVyrTableOut Init failed");  // not built yet: left above
-      return false;
+      CVyrTableOut table;
+      if (!table.Init()) {
+        LogError("CVyrTableOut Init failed");
+        return false;
+      }
+      table.SetLevel(static_cast<uint32_t>(brightness));
+      if (!table.IpFunc(image)) {
+        LogError("CVyrTableOut Binalize failed");
+        return false;
+      }
+      break;
+    }
     case 2:
       CLogFile::Printf("CVyrFilter::TextEnhancementFilter, KOV2");
       if (!BinariseWith(image, kVyrPixBinalizeLocalContrast, CVyrFilter::TextEnhancementSlice(GetThresholdTableKov2(level)),

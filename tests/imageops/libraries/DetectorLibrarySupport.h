@@ -38,7 +38,8 @@ struct BilevelPage {
 
 // A sheet as an image of the image-processing library, in one of the forms
 // its detectors serve: gray, colour (the gray level in every channel), or
-// 1-bit with the set bit black (pixel flavour 1) or white (flavour 0),
+// 1-bit with the set bit black (pixel flavour 0, the system's own) or
+// white (flavour 1),
 // lines padded to `padTo` bytes.
 enum class PageForm { Gray, Colour, BilevelSetBitBlack, BilevelSetBitWhite };
 struct FormedPage {
@@ -60,7 +61,7 @@ struct FormedPage {
       }
       stride = page.stride;
       record.lBps = 1;
-      record.lPixelFlavor = form == PageForm::BilevelSetBitBlack ? 1 : 0;
+      record.lPixelFlavor = form == PageForm::BilevelSetBitBlack ? 0 : 1;
     } else {
       const uint32_t spp = Channels();
       stride = (sheet.width * spp + padTo - 1) / padTo * padTo;

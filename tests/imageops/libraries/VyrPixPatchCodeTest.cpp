@@ -33,10 +33,10 @@ class VyrPixPatchCode : public ::testing::Test {
   }
 };
 
-// The sheet's 1-bit form (set bit black unless `flavour` is 0) or its gray.
-FormedPage Page(const scansim::SheetImage& sheet, bool bilevel, int32_t flavour = 1) {
+// The sheet's 1-bit form (set bit black unless `flavour` is 1) or its gray.
+FormedPage Page(const scansim::SheetImage& sheet, bool bilevel, int32_t flavour = 0) {
   return FormedPage(sheet, !bilevel       ? PageForm::Gray
-                           : flavour == 1 ? PageForm::BilevelSetBitBlack
+                           : flavour == 0 ? PageForm::BilevelSetBitBlack
                                           : PageForm::BilevelSetBitWhite);
 }
 
@@ -53,7 +53,7 @@ TEST_F(VyrPixPatchCode, ReadsEveryPatchAtEachResolutionInEachOrientation) {
         scansim::DrawPatch(sheet, patch, orientation);
         const auto kind = static_cast<uint32_t>(orientation);
         EXPECT_EQ(Read(Page(sheet, true).record, kind), static_cast<uint32_t>(patch));
-        EXPECT_EQ(Read(Page(sheet, true, 0).record, kind), static_cast<uint32_t>(patch));
+        EXPECT_EQ(Read(Page(sheet, true, 1).record, kind), static_cast<uint32_t>(patch));
         if (dpi == 300 && patch % 2 == 0) {
           EXPECT_EQ(Read(Page(sheet, false).record, kind), static_cast<uint32_t>(patch));
         }
