@@ -213,7 +213,13 @@ TEST(BatchWords, TheScanCommandsWordsAndTheSpecsThatCannotBeScanned) {
   EXPECT_EQ(spec.heightMm, 100u);
   EXPECT_EQ(vyrhost::CheckBatchSpec(spec), "");
 
-  for (const char* word : {"sheets=-1", "size=210", "triplex", "dpi=3x"})
+  ASSERT_TRUE(vyrhost::ParseBatchWord("dropout=blue", spec, error)) << error;
+  ASSERT_TRUE(vyrhost::ParseBatchWord("form", spec, error)) << error;
+  EXPECT_EQ(spec.dropOut, 3u);
+  EXPECT_TRUE(spec.forms);
+  EXPECT_EQ(vyrhost::CheckBatchSpec(spec), "") << "blue dropped from gray forms";
+
+  for (const char* word : {"sheets=-1", "size=210", "triplex", "dpi=3x", "dropout=cyan", "dropout="})
     EXPECT_FALSE(vyrhost::ParseBatchWord(word, spec, error)) << word;
 
   struct Case {
@@ -226,6 +232,7 @@ TEST(BatchWords, TheScanCommandsWordsAndTheSpecsThatCannotBeScanned) {
       {"sheets=0", "a batch needs at least one sheet"},
       {"jpeg quality=101", "the JPEG quality is 0 to 100"},
       {"size=500x297", "the sheet is at most"},
+      {"color dropout=red", "a colour is dropped from gray or black-and-white pages"},
   };
   for (const Case& c : cases) {
     vyrhost::BatchSpec bad;

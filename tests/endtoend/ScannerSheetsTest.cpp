@@ -206,4 +206,23 @@ TEST(ScannerSheets, AGrayWindowOfABinaryBatchGetsGrayLinesNotBits) {
       << "the same sheet as a gray batch's: the form is the window's";
 }
 
+TEST(ScannerSheets, AGrayReadOfAFormDropsTheColourOfItsFilterControlPageAlone) {
+  // What the scanner was told counts, not what the host wished: a read
+  // without the page drops nothing, whatever the batch asked.
+  BatchSpec spec = Spec(8, false);
+  spec.heightMm = 20;
+  spec.forms = true;
+  spec.dropOut = 1;
+  const std::vector<Bytes> windows = {ScannerWindow(0, 2552, 8)};
+  const Bytes told = vyrhost::HostScanModePage(spec, 0x36);
+  const Bytes dropped = vyrhost::ScannerSheet(spec, 1, windows, told);
+  const Bytes untold = vyrhost::ScannerSheet(spec, 1, windows);
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_NE(dropped, untold);
+  BatchSpec plain = spec;
+  plain.dropOut = 0;
+  EXPECT_EQ(untold, vyrhost::ScannerSheet(plain, 1, windows));
+  EXPECT_EQ(untold, vyrhost::ScannerSheet(plain, 1, windows, vyrhost::HostScanModePage(plain, 0x36)));
+}
+
 }  // namespace

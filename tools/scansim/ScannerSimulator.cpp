@@ -13,6 +13,8 @@ namespace scansim {
 namespace {
 
 constexpr uint8_t kOpRequestSense = 0x03;
+// The DEFINE SCAN MODE page that carries the drop-out colours.
+constexpr uint8_t kFilterControlPage = 0x36;
 constexpr uint8_t kOpModeSelect = 0x15;
 constexpr uint8_t kOpScan = 0x1B;
 constexpr uint8_t kOpGetScannerStatus = 0xC5;
@@ -523,7 +525,7 @@ bool ScannerSimulator::TakeNextSheet() {
       if (windows.size() <= identifier) windows.resize(size_t{identifier} + 1);
       windows[identifier] = data;
     }
-    m_sheet->sheet.data = m_sheet->sheet.make(windows);
+    m_sheet->sheet.data = m_sheet->sheet.make(windows, LastOf(m_scanModePages, kFilterControlPage));
     m_sheet->sheet.make = nullptr;
   }
   ++m_sheetsTaken;

@@ -186,8 +186,10 @@ class ScannerSimulator {
     // WINDOW data the scanner was given last (WindowOf, indexed by window
     // identifier; empty where none came), so that a long batch holds one
     // sheet's bytes at a time and a sheet is made in the format the scan
-    // asked for. Runs inside the simulator: it must not call it.
-    std::function<Bytes(const std::vector<Bytes>& windows)> make;
+    // asked for; beside them the last filter control page (DEFINE SCAN
+    // MODE 36h, empty before one), whose drop-out colour a gray read
+    // honours. Runs inside the simulator: it must not call it.
+    std::function<Bytes(const std::vector<Bytes>& windows, const Bytes& filterControl)> make;
     // Takes the sheet's bytes when the simulator is done with the sheet
     // (it is ejected, the next one is taken or the simulator goes), so a
     // caller that feeds sheet after sheet can use their memory again.

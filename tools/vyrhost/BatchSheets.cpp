@@ -26,6 +26,11 @@ constexpr uint8_t kBatch = 0x40;
 constexpr uint8_t kLineArt = 0;
 constexpr uint8_t kGray = 2;
 constexpr uint8_t kColour = 5;
+// Bytes 11 and 12 of the filter control page: the drop-out colour of the
+// front and the back (1 red, 2 green, 3 blue).
+constexpr size_t kDropOutFront = 11;
+constexpr size_t kDropOutBack = 12;
+constexpr uint8_t kLastDropOut = 3;
 
 void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
   for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
@@ -142,9 +147,16 @@ Bytes RawLine(const scansim::SheetSensor& sensor, const ScannerLine& window, con
   return raw;
 }
 
+// The drop-out colour the scanner was told for a side, 0 where none.
+uint8_t ToldDropOut(const Bytes& filterControl, uint32_t side) {
+  const size_t at = side == 0 ? kDropOutFront : kDropOutBack;
+  return filterControl.size() > at && filterControl[at] <= kLastDropOut ? filterControl[at] : 0;
+}
+
 }  // namespace
 
-Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows) {
+Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
+                   const Bytes& filterControl) {
   // A folio sheet is read on both sides, whatever the host's windows.
   const bool bothSides = spec.duplex || spec.folio;
   ScannerLine window;
@@ -158,8 +170,10 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
   read.resolution = window.resolution;
   const scansim::SheetSensor sensor{0, read.resolution};
   const uint32_t pixels = scansim::SidePixels(sensor);
+  read.dropOut = ToldDropOut(filterControl, 0);
   const SideSource front = SourceOfSide(read, sheet, 0, pixels, window);
   SideSource back;
+  read.dropOut = ToldDropOut(filterControl, 1);
   if (bothSides) back = SourceOfSide(read, sheet, 1, pixels, window);
   if (front.sheet.pixels.empty() || (bothSides && back.sheet.pixels.empty())) return {};
   Bytes data;
@@ -196,6 +210,9 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   }
   if (spec.folio && (spec.duplex || !spec.sheetFiles.empty()))
     return "a folio batch reads both sides of the sample sheets itself: not with duplex or own sheets";
+  if (spec.dropOut > kLastDropOut) return "the drop-out colour is red, green or blue";
+  if (spec.dropOut != 0 && spec.bitsPerPixel == 24) return "a colour is dropped from gray or black-and-white pages";
+  if (spec.forms && !spec.sheetFiles.empty()) return "forms or own sheets, not both";
   if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
     return "a duplex batch takes two files a sheet (front, back): " + std::to_string(spec.sheetFiles.size()) +
            " files were given";
@@ -228,6 +245,14 @@ bool SetSize(const std::string& value, BatchSpec& spec) {
   return true;
 }
 
+bool SetDropOut(const std::string& value, BatchSpec& spec) {
+  static const char* const kNames[] = {"red", "green", "blue"};
+  for (uint8_t code = 1; code <= kLastDropOut; ++code) {
+    if (value == kNames[code - 1]) return spec.dropOut = code, true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::vector<BatchWord>& BatchWords() {
@@ -256,6 +281,10 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.autoResolution = true, true; }},
       {"auto-colour", "", "the product delivers colour pages in colour, neutral ones gray and text-only ones 1-bit",
        [](V, S& s) { return s.autoColor = true, true; }},
+      {"form", "", "the sheets are forms: black text, a red and a blue rule on paper 240",
+       [](V, S& s) { return s.forms = true, true; }},
+      {"dropout=", "red|green|blue", "the colour the scanner drops from a gray or black-and-white window",
+       [](V v, S& s) { return SetDropOut(v, s); }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",
@@ -316,6 +345,7 @@ Bytes HostScanModePage(const BatchSpec& spec, uint8_t code) {
     // A batch from the feeder, as many sheets as it holds (bytes 12-13: 0).
     page[10] = kBatch;
   }
+  if (code == 0x36) page[kDropOutFront] = page[kDropOutBack] = spec.dropOut;
   return page;
 }
 
@@ -330,6 +360,27 @@ Bytes HostScanWindows(const BatchSpec& spec) { return spec.duplex ? Bytes{0, 1} 
 uint32_t WindowPixels(double mm, uint32_t resolution) {
   return static_cast<uint32_t>(uint64_t{Units(mm)} * resolution / kUnitsPerInch);
 }
+
+namespace {
+
+// A form as large as the window; read in gray, each pixel is the channel
+// of the colour dropped, else the system's weighted gray (307, 604, 113).
+scansim::SheetImage FormSheet(const BatchSpec& spec, uint32_t width, uint32_t height, bool colour) {
+  scansim::SheetImage form = scansim::MakeFormSheet(width, height, spec.resolution, spec.formColours);
+  if (colour) return form;
+  scansim::SheetImage gray = form;
+  gray.samplesPerPixel = 1;
+  gray.pixels.resize(uint64_t{width} * height);
+  for (uint64_t i = 0; i < gray.pixels.size(); ++i) {
+    const uint8_t* rgb = form.pixels.data() + 3 * i;
+    gray.pixels[i] = spec.dropOut != 0
+                         ? rgb[spec.dropOut - 1]
+                         : static_cast<uint8_t>((307u * rgb[0] + 604u * rgb[1] + 113u * rgb[2] + 512u) >> 10);
+  }
+  return gray;
+}
+
+}  // namespace
 
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   return SourceSheet(spec, sheet, side, spec.bitsPerPixel == 24);
@@ -348,6 +399,7 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
       return {};
     return SheetOfImage(image, spec.resolution, spec.resolution, colour, windowWidth, windowHeight);
   }
+  if (spec.forms) return FormSheet(spec, windowWidth, windowHeight, colour);
   const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
   scansim::SheetImage made =
       scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, colour, sheet * 2 + side);
@@ -399,11 +451,15 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   return page;
 }
 
-Bytes SheetCache::Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows) {
+Bytes SheetCache::Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
+                        const Bytes& filterControl) {
   std::lock_guard<std::mutex> hold(m_mutex);
-  auto key = std::make_pair(sheet, windows);
+  std::vector<Bytes> settings = windows;
+  settings.push_back(filterControl);
+  auto key = std::make_pair(sheet, std::move(settings));
   auto found = m_sheets.find(key);
-  if (found == m_sheets.end()) found = m_sheets.emplace(std::move(key), ScannerSheet(spec, sheet, windows)).first;
+  if (found == m_sheets.end())
+    found = m_sheets.emplace(std::move(key), ScannerSheet(spec, sheet, windows, filterControl)).first;
   return found->second;
 }
 
@@ -450,8 +506,9 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
     return "the sensor reads at 300 or 600 dpi (sample sheets also at 1200, read at 600 and enlarged)";
   for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
     scansim::ScannerSimulator::Sheet paper;
-    paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows) {
-      return cache != nullptr ? cache->Sheet(spec, sheet, windows) : ScannerSheet(spec, sheet, windows);
+    paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows, const Bytes& filterControl) {
+      return cache != nullptr ? cache->Sheet(spec, sheet, windows, filterControl)
+                              : ScannerSheet(spec, sheet, windows, filterControl);
     };
     scanner.AddSheet(std::move(paper));
   }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/scansim/DetectionSheets.h"
 #include "tools/scansim/SampleSheets.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/vyrhost/PageFiles.h"
@@ -55,13 +56,23 @@ struct BatchSpec {
   // in a duplex batch), in place of the sample sheets; their count gives
   // the sheets.
   std::vector<std::string> sheetFiles;
+  // The sheets are forms (scansim::MakeFormSheet in these inks) in place
+  // of the sample sheets.
+  bool forms = false;
+  scansim::FormColours formColours;
+  // The ink the host asks to drop from a gray or black-and-white window
+  // (1 red, 2 green, 3 blue; 0 none), in the filter control page of both
+  // sides: the product hands it to the scanner, whose gray is then that
+  // channel of the sheet.
+  uint8_t dropOut = 0;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a
 // quality above 100, a sheet larger than the scanner takes, a duplex batch
 // of own sheets with a file short of its back, a folio batch that is also
-// duplex or of own sheets.
+// duplex or of own sheets, a drop-out colour other than 1-3 or on a colour
+// window, forms beside own sheets.
 std::string CheckBatchSpec(const BatchSpec& spec);
 
 // The words of a batch, the table the parser reads and the usage prints:
@@ -111,7 +122,9 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
-// WINDOW blocks (by window identifier): the sensor's raw lines of the
+// WINDOW blocks (by window identifier) and this filter control page (the
+// drop-out colour of each side, which a gray read takes as its gray;
+// empty for none): the sensor's raw lines of the
 // sheet's sides (both in one line for a duplex batch, each colour plane a
 // line of its own), cut or filled with white to the window's line. The
 // sheet is made in the form of that window, whatever the host asked of the
@@ -120,14 +133,16 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 // cannot serve (another resolution than the batch's, a depth other than 1
 // or 8 bits, data compressed in the scanner).
 std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
-                                  const std::vector<std::vector<uint8_t>>& windows);
+                                  const std::vector<std::vector<uint8_t>>& windows,
+                                  const std::vector<uint8_t>& filterControl = {});
 
 // Sheets made once, for runs that scan the same batch again and again (a
 // benchmark) and should not count the making each time. Keyed by sheet and
-// the windows they were made for.
+// the windows (and filter control page) they were made for.
 class SheetCache {
  public:
-  std::vector<uint8_t> Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<std::vector<uint8_t>>& windows);
+  std::vector<uint8_t> Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<std::vector<uint8_t>>& windows,
+                             const std::vector<uint8_t>& filterControl = {});
 
  private:
   std::mutex m_mutex;

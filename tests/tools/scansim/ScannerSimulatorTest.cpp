@@ -452,8 +452,9 @@ TEST(ScannerSimulator, AMadeSheetIsMadeWhenTakenFromTheLastWindowOfEachIdentifie
 
   int made = 0;
   ScannerSimulator::Sheet sheet;
-  sheet.make = [&made](const std::vector<Bytes>& windows) {
+  sheet.make = [&made](const std::vector<Bytes>& windows, const Bytes& filterControl) {
     ++made;
+    EXPECT_TRUE(filterControl.empty()) << "no filter control page was sent";
     return Bytes{static_cast<uint8_t>(windows.size()), windows.at(1)[34], 7};
   };
   scanner.AddSheet(sheet);

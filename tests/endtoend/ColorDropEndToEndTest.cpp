@@ -1,0 +1,137 @@
+// A drop-out colour through the product as a driver asks it: the host
+// double sets a gray (or black-and-white) window with red to drop, the
+// feeder holds forms (black text, a red and a blue rule on paper 240), and
+// every page is held against its form. One window a side, so the product
+// hands the colour to the scanner (its filter control page) and reads
+// gray: the simulator's gray of such a read is the dropped channel. The
+// pages must show the red rules gone into the paper, the blue ones and the
+// text kept, and the scanner must have been asked no colour read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "endtoend/EndToEndSupport.h"
+#include "endtoend/PageComparison.h"
+#include "tools/vyrhost/HostBatch.h"
+
+namespace {
+
+using vyrhost::BatchSpec;
+using vyrhost::DeliveredPage;
+
+constexpr uint8_t kPaper = 240;
+constexpr scansim::Rgb kFormRed{235, 60, 60};
+// How far from the paper a dropped rule may lie.
+constexpr int kDroppedWithin = 8;
+// Window composition codes and the filter control page's front drop-out byte.
+constexpr uint8_t kGrayComposition = 2;
+constexpr size_t kDropOutFrontByte = 11;
+constexpr uint8_t kRed = 1;
+
+struct DropCase {
+  const char* name;
+  uint32_t bitsPerPixel;
+  bool duplex;
+  uint8_t dropOut;
+};
+
+BatchSpec SpecOf(const DropCase& c) {
+  BatchSpec spec;
+  spec.sheets = 2;
+  spec.duplex = c.duplex;
+  spec.bitsPerPixel = c.bitsPerPixel;
+  spec.resolution = 300;
+  spec.widthMm = 210;
+  spec.heightMm = 60;
+  spec.forms = true;
+  spec.formColours.red = kFormRed;
+  spec.formColours.paper = kPaper;
+  spec.dropOut = c.dropOut;
+  return spec;
+}
+
+// The level of a page pixel: 0-255 for gray, 255 or 0 for a 1-bit page
+// (black as 1).
+int LevelAt(const DeliveredPage& page, uint32_t x, uint32_t y) {
+  const uint8_t* line = page.data.data() + uint64_t{y} * page.bytesPerLine;
+  if (page.bitsPerPixel == 1) return (line[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+  return line[x];
+}
+
+// The largest distance from `level` over a rectangle of the page.
+int FarthestFrom(const DeliveredPage& page, const scansim::SheetRect& rect, int level) {
+  int farthest = 0;
+  for (uint32_t y = rect.y; y < rect.y + rect.height; ++y) {
+    for (uint32_t x = rect.x; x < rect.x + rect.width; ++x)
+      farthest = std::max(farthest, std::abs(LevelAt(page, x, y) - level));
+  }
+  return farthest;
+}
+
+// The nearest any pixel of a rectangle comes to `level`.
+int NearestTo(const DeliveredPage& page, const scansim::SheetRect& rect, int level) {
+  int nearest = 255;
+  for (uint32_t y = rect.y; y < rect.y + rect.height; ++y) {
+    for (uint32_t x = rect.x; x < rect.x + rect.width; ++x)
+      nearest = std::min(nearest, std::abs(LevelAt(page, x, y) - level));
+  }
+  return nearest;
+}
+
+struct ColorDropBatches : endtoend::ProductFixture, ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(ColorDropBatches, TheRedRulesFadeIntoThePaperAndTheTextAndBlueRulesStay) {
+  const BatchSpec spec = SpecOf(GetParam());
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  ASSERT_EQ(batch.Prepare(spec), "");
+  ASSERT_EQ(batch.Feed(spec), "");
+  std::vector<std::string> faults;
+  const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
+    const DeliveredPage& page = scanned.page;
+    const std::string where = "sheet " + std::to_string(scanned.sheet) + " side " + std::to_string(scanned.side);
+    const std::string difference =
+        endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), page);
+    if (!difference.empty()) faults.push_back(where + ": " + difference);
+    const scansim::FormLayout layout = scansim::FormLayoutOf(page.width, page.height);
+    // A black-and-white page shows the paper as white.
+    const int paper = page.bitsPerPixel == 1 ? 255 : kPaper;
+    const int redFromPaper = FarthestFrom(page, layout.redRule, paper);
+    if (spec.dropOut == kRed && redFromPaper > kDroppedWithin)
+      faults.push_back(where + ": a dropped red rule lies " + std::to_string(redFromPaper) + " from the paper");
+    if (spec.dropOut == 0 && NearestTo(page, layout.redRule, paper) <= kDroppedWithin)
+      faults.push_back(where + ": the red rule faded although nothing was dropped");
+    if (FarthestFrom(page, layout.text, 0) > kDroppedWithin) faults.push_back(where + ": the text is not intact");
+    if (NearestTo(page, layout.blueRule, paper) <= kDroppedWithin)
+      faults.push_back(where + ": the blue rule faded with the red");
+  });
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.pages, spec.sheets * (spec.duplex ? 2 : 1));
+  EXPECT_TRUE(outcome.ended) << "answer after the last page: " << outcome.endCode;
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  // The product left the colour to the scanner and read no colour for it
+  // (the black-and-white pages too: it binarises the gray it reads).
+  const std::vector<uint8_t> filterControl = scanner.ScanModePageOf(0x36);
+  ASSERT_GT(filterControl.size(), kDropOutFrontByte);
+  EXPECT_EQ(filterControl[kDropOutFrontByte], spec.dropOut);
+  const std::vector<uint8_t> window = scanner.WindowOf(0);
+  ASSERT_GT(window.size(), 33u);
+  EXPECT_EQ(window[33], kGrayComposition) << "the scanner was asked for another read than gray";
+}
+
+const DropCase kDropCases[] = {
+    {"GrayRedDropped", 8, false, kRed},
+    {"DuplexGrayRedDropped", 8, true, kRed},
+    {"BinaryRedDropped", 1, false, kRed},
+    // Nothing dropped: the red rule reads as its weighted gray, far from
+    // the paper, so the judge above can tell.
+    {"GrayNothingDropped", 8, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ColorDropBatches, ::testing::ValuesIn(kDropCases),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
