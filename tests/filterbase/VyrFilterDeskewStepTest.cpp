@@ -307,6 +307,43 @@ TEST_F(DeskewStep, TheSlantRemovalPathStraightensASheet) {
   }
 }
 
+// A colour page in plane order (each line its red, green and blue plane
+// lines, the slant-removal library's depth 124) straightens as one in
+// pixel order does.
+TEST_F(DeskewStep, TheSlantRemovalPathStraightensAPlaneOrderSheet) {
+  AskAutoSize();
+  Sheet(3, true);
+  const uint32_t w = page.GetWidth(), h = page.GetHeight();
+  std::vector<uint8_t> planes(size_t{3} * w * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t c = 0; c < 3; ++c)
+        planes[(size_t{3} * y + c) * w + x] = page.GetPtr()[size_t{y} * page.GetSync() + 3 * x + c];
+  VYRIMAGEINFO record = VyrEmptyImageInfo();
+  record.lWidth = static_cast<int32_t>(w);
+  record.lHeight = static_cast<int32_t>(h);
+  record.lBps = 8;
+  record.lSpp = 3;
+  record.lRGBOrder = LINE_ORDER;
+  record.lSync = static_cast<int32_t>(w);
+  record.lXResolution = static_cast<int32_t>(page.GetXResolution());
+  record.lYResolution = static_cast<int32_t>(page.GetYResolution());
+  const DETECTSLANTRESULT slant = *page.GetDetectSlantResult();
+  ASSERT_TRUE(page.CreateImageEx(&record));
+  std::memcpy(page.GetPtr(), planes.data(), planes.size());
+  page.SetDetectSlantResult(&slant);
+  ASSERT_TRUE(filter->SkewfixDeskewAndAutosize(page, true, true));
+  EXPECT_EQ(page.GetRGBOrder(), static_cast<uint32_t>(LINE_ORDER));
+  EXPECT_NEAR(page.GetWidth(), 1000, 2);
+  EXPECT_NEAR(page.GetHeight(), 1400, 2);
+  // Paper in every plane near the corners, as in pixel order.
+  const size_t sync = page.GetSync();
+  for (size_t plane = 0; plane < 3; ++plane) {
+    EXPECT_GT(page.GetPtr()[(size_t{3} * 30 + plane) * sync + 20], 200) << plane;
+    EXPECT_GT(page.GetPtr()[(size_t{3} * (page.GetHeight() - 30) + plane) * sync + page.GetWidth() - 20], 200) << plane;
+  }
+}
+
 TEST_F(DeskewStep, TheSlantRemovalPathWithoutAutoSizeCutsToTheWindow) {
   m.SetResolution(D, F, 0, 300, 300);
   m.SetArea(D, F, 0, 0, 0, 3200, 4000);  // 800 x 1000 pixels

@@ -27,15 +27,23 @@ int32_t CRemSlant::IpFunc(CVyrImageRasterAndInformation& work, CVyrImageRasterAn
     LogError("CRemSlant::IpFunc, !m_lpfnSkewFix || !m_lpfnGetInfo");
     return static_cast<int32_t>(kRefused);
   }
-  // The library reads and writes sync x height bytes of each: both must
-  // hold them, and the work image must be the page's shape.
-  const uint64_t bytes = uint64_t{page.GetSync()} * page.GetHeight();
+  // The library steps from line to line by the line's bytes: a plane-order
+  // colour line holds three plane lines of `sync` bytes. It reads and
+  // writes that times the height of each image: both must hold them, and
+  // the work image must be the page's shape.
+  const uint64_t lineBytes =
+      uint64_t{page.GetSync()} * (DepthCode(page) == kSkewfixDepthLineOrderColour ? 3 : 1);
+  const uint64_t bytes = lineBytes * page.GetHeight();
   if (page.GetPtr() == nullptr || work.GetPtr() == nullptr || page.GetSize() < bytes || work.GetSize() < bytes ||
       work.GetSync() != page.GetSync() || work.GetHeight() != page.GetHeight()) {
     LogError("CRemSlant::IpFunc, the images do not hold the page's lines");
     return static_cast<int32_t>(kRefused);
   }
-  const int32_t result = m_lpfnSkewFix(page.GetPtr(), work.GetPtr(), page.GetSync(), page.GetWidth(),
+  if (lineBytes > UINT32_MAX) {
+    LogError("CRemSlant::IpFunc, the images do not hold the page's lines");
+    return static_cast<int32_t>(kRefused);
+  }
+  const int32_t result = m_lpfnSkewFix(page.GetPtr(), work.GetPtr(), static_cast<uint32_t>(lineBytes), page.GetWidth(),
                                        page.GetHeight(), DepthCode(page), m_ModeValue);
   m_lpfnGetInfo(&m_Info);
   return result;

@@ -396,13 +396,19 @@ TEST(DrawLine, AColumnIsBlackenedInTheLinesAsked) {
   ASSERT_TRUE(draw.VertLine(colour.raster, 0, 2));
   EXPECT_EQ(colour.Pixel(0, 1), 0U);
   EXPECT_EQ(colour.Pixel(1, 1), 0x555555U);
+  // A plane-order colour line is black in each of its three planes.
+  Image planes(Kind::Plane24, 4, 3);
+  std::memset(planes.raster.GetPtr(), 0x55, planes.raster.GetSize());
+  ASSERT_TRUE(draw.VertLine(planes.raster, 1, 2));
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(planes.Pixel(x, y), (x == 1 && y < 2) ? 0U : 0x555555U);
   // Length 0 draws nothing.
   const std::vector<uint8_t> before = gray.Bytes();
   EXPECT_TRUE(draw.VertLine(gray.raster, 4, 0));
   EXPECT_EQ(gray.Bytes(), before);
 }
 
-TEST(DrawLine, APlaceOutsideTheImageOrAnUnsupportedKindWritesNothing) {
+TEST(DrawLine, APlaceOutsideTheImageWritesNothing) {
   CDrawLine draw;
   vyrtest::LogCapture log;
   Image bits(Kind::Bits, 10, 4);
@@ -414,10 +420,6 @@ TEST(DrawLine, APlaceOutsideTheImageOrAnUnsupportedKindWritesNothing) {
   EXPECT_FALSE(draw.VertLine(bits.raster, 0, 5));
   EXPECT_FALSE(draw.VertLine(bits.raster, 0, -1));
   EXPECT_EQ(bits.Bytes(), before);
-  Image planes(Kind::Plane24, 4, 2);
-  const std::vector<uint8_t> planesBefore = planes.Bytes();
-  EXPECT_FALSE(draw.VertLine(planes.raster, 1, 2));
-  EXPECT_EQ(planes.Bytes(), planesBefore);
 }
 
 }  // namespace
