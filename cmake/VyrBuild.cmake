@@ -20,7 +20,10 @@ if(VYR_SANITIZE)
   target_link_options(vyr_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(VYR_TSAN)
-  target_compile_options(vyr_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  # Its reports name functions, files and lines, which line tables alone
+  # (-g1) give: the build keeps to a fraction of the disk full debug
+  # information takes.
+  target_compile_options(vyr_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -g1)
   target_link_options(vyr_options INTERFACE -fsanitize=thread)
 endif()
 
