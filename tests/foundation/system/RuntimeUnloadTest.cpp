@@ -1,6 +1,7 @@
 // The run-time libraries leave the process when their last holder frees
 // them: the wrappers load and free theirs once per page, so a library that
-// stayed mapped would pile up for every page of a long batch.
+// stayed mapped would pile up for every page of a long batch. (The
+// image-processing library has a longer run of its own, in a fresh process.)
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -31,7 +32,19 @@ TEST_P(RuntimeUnloadTest, IsUnmappedAfterAThousandLoadsAndFrees) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLibrary, RuntimeUnloadTest,
                          ::testing::Values(RuntimeLibrary{"vyrgate.dll", "VyrEnterCriticalSection"},
-                                           RuntimeLibrary{"vyrjournal.dll", "VyrInfoWriteLogA"}),
+                                           RuntimeLibrary{"vyrjournal.dll", "VyrInfoWriteLogA"},
+                                           RuntimeLibrary{"preflow.dll", "EnterThread"},
+                                           RuntimeLibrary{"vyrjcodec.dll", "CreateJpgDCClassObject"},
+                                           RuntimeLibrary{"punchfix.dll", "ImgDeleteHole1_detect"},
+                                           RuntimeLibrary{"vyrcodes.dll", "VyrBarDetectBarcodeA"},
+                                           RuntimeLibrary{"textdir.dll", "OcrRecognizeDirection"},
+                                           RuntimeLibrary{"lutbin.dll", "Table_Bina_Ex"},
+                                           RuntimeLibrary{"skewfix.dll", "rm_slant"},
+                                           RuntimeLibrary{"turnkit.dll", "fnGetPaperSize"},
+                                           RuntimeLibrary{"vyrtextread.dll", "VyrCreateOCRHandleEx"},
+                                           RuntimeLibrary{"vyrmoread.dll", "CreateVyrMocrInstance"},
+                                           RuntimeLibrary{"vyrmagread.dll", "CreateMicrHandle"},
+                                           RuntimeLibrary{"vyrstamp.dll", "ComposeTextAndBitmap"}),
                          [](const ::testing::TestParamInfo<RuntimeLibrary>& info) {
                            std::string name = info.param.name;
                            return name.substr(0, name.find('.'));
