@@ -90,6 +90,7 @@ count_tests() {
 }
 native_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
 windows_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
+tsan_build_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-tsan-build.XXXXXX")"
 
 # The Windows tests run beside the native ones (they share nothing: a
 # throw-away Wine prefix of their own, made first), their lines shown once
@@ -98,27 +99,34 @@ windows_log="$(mktemp "${TMPDIR:-/tmp}/vyrvs-ctest.XXXXXX")"
 # prefix boots before it.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$native_log" "$windows_log"' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$native_log" "$windows_log" "$tsan_build_log"' EXIT
 ( (wineboot --init >/dev/null 2>&1; wineserver -w) || true
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" >"$windows_log" 2>&1) &
 windows_tests=$!
+
+# ThreadSanitizer: the whole suite once more under it (the end-to-end
+# program in its shards); any report fails the run. Its build runs beside
+# the native tests at a lower priority, so it takes the cores their slowest
+# programs leave idle; its tests run beside the Windows ones. The 50-sheet
+# batches (the short batches' code, run longer) and the memory bound of the
+# end-to-end program stay with the native run: the sanitizer's own memory
+# would swamp the bound.
+cmake --preset native-tsan >/dev/null
+nice -n 10 cmake --build --preset native-tsan -j "$jobs" >"$tsan_build_log" 2>&1 &
+tsan_build=$!
 
 log "native tests"
 ctest --preset native -j "$jobs" 2>&1 | tee "$native_log" || status=1
 count_tests "$native_log"
 
-# ThreadSanitizer, while the Windows tests run: the whole suite once more
-# under it (the end-to-end program in its shards); any report fails the
-# run. The 50-sheet batches (the short batches' code, run longer) and the
-# memory bound of the end-to-end program stay with the native run: the
-# sanitizer's own memory would swamp the bound.
 log "build native-tsan"
-cmake --preset native-tsan >/dev/null
-if cmake --build --preset native-tsan -j "$jobs"; then
+if wait $tsan_build; then
+  tail -n 1 "$tsan_build_log"
   log "native-tsan tests"
   ctest --preset native-tsan -j "$jobs" -E '^endtoend_tests' || status=1
   GTEST_FILTER='-*50*:BoundedMemory.*' ctest --preset native-tsan -j "$jobs" -R '^endtoend_tests' || status=1
 else
+  cat "$tsan_build_log"
   log "native-tsan build failed"
   status=1
 fi
