@@ -7,15 +7,16 @@
 // with the first threshold. Error diffusion (Floyd-Steinberg, 7 / 3 / 5 / 1
 // sixteenths to the right and the three pixels below) carries the error
 // of the last line in the handle, so a page given band by band comes out
-// as the whole page would. The local methods read the mean and standard
-// deviation of a square window about each pixel from summed-area tables
-// of the image. Cost: one pass per line; the local methods add two 64-bit
-// summed-area tables of the image's size.
-#include <cmath>
+// as the whole page would. The local methods compare each gray with a
+// threshold from the mean and standard deviation of a square window about
+// the pixel (LocalThreshold.h). Cost: one pass per line; the local methods
+// add the window's sums, a few lines of memory.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "runtime/vyrpix/BandStream.h"
+#include "runtime/vyrpix/LocalThreshold.h"
 #include "runtime/vyrpix/PixOperations.h"
 
 namespace vyrpix {
@@ -142,64 +143,6 @@ void DiffuseLine(const std::vector<uint8_t>& gray, int32_t threshold, Diffusion&
   state.carry.swap(next);
 }
 
-// The local thresholds: summed-area tables of gray and gray squared.
-class LocalThreshold {
- public:
-  LocalThreshold(const vyrrt::RasterView& source, const VYRPIXBINALIZE& record)
-      : m_width(source.width), m_height(source.height), m_record(record) {
-    const int32_t resolution = source.xResolution > 0 ? source.xResolution : 300;
-    uint32_t window = static_cast<uint32_t>(resolution) / 12;
-    if (window % 2 == 0) ++window;
-    m_half = std::max<uint32_t>(window / 2, 1);
-    const size_t stride = size_t{m_width} + 1;
-    m_sum.assign(stride * (m_height + 1), 0);
-    m_squares.assign(stride * (m_height + 1), 0);
-    std::vector<uint8_t> gray;
-    for (uint32_t y = 0; y < m_height; ++y) {
-      GrayLine(source, y, gray);
-      uint64_t rowSum = 0;
-      uint64_t rowSquares = 0;
-      for (uint32_t x = 0; x < m_width; ++x) {
-        rowSum += gray[x];
-        rowSquares += uint64_t{gray[x]} * gray[x];
-        m_sum[stride * (y + 1) + x + 1] = m_sum[stride * y + x + 1] + rowSum;
-        m_squares[stride * (y + 1) + x + 1] = m_squares[stride * y + x + 1] + rowSquares;
-      }
-    }
-  }
-
-  double Threshold(uint32_t x, uint32_t y) const {
-    const uint32_t x0 = x > m_half ? x - m_half : 0;
-    const uint32_t y0 = y > m_half ? y - m_half : 0;
-    const uint32_t x1 = std::min(x + m_half + 1, m_width);
-    const uint32_t y1 = std::min(y + m_half + 1, m_height);
-    const double count = double(x1 - x0) * double(y1 - y0);
-    const double mean = double(Box(m_sum, x0, y0, x1, y1)) / count;
-    const double variance = std::max(0.0, double(Box(m_squares, x0, y0, x1, y1)) / count - mean * mean);
-    double threshold = 0;
-    if (m_record.dwMethod == kVyrPixBinalizeLocalContrast) {
-      const double k = 0.1 + m_record.dwThreshold2 / 512.0;
-      threshold = mean * (1.0 + k * (std::sqrt(variance) / 128.0 - 1.0));
-    } else {
-      threshold = mean - 8.0 - m_record.dwThreshold2 / 8;
-    }
-    return threshold + (static_cast<int32_t>(m_record.dwThreshold1) - 127) / 2;
-  }
-
- private:
-  uint64_t Box(const std::vector<uint64_t>& table, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
-    const size_t stride = size_t{m_width} + 1;
-    return table[stride * y1 + x1] - table[stride * y0 + x1] - table[stride * y1 + x0] + table[stride * y0 + x0];
-  }
-
-  uint32_t m_width;
-  uint32_t m_height;
-  const VYRPIXBINALIZE& m_record;
-  uint32_t m_half = 1;
-  std::vector<uint64_t> m_sum;
-  std::vector<uint64_t> m_squares;
-};
-
 uint32_t CheckBinalize(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, const VYRPIXBINALIZE* record,
                        vyrrt::RasterView& from, vyrrt::RasterView& to) {
   if (const uint32_t code = CodeOf(vyrrt::CheckRecord(record)); code != VYRPIX_OK) return code;
@@ -233,14 +176,16 @@ uint32_t BinalizeOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* 
   }
   const size_t lineBytes = (size_t{to.width} + 7) / 8;
   if (method == kVyrPixBinalizeLocalContrast || method == kVyrPixBinalizeLocalMean) {
-    const LocalThreshold local(from, *record);
+    const LocalRule rule{method == kVyrPixBinalizeLocalContrast, record->dwThreshold1, record->dwThreshold2};
+    const LocalThreshold local(from.width, from.height, from.xResolution, rule);
     std::vector<uint8_t> gray;
-    for (uint32_t y = 0; y < from.height; ++y) {
-      GrayLine(from, y, gray);
-      uint8_t* out = to.Line(y);
-      std::fill(out, out + lineBytes, 0);
-      for (uint32_t x = 0; x < from.width; ++x) SetBit(out, x, gray[x] < local.Threshold(x, y) ? 1 : 0);
-    }
+    local.Run(
+        [&](uint32_t y) -> const uint8_t* {
+          if (from.channels == 1) return from.Line(y);
+          GrayLine(from, y, gray);
+          return gray.data();
+        },
+        [&](uint32_t y) { return to.Line(y); });
     return VYRPIX_OK;
   }
   Diffusion* diffusion = diffuses ? DiffusionOf(*record) : nullptr;

@@ -17,9 +17,10 @@ endif()
 # The image-processing wrappers and their library are tried on the
 # simulator's sheets.
 target_link_libraries(${target} PRIVATE scansim)
-# The colour scan's fast kernel is checked against its reference loop, line
-# by line, from the library's own source.
-target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp)
+# The colour scan's and the local thresholds' fast kernels are checked
+# against their reference loops, from the library's own sources.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp
+                                 ${PROJECT_SOURCE_DIR}/runtime/vyrpix/LocalThreshold.cpp)
 # The page detectors' libraries are compared, natively, with independent
 # readers: zxing-cpp for barcodes, leptonica for text orientation.
 if(NOT WIN32)
