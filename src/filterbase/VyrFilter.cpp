@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "filterbase/VyrFilterErrorNotice.h"
 #include "foundation/log/LogFile.h"
 #include "platform/Platform.h"
 #include "settings/VyrSetting.h"
@@ -73,6 +74,23 @@ bool CVyrFilter::SetPaperSizeToFourPointDetecter(CVyrImageRasterAndInformation&,
 bool CVyrFilter::SetMarginToFourPointDetecter(CVyrImageRasterAndInformation&, uint32_t) {
   CLogFile::Printf("SetMarginToFourPointDetecter is not implemented");
   return false;
+}
+
+namespace {
+
+int32_t ReportUnexpectedResample() {
+  LogError("CVyrFilter::Resample unexpected call");
+  vyr::platform::ShowMessageBox("unexpected call");
+  NotifyFilterError(CVyrFilter::kGenericFailure);
+  return CVyrFilter::kGenericFailure;
+}
+
+}  // namespace
+
+int32_t CVyrFilter::Resample(CVyrImageRasterAndInformation&, uint32_t) { return ReportUnexpectedResample(); }
+
+int32_t CVyrFilter::Resample(CVyrImageRasterAndInformation&, CVyrImageRasterAndInformation&) {
+  return ReportUnexpectedResample();
 }
 
 bool CVyrFilter::SetBackGroundAverage(uint32_t side, const VYRBACKGROUNDAVERAGE& average) {

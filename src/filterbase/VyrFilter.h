@@ -332,6 +332,13 @@ class CVyrFilter {
   virtual bool SetPaperSizeToFourPointDetecter(CVyrImageRasterAndInformation& image, uint32_t side);
   virtual bool SetMarginToFourPointDetecter(CVyrImageRasterAndInformation& image, uint32_t side);
 
+  // Resampling is done by the resolution steps; these two are kept for
+  // callers of the older interface and only report that they were called:
+  // an error line, a message box, the host's error notification with
+  // kGenericFailure, which they also return. The image is left as it is.
+  int32_t Resample(CVyrImageRasterAndInformation& image, uint32_t side);
+  int32_t Resample(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back);
+
   // ---- colour steps (steps/VyrFilterColorDrop.cpp, steps/VyrFilterCustomColor.cpp,
   //      steps/VyrFilterSRGB.cpp, steps/VyrFilterEraseBackPage.cpp) ----
   // The host's custom colour of the image's window dropped out of (or

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "filterbase/VyrFilterErrorNotice.h"
 #include "korrix/VyrVSKorrix.h"
 #include "pipeline/VyrPipelineStageFactory.h"
 #include "scanner/VyrScannerObject.h"
@@ -19,6 +20,12 @@ const CVyrPipelineStageFactory& ProductStages() {
   return *stages;
 }
 
+// A filter's error goes to the host through the process's scanner object,
+// made first when there is none (the host's notification is set on it).
+void NotifyProcessScanner(int32_t code) {
+  if (const VyrScannerRef scanner = GetVirtualScan()) scanner->NotifyError(code);
+}
+
 }  // namespace
 
 CVyrVS* CreateProductScanner() {
@@ -30,5 +37,8 @@ CVyrVS* CreateProductScanner() {
 
 void InstallProduct() {
   static std::once_flag installed;
-  std::call_once(installed, [] { SetScannerObjectMaker(&CreateProductScanner); });
+  std::call_once(installed, [] {
+    SetScannerObjectMaker(&CreateProductScanner);
+    SetFilterErrorNotifier(&NotifyProcessScanner);
+  });
 }

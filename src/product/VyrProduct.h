@@ -12,6 +12,8 @@ class CVyrVS;
 // A new scanner object of the product, wired; null when it cannot be made.
 CVyrVS* CreateProductScanner();
 // Installs CreateProductScanner as the maker of the process's scanner
-// object (scanner/VyrScannerObject.h). Every export calls it before it looks
-// for the object; only the first call does anything.
+// object (scanner/VyrScannerObject.h), and the filters' error notifier,
+// which hands a code to that object's host notification. Every export
+// calls it before it looks for the object; only the first call does
+// anything.
 void InstallProduct();

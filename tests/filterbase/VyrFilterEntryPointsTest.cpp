@@ -9,6 +9,8 @@
 
 #include "common/LogCapture.h"
 #include "filterbase/FilterTestModel.h"
+#include "filterbase/VyrFilterErrorNotice.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -427,6 +429,42 @@ TEST_F(FilterEntry, EndOnADonePageTouchesNothing) {
   EXPECT_EQ(Bytes(page), before);
   EXPECT_EQ(page.GetSync(), 4u);
   EXPECT_TRUE(log.Contains("CVyrFilter::End exit (state=DONE)"));
+}
+
+// ------------------------------------------------------------ resampling
+
+// The codes handed to the host's notification and the message boxes shown,
+// in place of the scanner object and the system's box.
+std::vector<int32_t> g_notified;
+void RecordNotice(int32_t code) { g_notified.push_back(code); }
+
+class MessageRecorder : public vyr::platform::FileChooser {
+ public:
+  bool ChooseFileToOpen(const vyr::platform::OpenFileRequest&, std::string&, uint32_t&) override { return false; }
+  void ShowMessageBox(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+TEST_F(FilterEntry, BothResampleOverloadsReportAnUnexpectedCallToTheHostAndLeaveTheImage) {
+  vyrtest::LogCapture log;
+  MessageRecorder messages;
+  vyr::platform::SetFileChooserForTesting(&messages);
+  g_notified.clear();
+  SetFilterErrorNotifier(&RecordNotice);
+  TestFilter filter(&m.Model());
+  CVyrImageRasterAndInformation front, back;
+  ASSERT_TRUE(front.CreateImage(8, 2, 8));
+  front.GetPtr()[0] = 77;
+  EXPECT_EQ(filter.Resample(front, 0), CVyrFilter::kGenericFailure);
+  EXPECT_EQ(filter.Resample(front, back), CVyrFilter::kGenericFailure);
+  SetFilterErrorNotifier(nullptr);
+  EXPECT_EQ(filter.Resample(front, 1), CVyrFilter::kGenericFailure) << "no notifier: the code still comes back";
+  vyr::platform::SetFileChooserForTesting(nullptr);
+  EXPECT_EQ(g_notified, (std::vector<int32_t>{CVyrFilter::kGenericFailure, CVyrFilter::kGenericFailure}));
+  EXPECT_EQ(messages.shown, (std::vector<std::string>(3, "unexpected call")));
+  EXPECT_TRUE(log.Has(CLogFile::kLevelError, "CVyrFilter::Resample unexpected call"));
+  EXPECT_EQ(front.GetWidth(), 8u);
+  EXPECT_EQ(front.GetPtr()[0], 77);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "common/TestSupport.h"
+#include "filterbase/VyrFilterErrorNotice.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "korrix/VyrVSKorrix.h"
 #include "pipeline/VyrEditPageImageProcess.h"
@@ -43,6 +45,27 @@ TEST_F(ProductFixture, TheProcessObjectIsAKorrixObjectWiredWithThePipelineAndThe
   auto* pageStage = dynamic_cast<CVyrEditPageImageProcess*>(page.get());
   ASSERT_NE(pageStage, nullptr);
   EXPECT_TRUE(pageStage->HasPrescanControllerFactory()) << "a prescan can be shown";
+}
+
+// A filter's error reaches the host through the process's scanner object,
+// which is made for it when there is none yet.
+std::vector<int32_t> g_hostNotices;
+void HostNotice(int32_t code, void* context) {
+  if (context == &g_hostNotices) g_hostNotices.push_back(code);
+}
+
+TEST_F(ProductFixture, AFiltersErrorReachesTheHostsNotificationThroughTheScannerObject) {
+  InstallProduct();
+  // Installing happens once a process; an earlier case may have taken the maker away.
+  SetScannerObjectMaker(&CreateProductScanner);
+  RemoveVirtualScan();
+  g_hostNotices.clear();
+  NotifyFilterError(-4996);
+  VyrScannerRef object = FindVirtualScan();
+  ASSERT_NE(object, nullptr) << "the object is made for the notice";
+  object->SetNotifyErrorInfo(&HostNotice, &g_hostNotices);
+  NotifyFilterError(-4996);
+  EXPECT_EQ(g_hostNotices, std::vector<int32_t>{-4996});
 }
 
 }  // namespace
