@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,11 +54,12 @@ struct Bits {
 struct CodePageWithCrops {
   scansim::SheetImage sheet;
   std::vector<scansim::SheetImage> crops;  // each code with a quiet zone around it
+  std::vector<std::string> texts;          // what the codes carry, sorted
 };
 
 const CodePageWithCrops& CodePage() {
   static const CodePageWithCrops page = [] {
-    CodePageWithCrops made{scansim::MakePlainSheet(2480, 3508, false, kDpi, scansim::Gray(255)), {}};
+    CodePageWithCrops made{scansim::MakePlainSheet(2480, 3508, false, kDpi, scansim::Gray(255)), {}, {}};
     struct Code {
       scansim::BarKind kind;
       const char* data;
@@ -72,11 +74,13 @@ const CodePageWithCrops& CodePage() {
     for (const Code& c : codes) {
       const scansim::BarSymbol symbol = scansim::EncodeBars(c.kind, c.data);
       keep.push_back(scansim::DrawBars(made.sheet, symbol, scansim::PlaceBars(symbol, c.left, c.top, 4, 100, c.angle)));
+      made.texts.push_back(symbol.text);
     }
     scansim::AddClutter(made.sheet, keep, 60, 40);
     for (const scansim::SheetRect& r : keep) {
       made.crops.push_back(scansim::CropSheet(made.sheet, {r.x - 50, r.y - 50, r.width + 100, r.height + 100}));
     }
+    std::sort(made.texts.begin(), made.texts.end());
     return made;
   }();
   return page;
@@ -118,7 +122,8 @@ ZXing::DecodeHints PageHints() {
   hints.setFormats(ZXing::BarcodeFormat::Code39 | ZXing::BarcodeFormat::ITF | ZXing::BarcodeFormat::EAN13 |
                    ZXing::BarcodeFormat::EAN8);
   hints.setTryHarder(true);
-  hints.setTryRotate(false);
+  hints.setTryRotate(true);
+  hints.setTryDownscale(false);
   return hints;
 }
 
@@ -128,16 +133,15 @@ std::vector<std::string> ZxingPageTexts() {
   const ZXing::ImageView view(sheet.pixels.data(), static_cast<int>(sheet.width), static_cast<int>(sheet.height),
                               ZXing::ImageFormat::Lum);
   std::vector<std::string> texts;
-  for (const ZXing::ImageView& turn : {view, view.rotated(90)}) {
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(turn, PageHints())) texts.push_back(result.text());
-  }
+  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, PageHints())) texts.push_back(result.text());
+  std::sort(texts.begin(), texts.end());
   return texts;
 }
 
 void BM_ZxingReadBarcodesOnPage(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<std::string> texts = ZxingPageTexts();
-    if (texts.size() < kCodes) {
+    if (texts != CodePage().texts) {
       state.SkipWithError("the reader did not read the four codes on the page");
       break;
     }

@@ -20,6 +20,8 @@ target_link_libraries(${target} PRIVATE scansim)
 # The colour scan's fast kernel is checked against its reference loop, line
 # by line, from the library's own source.
 target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp)
+# So is the barcode library's line reader, against its plain loop.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrcodes/PageLines.cpp)
 # The page detectors' libraries are compared, natively, with independent
 # readers: zxing-cpp for barcodes, leptonica for text orientation.
 if(NOT WIN32)
