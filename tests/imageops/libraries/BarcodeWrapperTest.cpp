@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LogCapture.h"
 #include "foundation/system/LibraryTestSupport.h"
 #include "imageops/libraries/PixTestSupport.h"
 #include "imageops/libraries/VyrBarcode.h"
@@ -151,6 +152,7 @@ TEST(BarcodeWrapper, ATurnedPageIsReadTurnedBackAndTheCopiedTextsOutliveTheRelea
 }
 
 TEST(BarcodeWrapper, MissingLibraryEntryPointsAndLibraryErrorsGiveFalse) {
+  vyrtest::LogCapture log;
   CVyrImageRasterAndInformation page;
   LoadBilevel(page, CodeSheet(), 0);
   std::vector<BARTYPEITEM> types = CodeTypes();
@@ -159,18 +161,33 @@ TEST(BarcodeWrapper, MissingLibraryEntryPointsAndLibraryErrorsGiveFalse) {
   EXPECT_FALSE(unbound.IsOnePassModule());
   EXPECT_EQ(unbound.ReleaseResult(), 0);
   CVyrBarcode missing;
-  EXPECT_FALSE(missing.Init(vyrtest::FixtureLibrary("nowhere", "vyrcodes.dll").c_str()));
+  const std::string nowhere = vyrtest::FixtureLibrary("nowhere", "vyrcodes.dll");
+  EXPECT_FALSE(missing.Init(nowhere.c_str()));
+  EXPECT_TRUE(log.Contains("Error LoadLibrary(" + nowhere + ")"));
   CVyrBarcode wrongLibrary;
   EXPECT_FALSE(wrongLibrary.Init(ShippedLibrary().c_str())) << "vyrpix has no barcode entry points";
+  EXPECT_TRUE(log.Contains("Error vyrcodes GetProcAddress"));
   EXPECT_FALSE(wrongLibrary.Detect(page, Request(types, kVyrBarBothWays)));
   CVyrBarcode reader;
   ASSERT_TRUE(reader.Init(nullptr));
   EXPECT_TRUE(reader.Init(nullptr)) << "bound already";
   EXPECT_TRUE(reader.IsOnePassModule());
-  EXPECT_FALSE(reader.Detect(page, Request(types, 7))) << "an orientation the library refuses";
-  BARCODERESULT found;
-  EXPECT_FALSE(reader.DetectPasses(page, Request(types, 7), found));
-  EXPECT_EQ(found.nBarcodeCount, 0);
+  // Requests the library refuses: an orientation it does not know, a
+  // record below its size, a type count without its list.
+  DETECTBARCODEINFO shortRecord = Request(types, kVyrBarBothWays);
+  shortRecord.cbSize = 40;
+  DETECTBARCODEINFO noList = Request(types, kVyrBarBothWays);
+  noList.lpItems = nullptr;
+  for (const DETECTBARCODEINFO& refused : {Request(types, 7), shortRecord, noList}) {
+    EXPECT_FALSE(reader.Detect(page, refused));
+    EXPECT_EQ(reader.GetResult().dwCount, 0u);
+    BARCODERESULT found;
+    EXPECT_FALSE(reader.DetectPasses(page, refused, found));
+    EXPECT_EQ(found.nBarcodeCount, 0);
+    EXPECT_EQ(found.lpBarcodeData, nullptr);
+  }
+  EXPECT_TRUE(log.Contains("VyrBarDetectBarcode error " + std::to_string(VYRBAR_E_PARAMETER)));
+  EXPECT_TRUE(log.Contains("VyrBarDetectBarcode error " + std::to_string(VYRBAR_E_RECORD_SIZE)));
 }
 
 // ------------------------------------------------------------ watched library
