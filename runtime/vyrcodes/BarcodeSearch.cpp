@@ -177,20 +177,28 @@ class Searcher {
     const std::vector<Symbology> symbologies = SymbologiesAt(angle);
     if (symbologies.empty()) return;
     const uint32_t spacing = angle == 0 ? m_request.rowSpacing : m_request.columnSpacing;
-    for (const Line& line : LinesAcross(m_request.area, angle, spacing)) {
-      const uint32_t id = m_nextLine++;
-      ReadLine(line, angle, m_runs);
-      Reverse(m_runs, line.length, m_reversed);
-      Decode(m_reversed, line, angle, id, symbologies, true);
-      Decode(m_runs, line, angle, id, symbologies, false);
+    const std::vector<Line> lines = LinesAcross(m_request.area, angle, spacing);
+    for (size_t first = 0; first < lines.size(); first += kLinesSideBySide) {
+      const size_t batch = std::min(lines.size() - first, kLinesSideBySide);
+      ReadLines(lines.data() + first, batch, angle);
+      for (size_t k = 0; k < batch; ++k) {
+        const Line& line = lines[first + k];
+        const uint32_t id = m_nextLine++;
+        Reverse(m_batch[k], line.length, m_reversed);
+        Decode(m_reversed, line, angle, id, symbologies, true);
+        Decode(m_batch[k], line, angle, id, symbologies, false);
+      }
     }
   }
 
-  void ReadLine(const Line& line, int angle, LineRuns& runs) const {
-    if (angle == 0) {
-      ReadRow(m_page, m_request.area, static_cast<uint32_t>(std::lround(line.origin.y)), runs);
-    } else {
-      ReadAlong(m_page, line, runs);
+  // The runs of `count` lines (at most kLinesSideBySide) into m_batch.
+  void ReadLines(const Line* lines, size_t count, int angle) {
+    if (angle != 0) {
+      ReadAlongEach(m_page, lines, count, m_batch);
+      return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      ReadRow(m_page, m_request.area, static_cast<uint32_t>(std::lround(lines[k].origin.y)), m_batch[k]);
     }
   }
 
@@ -362,6 +370,7 @@ class Searcher {
   uint32_t m_nextLine = 0;
   LineRuns m_runs;
   LineRuns m_reversed;
+  LineRuns m_batch[kLinesSideBySide];  // the runs of the lines read side by side
 };
 
 }  // namespace

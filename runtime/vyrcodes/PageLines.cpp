@@ -20,6 +20,17 @@ inline void Push(LineRuns& runs, bool black, uint32_t at, uint32_t count) {
   }
 }
 
+// std::lround for the page's coordinates (|v| < 2^52): the truncation
+// toward zero, stepped away from zero when the exact fraction is half or
+// more.
+inline int64_t RoundHalfAway(double v) {
+  int64_t whole = static_cast<int64_t>(v);
+  const double fraction = v - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  return whole;
+}
+
 void Start(LineRuns& runs) {
   runs.widths.assign(1, 0);  // the leading white run
   runs.starts.assign(1, 0);
@@ -46,13 +57,76 @@ void ReadRow(const PageBits& page, const Area& area, uint32_t y, LineRuns& runs)
   }
 }
 
-void ReadAlong(const PageBits& page, const Line& line, LineRuns& runs) {
+void ReadAlongReference(const PageBits& page, const Line& line, LineRuns& runs) {
   Start(runs);
   for (uint32_t t = 0; t < line.length; ++t) {
     const Point p = line.At(t);
     const auto x = static_cast<uint32_t>(std::lround(p.x));
     const auto y = static_cast<uint32_t>(std::lround(p.y));
     Push(runs, x < page.width && y < page.height && page.Black(x, y), t, 1);
+  }
+}
+
+namespace {
+
+// The runs of one line being read: the run under way kept apart, written
+// out when the colour changes.
+struct RunsUnderWay {
+  LineRuns* runs = nullptr;
+  bool black = false;  // the leading run is white
+  uint32_t width = 0;
+
+  void Begin(LineRuns& target) {
+    runs = &target;
+    Start(target);
+    black = false;
+    width = 0;
+  }
+  void Add(bool sample, uint32_t at) {
+    if (sample == black) {
+      ++width;
+      return;
+    }
+    runs->widths.back() = width;
+    runs->widths.push_back(0);
+    runs->starts.push_back(at);
+    black = sample;
+    width = 1;
+  }
+  void End() { runs->widths.back() = width; }
+};
+
+// The sample at step t of a line: the nearest pixel rounded half away from
+// zero as lround does (by truncation and the exact fraction, no library
+// call); outside the page white.
+inline bool SampleAt(const PageBits& page, const Line& line, uint32_t t) {
+  const Point p = line.At(t);
+  const int64_t x = RoundHalfAway(p.x);
+  const int64_t y = RoundHalfAway(p.y);
+  return x >= 0 && y >= 0 && x < int64_t{page.width} && y < int64_t{page.height} &&
+         page.Black(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+}
+
+}  // namespace
+
+void ReadAlong(const PageBits& page, const Line& line, LineRuns& runs) { ReadAlongEach(page, &line, 1, &runs); }
+
+void ReadAlongEach(const PageBits& page, const Line* lines, size_t count, LineRuns* runs) {
+  RunsUnderWay underWay[kLinesSideBySide];
+  for (size_t first = 0; first < count; first += kLinesSideBySide) {
+    const size_t batch = std::min(count - first, kLinesSideBySide);
+    uint32_t longest = 0;
+    for (size_t k = 0; k < batch; ++k) {
+      underWay[k].Begin(runs[first + k]);
+      longest = std::max(longest, lines[first + k].length);
+    }
+    for (uint32_t t = 0; t < longest; ++t) {
+      for (size_t k = 0; k < batch; ++k) {
+        const Line& line = lines[first + k];
+        if (t < line.length) underWay[k].Add(SampleAt(page, line, t), t);
+      }
+    }
+    for (size_t k = 0; k < batch; ++k) underWay[k].End();
   }
 }
 

@@ -3,8 +3,10 @@
 //
 // A row of a 1-bit page is cut into runs a byte at a time (a byte of all
 // one colour lengthens the run by eight at once); columns and slanted
-// lines take one pixel per unit step along the line (the nearest pixel).
-// Cost: one step per pixel crossed, an eighth of that on 1-bit rows.
+// lines take one pixel per unit step along the line (the nearest pixel,
+// rounded without a library call), several neighbouring lines step by step
+// together. Cost: one step per pixel crossed, an eighth of that on 1-bit
+// rows.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,15 @@ struct LineRuns {
 
 void ReadRow(const PageBits& page, const Area& area, uint32_t y, LineRuns& runs);
 void ReadAlong(const PageBits& page, const Line& line, LineRuns& runs);
+// The runs of `count` lines into runs[0..count), the same as ReadAlong of
+// each, read kLinesSideBySide at a time step by step, so that neighbouring
+// lines share the page's cache lines (a column alone touches one line of
+// the page per pixel).
+constexpr size_t kLinesSideBySide = 16;
+void ReadAlongEach(const PageBits& page, const Line* lines, size_t count, LineRuns* runs);
+// The plain loop ReadAlong is checked against: lround and a run pushed per
+// sample.
+void ReadAlongReference(const PageBits& page, const Line& line, LineRuns& runs);
 
 // The lines at `angleDegrees` (0 along the rows, 90 down the columns)
 // across the area, `spacing` pixels apart, each clipped to the area.

@@ -14,6 +14,19 @@
 #include "runtime/support/RasterView.h"
 #include "runtime/vyrcodes/BarcodeSearch.h"
 
+// Test builds (tests/imageops/fixtures) may leave the one-pass answer out,
+// and may let a test choose it and watch every search.
+#ifndef VYRCODES_ONE_PASS_ENTRY
+#define VYRCODES_ONE_PASS_ENTRY 1
+#endif
+#ifndef VYRCODES_SEARCH_OBSERVER
+#define VYRCODES_SEARCH_OBSERVER 0
+#endif
+#if VYRCODES_SEARCH_OBSERVER
+void VyrCodesObserveSearch(const VYRBARDETECTINFO* request);
+uint32_t VyrCodesOnePassAnswer();
+#endif
+
 namespace {
 
 constexpr uint32_t kLinesPerInch = 75;
@@ -176,6 +189,9 @@ uint32_t Guarded(Operation operation) noexcept {
 }  // namespace
 
 VYR_CODES_API uint32_t VyrBarDetectBarcodeA(const VYRBARDETECTINFO* request, VYRBARDETECTRESULT* result) {
+#if VYRCODES_SEARCH_OBSERVER
+  VyrCodesObserveSearch(request);
+#endif
   return Guarded([&] { return Detect(request, result); });
 }
 
@@ -183,4 +199,10 @@ VYR_CODES_API uint32_t VyrBarReleaseInfoA(VYRBARDETECTRESULT* result) {
   return Guarded([&] { return Release(result); });
 }
 
+#if VYRCODES_ONE_PASS_ENTRY
+#if VYRCODES_SEARCH_OBSERVER
+VYR_CODES_API uint32_t VyrBarIsOnePassModule() { return VyrCodesOnePassAnswer(); }
+#else
 VYR_CODES_API uint32_t VyrBarIsOnePassModule() { return 0; }
+#endif
+#endif

@@ -17,10 +17,12 @@ endif()
 # The image-processing wrappers and their library are tried on the
 # simulator's sheets.
 target_link_libraries(${target} PRIVATE scansim)
-# The colour scan's and the local thresholds' fast kernels are checked
-# against their reference loops, from the library's own sources.
+# The fast kernels of the colour scan, the local thresholds and the barcode
+# library's line reader are checked against their plain reference loops,
+# from the libraries' own sources.
 target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp
-                                 ${PROJECT_SOURCE_DIR}/runtime/vyrpix/LocalThreshold.cpp)
+                                 ${PROJECT_SOURCE_DIR}/runtime/vyrpix/LocalThreshold.cpp
+                                 ${PROJECT_SOURCE_DIR}/runtime/vyrcodes/PageLines.cpp)
 # The page detectors' libraries are compared, natively, with independent
 # readers: zxing-cpp for barcodes, leptonica for text orientation.
 if(NOT WIN32)

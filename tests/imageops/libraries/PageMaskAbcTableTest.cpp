@@ -211,20 +211,6 @@ TEST(ImageMask, ChangeOutlineResolutionScalesBothArraysTruncating) {
 constexpr uint32_t kMud = 1200;
 constexpr uint32_t kTop = 40, kBottom = 260;  // PaperSheet's paper: columns 40 to 439
 
-// A 1-bit page of the paper sheet: the backing black, the paper white, in
-// flavour 0 (a set bit black).
-void LoadBilevel(CVyrImageRasterAndInformation& page, const scansim::SheetImage& sheet) {
-  ASSERT_TRUE(page.CreateImage(static_cast<int32_t>(sheet.width), static_cast<int32_t>(sheet.height), 1));
-  page.SetXResolution(static_cast<int32_t>(sheet.resolution));
-  page.SetYResolution(static_cast<int32_t>(sheet.resolution));
-  std::memset(page.GetPtr(), 0, page.GetSize());
-  for (uint32_t y = 0; y < sheet.height; ++y) {
-    for (uint32_t x = 0; x < sheet.width; ++x) {
-      if (sheet.Line(y)[x] < 128) page.GetPtr()[uint64_t{y} * page.GetSync() + x / 8] |= uint8_t(0x80 >> (x % 8));
-    }
-  }
-}
-
 bool Detect(CVyrImageRasterAndInformation& page) {
   CVyrImageMask mask;
   if (!mask.Init()) return false;

@@ -35,6 +35,24 @@ inline void LoadImage(CVyrImageRasterAndInformation& image, const scansim::Sheet
   }
 }
 
+// A 1-bit page of the sheet (black below 128) in the asked flavour (0: a
+// set bit black, the system's own; 1: a set bit white).
+inline void LoadBilevel(CVyrImageRasterAndInformation& page, const scansim::SheetImage& sheet, int32_t flavour = 0) {
+  ASSERT_TRUE(page.CreateImage(static_cast<int32_t>(sheet.width), static_cast<int32_t>(sheet.height), 1));
+  page.SetXResolution(static_cast<int32_t>(sheet.resolution));
+  page.SetYResolution(static_cast<int32_t>(sheet.resolution));
+  std::memset(page.GetPtr(), 0, page.GetSize());
+  for (uint32_t y = 0; y < sheet.height; ++y) {
+    for (uint32_t x = 0; x < sheet.width; ++x) {
+      if (sheet.Line(y)[x] < 128) page.GetPtr()[uint64_t{y} * page.GetSync() + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  }
+  if (flavour == 1) {
+    page.InvertImage();
+    page.SetPixelFlavor(1);
+  }
+}
+
 inline std::vector<uint8_t> Bytes(CVyrImageRaster& image) {
   return std::vector<uint8_t>(image.GetPtr(), image.GetPtr() + image.GetSize());
 }

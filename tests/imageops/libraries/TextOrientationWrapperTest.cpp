@@ -22,23 +22,6 @@ scansim::SheetImage TextSheet(uint32_t dpi, uint32_t seed) {
   return sheet;
 }
 
-// A 1-bit page of the sheet in the asked flavour (0: a set bit black).
-void LoadBilevel(CVyrImageRasterAndInformation& page, const scansim::SheetImage& sheet, int32_t flavour) {
-  ASSERT_TRUE(page.CreateImage(static_cast<int32_t>(sheet.width), static_cast<int32_t>(sheet.height), 1));
-  page.SetXResolution(static_cast<int32_t>(sheet.resolution));
-  page.SetYResolution(static_cast<int32_t>(sheet.resolution));
-  std::memset(page.GetPtr(), 0, page.GetSize());
-  for (uint32_t y = 0; y < sheet.height; ++y) {
-    for (uint32_t x = 0; x < sheet.width; ++x) {
-      if (sheet.Line(y)[x] < 128) page.GetPtr()[uint64_t{y} * page.GetSync() + x / 8] |= uint8_t(0x80 >> (x % 8));
-    }
-  }
-  if (flavour == 1) {
-    page.InvertImage();
-    page.SetPixelFlavor(1);
-  }
-}
-
 TEST(TextOrientationWrapper, EveryTurnIsFoundInGrayAndInBothFlavoursAndThePageStays) {
   const scansim::SheetImage upright = TextSheet(300, 5);
   for (int quarter = 0; quarter < 4; ++quarter) {
