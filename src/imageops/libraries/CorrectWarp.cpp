@@ -199,6 +199,11 @@ int32_t CCorrectWarp::CorrectWarp(CVyrImageRasterAndInformation& image) {
     LogError("CCorrectWarp::CorrectWarp, mud == 0");
     return kFailure;
   }
+  // The corrected box is turned into units by the resolutions.
+  if (image.GetXResolution() == 0 || image.GetYResolution() == 0) {
+    LogError("CCorrectWarp::CorrectWarp, xres=%u, yres=%u", image.GetXResolution(), image.GetYResolution());
+    return kFailure;
+  }
   VYRPIXWARPCORRECT record;
   record.ullContour = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(holder->GetHandle()));
   record.dwBackground = m_dwBackgroundColor;

@@ -183,6 +183,9 @@ TEST(CorrectWarpCalls, RefusalsComeBeforeAnyCall) {
   warp.mud = 0;
   EXPECT_EQ(warp.CorrectWarp(page), CCorrectWarp::kFailure);
   EXPECT_TRUE(log.Contains("CCorrectWarp::CorrectWarp, mud == 0"));
+  warp.mud = 1200;
+  EXPECT_EQ(warp.CorrectWarp(page), CCorrectWarp::kFailure);  // no resolution
+  EXPECT_TRUE(log.Contains("CCorrectWarp::CorrectWarp, xres=0, yres=0"));
   EXPECT_EQ(fault.Calls("CorrectWarp"), calls);
 }
 
