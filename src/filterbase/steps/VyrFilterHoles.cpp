@@ -22,9 +22,8 @@ constexpr uint32_t kDefaultHoleSlice = 128;
 
 bool CVyrFilter::DetectHole(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   CLogFile::Printf("CVyrFilter::DetectHole start");
-  const int32_t state = image.GetProcessFlag(ProcessList_DetectHole) == VYR_PROCESS_DONE
-                            ? LogState("CVyrFilter::GetFilterState_DetectHole", FILTERSTATE_DONE)
-                            : GetFilterState_DetectHole(image);
+  // The query answers DONE for a step done, with its own log line.
+  const int32_t state = GetFilterState_DetectHole(image);
   if (state != FILTERSTATE_NOTYET) {
     CLogFile::Printf("CVyrFilter::DetectHole exit (state=%s)", GetFilterStateName(state));
     return true;
@@ -123,9 +122,8 @@ bool CVyrFilter::DetectHoleDuplex(CVyrImageRasterAndInformation& image) {
 
 bool CVyrFilter::DeleteHole(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   CLogFile::Printf("CVyrFilter::DeleteHole start");
-  const int32_t state = image.GetProcessFlag(ProcessList_DeleteHole) == VYR_PROCESS_DONE
-                            ? LogState("CVyrFilter::GetFilterState_DeleteHole", FILTERSTATE_DONE)
-                            : GetFilterState_DeleteHole(image);
+  // The query answers DONE for a step done, with its own log line.
+  const int32_t state = GetFilterState_DeleteHole(image);
   if (state != FILTERSTATE_NOTYET) {
     CLogFile::Printf("CVyrFilter::DeleteHole exit (state=%s)", GetFilterStateName(state));
     return true;

@@ -142,6 +142,29 @@ TEST_F(HoleRemoval, TheDiscsOfAFilingPunchAreFilledWithThePaperAndNothingElseCha
   EXPECT_EQ(changedOutside, 0u);
 }
 
+TEST_F(HoleRemoval, MarksThatAreNoHolesAreLeftAsTheyAre) {
+  const scansim::SheetImage plain = TextPage(150);
+  const double middleMm = plain.height * kMmPerInch / plain.resolution / 2;
+  using scansim::MarkShape;
+  const struct {
+    const char* what;
+    scansim::PunchMark mark;
+  } kCases[] = {{"a 15 mm disc", {12, middleMm, 15}},
+                {"a 6 mm square", {12, middleMm, 6, MarkShape::Square}},
+                {"a letter o", {12, middleMm, 6, MarkShape::Ring}},
+                {"a disc in the middle of the page", {105, middleMm, 6}}};
+  for (const auto& c : kCases) {
+    scansim::SheetImage marked = plain;
+    scansim::DrawPunchMarks(marked, {c.mark});
+    CVyrImageRasterAndInformation page;
+    LoadPage(page, marked);
+    std::unique_ptr<CHoleHandle> holder(CHoleRemoval::NewHandle(CHoleHandle::kSimplex));
+    ASSERT_TRUE(removal.DetectSimplex(page, *holder, 128)) << c.what;
+    ASSERT_TRUE(removal.DeleteSimplex(page, *holder)) << c.what;
+    EXPECT_EQ(pixtest::Bytes(page), marked.pixels) << c.what;
+  }
+}
+
 TEST_F(HoleRemoval, ABilevelPageKeepsFlavourZeroAndTheFilledHoles) {
   scansim::SheetImage marked = TextPage(200);
   const std::vector<scansim::PunchMark> holes = scansim::FilingHoles(marked, 12);
