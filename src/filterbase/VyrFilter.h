@@ -393,9 +393,8 @@ class CVyrFilter {
   bool CreateSmallImages_Binarize(CVyrImageRasterAndInformation& small);
   // A reduced copy of `source` at the resolutions given into `destination`
   // (its own record and buffer); the source is not changed.
-  bool CreateSmallImages_Rescon_core(CVyrImageRasterAndInformation& destination,
-                                     CVyrImageRasterAndInformation& source, uint32_t xResolution,
-                                     uint32_t yResolution);
+  bool CreateSmallImages_Rescon_core(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                                     uint32_t xResolution, uint32_t yResolution);
   // The hole detection's level: "DEBUG_DETECT_HOLE_SLICE" (128 when unread
   // or 256 or more), through the window's gamma once the gamma is applied.
   uint32_t GetBinalizeSliceForDetectHole(CVyrImageRasterAndInformation& image);

@@ -54,7 +54,8 @@ bool CVyrFilter::DetectHoleBody(CVyrImageRasterAndInformation& image) {
     }
   }
   if (duplex ? !DetectHoleDuplex(image) : !DetectHoleSimplex(image)) {
-    LogError(duplex ? "CVyrFilter::DetectHole, DetectHoleDuplex failed" : "CVyrFilter::DetectHole, DetectHoleSimplex failed");
+    LogError(duplex ? "CVyrFilter::DetectHole, DetectHoleDuplex failed"
+                    : "CVyrFilter::DetectHole, DetectHoleSimplex failed");
     return false;
   }
   image.SetProcessFlag(ProcessList_DetectHole, VYR_PROCESS_DONE);

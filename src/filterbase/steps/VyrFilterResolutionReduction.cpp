@@ -84,9 +84,9 @@ VYRIMAGEINFO CVyrFilter::ConvertedRecordOf(const CVyrResCon& converter, CVyrImag
   record.ullDataSize = 0;
   record.lWidth = converter.GetDstWidth();
   record.lSync = static_cast<int32_t>((uint64_t{image.GetBpp()} * static_cast<uint32_t>(record.lWidth) + 7) / 8);
-  const int64_t estimate =
-      (int64_t{image.GetHeight()} + converter.GetPendingLineCount()) * converter.GetDstLines() / converter.GetSrcLines() +
-      1;
+  const int64_t estimate = (int64_t{image.GetHeight()} + converter.GetPendingLineCount()) * converter.GetDstLines() /
+                               converter.GetSrcLines() +
+                           1;
   // Never fewer lines than the converter will give for this image.
   const int64_t lines = std::max(estimate, converter.CountOutputLines(static_cast<int32_t>(image.GetHeight())));
   record.lHeight = static_cast<int32_t>(std::min<int64_t>(lines, INT32_MAX));
@@ -95,8 +95,7 @@ VYRIMAGEINFO CVyrFilter::ConvertedRecordOf(const CVyrResCon& converter, CVyrImag
   return record;
 }
 
-int64_t CVyrFilter::FeedConverter(CVyrResCon& converter, CVyrImageRaster& image, const char* caller,
-                                  bool pickBits) {
+int64_t CVyrFilter::FeedConverter(CVyrResCon& converter, CVyrImageRaster& image, const char* caller, bool pickBits) {
   // The converter does not average 1-bit lines down the page; it can pick them.
   const bool reducing = converter.GetDstLines() < converter.GetSrcLines() &&
                         !(pickBits && converter.GetMode() == CVyrResCon::kModeBinary);

@@ -109,7 +109,8 @@ bool CVyrFilter::CreateSmallImages_Rescon_core(CVyrImageRasterAndInformation& de
     VYRIMAGEINFO shape = reduced;
     shape.lpData = nullptr;
     const bool made = destination.CreateImageEx(&shape);
-    if (made) std::memcpy(destination.GetPtr(), reduced.lpData, std::min<uint64_t>(destination.GetSize(), reduced.ullDataSize));
+    if (made)
+      std::memcpy(destination.GetPtr(), reduced.lpData, std::min<uint64_t>(destination.GetSize(), reduced.ullDataSize));
     CVyrResConBin::FreeImage(reduced);
     if (!made) return false;
   } else {
@@ -161,8 +162,8 @@ bool CVyrFilter::CreateSmallImages_Rotate(CVyrImageRasterAndInformation& small, 
   return true;
 }
 
-bool CVyrFilter::CreateSmallImages_CutOut(CVyrImageRasterAndInformation& small, int32_t ulx, int32_t uly,
-                                          int32_t lrx, int32_t lry) {
+bool CVyrFilter::CreateSmallImages_CutOut(CVyrImageRasterAndInformation& small, int32_t ulx, int32_t uly, int32_t lrx,
+                                          int32_t lry) {
   const int64_t xres = small.GetXResolution();
   const int64_t yres = small.GetYResolution();
   const int64_t mud = m_pSetting->GetMUD();
@@ -205,10 +206,18 @@ bool CVyrFilter::CreateSmallImages_CutOut(CVyrImageRasterAndInformation& small, 
   const int64_t bottom = Clamp(h0 - h - top, 0, h0);
   int64_t x = 0, y = 0, cutWidth = 0, cutHeight = 0;
   switch (degree) {
-    case 0: x = left, y = top, cutWidth = w, cutHeight = h; break;
-    case 90: x = bottom, y = left, cutWidth = h, cutHeight = w; break;
-    case 180: x = right, y = bottom, cutWidth = w, cutHeight = h; break;
-    default: x = top, y = right, cutWidth = h, cutHeight = w; break;
+    case 0:
+      x = left, y = top, cutWidth = w, cutHeight = h;
+      break;
+    case 90:
+      x = bottom, y = left, cutWidth = h, cutHeight = w;
+      break;
+    case 180:
+      x = right, y = bottom, cutWidth = w, cutHeight = h;
+      break;
+    default:
+      x = top, y = right, cutWidth = h, cutHeight = w;
+      break;
   }
   CLogFile::Printf("CVyrFilter::CreateSmallImages_CutOut, dwXoffset=%d, dwYoffset=%d, dwWidth=%d, dwHeight=%d",
                    static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(cutWidth),

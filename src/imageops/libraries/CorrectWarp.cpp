@@ -42,6 +42,21 @@ bool CCorrectWarp::Init() {
   return ready;
 }
 
+void CCorrectWarp::Unload() {
+  ReleaseGammaInfo();
+  m_ullGamma = 0;
+  PublishRelease(nullptr);
+  m_lpfnInitializeWarpGammaInfo = nullptr;
+  m_lpfnCreateGammaForWarpCorrection = nullptr;
+  m_lpfnReleaseGammaForWarpCorrection = nullptr;
+  m_lpfnInitializeWarpContourInfo = nullptr;
+  m_lpfnDetectContour = nullptr;
+  m_lpfnReleaseWarpCorrectionHandle = nullptr;
+  m_lpfnCorrectWarp = nullptr;
+  m_lpfnIpGetLastError = nullptr;
+  FreeLibrary();
+}
+
 bool CCorrectWarp::raw_GetProcAddress() {
   m_lpfnInitializeWarpGammaInfo = Bind<PFN_InitializeWarpGammaInfo>("InitializeWarpGammaInfo");
   m_lpfnCreateGammaForWarpCorrection = Bind<PFN_CreateGammaForWarpCorrection>("CreateGammaForWarpCorrection");
@@ -170,8 +185,8 @@ int32_t CCorrectWarp::Detect(CVyrImageRasterAndInformation& image) {
              error.lpText != nullptr ? error.lpText : "");
     return kFailure;
   }
-  auto* holder = new (std::nothrow)
-      CContourHandle(reinterpret_cast<void*>(static_cast<uintptr_t>(handle)), ReleaseEntry());
+  auto* holder =
+      new (std::nothrow) CContourHandle(reinterpret_cast<void*>(static_cast<uintptr_t>(handle)), ReleaseEntry());
   if (holder == nullptr) {
     m_lpfnReleaseWarpCorrectionHandle(handle);
     LogError("CCorrectWarp::Detect, CContourHandle allocation failed");
@@ -225,8 +240,8 @@ int32_t CCorrectWarp::CorrectWarp(CVyrImageRasterAndInformation& image) {
       return kImageFailure;
     }
   }
-  const uint32_t result = CanCall(m_lpfnCorrectWarp) ? m_lpfnCorrectWarp(&destination, &source, &record)
-                                                      : static_cast<uint32_t>(kFailure);
+  const uint32_t result =
+      CanCall(m_lpfnCorrectWarp) ? m_lpfnCorrectWarp(&destination, &source, &record) : static_cast<uint32_t>(kFailure);
   if (result != 0) {
     LogError("CCorrectWarp::CorrectWarp, CorrectWarp failed(%d)", static_cast<int32_t>(result));
     return static_cast<int32_t>(result);

@@ -31,6 +31,9 @@ class CCorrectWarp : public CVyrIpBase {
 
   // Releases a gamma still held, then loads and binds.
   bool Init() override;
+  // Releases the gamma and frees the library; nothing is called until the
+  // next Init (contour holders still open drop their handles).
+  void Unload();
   bool raw_GetProcAddress() override;
 
   // 0 on success, kFailure or kImageFailure; CorrectWarp also the

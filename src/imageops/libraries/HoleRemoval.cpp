@@ -68,8 +68,8 @@ int32_t CHoleRemoval::CloseSimplex(void* handle) { return CloseThrough(Instance(
 int32_t CHoleRemoval::CloseDuplex(void* handle) { return CloseThrough(Instance().m_lpfnImgDeleteHole2_close, handle); }
 
 CHoleHandle* CHoleRemoval::NewHandle(uint8_t kind) {
-  return new (std::nothrow)
-      CHoleHandle(kind, nullptr, kind == CHoleHandle::kSimplex ? &CHoleRemoval::CloseSimplex : &CHoleRemoval::CloseDuplex);
+  return new (std::nothrow) CHoleHandle(
+      kind, nullptr, kind == CHoleHandle::kSimplex ? &CHoleRemoval::CloseSimplex : &CHoleRemoval::CloseDuplex);
 }
 
 void CHoleRemoval::GiveHandle(CHoleHandle& holder, uint64_t handle) {

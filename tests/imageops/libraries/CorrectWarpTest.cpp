@@ -23,6 +23,17 @@ using namespace pixtest;
 
 constexpr uint8_t kBackground = 16;
 
+// The two objects let go of their library after each test: a test build
+// kept loaded would carry its call counts into the next test.
+class CorrectWarp : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    CCorrectWarp::ForSide(0)->Unload();
+    CCorrectWarp::ForSide(1)->Unload();
+  }
+};
+using CorrectWarpCalls = CorrectWarp;
+
 // The front's object, loaded afresh from whatever library the test has
 // put first.
 CCorrectWarp& FreshWarp() {
@@ -43,13 +54,13 @@ int32_t Straighten(CCorrectWarp& warp, scansim::SheetImage& bowed, const scansim
   return detected != 0 ? detected : warp.CorrectWarp(page);
 }
 
-TEST(CorrectWarp, OnlyTheFrontAndTheBackHaveAnObject) {
+TEST_F(CorrectWarp, OnlyTheFrontAndTheBackHaveAnObject) {
   EXPECT_NE(CCorrectWarp::ForSide(0), nullptr);
   EXPECT_NE(CCorrectWarp::ForSide(1), CCorrectWarp::ForSide(0));
   EXPECT_EQ(CCorrectWarp::ForSide(2), nullptr);
 }
 
-TEST(CorrectWarp, ABowedPageComesOutStraightWithTheBoxInItsResults) {
+TEST_F(CorrectWarp, ABowedPageComesOutStraightWithTheBoxInItsResults) {
   CCorrectWarp& warp = FreshWarp();
   scansim::BowedPage shape;
   scansim::SheetImage bowed = scansim::MakeBowedSheet(shape);
@@ -77,7 +88,7 @@ TEST(CorrectWarp, ABowedPageComesOutStraightWithTheBoxInItsResults) {
   EXPECT_EQ(warp.ReleaseGammaInfo(), 0);
 }
 
-TEST(CorrectWarp, TheCorrectedBoxReplacesSizeSlantAndAutoSize) {
+TEST_F(CorrectWarp, TheCorrectedBoxReplacesSizeSlantAndAutoSize) {
   CCorrectWarp& warp = *CCorrectWarp::ForSide(0);
   warp.mud = 1200;
   CVyrImageRasterAndInformation page;
@@ -114,7 +125,7 @@ TEST(CorrectWarp, TheCorrectedBoxReplacesSizeSlantAndAutoSize) {
 
 // ------------------------------------------------------------ through the watching build
 
-TEST(CorrectWarpCalls, TheGammaIsBuiltOnceUntilItIsReset) {
+TEST_F(CorrectWarpCalls, TheGammaIsBuiltOnceUntilItIsReset) {
   PixFaultLibrary fault;
   CCorrectWarp& warp = FreshWarp();
   scansim::BowedPage shape;
@@ -134,7 +145,7 @@ TEST(CorrectWarpCalls, TheGammaIsBuiltOnceUntilItIsReset) {
   EXPECT_EQ(fault.LiveCorrectionHandles(1), 0);
 }
 
-TEST(CorrectWarpCalls, APlaneOrderPageIsDetectedInPixelOrder) {
+TEST_F(CorrectWarpCalls, APlaneOrderPageIsDetectedInPixelOrder) {
   PixFaultLibrary fault;
   CCorrectWarp& warp = FreshWarp();
   CVyrImageRasterAndInformation page;
@@ -152,7 +163,7 @@ TEST(CorrectWarpCalls, APlaneOrderPageIsDetectedInPixelOrder) {
   EXPECT_EQ(std::vector<uint8_t>(page.GetPtr(), page.GetPtr() + 6), std::vector<uint8_t>(planes, planes + 6));
 }
 
-TEST(CorrectWarpCalls, ARealHeightOfZeroLeavesTheWholeImageToTheContour) {
+TEST_F(CorrectWarpCalls, ARealHeightOfZeroLeavesTheWholeImageToTheContour) {
   PixFaultLibrary fault;
   CCorrectWarp& warp = FreshWarp();
   for (const auto& [real, seen] : {std::make_pair(0, 100), std::make_pair(60, 60), std::make_pair(500, 100)}) {
@@ -167,7 +178,7 @@ TEST(CorrectWarpCalls, ARealHeightOfZeroLeavesTheWholeImageToTheContour) {
   }
 }
 
-TEST(CorrectWarpCalls, RefusalsComeBeforeAnyCall) {
+TEST_F(CorrectWarpCalls, RefusalsComeBeforeAnyCall) {
   PixFaultLibrary fault;
   CCorrectWarp& warp = FreshWarp();
   const uint32_t calls = fault.Calls("CorrectWarp");
@@ -189,7 +200,7 @@ TEST(CorrectWarpCalls, RefusalsComeBeforeAnyCall) {
   EXPECT_EQ(fault.Calls("CorrectWarp"), calls);
 }
 
-TEST(CorrectWarpCalls, TheTopFillStopsAtTheImagesLinesAndAFailureChangesNothing) {
+TEST_F(CorrectWarpCalls, TheTopFillStopsAtTheImagesLinesAndAFailureChangesNothing) {
   PixFaultLibrary fault;
   CCorrectWarp& warp = FreshWarp();
   CVyrImageRasterAndInformation page;
@@ -214,7 +225,7 @@ TEST(CorrectWarpCalls, TheTopFillStopsAtTheImagesLinesAndAFailureChangesNothing)
   EXPECT_NE(page.GetContourHandle(), nullptr);
 }
 
-TEST(CorrectWarpCalls, AContourSharedByTwoImagesIsReleasedOnce) {
+TEST_F(CorrectWarpCalls, AContourSharedByTwoImagesIsReleasedOnce) {
   PixFaultLibrary fault;
   CCorrectWarp& warp = FreshWarp();
   scansim::BowedPage shape;
@@ -233,7 +244,7 @@ TEST(CorrectWarpCalls, AContourSharedByTwoImagesIsReleasedOnce) {
   EXPECT_EQ(fault.LiveCorrectionHandles(1), 0);
 }
 
-TEST(CorrectWarpCalls, ALibraryWithoutTheWarpEntriesIsNotReady) {
+TEST_F(CorrectWarpCalls, ALibraryWithoutTheWarpEntriesIsNotReady) {
   FixtureScope scope("pixnowarp");
   CCorrectWarp& warp = *CCorrectWarp::ForSide(1);
   vyrtest::LogCapture log;

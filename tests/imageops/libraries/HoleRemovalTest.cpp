@@ -23,8 +23,8 @@
 namespace {
 
 using punchtest::kMmPerInch;
-using punchtest::PunchLibrary;
 using punchtest::kPaper;
+using punchtest::PunchLibrary;
 using punchtest::TextPage;
 
 // A page of the system from a sheet: gray as it is, or 1-bit (a set bit
@@ -212,9 +212,9 @@ TEST_F(HoleRemoval, TwoSidedDetectionKeepsOnlyTheHolesTheBackHasAtTheirMirrorPla
     EXPECT_GE(pixtest::SampleAt(page, static_cast<uint32_t>(hole.xMm * dpmm), static_cast<uint32_t>(hole.yMm * dpmm)),
               kPaper - 3);
   }
-  EXPECT_EQ(pixtest::SampleAt(page, static_cast<uint32_t>(frontOnly.xMm * dpmm),
-                              static_cast<uint32_t>(frontOnly.yMm * dpmm)),
-            scansim::kHoleLevel);
+  EXPECT_EQ(
+      pixtest::SampleAt(page, static_cast<uint32_t>(frontOnly.xMm * dpmm), static_cast<uint32_t>(frontOnly.yMm * dpmm)),
+      scansim::kHoleLevel);
 
   // The other side must be bilevel.
   vyrtest::LogCapture log;

@@ -23,7 +23,8 @@ inline uint32_t Pixels(double mm, uint32_t resolution) {
 // is plain.
 inline scansim::SheetImage TextPage(uint32_t resolution = 300, bool colour = false, double heightMm = 200) {
   const auto pixels = [resolution](double mm) { return Pixels(mm, resolution); };
-  scansim::SheetImage page = scansim::MakePlainSheet(pixels(210), pixels(heightMm), colour, resolution, scansim::Gray(kPaper));
+  scansim::SheetImage page =
+      scansim::MakePlainSheet(pixels(210), pixels(heightMm), colour, resolution, scansim::Gray(kPaper));
   scansim::SheetImage text =
       scansim::MakePlainSheet(pixels(210 - 34), pixels(heightMm - 20), colour, resolution, scansim::Gray(kPaper));
   scansim::GlyphText glyphs;

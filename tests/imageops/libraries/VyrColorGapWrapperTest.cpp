@@ -210,8 +210,8 @@ TEST_F(ColorGapWrapper, TheRangeOfAWholeImage) {
     const std::vector<uint8_t> bytes = Bytes(image);
     const size_t cut = size_t{1500} * 3 * kWidth;
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<long>(cut), Bytes(part).begin()));
-    EXPECT_TRUE(std::equal(bytes.begin() + static_cast<long>(cut), bytes.end(),
-                           sheet.pixels.begin() + static_cast<long>(cut)));
+    EXPECT_TRUE(
+        std::equal(bytes.begin() + static_cast<long>(cut), bytes.end(), sheet.pixels.begin() + static_cast<long>(cut)));
   }
   // Not final: the range is not read and the band opens a page.
   {
@@ -230,8 +230,8 @@ TEST_F(ColorGapWrapper, BandsThatDoNotMatchTheFirstAreRefusedUnchanged) {
   struct Case {
     const char* what;
     uint32_t spp, bps, order;
-  } const kFirstCases[] = {{"4 samples of 6 bits", 4, 6, PIXEL_ORDER}, {"gray", 1, 8, PIXEL_ORDER},
-                           {"line order", 3, 8, LINE_ORDER}};
+  } const kFirstCases[] = {
+      {"4 samples of 6 bits", 4, 6, PIXEL_ORDER}, {"gray", 1, 8, PIXEL_ORDER}, {"line order", 3, 8, LINE_ORDER}};
   for (const Case& c : kFirstCases) {
     CVyrImageRasterAndInformation band;
     FlatBand(band, 20, 100, false);

@@ -35,7 +35,8 @@ inline int ColumnShift(const std::vector<uint8_t>& page, const scansim::SheetIma
 }
 
 // The largest shift of the paper columns of `page` against `flat`.
-inline int WorstShift(const std::vector<uint8_t>& page, const scansim::SheetImage& flat, const scansim::BowedPage& shape) {
+inline int WorstShift(const std::vector<uint8_t>& page, const scansim::SheetImage& flat,
+                      const scansim::BowedPage& shape) {
   int worst = 0;
   for (uint32_t x = shape.paperLeft + 2; x + 2 < shape.paperRight; x += 3)
     worst = std::max(worst, std::abs(ColumnShift(page, flat, x, 30)));
