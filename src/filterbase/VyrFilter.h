@@ -374,7 +374,40 @@ class CVyrFilter {
   // of a folio sheet lie on the front's backing).
   void GetBackgroundColor(VYRBACKGROUNDAVERAGE& record, uint32_t side, uint32_t feedingType) const;
 
-  // ---- shared helpers ----
+  // ---- punch-hole steps (steps/VyrFilterHoles.cpp, steps/VyrFilterSmallImages.cpp) ----
+  // Detection keeps the library's answer in a hole holder on the image;
+  // removal fills the holes and closes it. Both sides of a sheet whose
+  // locations mirror each other are detected together, the other side
+  // reduced, turned, cut and binarised to match (CreateSmallImages).
+  bool DetectHole(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                  uint32_t driverSource, uint32_t side);
+  bool DeleteHole(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                  uint32_t driverSource, uint32_t side);
+  bool FillHoleArea(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                    uint32_t driverSource, uint32_t side);
+  // What the two steps do once their state says NOTYET.
+  bool DetectHoleBody(CVyrImageRasterAndInformation& image);
+  bool DeleteHoleBody(CVyrImageRasterAndInformation& image);
+  bool DetectHoleSimplex(CVyrImageRasterAndInformation& image);
+  bool DetectHoleDuplex(CVyrImageRasterAndInformation& image);
+  // The other side of the sheet at 100 dpi, turned and cut to the image's
+  // place and made 1-bit (flavour 1).
+  bool CreateSmallImages(CVyrImageRasterAndInformation& small, CVyrImageRasterAndInformation& image);
+  bool CreateSmallImages_Rescon(CVyrImageRasterAndInformation& small);
+  bool CreateSmallImages_Rotate(CVyrImageRasterAndInformation& small, int32_t degree);
+  bool CreateSmallImages_CutOut(CVyrImageRasterAndInformation& small, int32_t ulx, int32_t uly, int32_t lrx,
+                                int32_t lry);
+  bool CreateSmallImages_Binarize(CVyrImageRasterAndInformation& small);
+  // A reduced copy of `source` at the resolutions given into `destination`
+  // (its own record and buffer); the source is not changed.
+  bool CreateSmallImages_Rescon_core(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                                     uint32_t xResolution, uint32_t yResolution);
+  // The hole detection's level: "DEBUG_DETECT_HOLE_SLICE" (128 when unread
+  // or 256 or more), through the window's gamma once the gamma is applied.
+  uint32_t GetBinalizeSliceForDetectHole(CVyrImageRasterAndInformation& image);
+  // That level clamped to what the library takes, 1 to 254.
+  uint8_t GetHoleLevel(CVyrImageRasterAndInformation& image);
+
   // Sizes the window tables for the counts last given to SetWindowCount
   // and empties the tables whose objects live for one image.
   void SizeWindowResultVectors();
@@ -720,6 +753,15 @@ class CVyrFilter {
                          const char* caller, uint32_t& width, uint32_t& length);
   static CVyrImageRasterAndInformation* NewConvertedImage(CVyrImageRasterAndInformation& source,
                                                           const VYRIMAGEINFO& record);
+  // The record of the image a converter set up for `image` writes into:
+  // the converter's width, enough lines for what it will give, the target
+  // resolutions; and every line of `image` fed through it (the lines it
+  // produced; -1, logged by `caller`, on a failure). With `pickBits` a
+  // 1-bit image is reduced by picking lines and pixels.
+  static VYRIMAGEINFO ConvertedRecordOf(const CVyrResCon& converter, CVyrImageRaster& image, uint32_t xResolution,
+                                        uint32_t yResolution);
+  static int64_t FeedConverter(CVyrResCon& converter, CVyrImageRaster& image, const char* caller,
+                               bool pickBits = false);
   void TrimConvertedLocation(CVyrImageRasterAndInformation& image, uint32_t sourceWidth, uint32_t sourceLength,
                              uint32_t sourceX, uint32_t sourceY, uint32_t width, uint32_t length, uint32_t xResolution,
                              uint32_t yResolution) const;

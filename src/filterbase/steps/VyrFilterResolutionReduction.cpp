@@ -2,6 +2,7 @@
 // [side][window] converter (CVyrResCon): every source line fed top to
 // bottom into a new image sized for the lines the converter will give,
 // which then takes the place of the source.
+#include <algorithm>
 #include <memory>
 
 #include "filterbase/VyrFilter.h"
@@ -44,19 +45,7 @@ bool CVyrFilter::NormalResolutionReduction(CVyrImageRasterAndInformation& image,
   };
   if (converter->GetSrcWidth() == 0 || converter->GetSrcLines() == 0) return discard();
 
-  VYRIMAGEINFO record = *image.GetImageInfo();
-  record.lpData = nullptr;
-  record.ullDataSize = 0;
-  record.lWidth = converter->GetDstWidth();
-  record.lSync = static_cast<int32_t>((uint64_t{image.GetBpp()} * static_cast<uint32_t>(record.lWidth) + 7) / 8);
-  const int64_t estimate = (int64_t{image.GetHeight()} + converter->GetPendingLineCount()) *
-                               converter->GetDstLines() / converter->GetSrcLines() +
-                           1;
-  // Never fewer lines than the converter will give for this image.
-  const int64_t lines = std::max(estimate, converter->CountOutputLines(static_cast<int32_t>(image.GetHeight())));
-  record.lHeight = static_cast<int32_t>(std::min<int64_t>(lines, INT32_MAX));
-  record.lXResolution = static_cast<int32_t>(xResolution);
-  record.lYResolution = static_cast<int32_t>(yResolution);
+  VYRIMAGEINFO record = ConvertedRecordOf(*converter, image, xResolution, yResolution);
   const char* sideName = GetSideName(side);
   CLogFile::Printf("CVyrFilter::NormalResolutionReduction :%ssrcImage width=%d,length=%d", sideName,
                    image.GetWidth(), image.GetHeight());
@@ -67,22 +56,8 @@ bool CVyrFilter::NormalResolutionReduction(CVyrImageRasterAndInformation& image,
 
   converter->SetLine(converted->GetPtr());
   converter->SetLineStride(static_cast<int32_t>(converted->GetSync()));
-  const bool reducing = converter->GetDstLines() < converter->GetSrcLines();
-  const uint8_t* source = image.GetPtr();
-  const size_t sourceSync = image.GetSync();
-  const auto sourceWidth = static_cast<int32_t>(image.GetWidth());
-  int64_t produced = 0;
-  for (uint32_t y = 0; y < image.GetHeight(); ++y) {
-    const uint8_t* line = source + sourceSync * y;
-    const int32_t result = reducing ? converter->WriteReductLine(line, sourceWidth)
-                                    : converter->WriteStretchLine(line, sourceWidth);
-    if (result < 0) {
-      LogError("CVyrFilter::NormalResolutionReduction, %s failed at line %u",
-               reducing ? "WriteReductLine" : "WriteStretchLine", y);
-      return discard();
-    }
-    produced += result;
-  }
+  const int64_t produced = FeedConverter(*converter, image, "CVyrFilter::NormalResolutionReduction");
+  if (produced < 0) return discard();
   CLogFile::Printf("CVyrFilter::NormalResolutionReduction : while loop end");
   if (produced == 0) {
     discard();
@@ -98,4 +73,45 @@ bool CVyrFilter::NormalResolutionReduction(CVyrImageRasterAndInformation& image,
   image.Attach(*converted);
   CLogFile::Printf("CVyrFilter::NormalResolutionReduction End");
   return true;
+}
+
+// ------------------------------------------------------------ shared with the reduced copies
+
+VYRIMAGEINFO CVyrFilter::ConvertedRecordOf(const CVyrResCon& converter, CVyrImageRaster& image, uint32_t xResolution,
+                                           uint32_t yResolution) {
+  VYRIMAGEINFO record = *image.GetImageInfo();
+  record.lpData = nullptr;
+  record.ullDataSize = 0;
+  record.lWidth = converter.GetDstWidth();
+  record.lSync = static_cast<int32_t>((uint64_t{image.GetBpp()} * static_cast<uint32_t>(record.lWidth) + 7) / 8);
+  const int64_t estimate = (int64_t{image.GetHeight()} + converter.GetPendingLineCount()) * converter.GetDstLines() /
+                               converter.GetSrcLines() +
+                           1;
+  // Never fewer lines than the converter will give for this image.
+  const int64_t lines = std::max(estimate, converter.CountOutputLines(static_cast<int32_t>(image.GetHeight())));
+  record.lHeight = static_cast<int32_t>(std::min<int64_t>(lines, INT32_MAX));
+  record.lXResolution = static_cast<int32_t>(xResolution);
+  record.lYResolution = static_cast<int32_t>(yResolution);
+  return record;
+}
+
+int64_t CVyrFilter::FeedConverter(CVyrResCon& converter, CVyrImageRaster& image, const char* caller, bool pickBits) {
+  // The converter does not average 1-bit lines down the page; it can pick them.
+  const bool reducing = converter.GetDstLines() < converter.GetSrcLines() &&
+                        !(pickBits && converter.GetMode() == CVyrResCon::kModeBinary);
+  const uint8_t* source = image.GetPtr();
+  const size_t sourceSync = image.GetSync();
+  const auto sourceWidth = static_cast<int32_t>(image.GetWidth());
+  int64_t produced = 0;
+  for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+    const uint8_t* line = source + sourceSync * y;
+    const int32_t result =
+        reducing ? converter.WriteReductLine(line, sourceWidth) : converter.WriteStretchLine(line, sourceWidth);
+    if (result < 0) {
+      LogError("%s, %s failed at line %u", caller, reducing ? "WriteReductLine" : "WriteStretchLine", y);
+      return -1;
+    }
+    produced += result;
+  }
+  return produced;
 }

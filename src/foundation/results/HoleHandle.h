@@ -26,6 +26,7 @@ class CHoleHandle {
   virtual ~CHoleHandle() { CloseHandle(); }
 
   uint8_t GetKind() const { return m_nKind; }
+  bool IsDuplex() const { return m_nKind != kSimplex; }
   void* GetHandle() const { return m_hHandle; }
 
   // Closes the held handle. False when the close fails; the handle is then
@@ -35,16 +36,30 @@ class CHoleHandle {
       return true;
     }
     if (m_pfnClose != nullptr && m_pfnClose(m_hHandle) < 0) {
-      LogError(m_nKind == kDuplex ? "CHoleInformation::CloseHandle, ImgDeleteHole2_close failed"
-                                  : "CHoleInformation::CloseHandle, ImgDeleteHole1_close failed");
+      LogError(IsDuplex() ? "CHoleInformation::CloseHandle, ImgDeleteHole2_close failed"
+                          : "CHoleInformation::CloseHandle, ImgDeleteHole1_close failed");
       return false;
     }
     m_hHandle = nullptr;
     return true;
   }
 
-  // Takes over another holder's handle (the other is left without one).
-  // With null, closes this holder's own handle.
+  // Takes ownership of a new handle. The one already held is closed first;
+  // when that close fails it stays and false is returned (the new handle is
+  // then the caller's). The held handle itself is kept without a close.
+  bool SetHandle(void* handle) {
+    if (handle == m_hHandle) {
+      return true;
+    }
+    if (!CloseHandle()) {
+      return false;
+    }
+    m_hHandle = handle;
+    return true;
+  }
+
+  // Takes over another holder's handle and its close (the other is left
+  // without one). With null, closes this holder's own handle.
   bool Attach(CHoleHandle* other) {
     if (other == this) {
       return true;
@@ -52,10 +67,9 @@ class CHoleHandle {
     if (other == nullptr) {
       return CloseHandle();
     }
-    if (m_hHandle != other->m_hHandle && !CloseHandle()) {
+    if (!SetHandle(other->m_hHandle)) {
       return false;
     }
-    m_hHandle = other->m_hHandle;
     m_pfnClose = other->m_pfnClose;
     other->m_hHandle = nullptr;
     return true;
