@@ -214,6 +214,29 @@ TEST_F(ResolutionSteps, GrowingAcrossWhileShrinkingDownReducesAndRepeats) {
   EXPECT_EQ(page.GetYResolution(), 150u);
 }
 
+// A 1-bit page halves by picking pixels and lines: stripes two pixels wide
+// and two lines high come out one pixel and one line each, whichever of a
+// pair is picked.
+TEST_F(ResolutionSteps, AOneBitPageShrinksByPickingItsPixelsAndLines) {
+  ASSERT_TRUE(page.CreateImage(16, 8, 1));
+  page.SetXResolution(300);
+  page.SetYResolution(300);
+  SetKeys(page, 0, 0);
+  for (uint32_t y = 0; y < 8; ++y) {
+    const bool dark = (y / 2) % 2 == 0;
+    page.GetPtr()[y * page.GetSync()] = dark ? 0xCC : 0x00;
+    page.GetPtr()[y * page.GetSync() + 1] = dark ? 0xCC : 0xFF;
+  }
+  ASSERT_TRUE(filter->NormalResolutionConvert(page, 150, 150));
+  ASSERT_EQ(page.GetBps() * page.GetSpp(), 1u);
+  ASSERT_EQ(page.GetWidth(), 8u);
+  ASSERT_EQ(page.GetHeight(), 4u);
+  const std::vector<uint8_t> expected = {0xAA, 0x0F, 0xAA, 0x0F};
+  for (uint32_t y = 0; y < 4; ++y) EXPECT_EQ(page.GetPtr()[y * page.GetSync()], expected[y]) << "line " << y;
+  EXPECT_EQ(page.GetXResolution(), 150u);
+  EXPECT_EQ(page.GetYResolution(), 150u);
+}
+
 // Flat 255 stays 255 through the x2 kernel (its weights sum to 64) but
 // becomes 254 at the interpolated places of the x1.5 kernel (8191).
 TEST_F(ResolutionSteps, EnlargementTakesTheKernelOfItsRatio) {

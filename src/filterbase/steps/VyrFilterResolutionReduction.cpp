@@ -56,7 +56,9 @@ bool CVyrFilter::NormalResolutionReduction(CVyrImageRasterAndInformation& image,
 
   converter->SetLine(converted->GetPtr());
   converter->SetLineStride(static_cast<int32_t>(converted->GetSync()));
-  const int64_t produced = FeedConverter(*converter, image, "CVyrFilter::NormalResolutionReduction");
+  // A 1-bit page shrinks by picking its pixels and lines: the converter
+  // does not average bits, and asking it to failed every such page.
+  const int64_t produced = FeedConverter(*converter, image, "CVyrFilter::NormalResolutionReduction", true);
   if (produced < 0) return discard();
   CLogFile::Printf("CVyrFilter::NormalResolutionReduction : while loop end");
   if (produced == 0) {
