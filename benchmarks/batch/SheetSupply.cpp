@@ -23,31 +23,35 @@ std::string SheetSupply::Feed(scansim::ScannerSimulator& scanner, uint32_t sheet
   for (uint32_t sheet = 1; sheet <= sheets; ++sheet) {
     scansim::ScannerSimulator::Sheet paper;
     const uint32_t sample = SampleOf(sheet);
-    paper.make = [this, sample](const std::vector<Bytes>& windows) { return Take(sample, windows); };
+    paper.make = [this, sample](const std::vector<Bytes>& windows, const Bytes& filterControl) {
+      return Take(sample, windows, filterControl);
+    };
     paper.giveBack = [this](Bytes&& bytes) { GiveBack(std::move(bytes)); };
     scanner.AddSheet(std::move(paper));
   }
   return "";
 }
 
-bool SheetSupply::MakeSamples(const std::vector<Bytes>& windows, std::vector<Bytes>& made) const {
+bool SheetSupply::MakeSamples(const std::vector<Bytes>& windows, const Bytes& filterControl,
+                              std::vector<Bytes>& made) const {
   made.clear();
   for (uint32_t sample = 1; sample <= kSampleSheets; ++sample) {
-    made.push_back(vyrhost::ScannerSheet(m_spec, sample, windows));
+    made.push_back(vyrhost::ScannerSheet(m_spec, sample, windows, filterControl));
     if (made.back().empty()) return false;
   }
   return true;
 }
 
-SheetSupply::Bytes SheetSupply::Take(uint32_t sample, const std::vector<Bytes>& windows) {
+SheetSupply::Bytes SheetSupply::Take(uint32_t sample, const std::vector<Bytes>& windows, const Bytes& filterControl) {
   std::unique_lock<std::mutex> hold(m_mutex);
-  if (m_samples == nullptr || windows != m_windows) {
+  if (m_samples == nullptr || windows != m_windows || filterControl != m_filterControl) {
     hold.unlock();
     std::vector<Bytes> made;
-    if (!MakeSamples(windows, made)) return {};  // a window the simulator cannot serve
+    if (!MakeSamples(windows, filterControl, made)) return {};  // a window the simulator cannot serve
     Bytes taken = made[sample - 1];
     hold.lock();
     m_windows = windows;
+    m_filterControl = filterControl;
     m_samples = std::make_shared<const std::vector<Bytes>>(std::move(made));
     for (auto& copies : m_ready) copies.clear();
     m_lent.clear();

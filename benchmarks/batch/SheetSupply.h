@@ -16,9 +16,10 @@
 // cycles through them: sheet k lies in the feeder as sample sheet
 // (k - 1) % 3 + 1, so the pages of any batch are those of the three.
 //
-// The sheets are made for the SET WINDOW data the scanner was given; the
-// first sheet of the first batch is made on the scanner thread and tells
-// the helper those windows. A batch with other windows starts over.
+// The sheets are made for the SET WINDOW data and the filter control page
+// the scanner was given; the first sheet of the first batch is made on the
+// scanner thread and tells the helper those. A batch with other windows or
+// another filter control page starts over.
 #pragma once
 
 #include <condition_variable>
@@ -53,12 +54,13 @@ class SheetSupply {
 
  private:
   using Bytes = scansim::Bytes;
-  // Sample sheet `sample` for these windows: a ready copy when the helper
-  // knows the windows, else made here (and the helper told).
-  Bytes Take(uint32_t sample, const std::vector<Bytes>& windows);
+  // Sample sheet `sample` for these windows and filter control page: a
+  // ready copy when the helper knows them, else made here (and the helper
+  // told).
+  Bytes Take(uint32_t sample, const std::vector<Bytes>& windows, const Bytes& filterControl);
   // A lent copy back from the simulator.
   void GiveBack(Bytes&& bytes);
-  bool MakeSamples(const std::vector<Bytes>& windows, std::vector<Bytes>& made) const;
+  bool MakeSamples(const std::vector<Bytes>& windows, const Bytes& filterControl, std::vector<Bytes>& made) const;
   void KeepReady();
 
   const vyrhost::BatchSpec m_spec;
@@ -67,6 +69,7 @@ class SheetSupply {
   std::condition_variable m_changed;
   bool m_stop = false;
   std::vector<Bytes> m_windows;  // what the samples were made for
+  Bytes m_filterControl;
   // By sample sheet - 1; null until the windows are known. Never changed
   // once made (a batch with other windows makes new ones), so the helper
   // copies from them outside the lock.

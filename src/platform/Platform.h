@@ -169,6 +169,18 @@ bool CreateTempFileName(const std::string& folder, const char* prefix, std::stri
 // Large blocks straight from the system's virtual memory (zero-filled).
 void* VirtualAllocate(size_t size);
 void VirtualRelease(void* address, size_t size);
+// The system's page size: blocks from VirtualAllocate span whole pages.
+size_t VirtualPageSize();
+// Whether VirtualMove can move pages on this system.
+bool CanMoveVirtualPages();
+// Moves the pages of [from, from + size) to [to, to + size), both
+// page-aligned, `size` a whole number of pages, inside blocks from
+// VirtualAllocate: the memory keeps what it holds (nothing is copied or
+// faulted in again), what was at `to` goes, and `from` is no longer mapped.
+// False when the system refused (or cannot move pages): the pages of
+// `from` may then be partly moved, so the caller gives that range back
+// with VirtualRelease; `to` stays usable memory either way.
+bool VirtualMove(void* from, size_t size, void* to);
 
 // ---------------------------------------------------------------- process
 uint32_t CurrentProcessId();

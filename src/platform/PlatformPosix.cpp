@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -642,6 +643,31 @@ void* VirtualAllocate(size_t size) {
 void VirtualRelease(void* address, size_t size) {
   if (address != nullptr) ::munmap(address, size);
 }
+
+size_t VirtualPageSize() {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+#if defined(__linux__)
+bool CanMoveVirtualPages() { return true; }
+
+bool VirtualMove(void* from, size_t size, void* to) {
+  if (size == 0) return true;
+  if (::mremap(from, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED) return true;
+  // Pages gathered from several blocks stay separate mappings, and a
+  // system may move only one mapping a call: the range goes in halves
+  // until each part lies in one.
+  const size_t page = VirtualPageSize();
+  if (errno != EFAULT || size <= page) return false;
+  const size_t half = size / page / 2 * page;
+  return VirtualMove(from, half, to) &&
+         VirtualMove(static_cast<uint8_t*>(from) + half, size - half, static_cast<uint8_t*>(to) + half);
+}
+#else
+bool CanMoveVirtualPages() { return false; }
+bool VirtualMove(void*, size_t, void*) { return false; }
+#endif
 
 // ---------------------------------------------------------------- process
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }

@@ -313,6 +313,17 @@ void VirtualRelease(void* address, size_t) {
   if (address) ::VirtualFree(address, 0, MEM_RELEASE);
 }
 
+size_t VirtualPageSize() {
+  SYSTEM_INFO system;
+  ::GetSystemInfo(&system);
+  return system.dwPageSize;
+}
+
+// A block is released only whole on this system, and its pages cannot be
+// moved to another block: the pool serves from whole blocks alone.
+bool CanMoveVirtualPages() { return false; }
+bool VirtualMove(void*, size_t, void*) { return false; }
+
 // ---------------------------------------------------------------- process
 uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }

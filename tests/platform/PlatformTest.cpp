@@ -308,6 +308,55 @@ TEST(PlatformMemory, VirtualBlocksAreZeroedAndWritable) {
   EXPECT_EQ(platform::VirtualAllocate(0), nullptr);
 }
 
+// Pages moved between blocks keep their bytes, and a range made of pages
+// from two blocks (two mappings) moves in one call; where the system
+// cannot move pages the call says so.
+TEST(PlatformMemory, PagesMoveBetweenBlocksWithTheirBytes) {
+  const size_t page = platform::VirtualPageSize();
+  ASSERT_GT(page, 0u);
+  ASSERT_EQ(page & (page - 1), 0u) << "a power of two";
+  constexpr size_t kPages = 64;
+  const size_t size = kPages * page;
+  auto* first = static_cast<uint8_t*>(platform::VirtualAllocate(size));
+  auto* second = static_cast<uint8_t*>(platform::VirtualAllocate(size));
+  auto* gathered = static_cast<uint8_t*>(platform::VirtualAllocate(size));
+  ASSERT_TRUE(first != nullptr && second != nullptr && gathered != nullptr);
+  std::memset(first, 0x11, size);
+  std::memset(second, 0x22, size);
+  if (!platform::CanMoveVirtualPages()) {
+    EXPECT_FALSE(platform::VirtualMove(first, page, gathered));
+    for (auto* block : {first, second, gathered}) platform::VirtualRelease(block, size);
+    GTEST_SKIP() << "this system does not move pages";
+  }
+  // Half of each block into one range: two mappings side by side.
+  const size_t half = size / 2;
+  ASSERT_TRUE(platform::VirtualMove(first, half, gathered));
+  ASSERT_TRUE(platform::VirtualMove(second + half, half, gathered + half));
+  EXPECT_EQ(gathered[0], 0x11);
+  EXPECT_EQ(gathered[half - 1], 0x11);
+  EXPECT_EQ(gathered[half], 0x22);
+  EXPECT_EQ(gathered[size - 1], 0x22);
+  // Across both mappings, not on a boundary of either, into the first
+  // block's moved-out half.
+  auto* target = static_cast<uint8_t*>(platform::VirtualAllocate(size));
+  ASSERT_NE(target, nullptr);
+  const size_t from = half - 3 * page;
+  const size_t length = 9 * page;
+  ASSERT_TRUE(platform::VirtualMove(gathered + from, length, target + page));
+  EXPECT_EQ(target[0], 0) << "the target's own pages before the moved ones stay";
+  EXPECT_EQ(target[page], 0x11);
+  EXPECT_EQ(target[4 * page - 1], 0x11);
+  EXPECT_EQ(target[4 * page], 0x22);
+  EXPECT_EQ(target[10 * page - 1], 0x22);
+  EXPECT_EQ(target[10 * page], 0);
+  EXPECT_EQ(gathered[from - 1], 0x11) << "the pages before the moved range stay";
+  EXPECT_EQ(gathered[from + length], 0x22) << "the pages after it stay";
+  EXPECT_EQ(first[half], 0x11);
+  EXPECT_EQ(second[0], 0x22);
+  // Releasing a range with holes in it is allowed.
+  for (auto* block : {first, second, gathered, target}) platform::VirtualRelease(block, size);
+}
+
 }  // namespace
 
 namespace {

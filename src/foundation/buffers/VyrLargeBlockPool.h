@@ -8,12 +8,26 @@
 // blocks given back and hands them out again.
 //
 // Method: a short list of cached blocks, searched for the smallest one
-// that serves a request: at least the request's size and at most 8/7 of it
-// (the pages of a batch come back in the same few sizes). A block lent to
-// a much smaller request would stay resident as long as that request is
-// held: a sensor-width page's block lent to its cut-out, for one, is held
-// while the page waits for the host, and a batch whose host fetches slowly
-// holds dozens of them. Bounded by a high-water mark: the mark is
+// that serves a request whole: at least the request's size and at most 8/7
+// of it (the pages of a batch come back in the same few sizes). A block
+// lent whole to a much smaller request would stay resident as long as that
+// request is held: a sensor-width page's block lent to its cut-out, for
+// one, is held while the page waits for the host, and a batch whose host
+// fetches slowly holds dozens of them.
+//
+// Where the system moves pages between blocks (CanMoveVirtualPages), a
+// request no cached block serves whole is gathered from the pages of cached
+// blocks instead of memory mapped fresh: a new range of the request's size
+// is mapped, and the pages of cached blocks (the smallest that covers the
+// rest, else the largest one whole, and so on) are moved into it; the part
+// of a block that was not needed stays cached as a block of its own. The
+// memory keeps its pages, so a cut-out made while only sensor-width pages
+// are cached, or a sensor-width page made while only cut-outs are, costs no
+// page faults, and the footprint stays what it was. A block gathered from
+// more than kMostPiecesPerBlock pieces is not made (the rest is left fresh),
+// so the system's list of mappings stays short.
+//
+// Bounded by a high-water mark: the mark is
 // the most the requests in use ever asked for at one time since the pool
 // opened, which is what the process would have mapped at its peak without
 // the pool. A fresh block that would carry the pool's footprint (every
@@ -29,8 +43,10 @@
 // and the taker decides.
 //
 // One pool serves the process; its lock is held for list work only, never
-// while the system maps or unmaps memory. A Take or Give costs a search of
-// the cached list (tens of entries).
+// while the system maps, moves or unmaps memory (blocks being gathered are
+// off the list meanwhile and counted as handed out). A Take or Give costs a
+// search of the cached list (tens of entries); a gathered Take adds one
+// system call per piece.
 #pragma once
 
 #include <cstddef>
@@ -52,13 +68,20 @@ class CVyrLargeBlockPool {
     uint64_t nHighWaterBytes;     // the mark of the open pool (0 while closed)
     size_t nCachedBlocks;
     uint32_t nOpenCount;
+    uint64_t nGathers;            // requests served by pages moved in from cached blocks
   };
+
+  // Pieces (separate mappings) a gathered block may be made of.
+  static constexpr uint32_t kMostPiecesPerBlock = 16;
 
   // A block handed out: where it is, its own size and what was asked.
   struct Block {
     void* pBase = nullptr;
     size_t nSize = 0;
     size_t nRequested = 0;
+    // At most this many separate mappings (above kMostPiecesPerBlock: not
+    // known, and the block goes back to the system when given back).
+    uint32_t nPieces = 1;
   };
 
   // Opens the pool for one user (a batch) while it lives.
@@ -89,9 +112,27 @@ class CVyrLargeBlockPool {
   struct Cached {
     void* pBase;
     size_t nSize;
+    uint32_t nPieces;
+  };
+  // A cached block taken off the list for a gathered block: its first
+  // `nMoved` bytes move, the rest stays cached.
+  struct Piece {
+    Cached source;
+    size_t nMoved;
   };
 
   CVyrLargeBlockPool() = default;
+  // A cached block that serves `bytes` whole, if there is one.
+  bool TakeWhole(size_t bytes, Block& block);
+  // A block of `bytes` made of cached blocks' pages, if any are cached and
+  // the system moves pages.
+  bool TakeGathered(size_t bytes, Block& block);
+  // Takes off the list the pieces that make up `span` bytes (at most the
+  // capacity of `pieces`, and within kMostPiecesPerBlock).
+  void ChoosePiecesLocked(size_t span, size_t page, std::vector<Piece>& pieces);
+  // Keeps a block while the pool is open; false (the caller then releases
+  // it) when the pool is closed or the list cannot grow.
+  bool CacheLocked(const Cached& block) noexcept;
   // Moves the oldest cached blocks into `released` until the footprint is
   // within the mark (all of them when closed).
   void TrimLocked(std::vector<Cached>& released);
@@ -107,6 +148,7 @@ class CVyrLargeBlockPool {
   uint64_t m_nSystemAllocations = 0;
   uint64_t m_nSystemReleases = 0;
   uint64_t m_nReuses = 0;
+  uint64_t m_nGathers = 0;
 };
 
 }  // namespace rst
