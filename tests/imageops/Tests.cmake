@@ -17,11 +17,12 @@ endif()
 # The image-processing wrappers and their library are tried on the
 # simulator's sheets.
 target_link_libraries(${target} PRIVATE scansim)
-# The fast kernels of the colour scan, the local thresholds and the barcode
-# library's line reader are checked against their plain reference loops,
-# from the libraries' own sources.
+# The fast kernels of the colour scan, the local thresholds, the paper's
+# level and the barcode library's line reader are checked against their
+# plain reference loops, from the libraries' own sources.
 target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan.cpp
                                  ${PROJECT_SOURCE_DIR}/runtime/vyrpix/LocalThreshold.cpp
+                                 ${PROJECT_SOURCE_DIR}/runtime/vyrpix/PaperLevel.cpp
                                  ${PROJECT_SOURCE_DIR}/runtime/vyrcodes/PageLines.cpp)
 # The page detectors' libraries are compared, natively, with independent
 # readers: zxing-cpp for barcodes, leptonica for text orientation.
