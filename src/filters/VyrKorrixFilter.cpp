@@ -221,10 +221,6 @@ bool CVyrKorrixFilter::FourPointDetection(CVyrImageRasterAndInformation& image, 
   return RunPendingStep(image, ProcessList_FourPointDetection, "CVyrFilter", "FourPointDetection");
 }
 
-bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return RunPendingStep(image, ProcessList_Shading, "CVyrKorrixFilter", "Shading");
-}
-
 bool CVyrKorrixFilter::CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t, uint32_t,
                                                        uint32_t, uint32_t) {
   return RunPendingStep(image, ProcessList_CorrectUnusualScanningDirection, "CVyrKorrixFilter",

@@ -68,8 +68,27 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                              uint32_t driverSource, uint32_t side);
   virtual bool CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
                                                uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  // ---- shading (VyrKorrixShadingSteps.cpp) ----
+  // Corrects a raw band with the side's shading lines and brings it to 8
+  // bits, colour in pixel order; without lines 12-bit levels only lose
+  // their low bits and the step stays to be done.
   virtual bool Shading(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                        uint32_t driverSource, uint32_t side);
+  // The workers: the destination takes 8-bit samples (pixel order); it may
+  // be the source itself when that is 8-bit and not in plane order. False
+  // when the images do not hold the lines they state.
+  virtual bool ShadingGray(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                           uint32_t side);
+  virtual bool ShadingColor(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                            uint32_t side);
+  // One 8-bit plane-order line (planes `sync` bytes apart) into pixel
+  // triples; null lines shade nothing. False when the lines do not reach
+  // every sample (those pass unshaded).
+  virtual bool ShadeOrderedLine(uint8_t* destination, const uint8_t* source, uint32_t width, uint32_t sync,
+                                CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains);
+  // 16-bit plane-order levels shaded into 12-bit levels.
+  virtual bool Shading16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                         uint32_t driverSource, uint32_t side);
   virtual bool ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                uint32_t driverSource, uint32_t side);
   virtual bool XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
@@ -132,12 +151,20 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // kind, each replaced by its registry value when one is present.
   void GetShadingTargets(uint32_t targets[4]) const;
   void WriteShadingDebugFiles(uint32_t side);
+  bool ShadeInPlace(CVyrImageRasterAndInformation& image, uint32_t side);
+  bool ShadeIntoNewImage(CVyrImageRasterAndInformation& image, uint32_t side);
+  bool ShadeBlankSpace(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source);
+  bool ReduceUnshadedTo8Bits(CVyrImageRasterAndInformation& image);
+  // The common worker: null lines shade nothing.
+  bool ShadeLines(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                  CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains, const char* worker);
   // A copy of a shading line or background image, an empty one included.
   static bool CopyLine(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& line);
 
  protected:
-  // Per side: the black line (12-bit levels once set up), the white line
-  // turned into gains, and the white line as it came.
+  // Per side: the black line (once set up at 8-bit scale, a sixteenth of
+  // the sensor's 12-bit dark level), the white line turned into gains,
+  // and the white line as it came.
   CVyrImageRasterAndInformation m_ShadingBlack[kSideCount];
   CVyrImageRasterAndInformation m_ShadingWhite[kSideCount];
   CVyrImageRasterAndInformation m_ShadingWhiteRaw[kSideCount];

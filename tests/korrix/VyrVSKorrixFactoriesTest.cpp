@@ -11,6 +11,7 @@
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
+#include "foundation/image/ImageTempFolder.h"
 #include "filters/VyrResamplingFilter.h"
 #include "foundation/messages/VyrMsg.h"
 #include "foundation/system/RegistryKey.h"
@@ -95,6 +96,11 @@ struct FactoriesTest : ::testing::Test {
     CRegistryKey key;
     ASSERT_EQ(key.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
     ASSERT_EQ(key.SetDWORDValue(value, "ShadingFromFile"), 0);
+  }
+  static void SetFilterValue(const char* name, uint32_t value) {
+    CRegistryKey key;
+    ASSERT_EQ(key.CreateCurrentUser((vyrtest::RegistrySandbox::ProgramKeyPath() + "\\Filter").c_str()), 0);
+    ASSERT_EQ(key.SetDWORDValue(value, name), 0);
   }
   std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = folder.File(name);
@@ -187,9 +193,34 @@ TEST_F(FactoriesTest, ShadingFilesAreAskedForBlackThenWhite) {
   // The cancelled white file only shows the dialog's message.
   EXPECT_EQ(chooser.messages, std::vector<std::string>{plat::SystemMessageText(0)});
 
-  EXPECT_EQ(Black(*filter, 0), (std::vector<uint16_t>{10, 300, 20}));
+  // The file holds dark levels as the debug dump writes them; the filter
+  // keeps them at a sixteenth, as it does a calibrated line.
+  EXPECT_EQ(Black(*filter, 0), (std::vector<uint16_t>{0, 18, 1}));
   EXPECT_EQ(Members::BlackBackGround(k)[0].GetSize(), 6u) << "the loaded line replaces the background line";
   EXPECT_TRUE(Gains(*filter, 0).empty());
+}
+
+TEST_F(FactoriesTest, ADumpedBlackLineLoadsBackAsItWas) {
+  // The debug dump writes the calibrated black line before the filter
+  // brings it to a sixteenth; loading that file must give the same line.
+  SetSides(1, 0, false);
+  MakeLine(Members::BlackShading(k)[0], {1600, 80, 4095});
+  MakeLine(Members::WhiteShading(k)[0], {3000, 3000, 4095});
+  vyrtest::ImageTempFolder temp;
+  SetFilterValue("ShadingDebug", 1);
+  std::unique_ptr<CVyrKorrixFilter> calibrated(k.CreateFilterObject());
+  SetFilterValue("ShadingDebug", 0);
+  ASSERT_NE(calibrated, nullptr);
+  const std::vector<uint16_t> kept = Black(*calibrated, 0);
+  EXPECT_EQ(kept, (std::vector<uint16_t>{100, 5, 255}));
+
+  Members::BlackShading(k)[0].CVyrImageRaster::SetSize(0);
+  Members::WhiteShading(k)[0].CVyrImageRaster::SetSize(0);
+  SetShadingFromFile(1);
+  ScriptedChooser chooser({temp.File("ShadingBlackData.log"), ""});
+  std::unique_ptr<CVyrKorrixFilter> loaded(k.CreateFilterObject());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Black(*loaded, 0), kept);
 }
 
 TEST_F(FactoriesTest, WhatAShadingFileGives) {
