@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 4, 5, 8, 9};
+const std::set<int> kNotBuiltYet = {4, 5, 8, 9};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -39,6 +39,9 @@ std::string StepOfLine(const std::string& text) {
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
   // The shading names itself as it starts.
   if (text == "CVyrKorrixFilter::Shading called") return "CVyrKorrixFilter::Shading";
+  if (text == "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex called") {
+    return "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex";
+  }
   // The deskew names itself when it has run (a folio half is always deskewed).
   if (text == "CVyrFilter::DeskewAndAutoSizeCut end") return "CVyrFilter::DeskewAndAutoSizeCut";
   // The sRGB step names itself when it declines a page that is not colour.
@@ -141,7 +144,11 @@ const Wanted kWanted[] = {
        m.SetResolution(S, F, 0, 600, 600);
      }},
     {1, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetWindowField(S, F, 0, CVyrWindowData::Bps, 12); }},
-    {2, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nColorSaturationMode = 1; }},
+    {2,
+     [](FilterModel& m, CVyrImageRasterAndInformation&) {
+       m.Driver().nColorSaturationMode = 1;
+       m.SetResolution(S, F, 0, 300, 300);
+     }},
     // Without shading lines a 16-bit band only comes down to 8 bits.
     {3, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 16); }},
     {4, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nFeedingAngle = 180; }},
@@ -392,7 +399,7 @@ TEST_F(Walks, DuplexCommonPartNumbersTheBackOneHigher) {
   // The four-point detection runs once for the sheet, the others per side.
   const std::vector<std::string> steps = StepsRun(log);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrKorrixFilter::Shading"), 2);
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex"), 2);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex"), 1);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrFilter::FourPointDetection"), 0);
 }
 
