@@ -245,8 +245,10 @@ bool CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInform
                      "is false");
     return true;
   }
-  if (front.GetProcessFlag(ProcessList_FourPointDetection) != VYR_PROCESS_NOTYET &&
-      back.GetProcessFlag(ProcessList_FourPointDetection) != VYR_PROCESS_NOTYET) {
+  // The state as the step's query answers it: a band whose entry was
+  // never written counts by the settings, not as already measured.
+  if (GetFilterState_FourPointDetection(front) != FILTERSTATE_NOTYET &&
+      GetFilterState_FourPointDetection(back) != FILTERSTATE_NOTYET) {
     CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4Points for both front and back image are already done");
     return true;
   }
