@@ -216,12 +216,6 @@ void CVyrKorrixFilter::DumpStep(CVyrImageRasterAndInformation& image, int id, ui
 // The family's corrections below land with their own parts; until then
 // each asks its state and leaves the band as it is.
 
-bool CVyrKorrixFilter::CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t, uint32_t,
-                                                       uint32_t, uint32_t) {
-  return RunPendingStep(image, ProcessList_CorrectUnusualScanningDirection, "CVyrKorrixFilter",
-                        "CorrectUnusualScanningDirection");
-}
-
 bool CVyrKorrixFilter::ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   return RunPendingStep(image, ProcessList_ColorGapCorrect, "CVyrKorrixFilter", "ColorGapCorrect");
 }

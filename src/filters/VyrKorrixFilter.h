@@ -68,8 +68,17 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // 12-bit and 8-bit images to 16 bits; true whatever the conversion gave.
   virtual bool ImageExtend16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                              uint32_t driverSource, uint32_t side);
+  // ---- sheets fed turned or backwards (VyrKorrixScanDirection.cpp) ----
+  // The page upright and its findings moved with it; false for a feeding
+  // direction other than turned by 180 degrees (backwards or not).
   virtual bool CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
                                                uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  virtual void CorrectDetectSlantResultForUnusualScanningDirection(CVyrImageRasterAndInformation& image, int32_t angle,
+                                                                   bool backward);
+  virtual bool CorrectUnusualScanningDirection_ROTATE180(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                                         uint32_t mode, uint32_t source, uint32_t side,
+                                                         uint32_t direction);
+  virtual bool CorrectUnusualScanningDirection_BACKWARD180(CVyrImageRasterAndInformation& image, uint32_t source);
   // ---- shading (VyrKorrixShadingSteps.cpp) ----
   // Corrects a raw band with the side's shading lines and brings it to 8
   // bits, colour in pixel order; without lines 12-bit levels only lose
@@ -207,6 +216,12 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                             int32_t shadows[2], int32_t edges[2], bool stopOnFailure);
   bool DetectPair(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, uint32_t imageStatus,
                   uint32_t feedingType);
+  // The first `pageLines` lines turned by 180 degrees into `turned`, as
+  // many as it holds.
+  static bool TurnPageLines(CVyrImageRasterAndInformation& turned, CVyrImageRasterAndInformation& image,
+                            uint64_t pageLines);
+  // The corrected image replaces the band; the band stays blank space or not.
+  static void ReplaceWith(CVyrImageRasterAndInformation& image, CVyrImageRasterAndInformation& corrected);
   bool ShadeInPlace(CVyrImageRasterAndInformation& image, uint32_t side);
   bool ShadeIntoNewImage(CVyrImageRasterAndInformation& image, uint32_t side);
   bool ShadeBlankSpace(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source);

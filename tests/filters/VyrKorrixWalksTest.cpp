@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {4, 5, 8, 9};
+const std::set<int> kNotBuiltYet = {5, 8, 9};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -151,7 +151,16 @@ const Wanted kWanted[] = {
      }},
     // Without shading lines a 16-bit band only comes down to 8 bits.
     {3, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 16); }},
-    {4, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nFeedingAngle = 180; }},
+    {4,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       // A sheet fed upside down, its paper as long as the page.
+       m.Driver().nFeedingAngle = 180;
+       m.SetResolution(D, F, 0, 300, 300);
+       m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
+       PAPERSIZERESULT paper;
+       paper.Length = 80;
+       page.SetPaperSizeResult(&paper);
+     }},
     {5, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetResolution(S, F, 0, 300, 300); }},
     {7, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 24); }},
     {8,
