@@ -34,6 +34,34 @@ int64_t LimitedLength(int64_t length, int64_t maxLength) {
   return maxLength > 0 ? std::min(length, maxLength) : length;
 }
 
+// The paper's extent along the feed, MUD: the margins the scanner
+// reported (none: 0) and the paper's length, limited to the longest page.
+struct PaperExtent {
+  int64_t top = 0;
+  int64_t bottom = 0;
+  int64_t length = 0;
+};
+
+PaperExtent PaperExtentOf(const CVyrImageRasterAndInformation& image, const PAPERSIZERESULT& paper, int64_t maxLength) {
+  PaperExtent extent;
+  if (const MARGINRESULT* margin = image.GetMarginResult()) {
+    extent.top = margin->TopMargin;
+    extent.bottom = margin->BottomMargin;
+  }
+  extent.length = LimitedLength(paper.Length, maxLength);
+  return extent;
+}
+
+// An image of the page's format with `lines` lines.
+bool MakeImageOfLines(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& page, uint64_t lines) {
+  if (lines == 0 || lines > CVyrImageRaster::kMaxImageBytes) return false;
+  VYRIMAGEINFO record = *page.GetImageInfo();
+  record.lHeight = static_cast<int32_t>(lines);
+  record.lpData = nullptr;
+  record.ullDataSize = 0;
+  return out.CreateImageEx(&record);
+}
+
 // The 180-degree turn of the first `pageLines` lines of an 8-bit
 // plane-order page: destination line y is source line pageLines - 1 - y
 // with every plane reversed, for the destination's first `lines` lines.
@@ -143,29 +171,23 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180(CVyrImageRaster
              static_cast<int32_t>(source), side == 1 ? "Back" : "Front");
     return false;
   }
-  const PAPERSIZERESULT* paper = image.GetPaperSizeResult();
-  if (paper == nullptr) {
+  const PAPERSIZERESULT* size = image.GetPaperSizeResult();
+  if (size == nullptr) {
     LogError("CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180, NULL paper size result");
     return false;
   }
-  const MARGINRESULT* margin = image.GetMarginResult();
-  const int64_t top = margin != nullptr ? margin->TopMargin : 0;
-  const int64_t bottom = margin != nullptr ? margin->BottomMargin : 0;
-  const int64_t length = LimitedLength(paper->Length, m_pSetting->GetMaxLength());
+  const PaperExtent paper = PaperExtentOf(image, *size, m_pSetting->GetMaxLength());
   const uint64_t height = image.GetHeight();
-  const uint64_t pageLines = std::min<uint64_t>(ToLines(mud, yResolution, top + bottom + length), height);
+  const uint64_t pageLines =
+      std::min<uint64_t>(ToLines(mud, yResolution, paper.top + paper.bottom + paper.length), height);
   const bool wholePage = m_ImageSetting.IsFourPointDetectionNeededForImage(FactsOf(image)) ||
                          m_pSetting->IsAutoSizeInAnyWindow();
   const uint64_t outLines =
       wholePage ? pageLines
-                : ToLines(mud, yResolution, int64_t{m_pSetting->GetBottom_MaxInAllWindow(source, side)} + top + bottom);
-
-  VYRIMAGEINFO record = *image.GetImageInfo();
-  record.lHeight = static_cast<int32_t>(std::min<uint64_t>(outLines, CVyrImageRaster::kMaxImageBytes));
-  record.lpData = nullptr;
-  record.ullDataSize = 0;
+                : ToLines(mud, yResolution,
+                          int64_t{m_pSetting->GetBottom_MaxInAllWindow(source, side)} + paper.top + paper.bottom);
   CVyrImageRasterAndInformation turned;
-  if (outLines == 0 || !turned.CreateImageEx(&record)) {
+  if (!MakeImageOfLines(turned, image, outLines)) {
     LogError("CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180, !temp.CreateImageEx(tempImgInfo)");
     return false;
   }
@@ -216,22 +238,19 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection_BACKWARD180(CVyrImageRast
                                                                    uint32_t source) {
   const ImageKeys keys = KeysOf(image);
   const uint32_t side = keys.Side();
-  const PAPERSIZERESULT* paper = image.GetPaperSizeResult();
+  const PAPERSIZERESULT* size = image.GetPaperSizeResult();
   const int64_t mud = m_pSetting->GetMUD();
   const int64_t yResolution = image.GetYResolution();
-  if (paper == nullptr || mud == 0 || yResolution == 0) {
+  if (size == nullptr || mud == 0 || yResolution == 0) {
     LogError("CVyrKorrixFilter::CorrectUnusualScanningDirection_BACKWARD180, no paper size, MUD or Y resolution");
     return false;
   }
-  const MARGINRESULT* margin = image.GetMarginResult();
-  const int64_t top = margin != nullptr ? margin->TopMargin : 0;
-  const int64_t bottom = margin != nullptr ? margin->BottomMargin : 0;
-  const int64_t length = LimitedLength(paper->Length, m_pSetting->GetMaxLength());
+  const PaperExtent paper = PaperExtentOf(image, *size, m_pSetting->GetMaxLength());
   const uint64_t height = image.GetHeight();
   uint64_t keep = 0;  // K: the lines the page ends with
   uint64_t end = 0;   // E: the line after the page's last
   if (m_pSetting->IsFourPointDetectionNeededInWindow(side, keys.Window())) {
-    keep = end = std::min<uint64_t>(ToLines(mud, yResolution, top + bottom + length), height);
+    keep = end = std::min<uint64_t>(ToLines(mud, yResolution, paper.top + paper.bottom + paper.length), height);
   } else {
     const int64_t largest = m_pSetting->GetYResolution_MaxInAllWindow(source, side);
     if (largest == 0) {
@@ -241,14 +260,10 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection_BACKWARD180(CVyrImageRast
     }
     const int64_t bottomPixel = m_pSetting->GetBottomPixel_MaxInAllWindow(source, side);
     keep = bottomPixel > 0 ? static_cast<uint64_t>(bottomPixel * yResolution / largest) : 0;
-    end = std::min<uint64_t>(ToLines(mud, yResolution, length + bottom), height);
+    end = std::min<uint64_t>(ToLines(mud, yResolution, paper.length + paper.bottom), height);
   }
-  VYRIMAGEINFO record = *image.GetImageInfo();
-  record.lHeight = static_cast<int32_t>(end);
-  record.lpData = nullptr;
-  record.ullDataSize = 0;
   CVyrImageRasterAndInformation reversed;
-  if (end == 0 || !reversed.CreateImageEx(&record)) return false;
+  if (!MakeImageOfLines(reversed, image, end)) return false;
   const uint64_t lineBytes = image.GetLineSize64();
   if (image.IsFileMode() || end * lineBytes > image.GetSize() || end * reversed.GetLineSize64() > reversed.GetSize()) {
     LogError("CVyrKorrixFilter::CorrectUnusualScanningDirection_BACKWARD180, the page does not hold its %llu lines",

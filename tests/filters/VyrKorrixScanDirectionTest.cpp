@@ -115,6 +115,31 @@ TEST_F(ScanDirectionTest, UpsideDownPagesTurnWithinThePaper) {
   ASSERT_NE(page.GetPaperSizeResult(), nullptr) << "the findings stay with the page";
 }
 
+TEST_F(ScanDirectionTest, UpsideDownPlaneOrderPagesTurnPlaneByPlane) {
+  // A page left in plane order (shaded without lines): 3 lines of 4 pixels.
+  m.Driver().nFeedingAngle = 180;
+  m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
+  VYRIMAGEINFO info = VyrEmptyImageInfo();
+  info.lWidth = 4;
+  info.lHeight = 3;
+  info.lBps = 8;
+  info.lSpp = 3;
+  info.lRGBOrder = 1;
+  info.lSync = 4;
+  info.lXResolution = info.lYResolution = 300;
+  CVyrImageRasterAndInformation page;
+  ASSERT_TRUE(page.CreateImageEx(&info));
+  for (uint32_t i = 0; i < page.GetSize(); ++i) page.GetPtr()[i] = static_cast<uint8_t>(i);
+  SetKeys(page, 0, 0);
+  SetPaper(page, 12);  // 3 lines
+  ASSERT_TRUE(Correct(page));
+  ASSERT_EQ(page.GetHeight(), 3u);
+  ASSERT_EQ(page.GetRGBOrder(), 1u);
+  // Line 0 is the last line (bytes 24..35) with every plane reversed.
+  EXPECT_EQ(Bytes(page), (std::vector<uint8_t>{27, 26, 25, 24, 31, 30, 29, 28, 35, 34, 33, 32, 15, 14, 13, 12, 19, 18,
+                                               17, 16, 23, 22, 21, 20, 3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8}));
+}
+
 TEST_F(ScanDirectionTest, UpsideDownPagesKeepTheHostsLength) {
   m.Driver().nFeedingAngle = 180;
   struct Case {
