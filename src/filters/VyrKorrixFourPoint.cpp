@@ -167,6 +167,7 @@ bool CVyrKorrixFilter::DetectSlandAnd4Points(CVyrImageRasterAndInformation& imag
   const ImageKeys keys = KeysOf(image);
   const uint32_t side = keys.Side();
   CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4Points start (side = %s)", SideName(side));
+  if (image.GetSize() == 0) return true;  // a band without lines has nothing to measure
   if (m_DetectSlantAndSize == nullptr) {
     if (!MakeDetector(false)) return false;
     m_DetectSlantAndSize->SetRevise(0, 0, 0, 0);

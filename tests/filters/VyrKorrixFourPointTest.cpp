@@ -166,6 +166,32 @@ TEST_F(FourPointTest, CornersOfAPlaneOrderTwelveBitBand) {
   EXPECT_FALSE(filter.HasDetectorForTesting());
 }
 
+TEST_F(FourPointTest, BandsOfOneSideShareTheirDetector) {
+  // First, middle and last band: one detector, set up by the first, gone
+  // after the last, which leaves the corners of the whole sheet.
+  AskDeskew(F);
+  RecordingKorrix filter(&m.Model());
+  CVyrImageRasterAndInformation whole;
+  MakeSheetBand(whole, 400, 480, 50, 60, 350, 440);
+  for (uint32_t status : {0u, 1u, 2u}) {
+    CVyrImageRasterAndInformation band;
+    MakeSheetBand(band, 400, 160, 50, 60 - int32_t(status) * 160, 350, 440 - int32_t(status) * 160);
+    SetKeys(band, 0, 0);
+    PAPERSIZERESULT paper;
+    paper.Length = 1920;
+    band.SetPaperSizeResult(&paper);
+    ASSERT_TRUE(filter.DetectSlandAnd4Points(band, status, 1, 0, 0)) << status;
+    EXPECT_EQ(filter.HasDetectorForTesting(), status != 2) << status;
+    if (status == 2) {
+      ASSERT_NE(band.GetDetectSlantResult(), nullptr);
+      EXPECT_NEAR(band.GetDetectSlantResult()->UpperLeft.y, 240, 8);
+      EXPECT_NEAR(band.GetDetectSlantResult()->LowerRight.y, 1760, 8);
+    }
+  }
+  EXPECT_EQ(filter.records.made, 1);
+  EXPECT_EQ(filter.records.released, 1);
+}
+
 TEST_F(FourPointTest, DefaultThresholdsByResolutionAndTheTurnedFront) {
   struct Case {
     uint32_t yResolution;
