@@ -196,6 +196,7 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // kind, each replaced by its registry value when one is present.
   void GetShadingTargets(uint32_t targets[4]) const;
   void WriteShadingDebugFiles(uint32_t side);
+  bool IsMeasuredForItself(const CVyrImageRasterAndInformation& image) const;
   bool MakeDetector(bool duplex);
   bool EnsureDetector(uint32_t feedingType);
   CVyrDetectSlantAndSizeWithDuplex* DuplexDetector() const;
@@ -223,6 +224,7 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // The corrected image replaces the band; the band stays blank space or not.
   static void ReplaceWith(CVyrImageRasterAndInformation& image, CVyrImageRasterAndInformation& corrected);
   bool ShadeInPlace(CVyrImageRasterAndInformation& image, uint32_t side);
+  // The band shaded into a new image that replaces it.
   bool ShadeIntoNewImage(CVyrImageRasterAndInformation& image, uint32_t side);
   bool ShadeBlankSpace(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source);
   bool ReduceUnshadedTo8Bits(CVyrImageRasterAndInformation& image);

@@ -99,6 +99,16 @@ CVyrImageRasterAndInformation* CVyrKorrixFilter::DetectionImageOf(CVyrImageRaste
   return MakeDetectionCopy(band, copy) ? &copy : nullptr;
 }
 
+// A side is measured when a step of its own uses the corners (deskew,
+// auto size, colour saturation, MICR). A folio page alone is not yet: the
+// deskew step's folio cut places the left half wrongly once it has
+// corners (a straight sheet's front half is cut from the far end of its
+// band), so folio halves go on as the scanner delivered them until that
+// cut is put right.
+bool CVyrKorrixFilter::IsMeasuredForItself(const CVyrImageRasterAndInformation& image) const {
+  return m_pSetting->IsFourPointDetectionNeeded(KeysOf(image).Side());
+}
+
 CVyrDetectSlantAndSize* CVyrKorrixFilter::CreateDetectSlantAndSize(bool duplex) {
   try {
     if (duplex) return new CVyrDetectSlantAndSizeWithDuplex();
@@ -168,6 +178,10 @@ bool CVyrKorrixFilter::DetectSlandAnd4Points(CVyrImageRasterAndInformation& imag
   const uint32_t side = keys.Side();
   CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4Points start (side = %s)", SideName(side));
   if (image.GetSize() == 0) return true;  // a band without lines has nothing to measure
+  if (!IsMeasuredForItself(image)) {
+    CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4Points, only the folio join would use the corners: not measured");
+    return true;
+  }
   if (m_DetectSlantAndSize == nullptr) {
     if (!MakeDetector(false)) return false;
     m_DetectSlantAndSize->SetRevise(0, 0, 0, 0);
@@ -236,12 +250,7 @@ bool CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInform
                                                         uint32_t, uint32_t) {
   CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex called");
   const ImageKeys frontKeys = KeysOf(front);
-  const ImageKeys backKeys = KeysOf(back);
-  const bool frontWanted = m_pSetting->IsFourPointDetectionNeeded(frontKeys.Side()) ||
-                           m_ImageSetting.IsFolioMode(frontKeys.FeedingType());
-  const bool backWanted = m_pSetting->IsFourPointDetectionNeeded(backKeys.Side()) ||
-                          m_ImageSetting.IsFolioMode(backKeys.FeedingType());
-  if (!frontWanted && !backWanted) {
+  if (!IsMeasuredForItself(front) && !IsMeasuredForItself(back)) {
     CLogFile::Printf("Exit DetectSlandAnd4Points since DoFourPointsDetectionForThisSide_EditImageProcess for both images "
                      "is false");
     return true;

@@ -135,6 +135,8 @@ bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, u
   const uint32_t bps = image.GetBps();
   if (m_ShadingBlack[side].GetSize() == 0 || m_ShadingWhite[side].GetSize() == 0) {
     CLogFile::Printf("CVyrKorrixFilter::Shading GetSize == 0");
+    // Without lines the band only comes to 8 bits, in the order it has;
+    // the step stays to be done.
     if (bps == 8) {
       CLogFile::Printf("CVyrKorrixFilter::Shading image.GetBps() == 8");
       return true;
@@ -149,7 +151,8 @@ bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, u
     return true;
   }
   if (bps == 8) CLogFile::Printf("CVyrKorrixFilter::Shading image.GetBps() == 8");
-  const bool ok = bps == 16 || IsPlaneOrder(image) ? ShadeIntoNewImage(image, side) : ShadeInPlace(image, side);
+  const bool ok =
+      bps == 16 || IsPlaneOrder(image) ? ShadeIntoNewImage(image, side) : ShadeInPlace(image, side);
   if (!ok) return false;
   image.SetProcessFlag(ProcessList_Shading, VYR_PROCESS_DONE);
   return true;
@@ -215,8 +218,8 @@ bool CVyrKorrixFilter::ShadeBlankSpace(CVyrImageRasterAndInformation& destinatio
 }
 
 bool CVyrKorrixFilter::ReduceUnshadedTo8Bits(CVyrImageRasterAndInformation& image) {
-  // Without shading data the levels keep their order and only lose their
-  // low four bits; the step stays to be done when the data arrive.
+  // Without shading data the levels only lose their low four bits, in
+  // place; the step stays to be done when the data arrive.
   const bool planes = IsPlaneOrder(image);
   const uint64_t width = image.GetWidth();
   const uint64_t spp = image.GetSpp();

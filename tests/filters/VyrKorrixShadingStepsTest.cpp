@@ -132,6 +132,7 @@ TEST_F(ShadingStepTest, WithoutShadingLines) {
     EXPECT_EQ(band.GetRGBOrder(), 1u);
     EXPECT_EQ(band.GetSync(), 2u);
     EXPECT_EQ(Line8(band, 1), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+    EXPECT_NE(band.GetProcessFlag(ProcessList_Shading), VYR_PROCESS_DONE);
   }
   {
     CVyrImageRasterAndInformation band;
