@@ -216,21 +216,6 @@ void CVyrKorrixFilter::DumpStep(CVyrImageRasterAndInformation& image, int id, ui
 // The family's corrections below land with their own parts; until then
 // each asks its state and leaves the band as it is.
 
-bool CVyrKorrixFilter::FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t,
-                                          uint32_t) {
-  return RunPendingStep(image, ProcessList_FourPointDetection, "CVyrFilter", "FourPointDetection");
-}
-
-bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return RunPendingStep(image, ProcessList_Shading, "CVyrKorrixFilter", "Shading");
-}
-
-bool CVyrKorrixFilter::CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t, uint32_t,
-                                                       uint32_t, uint32_t) {
-  return RunPendingStep(image, ProcessList_CorrectUnusualScanningDirection, "CVyrKorrixFilter",
-                        "CorrectUnusualScanningDirection");
-}
-
 bool CVyrKorrixFilter::ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   return RunPendingStep(image, ProcessList_ColorGapCorrect, "CVyrKorrixFilter", "ColorGapCorrect");
 }
@@ -242,12 +227,4 @@ bool CVyrKorrixFilter::XYResolutionsMatching(CVyrImageRasterAndInformation& imag
 
 bool CVyrKorrixFilter::RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
   return RunPendingStep(image, ProcessList_RemoveShadow, "CVyrKorrixFilter", "RemoveShadow");
-}
-
-bool CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInformation& front,
-                                                        CVyrImageRasterAndInformation& back, uint32_t, uint32_t,
-                                                        uint32_t) {
-  return RunPendingStep(front, ProcessList_FourPointDetection, "CVyrKorrixFilter",
-                        "DetectSlandAnd4PointsWidthDuplex") &&
-         RunPendingStep(back, ProcessList_FourPointDetection, "CVyrKorrixFilter", "DetectSlandAnd4PointsWidthDuplex");
 }

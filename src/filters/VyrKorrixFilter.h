@@ -13,8 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "filters/VyrLumoFilter.h"
+#include "imageops/libraries/VyrDetectSlantAndSize.h"
 #include "settings/VyrSensorDummyPixels.h"
 
 class CVyrKorrixFilter : public CVyrLumoFilter {
@@ -52,11 +54,11 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                                       bool move) override;
   bool RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                     uint32_t driverSource, uint32_t side) override;
-  // Until this family's slant and corner detection lands, the step asks its
-  // state and leaves the band alone: the base hook would mark it done
-  // without a corner found.
-  bool FourPointDetection(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
-                          uint32_t driverSource, uint32_t side) override;
+  // The two-image special filter: the offset lines cut off both sides,
+  // then the pair's corners found together.
+  bool SpecialFilter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
+                     uint32_t imageStatus) override;
+  using CVyrLumoFilter::SpecialFilter;
 
   // ---- operations of this family ----
   virtual bool ImageExtend12To16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
@@ -66,10 +68,38 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // 12-bit and 8-bit images to 16 bits; true whatever the conversion gave.
   virtual bool ImageExtend16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                              uint32_t driverSource, uint32_t side);
+  // ---- sheets fed turned or backwards (VyrKorrixScanDirection.cpp) ----
+  // The page upright and its findings moved with it; false for a feeding
+  // direction other than turned by 180 degrees (backwards or not).
   virtual bool CorrectUnusualScanningDirection(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
                                                uint32_t scannerSource, uint32_t driverSource, uint32_t side);
+  virtual void CorrectDetectSlantResultForUnusualScanningDirection(CVyrImageRasterAndInformation& image, int32_t angle,
+                                                                   bool backward);
+  virtual bool CorrectUnusualScanningDirection_ROTATE180(CVyrImageRasterAndInformation& image, uint32_t imageStatus,
+                                                         uint32_t mode, uint32_t source, uint32_t side,
+                                                         uint32_t direction);
+  virtual bool CorrectUnusualScanningDirection_BACKWARD180(CVyrImageRasterAndInformation& image, uint32_t source);
+  // ---- shading (VyrKorrixShadingSteps.cpp) ----
+  // Corrects a raw band with the side's shading lines and brings it to 8
+  // bits, colour in pixel order; without lines 12-bit levels only lose
+  // their low bits and the step stays to be done.
   virtual bool Shading(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                        uint32_t driverSource, uint32_t side);
+  // The workers: the destination takes 8-bit samples (pixel order); it may
+  // be the source itself when that is 8-bit and not in plane order. False
+  // when the images do not hold the lines they state.
+  virtual bool ShadingGray(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                           uint32_t side);
+  virtual bool ShadingColor(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                            uint32_t side);
+  // One 8-bit plane-order line (planes `sync` bytes apart) into pixel
+  // triples; null lines shade nothing. False when the lines do not reach
+  // every sample (those pass unshaded).
+  virtual bool ShadeOrderedLine(uint8_t* destination, const uint8_t* source, uint32_t width, uint32_t sync,
+                                CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains);
+  // 16-bit plane-order levels shaded into 12-bit levels.
+  virtual bool Shading16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                         uint32_t driverSource, uint32_t side);
   virtual bool ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                uint32_t driverSource, uint32_t side);
   virtual bool XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
@@ -96,10 +126,44 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // This family feeds every sheet: the feeder's shading targets apply.
   virtual bool IsFlatbedScan() const { return false; }
 
-  // The four-point detection of a front/back pair in the duplex common part.
+  // ---- four-point and slant detection (VyrKorrixFourPoint.cpp) ----
+  // Status 0 first band, 1 middle band, 2 last band, 3 the whole image;
+  // the last two store the corners and the auto-size rectangle (MUD).
+  bool DetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
+                             uint32_t driverSource, uint32_t side) override;
+  // The four-point detection of a front/back pair in the duplex common
+  // part; runs once a sheet.
   virtual bool DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInformation& front,
                                                 CVyrImageRasterAndInformation& back, uint32_t imageStatus,
                                                 uint32_t scannerSource, uint32_t driverSource);
+  // The geometry of the image's window set handed to the detector.
+  virtual bool PrepareDetectSlandAnd4Points(CVyrImageRasterAndInformation& image, uint32_t source);
+  virtual bool PrepareDetectSlandAnd4PointsDuplex(CVyrImageRasterAndInformation& image);
+  virtual bool GetDetectSlantResult(VYRPOINT& upperLeft, VYRPOINT& upperRight, VYRPOINT& lowerLeft,
+                                    VYRPOINT& lowerRight, VYRPOINT& slantVector, VYRPOINT& point, VYRPOINT& size,
+                                    uint32_t side, uint32_t feedingType);
+  // {x, y} in pixels; the filter passes x 0 and y the paper length.
+  virtual bool SetPaperLengthForDetection(VYRPOINT paperSize, uint32_t feedingType);
+  // {left, right, top, bottom} in pixels; null stores nothing.
+  virtual bool SetMarginsForDetection(const uint32_t* margins, uint32_t feedingType);
+  virtual bool SetDetectionRange(CVyrImageRasterAndInformation& image);
+  // The whole image as the sheet: corners at its edges, no slant.
+  virtual bool SetWholeImageSlantResult(CVyrImageRasterAndInformation& image);
+  // A side's correction values in pixels: top, left, right, bottom.
+  void GetReviseValues(uint32_t side, const CVyrImageRasterAndInformation& image, int32_t revise[4]) const;
+  // ---- detection thresholds (VyrKorrixDetectThresholds.cpp) ----
+  // A level through the image's tone curve, at least 1; unchanged above
+  // 255 or without a curve.
+  uint32_t ConvertThresholdByGamma(uint32_t source, uint32_t side, uint32_t window, uint32_t level);
+  // The shadow threshold through the curve and the edge threshold from the
+  // background; false, both unchanged, when the curve lifts the shadow
+  // threshold to 235 or more.
+  bool AdjustDetectSlantThresholds(uint32_t side, uint32_t window, uint32_t source, uint32_t feedingType,
+                                   uint32_t bitsPerPixel, int32_t& shadow, int32_t& edge);
+  bool PrepareDetectSlandAnd4PointsCarrierSheetMode(CVyrImageRasterAndInformation& front,
+                                                    CVyrImageRasterAndInformation& back, uint32_t imageStatus,
+                                                    uint32_t mode, uint32_t source);
+  bool HasDetectorForTesting() const { return m_DetectSlantAndSize != nullptr; }
 
   // The 16-bit image of a 12-bit (8-bit) one replaces its pixels; the
   // image keeps its results, states and side data.
@@ -132,12 +196,52 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // kind, each replaced by its registry value when one is present.
   void GetShadingTargets(uint32_t targets[4]) const;
   void WriteShadingDebugFiles(uint32_t side);
+  bool IsMeasuredForItself(const CVyrImageRasterAndInformation& image) const;
+  bool MakeDetector(bool duplex);
+  bool EnsureDetector(uint32_t feedingType);
+  CVyrDetectSlantAndSizeWithDuplex* DuplexDetector() const;
+  void ReleaseDetector();
+  CVyrImageRasterAndInformation* DetectionImageOf(CVyrImageRasterAndInformation& band,
+                                                  CVyrImageRasterAndInformation& copy);
+  bool DetectOneSide(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t side,
+                     uint32_t feedingType);
+  bool StoreDetectSlantResult(CVyrImageRasterAndInformation& image, uint32_t side, uint32_t feedingType,
+                              const char* arguments);
+  void DefaultDetectThresholds(const CVyrImageRasterAndInformation& front, int32_t& shadow, int32_t& edge) const;
+  bool IsFrontTurned(const CVyrImageRasterAndInformation& front) const;
+  bool SetUpDuplexDetector(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
+                           uint32_t imageStatus, bool& wholeImageInstead);
+  // The pair's thresholds (element 0 the front's unless turned) through
+  // the images' tone curves; false when one of them fails.
+  bool AdjustPairThresholds(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
+                            int32_t shadows[2], int32_t edges[2], bool stopOnFailure);
+  bool DetectPair(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, uint32_t imageStatus,
+                  uint32_t feedingType);
+  // The first `pageLines` lines turned by 180 degrees into `turned`, as
+  // many as it holds.
+  static bool TurnPageLines(CVyrImageRasterAndInformation& turned, CVyrImageRasterAndInformation& image,
+                            uint64_t pageLines);
+  // The corrected image replaces the band; the band stays blank space or not.
+  static void ReplaceWith(CVyrImageRasterAndInformation& image, CVyrImageRasterAndInformation& corrected);
+  bool ShadeInPlace(CVyrImageRasterAndInformation& image, uint32_t side);
+  // The band shaded into a new image that replaces it.
+  bool ShadeIntoNewImage(CVyrImageRasterAndInformation& image, uint32_t side);
+  bool ShadeBlankSpace(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source);
+  bool ReduceUnshadedTo8Bits(CVyrImageRasterAndInformation& image);
+  // The common worker: null lines shade nothing.
+  bool ShadeLines(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
+                  CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains, const char* worker);
   // A copy of a shading line or background image, an empty one included.
   static bool CopyLine(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& line);
 
  protected:
-  // Per side: the black line (12-bit levels once set up), the white line
-  // turned into gains, and the white line as it came.
+  // The detector of a detection (test seam): the two-sided form or not.
+  virtual CVyrDetectSlantAndSize* CreateDetectSlantAndSize(bool duplex);
+  // The detector of the side or sheet being measured; empty between them.
+  std::unique_ptr<CVyrDetectSlantAndSize> m_DetectSlantAndSize;
+  // Per side: the black line (once set up at 8-bit scale, a sixteenth of
+  // the sensor's 12-bit dark level), the white line turned into gains,
+  // and the white line as it came.
   CVyrImageRasterAndInformation m_ShadingBlack[kSideCount];
   CVyrImageRasterAndInformation m_ShadingWhite[kSideCount];
   CVyrImageRasterAndInformation m_ShadingWhiteRaw[kSideCount];

@@ -135,6 +135,8 @@ bool CVyrKorrixFilter::SetShadingData(CVyrImageRasterAndInformation& black, CVyr
 
   if (GetFilterValue("ShadingDebug", 0) != 0) WriteShadingDebugFiles(side);
 
+  // The black line is kept at 8-bit scale: the 8-bit shading takes it off
+  // as it is, the 12-bit shading sixteen times.
   if (blackLine.GetBps() == 16) {
     for (uint32_t i = 0; i < blackSamples.Count(); ++i) blackSamples.Set(i, blackSamples.Get(i) >> 4);
   }

@@ -178,7 +178,7 @@ bool CVyrVSKorrix::LoadShadingFile(CVyrKorrixFilter& filter, uint32_t side, bool
     return true;
   }
   const uint32_t limit = GetMaxShadingSamples();
-  const VyrShadingFile file = ReadShadingFile(path, limit);
+  VyrShadingFile file = ReadShadingFile(path, limit);
   switch (file.status) {
     case VyrShadingFile::Status::kCannotOpen:
       LogError("CVyrVSKorrix::CreateFilterObject, the shading file %s cannot be read", path.c_str());
@@ -197,6 +197,12 @@ bool CVyrVSKorrix::LoadShadingFile(CVyrKorrixFilter& filter, uint32_t side, bool
     }
     case VyrShadingFile::Status::kRead:
       break;
+  }
+  // A black file holds the sensor's dark levels as the debug dump writes
+  // them; the filter keeps its black line at a sixteenth of those, as it
+  // does for a line from the calibration.
+  if (!white) {
+    for (uint16_t& sample : file.samples) sample = static_cast<uint16_t>(sample >> 4);
   }
   CVyrImageRasterAndInformation& line = white ? m_WhiteBackGroundData[side] : m_BlackBackGroundData[side];
   const uint32_t bytes = static_cast<uint32_t>(file.samples.size() * sizeof(uint16_t));

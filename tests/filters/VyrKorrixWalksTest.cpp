@@ -27,7 +27,7 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {2, 3, 4, 5, 8, 9};
+const std::set<int> kNotBuiltYet = {5, 8, 9};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
@@ -37,6 +37,11 @@ std::string StepOfLine(const std::string& text) {
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
+  // The shading names itself as it starts.
+  if (text == "CVyrKorrixFilter::Shading called") return "CVyrKorrixFilter::Shading";
+  if (text == "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex called") {
+    return "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex";
+  }
   // The deskew names itself when it has run (a folio half is always deskewed).
   if (text == "CVyrFilter::DeskewAndAutoSizeCut end") return "CVyrFilter::DeskewAndAutoSizeCut";
   // The sRGB step names itself when it declines a page that is not colour.
@@ -139,9 +144,23 @@ const Wanted kWanted[] = {
        m.SetResolution(S, F, 0, 600, 600);
      }},
     {1, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetWindowField(S, F, 0, CVyrWindowData::Bps, 12); }},
-    {2, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nColorSaturationMode = 1; }},
-    {3, [](FilterModel&, CVyrImageRasterAndInformation&) {}},
-    {4, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().nFeedingAngle = 180; }},
+    {2,
+     [](FilterModel& m, CVyrImageRasterAndInformation&) {
+       m.Driver().nColorSaturationMode = 1;
+       m.SetResolution(S, F, 0, 300, 300);
+     }},
+    // Without shading lines a 16-bit band only comes down to 8 bits.
+    {3, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 16); }},
+    {4,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       // A sheet fed upside down, its paper as long as the page.
+       m.Driver().nFeedingAngle = 180;
+       m.SetResolution(D, F, 0, 300, 300);
+       m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
+       PAPERSIZERESULT paper;
+       paper.Length = 80;
+       page.SetPaperSizeResult(&paper);
+     }},
     {5, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetResolution(S, F, 0, 300, 300); }},
     {7, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 24); }},
     {8,
@@ -243,18 +262,19 @@ TEST(StepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
 TEST(StepsStillToCome, APendingStepNamesItselfWhenItIsWanted) {
   FilterModel m;
   m.SetWindows(1, 1);
+  m.Driver().dwFlags16 |= kFlag16RemoveShadow;
   CVyrKorrixFilter filter(&m.Model());
   CVyrImageRasterAndInformation page;
   MakeImage(page, 8, 8, 8);
   vyrtest::LogCapture log;
-  ASSERT_TRUE(filter.RunStep(ProcessList_Shading, page, 0));
-  EXPECT_TRUE(log.Contains("CVyrKorrixFilter::Shading is not available"));
-  EXPECT_TRUE(log.Contains("CVyrKorrixFilter::Shading exit (state=NOTSELECTED)"));
+  ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+  EXPECT_TRUE(log.Contains("CVyrKorrixFilter::RemoveShadow is not available"));
+  EXPECT_TRUE(log.Contains("CVyrKorrixFilter::RemoveShadow exit (state=NOTSELECTED)"));
   log.Clear();
-  page.SetProcessFlag(ProcessList_Shading, VYR_PROCESS_DONE);
-  ASSERT_TRUE(filter.RunStep(ProcessList_Shading, page, 0));
-  EXPECT_FALSE(log.Contains("CVyrKorrixFilter::Shading is not available"));
-  EXPECT_TRUE(log.Contains("CVyrKorrixFilter::Shading exit (state=DONE)"));
+  page.SetProcessFlag(ProcessList_RemoveShadow, VYR_PROCESS_DONE);
+  ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+  EXPECT_FALSE(log.Contains("CVyrKorrixFilter::RemoveShadow is not available"));
+  EXPECT_TRUE(log.Contains("CVyrKorrixFilter::RemoveShadow exit (state=DONE)"));
 }
 
 // ------------------------------------------------------------ the resampling filter
@@ -388,7 +408,7 @@ TEST_F(Walks, DuplexCommonPartNumbersTheBackOneHigher) {
   // The four-point detection runs once for the sheet, the others per side.
   const std::vector<std::string> steps = StepsRun(log);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrKorrixFilter::Shading"), 2);
-  EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex"), 2);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex"), 1);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "CVyrFilter::FourPointDetection"), 0);
 }
 

@@ -4,6 +4,8 @@
 // the preprocess, page and resampling factories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -11,11 +13,14 @@
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
+#include "filters/KorrixTestSupport.h"
+#include "foundation/image/ImageTempFolder.h"
 #include "filters/VyrResamplingFilter.h"
 #include "foundation/messages/VyrMsg.h"
 #include "foundation/system/RegistryKey.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
+#include "tools/scansim/SensorResponse.h"
 
 namespace {
 
@@ -95,6 +100,11 @@ struct FactoriesTest : ::testing::Test {
     CRegistryKey key;
     ASSERT_EQ(key.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
     ASSERT_EQ(key.SetDWORDValue(value, "ShadingFromFile"), 0);
+  }
+  static void SetFilterValue(const char* name, uint32_t value) {
+    CRegistryKey key;
+    ASSERT_EQ(key.CreateCurrentUser((vyrtest::RegistrySandbox::ProgramKeyPath() + "\\Filter").c_str()), 0);
+    ASSERT_EQ(key.SetDWORDValue(value, name), 0);
   }
   std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = folder.File(name);
@@ -187,9 +197,34 @@ TEST_F(FactoriesTest, ShadingFilesAreAskedForBlackThenWhite) {
   // The cancelled white file only shows the dialog's message.
   EXPECT_EQ(chooser.messages, std::vector<std::string>{plat::SystemMessageText(0)});
 
-  EXPECT_EQ(Black(*filter, 0), (std::vector<uint16_t>{10, 300, 20}));
+  // The file holds dark levels as the debug dump writes them; the filter
+  // keeps them at a sixteenth, as it does a calibrated line.
+  EXPECT_EQ(Black(*filter, 0), (std::vector<uint16_t>{0, 18, 1}));
   EXPECT_EQ(Members::BlackBackGround(k)[0].GetSize(), 6u) << "the loaded line replaces the background line";
   EXPECT_TRUE(Gains(*filter, 0).empty());
+}
+
+TEST_F(FactoriesTest, ADumpedBlackLineLoadsBackAsItWas) {
+  // The debug dump writes the calibrated black line before the filter
+  // brings it to a sixteenth; loading that file must give the same line.
+  SetSides(1, 0, false);
+  MakeLine(Members::BlackShading(k)[0], {1600, 80, 4095});
+  MakeLine(Members::WhiteShading(k)[0], {3000, 3000, 4095});
+  vyrtest::ImageTempFolder temp;
+  SetFilterValue("ShadingDebug", 1);
+  std::unique_ptr<CVyrKorrixFilter> calibrated(k.CreateFilterObject());
+  SetFilterValue("ShadingDebug", 0);
+  ASSERT_NE(calibrated, nullptr);
+  const std::vector<uint16_t> kept = Black(*calibrated, 0);
+  EXPECT_EQ(kept, (std::vector<uint16_t>{100, 5, 255}));
+
+  Members::BlackShading(k)[0].CVyrImageRaster::SetSize(0);
+  Members::WhiteShading(k)[0].CVyrImageRaster::SetSize(0);
+  SetShadingFromFile(1);
+  ScriptedChooser chooser({temp.File("ShadingBlackData.log"), ""});
+  std::unique_ptr<CVyrKorrixFilter> loaded(k.CreateFilterObject());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Black(*loaded, 0), kept);
 }
 
 TEST_F(FactoriesTest, WhatAShadingFileGives) {
@@ -294,3 +329,114 @@ TEST_F(FactoriesTest, WithoutItsBandFilterThereIsNoResamplingFilterNorAPageFilte
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ an uneven sensor's sheet comes out flat
+
+namespace bandshading {
+
+// A sheet of white and six gray steps, one step a line pair, as 8-bit
+// levels.
+const std::vector<uint8_t> kSteps = {240, 200, 160, 120, 80, 50, 30};
+constexpr uint32_t kPixels = 600;
+constexpr uint32_t kLinesPerStep = 2;
+constexpr uint32_t kResolution = 200;  // the sensor has no dummy pixels here
+
+uint32_t StepOf(uint32_t line) { return kSteps[line / kLinesPerStep]; }
+
+// The spread of a line's samples from its step, and its widest swing.
+void ExpectFlat(CVyrImageRasterAndInformation& band, uint32_t spp, const char* what) {
+  ASSERT_EQ(band.GetBps(), 8u) << what;
+  ASSERT_EQ(band.GetRGBOrder(), 0u) << what;
+  for (uint32_t y = 0; y < band.GetHeight(); ++y) {
+    const uint8_t* line = band.GetPtr() + uint64_t{y} * band.GetSync();
+    int worst = 0;
+    for (uint32_t i = 0; i < kPixels * spp; ++i) worst = std::max(worst, std::abs(int(line[i]) - int(StepOf(y))));
+    EXPECT_LE(worst, 3) << what << ", line " << y << " (step " << StepOf(y) << ")";
+  }
+}
+
+void SetKeys12(CVyrImageRasterAndInformation& band, uint32_t side) {
+  ADDITIONALIMAGEINFORMATION keys;
+  keys.nSide = static_cast<int32_t>(side);
+  band.SetAdditionalImageInformation(&keys);
+}
+
+int Swing(const std::vector<uint16_t>& raw, uint32_t shift) {
+  int low = 65535, high = 0;
+  for (uint16_t v : raw) low = std::min(low, v >> shift), high = std::max(high, v >> shift);
+  return high - low;
+}
+
+}  // namespace bandshading
+
+TEST_F(FactoriesTest, AnUnevenSensorsSheetComesOutFlat) {
+  using namespace bandshading;
+  // Lines of up to 4106 pixels.
+  std::vector<uint8_t> inquiry(CVyrInquiryExData::kRequestedLength, 0);
+  inquiry[22] = 0x10;
+  inquiry[23] = 10;
+  ASSERT_TRUE(k.m_InquiryEx[CVyrSetting::SCANNER].Copy(inquiry.data(), static_cast<uint32_t>(inquiry.size())));
+  SetShadingFromFile(1);
+  SetSides(1, 1, true);
+  // The front read in colour (planes), the back in gray.
+  const scansim::SensorResponse front = scansim::MakeSensorResponse(kPixels, 3, 11);
+  const scansim::SensorResponse back = scansim::MakeSensorResponse(kPixels, 1, 12);
+  ScriptedChooser chooser({WriteFile("fb.log", scansim::ShadingBlackFile(front)),
+                           WriteFile("fw.log", scansim::ShadingGainFile(front)),
+                           WriteFile("bb.log", scansim::ShadingBlackFile(back)),
+                           WriteFile("bw.log", scansim::ShadingGainFile(back))});
+  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
+  ASSERT_NE(filter, nullptr);
+  ASSERT_EQ(Gains(*filter, 0).size(), 3 * kPixels);
+  ASSERT_EQ(Gains(*filter, 1).size(), kPixels);
+  korrixtest::SensorKindScope kind(0);
+  const scansim::SensorGeometry geometry = korrixtest::Geometry(0, kResolution);
+  const uint32_t lines = static_cast<uint32_t>(kSteps.size()) * kLinesPerStep;
+
+  for (uint32_t spp : {1u, 3u}) {
+    SCOPED_TRACE(spp);
+    const scansim::SensorResponse& sensor = spp == 3 ? front : back;
+    const uint32_t side = spp == 3 ? 0 : 1;
+    // 12 bits: the scanner's packed lines (every plane of a line in turn).
+    CVyrImageRasterAndInformation twelve;
+    VYRIMAGEINFO info = VyrEmptyImageInfo();
+    info.lWidth = kPixels;
+    info.lHeight = static_cast<int32_t>(lines);
+    info.lBps = 12;
+    info.lSpp = static_cast<int32_t>(spp);
+    info.lRGBOrder = spp == 3 ? 1 : 0;
+    info.lSync = static_cast<int32_t>(sensorline::PackedBytes(kPixels));
+    info.lXResolution = info.lYResolution = kResolution;
+    ASSERT_TRUE(twelve.CreateImageEx(&info));
+    // 8 bits: the same sheet read at 8 bits, planes as well.
+    CVyrImageRasterAndInformation eight;
+    info.lBps = 8;
+    info.lSync = kPixels;
+    ASSERT_TRUE(eight.CreateImageEx(&info));
+    std::vector<uint16_t> whiteRaw;
+    for (uint32_t y = 0; y < lines; ++y) {
+      for (uint32_t c = 0; c < spp; ++c) {
+        const std::vector<uint16_t> raw =
+            scansim::ApplySensor12(sensor, std::vector<uint16_t>(kPixels, uint16_t(StepOf(y) * 16)), c);
+        if (y == 0 && c == 0) whiteRaw = raw;
+        const std::vector<uint8_t> packed = scansim::EncodeSensorLine(geometry, raw);
+        ASSERT_EQ(packed.size(), twelve.GetSync());
+        std::memcpy(twelve.GetPtr() + (uint64_t{y} * spp + c) * twelve.GetSync(), packed.data(), packed.size());
+        const std::vector<uint8_t> raw8 =
+            scansim::ApplySensor8(sensor, std::vector<uint8_t>(kPixels, uint8_t(StepOf(y))), c);
+        std::memcpy(eight.GetPtr() + (uint64_t{y} * spp + c) * kPixels, raw8.data(), kPixels);
+      }
+    }
+    EXPECT_GT(Swing(whiteRaw, 4), 40) << "unshaded, the white step is far from flat";
+    SetKeys12(twelve, side);
+    SetKeys12(eight, side);
+    ASSERT_TRUE(filter->CreateExtended12To16Image(twelve));
+    ASSERT_TRUE(filter->RunStep(ProcessList_Shading, twelve, side));
+    ASSERT_TRUE(filter->RunStep(ProcessList_Shading, eight, side));
+    ExpectFlat(twelve, spp, "12 bits");
+    ExpectFlat(eight, spp, "8 bits");
+    int worst = 0;
+    for (uint32_t i = 0; i < twelve.GetSize(); ++i) worst = std::max(worst, std::abs(twelve.GetPtr()[i] - eight.GetPtr()[i]));
+    EXPECT_LE(worst, 3) << "8- and 12-bit reads agree";
+  }
+}
