@@ -38,3 +38,6 @@ endif()
 if(NOT WIN32)
   vyr_shard_test(${target} 4)
 endif()
+# The text reader's lock is tried from a second process, the lock tests'
+# probe program.
+add_dependencies(${target} gate_probe)

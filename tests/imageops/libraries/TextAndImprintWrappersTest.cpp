@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/LogCapture.h"
 #include "common/TestSupport.h"
+#include "foundation/system/LibraryTestSupport.h"
 #include "imageops/libraries/FilterTkMicr.h"
 #include "imageops/libraries/MocrDetection.h"
 #include "imageops/libraries/OcrDetection.h"
@@ -326,6 +328,39 @@ TEST(ScriptedTextReader, OneCandidateFillsTheFirstArraysAndALongerSecondIsCut) {
   ASSERT_NE(two.lpSecondCandidate, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.lpSecondCandidate), two.nCharCount), "XY");
   EXPECT_EQ(two.lpSecondCandidateSub[1], 80);
+}
+
+// The reader is shared with other processes: while a reading is in it, a
+// second process cannot take the machine-wide lock, and takes it as soon
+// as the reading is over.
+struct LockProbe {
+  std::string folder;
+  std::vector<std::string> answers;
+  std::string Try() {
+    const std::string result = folder + "/probe-" + std::to_string(answers.size()) + ".txt";
+    vyrtest::RunProgram(vyrtest::HelperProgram("gate_probe"), {"gate", "0", "300", result});
+    answers.push_back(vyrtest::ReadFile(result));
+    return answers.back();
+  }
+};
+
+TEST(ScriptedTextReader, ASecondProcessCannotTakeTheLockWhileAReadingIsInTheReader) {
+  ScriptedLibrary library("faketextread", "vyrtextread.dll");
+  const auto script = library.Bind<void (*)(uint16_t, const char*, const char*)>("FakeOcrScript");
+  const auto whileReading = library.Bind<void (*)(void (*)(void*), void*)>("FakeOcrWhileReading");
+  vyrtest::TempFolder folder;
+  LockProbe probe{folder.Path(), {}};
+  whileReading([](void* context) { static_cast<LockProbe*>(context)->Try(); }, &probe);
+  COcrDetection detector;
+  ASSERT_TRUE(detector.Init());
+  CVyrImageRasterAndInformation page;
+  pixtest::LoadImage(page, scansim::MakePlainSheet(64, 64, false, 300, scansim::Gray(255)));
+  script(1, "AB", "");
+  OCRRESULT result;
+  ASSERT_TRUE(detector.Detect(page, result));
+  whileReading(nullptr, nullptr);
+  EXPECT_EQ(probe.answers, std::vector<std::string>{"timeout"}) << "the reading ran under the machine-wide lock";
+  EXPECT_EQ(probe.Try(), "acquired") << "the lock is left when the reading is over";
 }
 
 // ------------------------------------------------------------ add-on
