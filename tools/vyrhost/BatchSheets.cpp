@@ -85,11 +85,12 @@ struct SideSource {
   std::vector<uint8_t> bits;  // binarised, one byte per pixel (0 white, 1 black), for 1-bit lines
   uint32_t pixels = 0;        // the sensor's side width
   uint32_t planes = 1;        // of the window: 3 for colour
+  uint8_t backing = kBackingLevel;
 
   // Line y of plane `plane`; lines past the sheet are the backing.
   Bytes Line(uint32_t y, uint32_t plane) const {
     const bool binary = planes == 1 && !bits.empty();
-    Bytes line(pixels, binary ? 0 : kBackingLevel);
+    Bytes line(pixels, binary ? 0 : backing);
     if (y >= sheet.height || plane >= sheet.samplesPerPixel) return line;
     const uint32_t width = std::min(pixels, sheet.width);
     if (binary) {
@@ -107,7 +108,10 @@ SideSource SourceOfSide(const BatchSpec& spec, uint32_t sheet, uint32_t side, ui
                         const ScannerLine& window) {
   SideSource source;
   source.planes = window.planes;
-  source.sheet = SourceSheet(spec, sheet, side, window.planes == 3);
+  // A slanted sheet lies on the dark backing its own image shows around
+  // the paper, as far as the sensor reaches.
+  if (spec.slanted) source.backing = scansim::SlantedSheetSpec{}.backing;
+  source.sheet = scansim::AsFed(SourceSheet(spec, sheet, side, window.planes == 3), spec.feed);
   source.pixels = pixels;
   if (window.bits == 1) {
     const Bytes packed = scansim::BinarizeSheet(source.sheet);
@@ -400,6 +404,7 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
     return SheetOfImage(image, spec.resolution, spec.resolution, colour, windowWidth, windowHeight);
   }
   if (spec.forms) return FormSheet(spec, windowWidth, windowHeight, colour);
+  if (spec.slanted) return SlantedSource(spec, sheet, side, colour).image;
   const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
   scansim::SheetImage made =
       scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, colour, sheet * 2 + side);
@@ -413,6 +418,26 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   for (uint32_t y = 0; y < height; ++y)
     std::copy_n(made.Line(y), cut.BytesPerLine(), cut.pixels.begin() + uint64_t{y} * cut.BytesPerLine());
   return cut;
+}
+
+scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour) {
+  const double pixelsPerMm = spec.resolution / kMmPerInch;
+  scansim::SlantedSheetSpec slant;
+  slant.imageWidth = WindowPixels(spec.widthMm, spec.resolution);
+  slant.imageHeight = WindowPixels(spec.heightMm, spec.resolution);
+  slant.paperWidth = spec.slantPaperWidthMm * pixelsPerMm;
+  slant.paperLength = spec.slantPaperLengthMm * pixelsPerMm;
+  // Every second sheet leans the other way, so a page measured with the
+  // sheet before's findings shows. The back sensor looks at the other
+  // face: the same turn, mirrored.
+  const double degrees = sheet % 2 == 1 ? spec.skewDegrees : -spec.skewDegrees;
+  slant.degrees = side == 0 ? degrees : -degrees;
+  slant.centreX = slant.imageWidth / 2.0;
+  slant.centreY = slant.imageHeight / 2.0;
+  slant.colour = colour;
+  slant.resolution = spec.resolution;
+  slant.seed = sheet * 2 + side;
+  return scansim::MakeSlantedSheet(slant);
 }
 
 namespace {
@@ -506,6 +531,17 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
     return "the sensor reads at 300 or 600 dpi (sample sheets also at 1200, read at 600 and enlarged)";
   for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet) {
     scansim::ScannerSimulator::Sheet paper;
+    if (spec.slanted) {
+      // The scanner measures the paper of the front as fed.
+      scansim::SlantedSheet fed = SlantedSource(spec, sheet, 0, false);
+      const uint32_t width = fed.image.width, height = fed.image.height;
+      for (scansim::SheetPoint* corner : {&fed.leftTop, &fed.rightTop, &fed.leftBottom, &fed.rightBottom})
+        *corner = scansim::AsFed(*corner, width, height, spec.feed);
+      const scansim::SheetExtentResults extent = scansim::ExtentResultsOf(fed, kUnitsPerInch);
+      paper.paperSize.answer = extent.paperSize;
+      paper.autoSize.answer = extent.autoSize;
+      paper.margins.answer = extent.margins;
+    }
     paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows, const Bytes& filterControl) {
       return cache != nullptr ? cache->Sheet(spec, sheet, windows, filterControl)
                               : ScannerSheet(spec, sheet, windows, filterControl);

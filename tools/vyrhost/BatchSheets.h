@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/scansim/DetectionSheets.h"
+#include "tools/scansim/FedSheets.h"
 #include "tools/scansim/SampleSheets.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/vyrhost/PageFiles.h"
@@ -65,6 +66,22 @@ struct BatchSpec {
   // sides: the product hands it to the scanner, whose gray is then that
   // channel of the sheet.
   uint8_t dropOut = 0;
+  // Sheets lying at a slant in the feeder (scansim::MakeSlantedSheet):
+  // paper of slantPaperWidthMm x slantPaperLengthMm about the window's
+  // middle on the scanner's dark backing, turned by skewDegrees clockwise
+  // as the front sensor sees it (every second sheet the other way; the
+  // back sensor sees it mirrored). The
+  // scanner reports the paper's extent as paper size, auto size and margins.
+  bool slanted = false;
+  double skewDegrees = 0;
+  double slantPaperWidthMm = 150;
+  double slantPaperLengthMm = 200;
+  // The host asks the product to straighten each page (software deskew).
+  bool deskew = false;
+  // How the sheets go into the feeder: turned by 180 degrees, or bottom
+  // edge first (the sensor reads their lines last first); the host tells
+  // the product so (the feeding angle, feeding backward).
+  scansim::SheetFeed feed = scansim::SheetFeed::Normal;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
@@ -119,6 +136,10 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
 // 128), or
 // batch's depth (binarised for 1 bit, black as 1, at the scanner's threshold
 // or the product's), lines without padding.
+// The slanted sheet of a batch of slanted sheets (BatchSpec::slanted) for
+// sheet `sheet`, side `side`, upright (as fed normally), with its true
+// corners in the side's own pixels.
+scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET

@@ -27,6 +27,9 @@ constexpr int32_t kScannerTextEnhancement = 2;
 constexpr int32_t kAutoColourAnyOutput = 0x800081;
 constexpr int32_t kAutoColourGrayOrBinary = 0x81;
 constexpr int32_t kAutoColourSimpleBinary = 1;
+// Deskew asked (bit 0); the product's own unless its General key gives it
+// to the scanner.
+constexpr int32_t kDeskewInSoftware = 1;
 constexpr const char* kTextEnhancementInScanner = "REG_DO_KOV2_IN_SCANNER_FOR_TK-R370";
 // What GetImageData and OBJECT POSITION answer when no page is left.
 constexpr int32_t kNoMoreImages = -5000;
@@ -65,11 +68,18 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if ((code = Write(defineScanMode, page)) != 0) return Failed("DEFINE SCAN MODE", code);
   }
   // The filter settings go only to a batch that asks for one of them.
-  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio) {
+  const bool turned = spec.feed != scansim::SheetFeed::Normal;
+  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
     if (spec.binarisedInScanner) filter.nTextEnhancement = kScannerTextEnhancement;
+    if (spec.deskew) filter.nDeskew = kDeskewInSoftware;
+    // A sheet turned reads upside down; one going in bottom edge first
+    // (backward, with the angle of a half turn: the product's only
+    // backward direction) reads its lines last first.
+    if (turned) filter.nFeedingAngle = 180;
+    if (spec.feed == scansim::SheetFeed::Backward) filter.dwFlags164 |= VYRVS_FLAGS164_FEEDING_BACKWARD;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
