@@ -112,9 +112,11 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // ---- internal gamma (VyrKorrixInternalGamma.cpp) ----
   // The scanner's tone curve applied in place; one table per side, built
   // at the first band or a whole image. Pages of other than 8 or 24 bits
-  // per pixel pass unchanged.
-  bool InternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t source,
-                     uint32_t required) override;
+  // per pixel pass unchanged. Not yet GRC's hook: until the delivered
+  // pages are checked against the scanner's curve end to end, GRC keeps
+  // the inherited straight curve (InternalGamma).
+  bool KorrixInternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t source,
+                           uint32_t required);
   // The window's brightness (0 is 128, at most 255) and contrast step (0
   // is 4, else contrast x 7 / 255 + 1 within 1 to 7).
   static int32_t InternalGammaBrightnessOf(uint32_t brightness);
@@ -123,6 +125,14 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // curve cannot be made.
   bool BuildInternalGammaTable(const CVyrImageRasterAndInformation& image, uint32_t source, uint32_t side,
                                uint32_t required, uint8_t* table);
+  // The colour-or-gray detector's thresholds from this family's sensor
+  // model at the window's level (VyrKorrixInternalGamma.cpp); the
+  // detector's answer (false without one).
+  bool SetColorOrGrayParameter(uint32_t side, uint32_t window, uint32_t level, uint32_t intensity) override;
+  bool SetColorOrGrayParameterWithGamma(uint32_t side, uint32_t window, uint32_t level, uint32_t intensity) override;
+  // The builder's sensor version: 1 for the scanner's sensor versions 2
+  // and 3, else 0.
+  static uint32_t GetThresholdSensorVersion();
   // ---- colour gap (VyrKorrixColorGap.cpp) ----
   // Removes the colour fringes of the sensor's offset lines from a whole
   // 24-bit pixel-order page, within the paper's lines; other pages pass.

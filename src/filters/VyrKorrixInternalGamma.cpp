@@ -3,7 +3,8 @@
 // feeding type and the curve the page needs choose a curve of the settings'
 // generators; the filter mode replaces it for line art (black and white,
 // error diffusion) or turns it off. One table per side, built at a side's
-// first band or whole image and kept for its later bands.
+// first band or whole image and kept for its later bands. The
+// colour-or-gray thresholds come from the same sensor's tone model.
 //
 // Method. The table is built once per page side (256 entries) and applied
 // through the library's lookup, three tables for colour. Cost: one lookup
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "filters/VyrCustomDetectColorOrGrayThresholdBuilder.h"
 #include "filters/VyrKorrixFilter.h"
 #include "foundation/log/LogFile.h"
 #include "platform/Platform.h"
@@ -114,8 +116,8 @@ bool CVyrKorrixFilter::BuildInternalGammaTable(const CVyrImageRasterAndInformati
   return true;
 }
 
-bool CVyrKorrixFilter::InternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t,
-                                     uint32_t source, uint32_t required) {
+bool CVyrKorrixFilter::KorrixInternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t,
+                                           uint32_t source, uint32_t required) {
   const ImageKeys keys = KeysOf(image);
   const uint32_t side = keys.Side();
   if (side >= kSideCount) {
@@ -156,4 +158,25 @@ bool CVyrKorrixFilter::InternalGamma(CVyrImageRasterAndInformation& image, uint3
   const bool applied = gamma->ApplyInPlace(image);
   CLogFile::Printf("CVyrKorrixFilter::InternalGamma End");
   return applied;
+}
+
+// ------------------------------------------------------------ colour-or-gray thresholds
+
+uint32_t CVyrKorrixFilter::GetThresholdSensorVersion() {
+  const uint32_t version = vyr::GetSensorVersion();
+  return version == 2 || version == 3 ? 1 : 0;
+}
+
+bool CVyrKorrixFilter::SetColorOrGrayParameter(uint32_t side, uint32_t window, uint32_t level, uint32_t) {
+  CVyrCustomDetectColorOrGrayThresholdBuilder builder(level, GetThresholdSensorVersion());
+  CLogFile::Printf("CVyrKorrixFilter::SetColorOrGrayParameter sensor version = %d",
+                   static_cast<int32_t>(builder.GetSensorVersion()));
+  return SetColorOrGrayThresholdTable(side, window, builder);
+}
+
+bool CVyrKorrixFilter::SetColorOrGrayParameterWithGamma(uint32_t side, uint32_t window, uint32_t level, uint32_t) {
+  CVyrCustomDetectColorOrGrayThresholdBuilder builder(level, GetThresholdSensorVersion());
+  CLogFile::Printf("CVyrKorrixFilter::SetColorOrGrayParameterWithGamma sensor version = %d",
+                   static_cast<int32_t>(builder.GetSensorVersion()));
+  return SetColorOrGrayThresholdTable(side, window, builder);
 }
