@@ -17,6 +17,7 @@
 namespace {
 
 using namespace filtertest;
+using korrixtest::SetPaper;
 
 constexpr uint32_t kWidth = 64;
 constexpr int32_t kRedHalfLineAhead[3] = {32, 0, 0};
@@ -42,16 +43,6 @@ uint32_t WorstGap(CVyrImageRaster& image) {
 void FringedPage(CVyrImageRasterAndInformation& page, uint32_t lines = 400) {
   pixtest::LoadImage(page, scansim::MakeShiftedPlanesSheet(kWidth, lines, 300, kRedHalfLineAhead));
   SetKeys(page, 0, 0);
-}
-
-void SetPaper(CVyrImageRasterAndInformation& page, int32_t length, int32_t top, int32_t bottom) {
-  PAPERSIZERESULT paper;
-  paper.Length = length;
-  page.SetPaperSizeResult(&paper);
-  MARGINRESULT margin;
-  margin.TopMargin = top;
-  margin.BottomMargin = bottom;
-  page.SetMarginResult(&margin);
 }
 
 struct KorrixColorGap : ::testing::Test {

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "common/LogCapture.h"
-#include "filterbase/FilterTestModel.h"
-#include "filters/VyrKorrixFilter.h"
+#include "filters/KorrixTestSupport.h"
 #include "imageops/libraries/PixTestSupport.h"
 
 namespace {
@@ -21,6 +20,20 @@ namespace {
 using namespace filtertest;
 
 // ------------------------------------------------------------ resolution
+
+// Settings asking the host's resolutions of a page the scanner read at
+// others, and a gray page read at the scanner's.
+struct ResolutionCase {
+  ResolutionCase(uint32_t host, uint32_t scanner, int32_t pixels = 16) {
+    m.SetWindows(1, 1);
+    m.SetResolution(D, F, 0, host, host);
+    m.SetResolution(S, F, 0, scanner, scanner);
+    MakeImage(page, pixels, pixels, 8, static_cast<int32_t>(scanner), static_cast<int32_t>(scanner));
+    SetKeys(page, 0, 0);
+  }
+  FilterModel m;
+  CVyrImageRasterAndInformation page;
+};
 
 struct Conversion {
   const char* path = "";
@@ -76,43 +89,26 @@ TEST(KorrixResolutionMatching, TheMoireBitsAndTheTargetChooseTheConversion) {
 }
 
 TEST(KorrixResolutionMatching, AFailedConversionFailsTheStep) {
-  FilterModel m;
-  m.SetWindows(1, 1);
-  m.SetResolution(D, F, 0, 200, 200);
-  m.SetResolution(S, F, 0, 300, 300);
-  ConvertingKorrix filter(&m.Model());
+  ResolutionCase c(200, 300);
+  ConvertingKorrix filter(&c.m.Model());
   filter.answer = false;
-  CVyrImageRasterAndInformation page;
-  MakeImage(page, 16, 16, 8);
-  SetKeys(page, 0, 0);
-  EXPECT_FALSE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
+  EXPECT_FALSE(filter.RunStep(ProcessList_XYResolutionsMatching, c.page, 0));
 }
 
 TEST(KorrixResolutionMatching, APageAtTheHostsResolutionsStays) {
-  FilterModel m;
-  m.SetWindows(1, 1);
-  m.SetResolution(D, F, 0, 300, 300);
-  m.SetResolution(S, F, 0, 300, 300);
-  ConvertingKorrix filter(&m.Model());
-  CVyrImageRasterAndInformation page;
-  MakeImage(page, 16, 16, 8);
-  SetKeys(page, 0, 0);
+  ResolutionCase c(300, 300);
+  ConvertingKorrix filter(&c.m.Model());
   vyrtest::LogCapture log;
-  ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
+  ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, c.page, 0));
   EXPECT_STREQ(filter.last.path, "");
   EXPECT_TRUE(log.Contains("CVyrFilter::XYResolutionsMatching exit (state=NOTSELECTED)"));
 }
 
 TEST(KorrixResolutionMatching, ThePageArrivesAtTheHostsResolution) {
-  FilterModel m;
-  m.SetWindows(1, 1);
-  m.SetResolution(D, F, 0, 200, 200);
-  m.SetResolution(S, F, 0, 300, 300);
-  CVyrKorrixFilter filter(&m.Model());
-  CVyrImageRasterAndInformation page;
-  MakeImage(page, 300, 300, 8);
-  SetKeys(page, 0, 0);
+  ResolutionCase c(200, 300, 300);
+  CVyrKorrixFilter filter(&c.m.Model());
   filter.SetWindowCount(1, 1);  // as the band stage does at every image
+  CVyrImageRasterAndInformation& page = c.page;
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
   EXPECT_TRUE(log.Contains("CVyrFilter::NormalResolutionConvert Start"));
@@ -173,13 +169,7 @@ struct KorrixShadow : ::testing::Test {
     std::fill(page.GetPtr(), page.GetPtr() + page.GetSize(), uint8_t{220});
     page.m_vyrImageInfo.lRealImageHeight = static_cast<int32_t>(real);
     SetKeys(page, side, 0);
-    PAPERSIZERESULT paper;
-    paper.Length = length;
-    page.SetPaperSizeResult(&paper);
-    MARGINRESULT margin;
-    margin.TopMargin = top;
-    margin.BottomMargin = bottom;
-    page.SetMarginResult(&margin);
+    korrixtest::SetPaper(page, length, top, bottom);
   }
   FilterModel m;
 };
