@@ -10,6 +10,8 @@
 #include "filterbase/FilterTestModel.h"
 #include "filters/KorrixTestSupport.h"
 #include "filters/VyrCustomDetectColorOrGrayThresholdBuilder.h"
+#include "imageops/libraries/PixTestSupport.h"
+#include "tools/scansim/SampleSheets.h"
 
 namespace {
 
@@ -89,6 +91,26 @@ TEST(KorrixThresholds, TheHooksNameTheSensorVersion) {
     EXPECT_TRUE(log.Contains("CVyrKorrixFilter::SetColorOrGrayParameterWithGamma sensor version = " +
                              std::to_string(c.version)));
   }
+}
+
+TEST(KorrixThresholds, AutomaticColourDecidesWithTheFamilysTable) {
+  pixtest::PixFaultLibrary pix;
+  filtertest::FilterModel m;
+  m.SetWindows(1, 1);
+  m.Driver().nAutoColor = 0x800001;
+  constexpr uint32_t kOffsetSensitivity = 72;  // the window's level
+  m.SetRecordWord(filtertest::D, filtertest::F, 0, kOffsetSensitivity, 4);
+  CVyrKorrixFilter filter(&m.Model());
+  filter.SetWindowCount(1, 1);
+  CVyrImageRasterAndInformation page;
+  pixtest::LoadImage(page, scansim::MakeSheet(scansim::SheetKind::GlyphText, 100, 80, 300, false, 3));
+  filtertest::SetKeys(page, 0, 0);
+  ASSERT_TRUE(filter.RunStep(ProcessList_DetectColorGray, page, 0));
+  VYRPIXCOLORMODE record;
+  ASSERT_EQ(pix.LastCall("DetectColorMode", &record), 1u);
+  EXPECT_EQ(record.pColor->dwThresholdKind, kVyrPixThresholdTable);
+  const std::vector<uint8_t> expected = Table(4, 0);
+  EXPECT_EQ(std::vector<uint8_t>(record.pColor->byThreshold, record.pColor->byThreshold + 256), expected);
 }
 
 }  // namespace
