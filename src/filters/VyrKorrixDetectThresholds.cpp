@@ -37,8 +37,8 @@ uint32_t CVyrKorrixFilter::ConvertThresholdByGamma(uint32_t source, uint32_t sid
 bool CVyrKorrixFilter::AdjustDetectSlantThresholds(uint32_t side, uint32_t window, uint32_t source,
                                                    uint32_t feedingType, uint32_t bitsPerPixel, int32_t& shadow,
                                                    int32_t& edge) {
-  const int32_t mapped = static_cast<int32_t>(ConvertThresholdByGamma(source, side, window,
-                                                                      static_cast<uint32_t>(shadow)));
+  const int32_t mapped =
+      static_cast<int32_t>(ConvertThresholdByGamma(source, side, window, static_cast<uint32_t>(shadow)));
   if (mapped >= kTooBrightShadow) return false;
   shadow = mapped;
   VYRBACKGROUNDAVERAGE background{};
@@ -65,8 +65,7 @@ bool CVyrKorrixFilter::PrepareDetectSlandAnd4PointsCarrierSheetMode(CVyrImageRas
   const int32_t shadow = static_cast<int32_t>(GetFilterValue("DetectSlant_CSShadowTh", 110));
   const int32_t edge = static_cast<int32_t>(GetFilterValue("DetectSlant_CSEdgeTh", 30));
   CLogFile::Printf("CVyrKorrixFilter::PrepareDetectSlandAnd4PointsCarrierSheetMode default cs edge th = %d", edge);
-  CLogFile::Printf("CVyrKorrixFilter::PrepareDetectSlandAnd4PointsCarrierSheetMode default cs shadow th = %d",
-                   shadow);
+  CLogFile::Printf("CVyrKorrixFilter::PrepareDetectSlandAnd4PointsCarrierSheetMode default cs shadow th = %d", shadow);
   int32_t shadows[2] = {shadow, shadow};
   int32_t edges[2] = {edge, edge};
   AdjustPairThresholds(front, back, shadows, edges, false);  // a level the curve cannot map stays as it is

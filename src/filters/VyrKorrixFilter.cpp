@@ -210,21 +210,3 @@ void CVyrKorrixFilter::DumpStep(CVyrImageRasterAndInformation& image, int id, ui
   std::snprintf(name, sizeof(name), "%s%u.bmp", step, number);
   CVyrImageFile::SaveToFile(image, name);
 }
-
-// ------------------------------------------------------------ steps still to come
-//
-// The family's corrections below land with their own parts; until then
-// each asks its state and leaves the band as it is.
-
-bool CVyrKorrixFilter::ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return RunPendingStep(image, ProcessList_ColorGapCorrect, "CVyrKorrixFilter", "ColorGapCorrect");
-}
-
-bool CVyrKorrixFilter::XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t,
-                                             uint32_t) {
-  return RunPendingStep(image, ProcessList_XYResolutionsMatching, "CVyrKorrixFilter", "XYResolutionsMatching");
-}
-
-bool CVyrKorrixFilter::RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return RunPendingStep(image, ProcessList_RemoveShadow, "CVyrKorrixFilter", "RemoveShadow");
-}

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include "filters/VyrLumoFilter.h"
+#include "imageops/libraries/VyrColorGapCorrect.h"
 #include "imageops/libraries/VyrDetectSlantAndSize.h"
+#include "imageops/libraries/VyrRemoveShadow.h"
 #include "settings/VyrSensorDummyPixels.h"
 
 class CVyrKorrixFilter : public CVyrLumoFilter {
@@ -52,8 +54,15 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   bool EditImageFilter_CommonPart_Duplex(uint32_t imageStatus, uint32_t side) override;
   bool EditImageFilter_IndividualPart(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side,
                                       bool move) override;
+  // The shadow past the sheet's edge removed within the paper's lines
+  // (VyrKorrixFitToHost.cpp); a page without its findings passes.
   bool RemoveShadow(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                     uint32_t driverSource, uint32_t side) override;
+  // The end of the shadow range in lines: the paper's end and bottom
+  // margin, and downward with a bottom margin under 100/254 inch as far
+  // past it as that inch part reaches, within the real height.
+  static uint64_t ShadowRangeEnd(const CVyrImageRasterAndInformation& image, bool upward, int64_t yResolution,
+                                 int64_t mud, int64_t paperEnd, int64_t bottom);
   // The two-image special filter: the offset lines cut off both sides,
   // then the pair's corners found together.
   bool SpecialFilter(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
@@ -100,10 +109,51 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   // 16-bit plane-order levels shaded into 12-bit levels.
   virtual bool Shading16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                          uint32_t driverSource, uint32_t side);
+  // ---- internal gamma (VyrKorrixInternalGamma.cpp) ----
+  // The scanner's tone curve applied in place; one table per side, built
+  // at the first band or a whole image. Pages of other than 8 or 24 bits
+  // per pixel pass unchanged. Not yet GRC's hook: until the delivered
+  // pages are checked against the scanner's curve end to end, GRC keeps
+  // the inherited straight curve (InternalGamma).
+  bool KorrixInternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t source,
+                           uint32_t required);
+  // The window's brightness (0 is 128, at most 255) and contrast step (0
+  // is 4, else contrast x 7 / 255 + 1 within 1 to 7).
+  static int32_t InternalGammaBrightnessOf(uint32_t brightness);
+  static int32_t InternalGammaContrastOf(uint32_t contrast);
+  // The side's table for the page; false, with an error line, when a
+  // curve cannot be made.
+  bool BuildInternalGammaTable(const CVyrImageRasterAndInformation& image, uint32_t source, uint32_t side,
+                               uint32_t required, uint8_t* table);
+  // The colour-or-gray detector's thresholds from this family's sensor
+  // model at the window's level (VyrKorrixInternalGamma.cpp); the
+  // detector's answer (false without one).
+  bool SetColorOrGrayParameter(uint32_t side, uint32_t window, uint32_t level, uint32_t intensity) override;
+  bool SetColorOrGrayParameterWithGamma(uint32_t side, uint32_t window, uint32_t level, uint32_t intensity) override;
+  // The builder's sensor version: 1 for the scanner's sensor versions 2
+  // and 3, else 0.
+  static uint32_t GetThresholdSensorVersion();
+  // ---- colour gap (VyrKorrixColorGap.cpp) ----
+  // Removes the colour fringes of the sensor's offset lines from a whole
+  // 24-bit pixel-order page, within the paper's lines; other pages pass.
   virtual bool ColorGapCorrect(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                uint32_t driverSource, uint32_t side);
+  // The sensor-line block of a Y resolution; false for one the sensor has
+  // no block for.
+  static bool GetColorGapParameter(uint32_t yResolution, VYRPIXCOLORGAPPARAM& block);
+  // The sRGB conversion's matrix as the colour-gap library takes it.
+  static const int32_t kColorGapSrgbMatrix[9];
+  // The side's wrapper; null before its first page or after a failed set-up.
+  const CVyrColorGapCorrect* GetColorGapCorrect(uint32_t side) const {
+    return side < kSideCount ? m_ColorGapCorrect[side].get() : nullptr;
+  }
+  // The page at the resolutions delivered to the host (VyrKorrixFitToHost.cpp).
   virtual bool XYResolutionsMatching(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                                      uint32_t driverSource, uint32_t side);
+  // The window's moire bits for the target: bit 6 below 400 dpi, else
+  // bit 7 below 300 dpi.
+  bool IsMoireReductionWanted(CVyrImageRasterAndInformation& image, uint32_t source, uint32_t xResolution,
+                              uint32_t yResolution) const;
   // ---- shading lines and the background image (VyrKorrixShading.cpp) ----
   // Takes a side's black and white reference lines (16-bit samples in the
   // layout of the scan's images) and turns the white one into per-sample
@@ -233,10 +283,23 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                   CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains, const char* worker);
   // A copy of a shading line or background image, an empty one included.
   static bool CopyLine(CVyrImageRasterAndInformation& out, CVyrImageRasterAndInformation& line);
+  // A side's wrapper loaded and given the page's block, curve, matrix and
+  // direction; false, with an error line, when any of them cannot be had.
+  bool SetUpColorGapCorrect(CVyrColorGapCorrect& wrapper, CVyrImageRasterAndInformation& image, uint32_t source,
+                            uint32_t side, uint32_t window);
+  // The page's lines the wrapper corrects: the paper's extent when the
+  // page has its margins and paper size, else all of them. False for a
+  // zero MUD.
+  bool SetColorGapRange(CVyrColorGapCorrect& wrapper, CVyrImageRasterAndInformation& image, uint32_t side);
+  // Text enhancement of the window decides the page's curve.
+  bool IsTextEnhancementApplied(const CVyrImageRasterAndInformation& image, uint32_t source, uint32_t side,
+                                uint32_t window) const;
 
  protected:
   // The detector of a detection (test seam): the two-sided form or not.
   virtual CVyrDetectSlantAndSize* CreateDetectSlantAndSize(bool duplex);
+  // The shadow wrapper of one call (test seam).
+  virtual std::unique_ptr<CVyrRemoveShadow> CreateRemoveShadow();
   // The detector of the side or sheet being measured; empty between them.
   std::unique_ptr<CVyrDetectSlantAndSize> m_DetectSlantAndSize;
   // Per side: the black line (once set up at 8-bit scale, a sixteenth of
@@ -246,4 +309,11 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   CVyrImageRasterAndInformation m_ShadingWhite[kSideCount];
   CVyrImageRasterAndInformation m_ShadingWhiteRaw[kSideCount];
   CVyrImageRasterAndInformation m_BackgroundImage[kSideCount];
+  // Per side, made at its first colour page and kept for the filter's life.
+  std::unique_ptr<CVyrColorGapCorrect> m_ColorGapCorrect[kSideCount];
+  // Per side: the internal gamma, whether its table serves the page being
+  // read, and the depth its tables were sized for.
+  std::unique_ptr<CVyrGamma> m_InternalGamma[kSideCount];
+  bool m_bInternalGammaBuilt[kSideCount] = {};
+  uint32_t m_nInternalGammaBpp[kSideCount] = {};
 };

@@ -23,8 +23,8 @@
 #include "filters/VyrKorrixFilter.h"
 #include "foundation/log/LogFile.h"
 #include "imageops/libraries/VyrDetectSlantAndSize.h"
-#include "settings/VyrSetting.h"
 #include "settings/VyrBlockFields.h"
+#include "settings/VyrSetting.h"
 
 using settingfields::FieldOf;
 
@@ -130,8 +130,8 @@ bool CVyrKorrixFilter::MakeDetector(bool duplex) {
 
 bool CVyrKorrixFilter::EnsureDetector(uint32_t feedingType) {
   if (m_DetectSlantAndSize != nullptr) return true;
-  const bool duplex = feedingType != 1 && (m_pSetting->IsFourPointDetectionNeeded(kFront) ||
-                                           m_pSetting->IsFourPointDetectionNeeded(kBack));
+  const bool duplex = feedingType != 1 &&
+                      (m_pSetting->IsFourPointDetectionNeeded(kFront) || m_pSetting->IsFourPointDetectionNeeded(kBack));
   return MakeDetector(duplex);
 }
 
@@ -179,7 +179,8 @@ bool CVyrKorrixFilter::DetectSlandAnd4Points(CVyrImageRasterAndInformation& imag
   CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4Points start (side = %s)", SideName(side));
   if (image.GetSize() == 0) return true;  // a band without lines has nothing to measure
   if (!IsMeasuredForItself(image)) {
-    CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4Points, only the folio join would use the corners: not measured");
+    CLogFile::Printf(
+        "CVyrKorrixFilter::DetectSlandAnd4Points, only the folio join would use the corners: not measured");
     return true;
   }
   if (m_DetectSlantAndSize == nullptr) {
@@ -219,12 +220,13 @@ bool CVyrKorrixFilter::DetectOneSide(CVyrImageRasterAndInformation& image, uint3
       return false;
   }
   if (!ok || !EndsDetection(imageStatus)) return ok;
-  return StoreDetectSlantResult(image, side, feedingType, "leftTop, rightTop, leftBottom, rightBottom, slantVector, "
-                                                          "point, size, m_Side");
+  return StoreDetectSlantResult(image, side, feedingType,
+                                "leftTop, rightTop, leftBottom, rightBottom, slantVector, "
+                                "point, size, m_Side");
 }
 
-bool CVyrKorrixFilter::StoreDetectSlantResult(CVyrImageRasterAndInformation& image, uint32_t side,
-                                              uint32_t feedingType, const char* arguments) {
+bool CVyrKorrixFilter::StoreDetectSlantResult(CVyrImageRasterAndInformation& image, uint32_t side, uint32_t feedingType,
+                                              const char* arguments) {
   DETECTSLANTRESULT slant;
   VYRPOINT point = {};
   VYRPOINT size = {};
@@ -251,8 +253,9 @@ bool CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex(CVyrImageRasterAndInform
   CLogFile::Printf("CVyrKorrixFilter::DetectSlandAnd4PointsWidthDuplex called");
   const ImageKeys frontKeys = KeysOf(front);
   if (!IsMeasuredForItself(front) && !IsMeasuredForItself(back)) {
-    CLogFile::Printf("Exit DetectSlandAnd4Points since DoFourPointsDetectionForThisSide_EditImageProcess for both images "
-                     "is false");
+    CLogFile::Printf(
+        "Exit DetectSlandAnd4Points since DoFourPointsDetectionForThisSide_EditImageProcess for both images "
+        "is false");
     return true;
   }
   // The state as the step's query answers it: a band whose entry was
@@ -472,9 +475,10 @@ bool CVyrKorrixFilter::PrepareDetectSlandAnd4Points(CVyrImageRasterAndInformatio
     left = {static_cast<int32_t>(width / 2 - centimetre + shift), static_cast<int32_t>(y)};
     right = {static_cast<int32_t>(width / 2 + centimetre + shift), static_cast<int32_t>(y)};
   }
-  CLogFile::Printf("CVyrKorrixFilter::PrepareDetectSlandAnd4Points, left_sensorPos.x=%d, left_sensorPos.y=%d, "
-                   "right_sensorPos.x=%d, right_sensorPos.y=%d",
-                   left.x, left.y, right.x, right.y);
+  CLogFile::Printf(
+      "CVyrKorrixFilter::PrepareDetectSlandAnd4Points, left_sensorPos.x=%d, left_sensorPos.y=%d, "
+      "right_sensorPos.x=%d, right_sensorPos.y=%d",
+      left.x, left.y, right.x, right.y);
 
   uint32_t frontSide = m_pSetting->GetScannerSideOfHostSide(side);
   m_DetectSlantAndSize->SetSensorOption(0);

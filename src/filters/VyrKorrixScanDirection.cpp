@@ -96,7 +96,8 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection(CVyrImageRasterAndInforma
   CorrectDetectSlantResultForUnusualScanningDirection(image, angle, backward);
   if (direction == kRotate180) {
     if (!CorrectUnusualScanningDirection_ROTATE180(image, imageStatus, mode, source, side, direction)) {
-      LogError("CVyrKorrixFilter::CorrectUnusualScanningDirection, CorrectUnusualScanningDirection_ROTATE180 is failed");
+      LogError(
+          "CVyrKorrixFilter::CorrectUnusualScanningDirection, CorrectUnusualScanningDirection_ROTATE180 is failed");
       return false;
     }
   } else if (direction == kBackward180) {
@@ -166,9 +167,10 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180(CVyrImageRaster
     return false;
   }
   if (m_pSetting->GetYResolution_MaxInAllWindow(source, side) == 0) {
-    LogError("CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180, m_setting.GetYResolution_MaxInAllWindow(%d, "
-             "%s) == 0",
-             static_cast<int32_t>(source), side == 1 ? "Back" : "Front");
+    LogError(
+        "CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180, m_setting.GetYResolution_MaxInAllWindow(%d, "
+        "%s) == 0",
+        static_cast<int32_t>(source), side == 1 ? "Back" : "Front");
     return false;
   }
   const PAPERSIZERESULT* size = image.GetPaperSizeResult();
@@ -180,8 +182,8 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection_ROTATE180(CVyrImageRaster
   const uint64_t height = image.GetHeight();
   const uint64_t pageLines =
       std::min<uint64_t>(ToLines(mud, yResolution, paper.top + paper.bottom + paper.length), height);
-  const bool wholePage = m_ImageSetting.IsFourPointDetectionNeededForImage(FactsOf(image)) ||
-                         m_pSetting->IsAutoSizeInAnyWindow();
+  const bool wholePage =
+      m_ImageSetting.IsFourPointDetectionNeededForImage(FactsOf(image)) || m_pSetting->IsAutoSizeInAnyWindow();
   const uint64_t outLines =
       wholePage ? pageLines
                 : ToLines(mud, yResolution,

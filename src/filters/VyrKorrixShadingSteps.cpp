@@ -151,8 +151,7 @@ bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, u
     return true;
   }
   if (bps == 8) CLogFile::Printf("CVyrKorrixFilter::Shading image.GetBps() == 8");
-  const bool ok =
-      bps == 16 || IsPlaneOrder(image) ? ShadeIntoNewImage(image, side) : ShadeInPlace(image, side);
+  const bool ok = bps == 16 || IsPlaneOrder(image) ? ShadeIntoNewImage(image, side) : ShadeInPlace(image, side);
   if (!ok) return false;
   image.SetProcessFlag(ProcessList_Shading, VYR_PROCESS_DONE);
   return true;
@@ -186,8 +185,7 @@ bool CVyrKorrixFilter::ShadeIntoNewImage(CVyrImageRasterAndInformation& image, u
   CVyrImageRasterAndInformation shaded;
   if (planes) CLogFile::Printf("CVyrKorrixFilter::Shading CVyrImageRasterAndInformation temp before");
   if (!shaded.CreateImageEx(&record, CVyrImageRaster::NewBytes::Overwritten)) {
-    LogError("CVyrKorrixFilter::Shading, the %u x %u shaded image cannot be made", image.GetWidth(),
-             image.GetHeight());
+    LogError("CVyrKorrixFilter::Shading, the %u x %u shaded image cannot be made", image.GetWidth(), image.GetHeight());
     return false;
   }
   if (planes) CLogFile::Printf("CVyrKorrixFilter::Shading temp.CreateImageEx(iInfo) size = %u", shaded.GetSize());
@@ -195,7 +193,7 @@ bool CVyrKorrixFilter::ShadeIntoNewImage(CVyrImageRasterAndInformation& image, u
   // that its blank lines find the side's background; they go back to the
   // band when the shading fails.
   shaded.TakeInformation(image);
-  const bool ok = image.IsBlankSpace() ? ShadeBlankSpace(shaded, image)
+  const bool ok = image.IsBlankSpace()  ? ShadeBlankSpace(shaded, image)
                   : image.GetSpp() == 3 ? ShadingColor(shaded, image, side)
                                         : ShadingGray(shaded, image, side);
   if (!ok) {
@@ -228,7 +226,8 @@ bool CVyrKorrixFilter::ReduceUnshadedTo8Bits(CVyrImageRasterAndInformation& imag
   const uint64_t samples = planes ? width : spp * width;  // per plane line or per line
   const uint64_t runs = planes ? 3 : 1;
   if (!HoldsLines(image, lines, image.GetLineSize64(), 2 * samples, sync)) {
-    LogError("CVyrKorrixFilter::Shading, the band does not hold its %llu lines", static_cast<unsigned long long>(lines));
+    LogError("CVyrKorrixFilter::Shading, the band does not hold its %llu lines",
+             static_cast<unsigned long long>(lines));
     return false;
   }
   uint8_t* data = image.GetPtr();
@@ -352,9 +351,10 @@ bool CVyrKorrixFilter::ShadeLines(CVyrImageRasterAndInformation& destination, CV
     }
   }
   if (!whole && black != nullptr) {
-    LogError("CVyrKorrixFilter::%s, the shading lines do not reach every sample of a %llu-pixel line; the rest is "
-             "not shaded",
-             worker, static_cast<unsigned long long>(width));
+    LogError(
+        "CVyrKorrixFilter::%s, the shading lines do not reach every sample of a %llu-pixel line; the rest is "
+        "not shaded",
+        worker, static_cast<unsigned long long>(width));
   }
   if (destination.GetHeight() > lines && !ImageBottomFillFilter(destination, lines, destination.GetHeight())) {
     LogError("CVyrKorrixFilter::%s, !ImageBottomFillFilterEx(temp, %u, %u)", worker, lines, destination.GetHeight());

@@ -63,6 +63,17 @@ inline void Make12BitImage(CVyrImageRasterAndInformation& image, uint32_t sample
   }
 }
 
+// The paper's findings of a page, in MUD.
+inline void SetPaper(CVyrImageRasterAndInformation& page, int32_t length, int32_t top = 0, int32_t bottom = 0) {
+  PAPERSIZERESULT paper;
+  paper.Length = length;
+  page.SetPaperSizeResult(&paper);
+  MARGINRESULT margin;
+  margin.TopMargin = top;
+  margin.BottomMargin = bottom;
+  page.SetMarginResult(&margin);
+}
+
 // Sample i of line `line` of a 16-bit image.
 inline uint16_t Sample16(CVyrImageRasterAndInformation& image, uint32_t line, uint32_t i) {
   uint16_t value = 0;

@@ -42,16 +42,6 @@ uint32_t TurnedLineName(CVyrImageRasterAndInformation& page, uint32_t y) {
   return line[3] | uint32_t{line[2]} << 8;
 }
 
-void SetPaper(CVyrImageRasterAndInformation& page, int32_t length, int32_t top = 0, int32_t bottom = 0) {
-  PAPERSIZERESULT paper;
-  paper.Length = length;
-  page.SetPaperSizeResult(&paper);
-  MARGINRESULT margin;
-  margin.TopMargin = top;
-  margin.BottomMargin = bottom;
-  page.SetMarginResult(&margin);
-}
-
 struct ScanDirectionTest : ::testing::Test {
   void SetUp() override {
     m.SetWindows(1, 1);

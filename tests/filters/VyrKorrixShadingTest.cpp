@@ -68,7 +68,8 @@ TEST_F(ShadingTest, GainsTowardsTheGrayTarget) {
   // target (4607 >= 16 x 200) saturates as well.
   Shade({200, 100, 0}, {3000, 100, 200});
   EXPECT_EQ(gains, (std::vector<uint16_t>{6739, 65535, 65535}));
-  EXPECT_EQ(blacks, (std::vector<uint16_t>{12, 6, 0})) << "a 16-bit black line is kept at a sixteenth of its 12-bit levels";
+  EXPECT_EQ(blacks, (std::vector<uint16_t>{12, 6, 0}))
+      << "a 16-bit black line is kept at a sixteenth of its 12-bit levels";
 }
 
 TEST_F(ShadingTest, TheSensorKindAndTheRegistryChooseTheTargets) {

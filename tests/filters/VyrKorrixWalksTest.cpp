@@ -27,13 +27,19 @@ const std::vector<int> kIndividualIds = {5, 8, 9, 25, 10, 12, 13, 14, 15, 16, 17
 
 // The steps whose operations come with later work: until then each asks its
 // state and leaves the page alone. Remove an id here when its step lands.
-const std::set<int> kNotBuiltYet = {5, 8, 9};
+const std::set<int> kNotBuiltYet = {};
 
 // The step names the walks log, in the order of the ids they serve.
 std::string StepOfLine(const std::string& text) {
   // The gamma step names itself as it starts, whether it then runs or not.
   if (text == "CVyrFilter::GRC") return text;
   if (text.rfind("CVyrFilter::GRC exit", 0) == 0) return "";
+  // The colour gap and the resolution matching name themselves as they
+  // start, whether they then run or not.
+  if (text == "CVyrKorrixFilter::ColorGapCorrect called") return "CVyrKorrixFilter::ColorGapCorrect";
+  if (text.rfind("CVyrKorrixFilter::ColorGapCorrect exit", 0) == 0) return "";
+  if (text == "CVyrKorrixFilter::XYResolutionsMatching Start") return "CVyrKorrixFilter::XYResolutionsMatching";
+  if (text.rfind("CVyrFilter::XYResolutionsMatching exit", 0) == 0) return "";
   const size_t exit = text.find(" exit (state=");
   if (exit != std::string::npos) return text.substr(0, exit);
   if (text == "CVyrFilter::End start") return "CVyrFilter::End";
@@ -161,14 +167,27 @@ const Wanted kWanted[] = {
        paper.Length = 80;
        page.SetPaperSizeResult(&paper);
      }},
-    {5, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.SetResolution(S, F, 0, 300, 300); }},
+    {5,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       m.SetResolution(S, F, 0, 300, 300);
+       MakeImage(page, 16, 20, 24);  // colour in pixel order, the one kind with fringes
+     }},
     {7, [](FilterModel&, CVyrImageRasterAndInformation& page) { MakeImage(page, 16, 20, 24); }},
     {8,
      [](FilterModel& m, CVyrImageRasterAndInformation&) {
        m.SetResolution(D, F, 0, 200, 200);
        m.SetResolution(S, F, 0, 300, 300);
      }},
-    {9, [](FilterModel& m, CVyrImageRasterAndInformation&) { m.Driver().dwFlags16 |= kFlag16RemoveShadow; }},
+    {9,
+     [](FilterModel& m, CVyrImageRasterAndInformation& page) {
+       // The sheet's edge is known: paper of 16 lines at 300 dpi, MUD 1200.
+       m.Driver().dwFlags16 |= kFlag16RemoveShadow;
+       PAPERSIZERESULT paper;
+       paper.Length = 64;
+       page.SetPaperSizeResult(&paper);
+       MARGINRESULT margin;
+       page.SetMarginResult(&margin);
+     }},
     {10,
      [](FilterModel& m, CVyrImageRasterAndInformation& page) {
        MakeImage(page, 100, 100, 8, 75, 75);
@@ -259,20 +278,29 @@ TEST(StepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
   EXPECT_EQ(pending, kNotBuiltYet);
 }
 
+// Every step of the band filter is built; the framework's entry for a step
+// still to come is tried on one of them.
+struct PendingKorrix : CVyrKorrixFilter {
+  using CVyrKorrixFilter::CVyrKorrixFilter;
+  bool RunAsPending(CVyrImageRasterAndInformation& page) {
+    return RunPendingStep(page, ProcessList_RemoveShadow, "CVyrKorrixFilter", "RemoveShadow");
+  }
+};
+
 TEST(StepsStillToCome, APendingStepNamesItselfWhenItIsWanted) {
   FilterModel m;
   m.SetWindows(1, 1);
   m.Driver().dwFlags16 |= kFlag16RemoveShadow;
-  CVyrKorrixFilter filter(&m.Model());
+  PendingKorrix filter(&m.Model());
   CVyrImageRasterAndInformation page;
   MakeImage(page, 8, 8, 8);
   vyrtest::LogCapture log;
-  ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+  ASSERT_TRUE(filter.RunAsPending(page));
   EXPECT_TRUE(log.Contains("CVyrKorrixFilter::RemoveShadow is not available"));
   EXPECT_TRUE(log.Contains("CVyrKorrixFilter::RemoveShadow exit (state=NOTSELECTED)"));
   log.Clear();
   page.SetProcessFlag(ProcessList_RemoveShadow, VYR_PROCESS_DONE);
-  ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+  ASSERT_TRUE(filter.RunAsPending(page));
   EXPECT_FALSE(log.Contains("CVyrKorrixFilter::RemoveShadow is not available"));
   EXPECT_TRUE(log.Contains("CVyrKorrixFilter::RemoveShadow exit (state=DONE)"));
 }

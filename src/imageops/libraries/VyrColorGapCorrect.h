@@ -38,6 +38,8 @@ class CVyrColorGapCorrect : public CVyrIpBase {
   // The lines of a whole image (final flag 1) to correct; true, stored,
   // when start < end.
   virtual bool SetRange(uint32_t start, uint32_t end);
+  uint32_t GetRangeStart() const { return m_nRangeStart; }
+  uint32_t GetRangeEnd() const { return m_nRangeEnd; }
   // The tone curve already applied to the image (256 entries), or none.
   virtual bool SetGammaTable(const uint8_t* table, uint32_t length);
   // The colour matrix already applied (1024 = 1.0), or none.
