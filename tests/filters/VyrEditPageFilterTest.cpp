@@ -33,7 +33,7 @@ const std::vector<std::string> kDebugNames = {
 // The page steps whose work comes later: until then each asks its state
 // and leaves the page alone. Remove an id here when its step lands.
 // 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
-const std::set<int> kPageStepsNotBuiltYet = {23, 28, 29, 31, 32, 33, 35, 36, 43, 44, 55};
+const std::set<int> kPageStepsNotBuiltYet = {28, 35, 36, 55};
 
 struct PageFilterTest : ::testing::Test {
   void SetUp() override { PrepareModel(m); }
@@ -186,9 +186,11 @@ TEST_F(PageFilterTest, APageWalksTheNineStepsAndIsPushedAsItIs) {
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter->PageFilter(page, 0));
   EXPECT_EQ(page, nullptr) << "the page was handed on";
-  EXPECT_EQ(StepExits(log), (std::vector<std::string>{"ColorSaturation", "BlankPageDetection", "DetectBarcode",
-                                                      "DetectMocr", "RecognizeTextOrientation", "RecognizePatchcode",
+  // The blank-page step says so through its counting half.
+  EXPECT_EQ(StepExits(log), (std::vector<std::string>{"ColorSaturation", "DetectBarcode", "DetectMocr",
+                                                      "RecognizeTextOrientation", "RecognizePatchcode",
                                                       "TextEnhancementFilter", "EmberyFilter", "RotationFilter"}));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::CountEdge exit"));
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter start"));
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter end"));
   auto images = delivered.Take();

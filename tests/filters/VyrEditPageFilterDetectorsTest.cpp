@@ -1,0 +1,332 @@
+// The page filter's detectors: the blank-page count and decision (the
+// software count, the scanner's counts, the threshold's edge, the speed
+// mode of the side that counts), the text orientation with its retry on a
+// reduced copy, and the band steps a page list may name.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/LogCapture.h"
+#include "filterbase/VyrFilterSettingsFields.h"
+#include "filters/PageFilterTestSupport.h"
+#include "imageops/libraries/BlankSkipThresh.h"
+#include "tools/scansim/CodeSheets.h"
+
+namespace {
+
+using namespace pagetest;
+namespace ff = filterfields;
+
+constexpr uint32_t kCountedHere = 0;
+
+// A gray or colour page of a simulated sheet, for side 0, window 0.
+std::unique_ptr<CVyrImageRasterAndInformation> PageOf(const scansim::SheetImage& sheet) {
+  std::unique_ptr<CVyrImageRasterAndInformation> page(
+      NewPage(static_cast<int32_t>(sheet.width), static_cast<int32_t>(sheet.height),
+              static_cast<int32_t>(sheet.samplesPerPixel * 8), static_cast<int32_t>(sheet.resolution),
+              static_cast<int32_t>(sheet.resolution)));
+  for (uint32_t y = 0; y < sheet.height; ++y) {
+    std::copy(sheet.Line(y), sheet.Line(y) + sheet.BytesPerLine(), page->GetPtr() + uint64_t{y} * page->GetLineSize());
+  }
+  return page;
+}
+
+struct DetectorsTest : ::testing::Test {
+  void SetUp() override { PrepareModel(m); }
+  void AskBlankPage(uint32_t intensity, uint32_t side = F) {
+    m.SetRecordWord(D, side, 0, ff::kFlags16.offset, ff::kDetectBlankPaperBit);
+    m.SetRecordWord(D, side, 0, ff::kIntensityOfDetectBlankPaper.offset, intensity);
+  }
+  // A page whose every byte is `value`.
+  static std::unique_ptr<CVyrImageRasterAndInformation> Plain(int32_t width, int32_t height, int32_t bpp,
+                                                              uint8_t value, int32_t dpi = 300) {
+    std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(width, height, bpp, dpi, dpi));
+    std::fill(page->GetPtr(), page->GetPtr() + page->GetSize(), value);
+    return page;
+  }
+  // Counts as the preprocess stage stores the scanner's.
+  static void ScannerCounts(CVyrImageRasterAndInformation& page, int32_t x, int32_t y) {
+    BLANKPAGERESULT counts;
+    counts.NumberOfChangePointX = x;
+    counts.NumberOfChangePointY = y;
+    counts.BlankPageDetectType = static_cast<int32_t>(BlankSkipThresh::kCountsFromScanner);
+    page.SetBlankPageResult(&counts);
+    page.SetProcessFlag(ProcessList_BlankPageDetection, VYR_PROCESS_DONE);
+  }
+  FilterModel m;
+};
+
+// ------------------------------------------------------------ blank page
+
+TEST_F(DetectorsTest, TheSoftwareCountTellsAWhitePageFromAStripedOne) {
+  AskBlankPage(10);
+  CVyrEditPageFilter filter(&m.Model());
+  auto white = Plain(400, 400, 8, 0xFF);
+  auto striped = Plain(400, 400, 8, 0xFF);
+  for (uint32_t y = 0; y < striped->GetHeight(); ++y) {
+    uint8_t* line = striped->GetPtr() + y * striped->GetLineSize();
+    for (uint32_t x = 0; x < striped->GetWidth(); x += 4) line[x] = line[x + 1] = 0;
+  }
+  ASSERT_TRUE(filter.BlankPageDetection(*white, COMPLETE_IMAGE, 0));
+  ASSERT_TRUE(filter.BlankPageDetection(*striped, COMPLETE_IMAGE, 0));
+  ASSERT_FALSE(white->IsNullBlankPageResult());
+  ASSERT_FALSE(striped->IsNullBlankPageResult());
+  EXPECT_EQ(white->GetBlankPageResult()->bIsBlankPage, 1);
+  EXPECT_EQ(striped->GetBlankPageResult()->bIsBlankPage, 0);
+  EXPECT_GT(striped->GetBlankPageResult()->NumberOfChangePointX, 1000);
+  EXPECT_EQ(striped->GetBlankPageResult()->GetDetectType(), static_cast<int32_t>(kCountedHere));
+  for (auto* page : {white.get(), striped.get()}) {
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_BlankPageDetection), VYR_PROCESS_DONE);
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_BlankPageDecision), VYR_PROCESS_DONE);
+  }
+}
+
+TEST_F(DetectorsTest, NoIntensityOrAJpegPageLeavesThePageUndecided) {
+  {
+    AskBlankPage(0);
+    CVyrEditPageFilter filter(&m.Model());
+    auto page = Plain(100, 100, 8, 0xFF);
+    vyrtest::LogCapture log;
+    ASSERT_TRUE(filter.BlankPageDetection(*page, COMPLETE_IMAGE, 0));
+    EXPECT_TRUE(log.Contains("lSlice <= 0, exit"));
+    EXPECT_TRUE(page->IsNullBlankPageResult());
+    EXPECT_NE(page->GetProcessFlag(ProcessList_BlankPageDetection), VYR_PROCESS_DONE);
+    EXPECT_NE(page->GetProcessFlag(ProcessList_BlankPageDecision), VYR_PROCESS_DONE);
+  }
+  {
+    AskBlankPage(10);
+    CVyrEditPageFilter filter(&m.Model());
+    auto page = Plain(100, 100, 8, 0xFF);
+    ASSERT_TRUE(page->SetCompType(128));
+    ASSERT_TRUE(filter.BlankPageDetection(*page, COMPLETE_IMAGE, 0));
+    EXPECT_TRUE(page->IsNullBlankPageResult());
+    EXPECT_NE(page->GetProcessFlag(ProcessList_BlankPageDecision), VYR_PROCESS_DONE);
+  }
+}
+
+// The scanner's counts are decided without a count here, with the
+// scanner's curves; a count equal to the threshold is blank, one above not.
+TEST_F(DetectorsTest, TheScannersCountsDecideAtTheThreshold) {
+  AskBlankPage(10);
+  CVyrEditPageFilter filter(&m.Model());
+  const int32_t thresh = BlankSkipThresh::GetThresh(10, 8, 300, BlankSkipThresh::kCountsFromScanner, 1);
+  ASSERT_NE(thresh, BlankSkipThresh::GetThresh(10, 8, 300, kCountedHere, 1));
+  struct Case {
+    int32_t x, y;
+    uint8_t blank;
+  };
+  for (const Case& c : {Case{thresh - 5, 5, 1}, Case{thresh - 5, 6, 0}, Case{0, 0, 1}}) {
+    // A striped page: a software count would never call it blank.
+    auto page = Plain(200, 200, 8, 0);
+    for (uint32_t i = 0; i < page->GetSize(); i += 3) page->GetPtr()[i] = 0xFF;
+    ScannerCounts(*page, c.x, c.y);
+    ASSERT_TRUE(filter.BlankPageDetection(*page, COMPLETE_IMAGE, 0));
+    EXPECT_EQ(page->GetBlankPageResult()->bIsBlankPage, c.blank) << c.x + c.y << " against " << thresh;
+    EXPECT_EQ(page->GetBlankPageResult()->NumberOfChangePointX, c.x);
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_BlankPageDecision), VYR_PROCESS_DONE);
+  }
+}
+
+// With the host's back scanned first (ScanSide 1) a back page counts with
+// the front scanner window's speed mode: 1-bit at 400 dpi, 300 points are
+// blank in the quality mode (threshold 304) and not at high speed (267).
+TEST_F(DetectorsTest, ABackPageUnderScanSideOneTakesTheFrontsSpeedMode) {
+  ASSERT_EQ(BlankSkipThresh::GetThresh(3, 1, 400, BlankSkipThresh::kCountsFromScanner, 1), 304);
+  ASSERT_EQ(BlankSkipThresh::GetThresh(3, 1, 400, BlankSkipThresh::kCountsFromScanner, 0), 267);
+  struct Case {
+    uint32_t scanSide;
+    uint32_t frontHighSpeed, backHighSpeed;
+    uint8_t blank;
+  };
+  const Case cases[] = {
+      {1, 0, 1, 1},  // the front's quality mode counts
+      {1, 1, 0, 0},  // the front's high speed counts
+      {2, 0, 1, 0},  // both sides: the back's own high speed
+      {3, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FilterModel model;
+    PrepareModel(model);
+    model.SetRecordWord(D, B, 0, ff::kFlags16.offset, ff::kDetectBlankPaperBit);
+    model.SetRecordWord(D, B, 0, ff::kIntensityOfDetectBlankPaper.offset, 3);
+    model.SetReadControl(D, F, 0, CVyrDefineScanModeData::ScanSide, c.scanSide);
+    model.SetWindowField(S, F, 0, CVyrWindowData::HighSpeed, c.frontHighSpeed);
+    model.SetWindowField(S, B, 0, CVyrWindowData::HighSpeed, c.backHighSpeed);
+    CVyrEditPageFilter filter(&model.Model());
+    auto page = Plain(64, 64, 1, 0, 400);
+    SetKeys(*page, 1, 0);
+    ScannerCounts(*page, 150, 150);
+    ASSERT_TRUE(filter.BlankPageDetection(*page, COMPLETE_IMAGE, 1));
+    EXPECT_EQ(page->GetBlankPageResult()->bIsBlankPage, c.blank) << "ScanSide " << c.scanSide;
+  }
+}
+
+// ------------------------------------------------------------ text orientation
+
+TEST(TextOrientationRetry, TheReducedCopysResolution) {
+  struct Case {
+    uint32_t from, to;
+  };
+  for (const Case& c : {Case{300, 300}, Case{200, 200}, Case{400, 200}, Case{600, 300}, Case{1199, 599},
+                        Case{1200, 300}, Case{2399, 599}, Case{2400, 300}, Case{4800, 600}}) {
+    EXPECT_EQ(CVyrEditPageFilter::GetTextOrientationRetryResolution(c.from), c.to) << c.from;
+  }
+}
+
+// A page without text fails recognition: angle 0 and DONE; at 300 dpi no
+// second attempt, above it a second one on the reduced copy.
+TEST_F(DetectorsTest, FailingRecognitionGivesAngleZeroAndIsRetriedOnlyAbove300Dpi) {
+  m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit);
+  CVyrEditPageFilter filter(&m.Model());
+  for (int32_t dpi : {300, 600}) {
+    auto page = Plain(dpi * 2, dpi * 2, 8, 0xFF, dpi);
+    TEXTORIENTATIONRESULT stale;
+    stale.nTextAngle = 90;
+    page->SetTextOrientationResult(&stale);
+    vyrtest::LogCapture log;
+    ASSERT_TRUE(filter.RecognizeTextOrientation(*page, COMPLETE_IMAGE, 0)) << dpi;
+    EXPECT_TRUE(HasLineStarting(log, "CFilterTextOrientationRecognition error")) << dpi;
+    EXPECT_EQ(HasLineStarting(log, "CVyrEditPageFilter::RecognizeTextOrientation_retry, CFilterTextOrientationRecognition"),
+              dpi > 300)
+        << dpi;
+    ASSERT_FALSE(page->IsNullTextOrientationResult());
+    EXPECT_EQ(page->GetTextOrientationResult()->nTextAngle, 0) << dpi;
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_RecognizeTextOrientation), VYR_PROCESS_DONE) << dpi;
+  }
+}
+
+TEST_F(DetectorsTest, TheScannersOwnRecognitionLeavesTheResultAlone) {
+  m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit);
+  m.SetRecordWord(S, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit);
+  CVyrEditPageFilter filter(&m.Model());
+  auto page = Plain(100, 100, 8, 0xFF);
+  TEXTORIENTATIONRESULT scanner;
+  scanner.nTextAngle = 270;
+  page->SetTextOrientationResult(&scanner);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.RecognizeTextOrientation(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::RecognizeTextOrientation exit (state=NOTSELECTED)"));
+  EXPECT_EQ(page->GetTextOrientationResult()->nTextAngle, 270);
+  EXPECT_NE(page->GetProcessFlag(ProcessList_RecognizeTextOrientation), VYR_PROCESS_DONE);
+}
+
+// A text sheet turned a quarter each way is recognised as turned, the two
+// ways opposite; the upright sheet as upright.
+TEST_F(DetectorsTest, ATurnedTextPageReportsItsAngle) {
+  m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit);
+  CVyrEditPageFilter filter(&m.Model());
+  scansim::SheetImage sheet = scansim::MakePlainSheet(1500, 1500, false, 300, scansim::Gray(250));
+  scansim::DrawTextPage(sheet, 36, 100, 7);
+  int32_t angles[4] = {};
+  for (int turns : {0, 1, 3}) {
+    auto page = PageOf(scansim::TurnSheet(sheet, turns));
+    ASSERT_TRUE(filter.RecognizeTextOrientation(*page, COMPLETE_IMAGE, 0));
+    angles[turns] = page->GetTextOrientationResult()->nTextAngle;
+  }
+  EXPECT_EQ(angles[0], 0);
+  EXPECT_TRUE(angles[1] == 90 || angles[1] == 270) << angles[1];
+  EXPECT_EQ(angles[1] + angles[3], 360);
+}
+
+// ------------------------------------------------------------ patch code
+
+struct PatchArea {
+  int32_t topMargin, bottomMargin;  // MUD; no margin result when both are 0
+  uint32_t windowULY, paperULY;     // MUD
+  int32_t height;                   // page lines
+  int32_t wantY, wantHeight;
+};
+
+TEST_F(DetectorsTest, ThePatchBandAlongTheLeadingEdge) {
+  const uint32_t mud = m.Model().GetMUD();
+  ASSERT_EQ(mud, 1200u);
+  const PatchArea cases[] = {
+      {0, 0, 0, 0, 4000, 0, 1125},     // 3.75 inches at 300 dpi
+      {0, 0, 0, 0, 900, 0, 900},       // a shorter page whole
+      {400, 0, 0, 0, 4000, 100, 1125}, // below a top margin of 100 lines
+      {-400, 0, 0, 0, 4000, 0, 1025},  // the lead already took 100 lines
+      {0, 0, 1200, 400, 4000, 0, 925}, // 200 lines below the paper area's top
+      {0, 2400, 0, 0, 700, 0, 100},    // what the bottom margin leaves
+      // Margins beyond the page leave no band rather than wrapping.
+      {4000, 4000, 0, 0, 700, 700, 0},
+  };
+  for (const PatchArea& c : cases) {
+    FilterModel model;
+    PrepareModel(model);
+    model.SetArea(D, F, 0, 0, static_cast<int32_t>(c.windowULY), 9920, 14030);
+    model.SetRecordWord(D, F, 0, ff::kPaperAreaULY.offset, c.paperULY);
+    CVyrEditPageFilter filter(&model.Model());
+    auto page = Plain(50, c.height, 8, 0xFF);
+    if (c.topMargin != 0 || c.bottomMargin != 0) {
+      MARGINRESULT margins;
+      margins.TopMargin = c.topMargin;
+      margins.BottomMargin = c.bottomMargin;
+      page->SetMarginResult(&margins);
+    }
+    int32_t width = 0, height = 0, x = -1, y = -1;
+    ASSERT_TRUE(filter.GetPatchcodeSearchArea(*page, width, height, x, y));
+    EXPECT_EQ(width, 50);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, c.wantY) << c.topMargin;
+    EXPECT_EQ(height, c.wantHeight) << c.topMargin << " " << c.bottomMargin << " " << c.height;
+  }
+}
+
+TEST_F(DetectorsTest, APageWithoutABandOrAResolution) {
+  m.SetRecordWord(D, F, 0, ff::kDetectPatchcodeType.offset, 0x3F);
+  CVyrEditPageFilter filter(&m.Model());
+  auto page = Plain(50, 100, 8, 0xFF);
+  MARGINRESULT margins;
+  margins.TopMargin = 1200;
+  page->SetMarginResult(&margins);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.RecognizePatchcode(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(HasLineStarting(log, "CVyrEditPageFilter::RecognizePatchcode, no detection area"));
+  EXPECT_NE(page->GetProcessFlag(ProcessList_RecognizePatchcode), VYR_PROCESS_DONE);
+  page->SetYResolution(0);
+  EXPECT_FALSE(filter.RecognizePatchcode(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::RecognizePatchcode, yres==0 || mud==0"));
+}
+
+TEST(PatchcodeKind, TheHostsOrientationsOneToFourReadZeroToThree) {
+  const uint32_t want[] = {0, 0, 1, 2, 3, 0, 0};
+  for (uint32_t orientation = 0; orientation < 7; ++orientation) {
+    EXPECT_EQ(CVyrEditPageFilter::GetPatchcodeKind(orientation), want[orientation]) << orientation;
+  }
+}
+
+// A patch 2 sheet reports 2; blank paper reports none, DONE all the same.
+TEST_F(DetectorsTest, APatchSheetReportsItsCode) {
+  m.SetRecordWord(D, F, 0, ff::kDetectPatchcodeType.offset, 0x3F);
+  m.SetRecordWord(D, F, 0, ff::kDetectPatchcodeOrientation.offset, 1);
+  CVyrEditPageFilter filter(&m.Model());
+  for (int patch : {0, 2, 6}) {
+    scansim::SheetImage sheet = scansim::MakePlainSheet(1500, 1800, false, 300, scansim::Gray(245));
+    if (patch != 0) scansim::DrawPatch(sheet, patch, 0);
+    auto page = PageOf(sheet);
+    ASSERT_TRUE(filter.RecognizePatchcode(*page, COMPLETE_IMAGE, 0)) << patch;
+    ASSERT_FALSE(page->IsNullPatchcodeResult());
+    EXPECT_EQ(page->GetPatchcodeResult()->nDetectedPatchcode, patch);
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_RecognizePatchcode), VYR_PROCESS_DONE);
+  }
+}
+
+// ------------------------------------------------------------ band steps a page list may name
+
+TEST_F(DetectorsTest, TheNotchStepOfAPageRunsOnlyWhenItsEntryIsClear) {
+  m.Driver().nNotchIsolateComplement = 0x10;
+  CVyrEditPageFilter filter(&m.Model());
+  for (uint32_t state : {uint32_t{VYR_PROCESS_DONE}, 2u}) {
+    auto page = Plain(16, 20, 8, 0x80);
+    page->SetProcessFlag(ProcessList_IsolateNotchComplement, state);
+    const std::vector<uint8_t> before = Bytes(*page);
+    vyrtest::LogCapture log;
+    ASSERT_TRUE(filter.IsolateNotchErase_Page(*page, COMPLETE_IMAGE, 0));
+    EXPECT_TRUE(log.Contains("CVyrEditPageFilter::IsolateNotchErase_Page exit since process has already done"));
+    EXPECT_FALSE(log.Contains("End IsolateNotchErase_Page"));
+    EXPECT_EQ(Bytes(*page), before);
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_IsolateNotchComplement), state);
+  }
+}
+
+}  // namespace
