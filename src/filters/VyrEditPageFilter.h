@@ -27,7 +27,9 @@
 #include "foundation/messages/VyrMsgQueue.h"
 #include "imageops/codecs/CompG4.h"
 #include "imageops/codecs/CompJpeg.h"
-#include "settings/HostRecords.h"
+
+// The host's barcode code-type entry (settings/HostRecords.h).
+struct DETECTBARCODEITEM;
 
 class CVyrEditPageFilter : public CVyrFilter {
  public:
@@ -180,6 +182,9 @@ class CVyrEditPageFilter : public CVyrFilter {
   // Pushes the page as it is; it then belongs to the queue.
   bool PushImage(CVyrImageRasterAndInformation*& image);
 
+  // The bin filter's flags for the Embery step: the host's level (at most
+  // 0FFFh) and the majority mode for the page's pixel flavour.
+  uint32_t GetEmberyFlags(const CVyrImageRasterAndInformation& image) const;
   // The host's blank-page intensity of the page's window (0: not asked).
   int32_t GetBlankPageIntensity(const CVyrImageRasterAndInformation& image) const;
   // Whether the scanner window whose speed mode governs the page's counts

@@ -162,8 +162,6 @@ bool CVyrEditPageFilter::DeleteHole_Page(CVyrImageRasterAndInformation& image, u
   }
 
 VYR_PENDING_PAGE_STEP(ColorSaturation, ProcessList_ColorSaturation)
-VYR_PENDING_PAGE_STEP(EmberyFilter, ProcessList_EmberyFilter)
-VYR_PENDING_PAGE_STEP(RotationFilter, ProcessList_RotationFilter)
 VYR_PENDING_PAGE_STEP(ChangeBackgroundColorToBlack, ProcessList_ChangeBackgroundColorToBlack)
 
 #undef VYR_PENDING_PAGE_STEP

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "common/LogCapture.h"
 #include "filterbase/VyrFilterSettingsFields.h"
@@ -309,6 +310,114 @@ TEST_F(DetectorsTest, APatchSheetReportsItsCode) {
     EXPECT_EQ(page->GetPatchcodeResult()->nDetectedPatchcode, patch);
     EXPECT_EQ(page->GetProcessFlag(ProcessList_RecognizePatchcode), VYR_PROCESS_DONE);
   }
+}
+
+// ------------------------------------------------------------ Embery filter
+
+// A level above 0FFFh is limited there, the mode bits kept; the library
+// takes levels 1 to 3 and refuses the rest, which fails the step.
+TEST_F(DetectorsTest, TheEmberyFlagsCarryTheLevelAndTheFlavoursMode) {
+  struct Case {
+    uint32_t level;
+    int32_t flavour;
+    const char* flags;
+    bool runs;
+  };
+  for (const Case& c : {Case{2, 0, "0x3002", true}, Case{2, 1, "0x1002", true}, Case{0x12345, 0, "0x3fff", false}}) {
+    FilterModel model;
+    PrepareModel(model);
+    model.SetRecordWord(D, F, 0, ff::kEmberyFilter.offset, 1);
+    model.SetRecordWord(D, F, 0, ff::kEmberyFilter.offset + 4, c.level);
+    CVyrEditPageFilter filter(&model.Model());
+    auto page = Plain(64, 32, 1, 0);
+    ASSERT_TRUE(page->SetPixelFlavor(c.flavour));
+    TEXTORIENTATIONRESULT text;
+    text.nTextAngle = 180;
+    page->SetTextOrientationResult(&text);
+    vyrtest::LogCapture log;
+    EXPECT_EQ(filter.EmberyFilter(*page, COMPLETE_IMAGE, 0), c.runs) << c.flags;
+    EXPECT_TRUE(log.Contains(std::string("CVyrEditPageFilter::EmberyFilter, dwFlags = ") + c.flags)) << c.flags;
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_EmberyFilter) == VYR_PROCESS_DONE, c.runs);
+    // The results stay with the page across the new raster.
+    ASSERT_FALSE(page->IsNullTextOrientationResult());
+    EXPECT_EQ(page->GetTextOrientationResult()->nTextAngle, 180);
+    EXPECT_EQ(page->GetBpp(), 1u);
+    EXPECT_EQ(page->GetWidth(), 64u);
+  }
+}
+
+TEST_F(DetectorsTest, AGrayPageLeavesTheEmberyFilterUnchanged) {
+  m.SetRecordWord(D, F, 0, ff::kEmberyFilter.offset, 1);
+  m.SetRecordWord(D, F, 0, ff::kEmberyFilter.offset + 4, 2);
+  CVyrEditPageFilter filter(&m.Model());
+  std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(40, 30, 8));
+  const std::vector<uint8_t> before = Bytes(*page);
+  ASSERT_TRUE(filter.EmberyFilter(*page, COMPLETE_IMAGE, 0));
+  EXPECT_EQ(Bytes(*page), before);
+  EXPECT_NE(page->GetProcessFlag(ProcessList_EmberyFilter), VYR_PROCESS_DONE);
+}
+
+// ------------------------------------------------------------ rotation
+
+TEST_F(DetectorsTest, TheTextsAngleCountsAgainstTheHostsRotation) {
+  struct Case {
+    uint32_t host;
+    int32_t text;
+    bool turned;
+    int32_t location;
+  };
+  for (const Case& c : {Case{90, 90, false, 0}, Case{0, 90, true, 270}, Case{90, 0, true, 90}}) {
+    FilterModel model;
+    PrepareModel(model);
+    model.SetWindowField(D, F, 0, CVyrWindowData::Rotation, c.host);
+    CVyrEditPageFilter filter(&model.Model());
+    std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(3, 2, 8));
+    const std::vector<uint8_t> before = Bytes(*page);
+    TEXTORIENTATIONRESULT text;
+    text.nTextAngle = c.text;
+    page->SetTextOrientationResult(&text);
+    vyrtest::LogCapture log;
+    ASSERT_TRUE(filter.RotationFilter(*page, COMPLETE_IMAGE, 0));
+    EXPECT_EQ(log.Contains("CVyrEditPageFilter::RotationFilter exit (state=NOTSELECTED)"), !c.turned);
+    EXPECT_EQ(page->GetImageLocationDegree(), c.location);
+    if (!c.turned) {
+      EXPECT_EQ(Bytes(*page), before);
+      continue;
+    }
+    ASSERT_EQ(page->GetWidth(), 2u);
+    ASSERT_EQ(page->GetHeight(), 3u);
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_RotationFilter), VYR_PROCESS_DONE);
+    // Clockwise by 90: source (x, y) lands at (H - 1 - y, x); by 270 at (y, W - 1 - x).
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (uint32_t x = 0; x < 3; ++x) {
+        const uint32_t nx = c.location == 90 ? 1 - y : y;
+        const uint32_t ny = c.location == 90 ? x : 2 - x;
+        EXPECT_EQ(page->GetPtr()[ny * page->GetLineSize() + nx], before[y * 3 + x]) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(DetectorsTest, ABinaryPageTurnsToItsExactSizeWithItsBarcodes) {
+  m.SetWindowField(D, F, 0, CVyrWindowData::Rotation, 90);
+  CVyrEditPageFilter filter(&m.Model());
+  std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(100, 50, 1));
+  BARCODERESULT codes;
+  ASSERT_TRUE(codes.AllocateEntries(1));
+  codes.lpBarcodeData[0].rcBarcode = VYRRECT{40, 80, 120, 100};  // MUD: the page is 400 x 200
+  codes.nUnitX = codes.nUnitY = 1200;
+  ASSERT_TRUE(page->SetBarcodeResult(&codes));
+  ASSERT_TRUE(filter.RotationFilter(*page, COMPLETE_IMAGE, 0));
+  EXPECT_EQ(page->GetWidth(), 50u);
+  EXPECT_EQ(page->GetHeight(), 100u);
+  EXPECT_EQ(page->GetLineSize(), 7u);
+  EXPECT_EQ(page->GetImageLocationDegree(), 90);
+  ASSERT_FALSE(page->IsNullBarcodeResult());
+  const VYRRECT& turned = page->GetBarcodeResult()->lpBarcodeData[0].rcBarcode;
+  EXPECT_EQ(turned.left, 200 - 100);
+  EXPECT_EQ(turned.top, 40);
+  EXPECT_EQ(turned.right, 200 - 80);
+  EXPECT_EQ(turned.bottom, 120);
 }
 
 // ------------------------------------------------------------ band steps a page list may name

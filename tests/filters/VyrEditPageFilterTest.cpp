@@ -33,7 +33,7 @@ const std::vector<std::string> kDebugNames = {
 // The page steps whose work comes later: until then each asks its state
 // and leaves the page alone. Remove an id here when its step lands.
 // 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
-const std::set<int> kPageStepsNotBuiltYet = {28, 35, 36, 55};
+const std::set<int> kPageStepsNotBuiltYet = {28, 55};
 
 struct PageFilterTest : ::testing::Test {
   void SetUp() override { PrepareModel(m); }
@@ -414,8 +414,13 @@ TEST_F(PageFilterTest, TheRequiredSizeOfAnEnlargedPage) {
   };
   const Case cases[] = {
       {"the window", [](FilterModel&, CVyrImageRasterAndInformation&) {}, 4960, 7015},
-      {"turned by 90", [](FilterModel&, CVyrImageRasterAndInformation& p) { p.SetImageLocationDegree(90); }, 7015,
-       4960},
+      // The host asks the turn the scanner made: the rotation step adds none.
+      {"turned by 90",
+       [](FilterModel& m, CVyrImageRasterAndInformation& p) {
+         m.SetWindowField(D, F, 0, CVyrWindowData::Rotation, 90);
+         p.SetImageLocationDegree(90);
+       },
+       7015, 4960},
       {"auto size: the page's own size",
        [](FilterModel& m, CVyrImageRasterAndInformation&) {
          m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);
