@@ -2,12 +2,12 @@
 // each id and its debug name, and the steps that only hand a page to the
 // band filter's own step.
 //
-// The blank page, barcode, patch code and text orientation have files of
-// their own. The MICR-line step reads no line and reports its state. Still
-// to come: colour saturation, the Embery filter, rotation and the black
-// background; until then each asks its state, says so when its step was
-// wanted and leaves the page as it is, so a page still travels the whole
-// list and reaches the host.
+// The blank page, barcode, patch code, text orientation, Embery filter,
+// rotation and black background have files of their own. The MICR-line
+// step reads no line and reports its state. Still to come: colour
+// saturation; until then it asks its state, says so when it was wanted and
+// leaves the page as it is, so a page still travels the whole list and
+// reaches the host.
 #include <cstdio>
 
 #include "filters/VyrEditPageFilter.h"
@@ -162,6 +162,5 @@ bool CVyrEditPageFilter::DeleteHole_Page(CVyrImageRasterAndInformation& image, u
   }
 
 VYR_PENDING_PAGE_STEP(ColorSaturation, ProcessList_ColorSaturation)
-VYR_PENDING_PAGE_STEP(ChangeBackgroundColorToBlack, ProcessList_ChangeBackgroundColorToBlack)
 
 #undef VYR_PENDING_PAGE_STEP

@@ -420,6 +420,91 @@ TEST_F(DetectorsTest, ABinaryPageTurnsToItsExactSizeWithItsBarcodes) {
   EXPECT_EQ(turned.bottom, 120);
 }
 
+// ------------------------------------------------------------ black background
+
+// Corners in pixels at 300 dpi, given in 1/1200 inch.
+void SetCorners(CVyrImageRasterAndInformation& page, VYRPOINT ul, VYRPOINT ur, VYRPOINT ll, VYRPOINT lr) {
+  DETECTSLANTRESULT corners;
+  corners.UpperLeft = {ul.x * 4, ul.y * 4};
+  corners.UpperRight = {ur.x * 4, ur.y * 4};
+  corners.LowerLeft = {ll.x * 4, ll.y * 4};
+  corners.LowerRight = {lr.x * 4, lr.y * 4};
+  page.SetDetectSlantResult(&corners);
+}
+
+TEST_F(DetectorsTest, AnUprightPageIsFramedInBlack) {
+  CVyrEditPageFilter filter(&m.Model());
+  auto page = Plain(1000, 1000, 8, 0xAA);
+  SetCorners(*page, {50, 100}, {950, 100}, {50, 900}, {950, 900});
+  ASSERT_TRUE(filter.ChangeBackgroundColorToBlack(*page, COMPLETE_IMAGE, 0));
+  EXPECT_EQ(page->GetProcessFlag(ProcessList_ChangeBackgroundColorToBlack), VYR_PROCESS_DONE);
+  for (uint32_t y = 0; y < 1000; ++y) {
+    const uint8_t* line = page->GetPtr() + y * page->GetLineSize();
+    for (uint32_t x = 0; x < 1000; ++x) {
+      const bool inside = y >= 100 && y < 900 && x >= 50 && x < 950;
+      if (line[x] != (inside ? 0xAA : 0)) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(line[x]);
+        return;
+      }
+    }
+  }
+}
+
+TEST_F(DetectorsTest, ABinaryLineKeepsThePixelsFromItsLeftEdge) {
+  CVyrEditPageFilter filter(&m.Model());
+  auto page = Plain(64, 8, 1, 0xFF);
+  SetCorners(*page, {13, 0}, {50, 0}, {13, 8}, {50, 8});
+  ASSERT_TRUE(filter.ChangeBackgroundColorToBlack(*page, COMPLETE_IMAGE, 0));
+  for (uint32_t y = 0; y < 8; ++y) {
+    const uint8_t* line = page->GetPtr() + y * page->GetLineSize();
+    EXPECT_EQ(line[0], 0x00);
+    EXPECT_EQ(line[1], 0x07);  // pixels 13 to 15
+    EXPECT_EQ(line[5], 0xFF);
+    EXPECT_EQ(line[6], 0xC0);  // pixels 48 and 49
+    EXPECT_EQ(line[7], 0x00);
+  }
+}
+
+TEST_F(DetectorsTest, CornersBeyondTheImageClearNothing) {
+  CVyrEditPageFilter filter(&m.Model());
+  std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(100, 80, 24));
+  const std::vector<uint8_t> before = Bytes(*page);
+  SetCorners(*page, {-20, -20}, {200, -20}, {-20, 300}, {200, 300});
+  ASSERT_TRUE(filter.ChangeBackgroundColorToBlack(*page, COMPLETE_IMAGE, 0));
+  EXPECT_EQ(Bytes(*page), before);
+}
+
+// A slanted top with a level bottom edge (not a turned rectangle): the
+// level edge bounds no span, nothing divides by zero, and every line keeps
+// the part between the edges it crosses.
+TEST_F(DetectorsTest, ALevelEdgeUnderASlantedTopBoundsNoSpan) {
+  CVyrEditPageFilter filter(&m.Model());
+  for (bool upRight : {true, false}) {
+    auto page = Plain(200, 200, 8, 0xAA);
+    if (upRight) {
+      SetCorners(*page, {20, 40}, {180, 20}, {20, 180}, {180, 180});
+    } else {
+      SetCorners(*page, {20, 20}, {180, 40}, {20, 180}, {180, 180});
+    }
+    ASSERT_TRUE(filter.ChangeBackgroundColorToBlack(*page, COMPLETE_IMAGE, 0)) << upRight;
+    const uint8_t* mid = page->GetPtr() + 100 * page->GetLineSize();
+    EXPECT_EQ(mid[19], 0);
+    EXPECT_EQ(mid[20], 0xAA);
+    EXPECT_EQ(mid[179], 0xAA);
+    EXPECT_EQ(mid[180], 0);
+    EXPECT_EQ(page->GetPtr()[190 * page->GetLineSize() + 100], 0);  // below the bottom
+    EXPECT_EQ(page->GetPtr()[10 * page->GetLineSize() + 100], 0);   // above the top
+  }
+}
+
+TEST_F(DetectorsTest, APageWithoutCornersFailsTheBlackBackground) {
+  CVyrEditPageFilter filter(&m.Model());
+  auto page = Plain(20, 20, 8, 0xAA);
+  vyrtest::LogCapture log;
+  EXPECT_FALSE(filter.ChangeBackgroundColorToBlack(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::ChangeBackgroundColorToBlack, DETECTSLANTRESULT is null"));
+}
+
 // ------------------------------------------------------------ band steps a page list may name
 
 TEST_F(DetectorsTest, TheNotchStepOfAPageRunsOnlyWhenItsEntryIsClear) {

@@ -33,7 +33,7 @@ const std::vector<std::string> kDebugNames = {
 // The page steps whose work comes later: until then each asks its state
 // and leaves the page alone. Remove an id here when its step lands.
 // 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
-const std::set<int> kPageStepsNotBuiltYet = {28, 55};
+const std::set<int> kPageStepsNotBuiltYet = {28};
 
 struct PageFilterTest : ::testing::Test {
   void SetUp() override { PrepareModel(m); }
@@ -85,7 +85,19 @@ struct Wanted {
   std::function<void(FilterModel&)> setup;
   // The hole steps are never wanted on this system's white background.
   bool wantable = true;
+  // What the page must carry for the step to work on it.
+  std::function<void(CVyrImageRasterAndInformation&)> pageSetup = nullptr;
 };
+
+// Corners of the whole 16 x 20 page at 300 dpi (in 1/1200 inch).
+void GiveCorners(CVyrImageRasterAndInformation& page) {
+  DETECTSLANTRESULT corners;
+  corners.UpperLeft = {0, 0};
+  corners.UpperRight = {64, 0};
+  corners.LowerLeft = {0, 80};
+  corners.LowerRight = {64, 80};
+  page.SetDetectSlantResult(&corners);
+}
 
 int kBarcodeRequest = 1;
 // The host's OCR area block: the whole page, every class.
@@ -109,7 +121,7 @@ const Wanted kWanted[] = {
     {43, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
     {44, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
     {53, [](FilterModel& m) { m.SetRecordPointer(D, F, 0, ff::kDetectOcrInfo.offset, &kOcrRequest); }},
-    {55, [](FilterModel&) {}},
+    {55, [](FilterModel&) {}, true, GiveCorners},
 };
 
 TEST(PageStepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
@@ -120,6 +132,7 @@ TEST(PageStepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
     wanted.setup(m);
     CVyrEditPageFilter filter(&m.Model());
     std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(16, 20, 8));
+    if (wanted.pageSetup) wanted.pageSetup(*page);
     if (wanted.wantable && wanted.id != ProcessList_MocrDetection) {
       ASSERT_EQ(filter.GetFilterStateOf(wanted.id, *page), FILTERSTATE_NOTYET) << wanted.id;
     }
