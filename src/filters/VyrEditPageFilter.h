@@ -94,6 +94,10 @@ class CVyrEditPageFilter : public CVyrFilter {
   bool OcrDetection_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
   bool ChangeBackgroundColorToBlack(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
 
+  // "color_saturation_edge_th" of the "Filter" key: 16 when unread,
+  // FFFFFFFFh (no edges) as it is, else at most 255.
+  uint32_t GetColorSaturationEdgeThreshold() const;
+
   // ---- the blank page (VyrEditPageFilterBlankPage.cpp) ----
   // The counting half: a software count unless the scanner's counts are
   // there, the page is JPEG or the host's intensity is 0.

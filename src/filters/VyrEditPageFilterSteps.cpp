@@ -2,12 +2,9 @@
 // each id and its debug name, and the steps that only hand a page to the
 // band filter's own step.
 //
-// The blank page, barcode, patch code, text orientation, Embery filter,
-// rotation and black background have files of their own. The MICR-line
-// step reads no line and reports its state. Still to come: colour
-// saturation; until then it asks its state, says so when it was wanted and
-// leaves the page as it is, so a page still travels the whole list and
-// reaches the host.
+// The colour saturation, blank page, barcode, patch code, text
+// orientation, Embery filter, rotation and black background have files of
+// their own. The MICR-line step reads no line and reports its state.
 #include <cstdio>
 
 #include "filters/VyrEditPageFilter.h"
@@ -59,7 +56,6 @@ const StepRow* FindStep(int id) {
   return nullptr;
 }
 
-constexpr const char* kOwner = "CVyrEditPageFilter";
 
 }  // namespace
 
@@ -153,14 +149,3 @@ bool CVyrEditPageFilter::DeleteHole_Page(CVyrImageRasterAndInformation& image, u
   CLogFile::Printf("CVyrEditPageFilter::DeleteHole_Page end");
   return true;
 }
-
-// ------------------------------------------------------------ steps still to come
-
-#define VYR_PENDING_PAGE_STEP(Step, Id)                                                     \
-  bool CVyrEditPageFilter::Step(CVyrImageRasterAndInformation& image, uint32_t, uint32_t) { \
-    return RunPendingStep(image, Id, kOwner, #Step);                                        \
-  }
-
-VYR_PENDING_PAGE_STEP(ColorSaturation, ProcessList_ColorSaturation)
-
-#undef VYR_PENDING_PAGE_STEP

@@ -57,6 +57,16 @@ struct DetectorsTest : ::testing::Test {
   FilterModel m;
 };
 
+// Corners in pixels at 300 dpi, given in 1/1200 inch.
+void SetCorners(CVyrImageRasterAndInformation& page, VYRPOINT ul, VYRPOINT ur, VYRPOINT ll, VYRPOINT lr) {
+  DETECTSLANTRESULT corners;
+  corners.UpperLeft = {ul.x * 4, ul.y * 4};
+  corners.UpperRight = {ur.x * 4, ur.y * 4};
+  corners.LowerLeft = {ll.x * 4, ll.y * 4};
+  corners.LowerRight = {lr.x * 4, lr.y * 4};
+  page.SetDetectSlantResult(&corners);
+}
+
 // ------------------------------------------------------------ blank page
 
 TEST_F(DetectorsTest, TheSoftwareCountTellsAWhitePageFromAStripedOne) {
@@ -312,6 +322,59 @@ TEST_F(DetectorsTest, APatchSheetReportsItsCode) {
   }
 }
 
+// ------------------------------------------------------------ colour saturation
+
+TEST_F(DetectorsTest, TheEdgeThresholdOfTheFilterKey) {
+  CVyrEditPageFilter filter(&m.Model());
+  EXPECT_EQ(filter.GetColorSaturationEdgeThreshold(), 16u);
+  struct Case {
+    uint32_t stored, used;
+  };
+  for (const Case& c : {Case{300, 255}, Case{0xFFFFFFFF, 0xFFFFFFFF}, Case{40, 40}, Case{0, 0}}) {
+    m.SetFilterValue("color_saturation_edge_th", c.stored);
+    EXPECT_EQ(filter.GetColorSaturationEdgeThreshold(), c.used) << c.stored;
+  }
+}
+
+// A red photo reports a red colour; without a slant result the library is
+// given no corners; a 1-bit page gets no result.
+TEST_F(DetectorsTest, APhotosSaturationColourIsStored) {
+  for (uint32_t mode : {1u, 2u, 3u}) {
+    FilterModel model;
+    PrepareModel(model);
+    model.SetRecordWord(D, F, 0, ff::kColorSaturationMode.offset, mode);
+    model.SetRecordWord(D, F, 0, 40, 0x0000FF);  // the hue asked by mode 3: red
+    CVyrEditPageFilter filter(&model.Model());
+    auto page = Plain(120, 120, 24, 0);
+    for (uint32_t i = 0; i < page->GetSize(); i += 3) page->GetPtr()[i] = 230;  // red first in pixel order
+    vyrtest::LogCapture log;
+    ASSERT_TRUE(filter.ColorSaturation(*page, COMPLETE_IMAGE, 0)) << mode;
+    EXPECT_TRUE(log.Contains("CVyrColorSaturation::Init ul = (0,0), ur = (0,0), ll = (0,0), lr = (0,0)"));
+    ASSERT_FALSE(page->IsNullColorSaturationResult());
+    const uint32_t colour = page->GetColorSaturationResult()->crResult;
+    EXPECT_GT(colour & 0xFF, (colour >> 8) & 0xFF) << std::hex << colour << " mode " << mode;
+    EXPECT_GT(colour & 0xFF, (colour >> 16) & 0xFF) << std::hex << colour << " mode " << mode;
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_ColorSaturation), VYR_PROCESS_DONE);
+  }
+  m.SetRecordWord(D, F, 0, ff::kColorSaturationMode.offset, 1);
+  CVyrEditPageFilter filter(&m.Model());
+  auto binary = Plain(64, 64, 1, 0);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.ColorSaturation(*binary, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("No ColorSaturation because of binary image"));
+  EXPECT_TRUE(binary->IsNullColorSaturationResult());
+}
+
+TEST_F(DetectorsTest, TheCornersReachTheLibraryInPixels) {
+  m.SetRecordWord(D, F, 0, ff::kColorSaturationMode.offset, 1);
+  CVyrEditPageFilter filter(&m.Model());
+  auto page = Plain(200, 200, 24, 128);
+  SetCorners(*page, {10, 20}, {190, 20}, {10, 180}, {190, 180});
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.ColorSaturation(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrColorSaturation::Init ul = (10,20), ur = (190,20), ll = (10,180), lr = (190,180)"));
+}
+
 // ------------------------------------------------------------ Embery filter
 
 // A level above 0FFFh is limited there, the mode bits kept; the library
@@ -421,16 +484,6 @@ TEST_F(DetectorsTest, ABinaryPageTurnsToItsExactSizeWithItsBarcodes) {
 }
 
 // ------------------------------------------------------------ black background
-
-// Corners in pixels at 300 dpi, given in 1/1200 inch.
-void SetCorners(CVyrImageRasterAndInformation& page, VYRPOINT ul, VYRPOINT ur, VYRPOINT ll, VYRPOINT lr) {
-  DETECTSLANTRESULT corners;
-  corners.UpperLeft = {ul.x * 4, ul.y * 4};
-  corners.UpperRight = {ur.x * 4, ur.y * 4};
-  corners.LowerLeft = {ll.x * 4, ll.y * 4};
-  corners.LowerRight = {lr.x * 4, lr.y * 4};
-  page.SetDetectSlantResult(&corners);
-}
 
 TEST_F(DetectorsTest, AnUprightPageIsFramedInBlack) {
   CVyrEditPageFilter filter(&m.Model());

@@ -33,7 +33,7 @@ const std::vector<std::string> kDebugNames = {
 // The page steps whose work comes later: until then each asks its state
 // and leaves the page alone. Remove an id here when its step lands.
 // 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
-const std::set<int> kPageStepsNotBuiltYet = {28};
+const std::set<int> kPageStepsNotBuiltYet = {};
 
 struct PageFilterTest : ::testing::Test {
   void SetUp() override { PrepareModel(m); }
