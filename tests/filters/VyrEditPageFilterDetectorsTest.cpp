@@ -558,6 +558,43 @@ TEST_F(DetectorsTest, APageWithoutCornersFailsTheBlackBackground) {
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::ChangeBackgroundColorToBlack, DETECTSLANTRESULT is null"));
 }
 
+// ------------------------------------------------------------ the walk
+
+// Through the whole list: a text sheet fed turned a quarter arrives as the
+// upright scan, byte for byte, with its angle and not blank; white paper
+// arrives blank.
+TEST_F(DetectorsTest, TheWalkTurnsATurnedTextPageUprightAndMarksBlankPaper) {
+  m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit);
+  AskBlankPage(10);
+  CVyrEditPageFilter filter(&m.Model());
+  Delivered delivered;
+  filter.SetOutputQueue(delivered.Queue());
+  scansim::SheetImage sheet = scansim::MakePlainSheet(1500, 1500, false, 300, scansim::Gray(250));
+  scansim::DrawTextPage(sheet, 36, 100, 7);
+  auto upright = PageOf(sheet);
+  const std::vector<uint8_t> uprightBytes = Bytes(*upright);
+  for (int turns : {1, 3}) {
+    CVyrImageRasterAndInformation* page = PageOf(scansim::TurnSheet(sheet, turns)).release();
+    ASSERT_TRUE(filter.PageFilter(page, 0)) << turns;
+    auto images = delivered.Take();
+    ASSERT_EQ(images.size(), 1u);
+    CVyrImageRasterAndInformation& out = *images[0];
+    EXPECT_EQ(out.GetWidth(), 1500u);
+    EXPECT_EQ(out.GetHeight(), 1500u);
+    EXPECT_TRUE(Bytes(out) == uprightBytes) << "turned " << turns;
+    ASSERT_FALSE(out.IsNullTextOrientationResult());
+    EXPECT_EQ(out.GetTextOrientationResult()->nTextAngle, turns == 1 ? 90 : 270);
+    ASSERT_FALSE(out.IsNullBlankPageResult());
+    EXPECT_EQ(out.GetBlankPageResult()->bIsBlankPage, 0);
+  }
+  CVyrImageRasterAndInformation* paper = Plain(1500, 1500, 8, 250).release();
+  ASSERT_TRUE(filter.PageFilter(paper, 0));
+  auto images = delivered.Take();
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_FALSE(images[0]->IsNullBlankPageResult());
+  EXPECT_EQ(images[0]->GetBlankPageResult()->bIsBlankPage, 1);
+}
+
 // ------------------------------------------------------------ band steps a page list may name
 
 TEST_F(DetectorsTest, TheNotchStepOfAPageRunsOnlyWhenItsEntryIsClear) {
