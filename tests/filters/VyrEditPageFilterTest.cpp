@@ -31,8 +31,7 @@ const std::vector<std::string> kDebugNames = {
     "RecognizePatchcode", "TextEnhancementFilter_Page", "EmberyFilter",  "RotationFilter"};
 
 // The page steps whose work comes later: until then each asks its state
-// and leaves the page alone. Remove an id here when its step lands.
-// 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
+// and leaves the page alone. Every step has landed.
 const std::set<int> kPageStepsNotBuiltYet = {};
 
 struct PageFilterTest : ::testing::Test {
