@@ -425,8 +425,10 @@ class CVyrFilter {
   //      steps/VyrFilterImageLength.cpp) ----
   // Turns the page clockwise by 90, 180 or 270 degrees (any multiple of 90;
   // 0 changes nothing) into a new image, its results and location turned
-  // with it. An image without data stays as it is.
-  bool RotationMain(CVyrImageRasterAndInformation& image, int32_t angle);
+  // with it. An image without data stays as it is. A 1-bit page turned a
+  // quarter gets as many lines as it had pixels a line, or, with
+  // `wholeByteLines`, that count rounded up to whole bytes.
+  bool RotationMain(CVyrImageRasterAndInformation& image, int32_t angle, bool wholeByteLines = true);
   // The mirror and the half turn of a page marked for them (state 1 of
   // their entries, 2 once done); any other page passes unchanged.
   bool FlipHorizontal(CVyrImageRasterAndInformation& image);

@@ -21,11 +21,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "filterbase/VyrFilter.h"
 #include "foundation/messages/VyrMsgQueue.h"
 #include "imageops/codecs/CompG4.h"
 #include "imageops/codecs/CompJpeg.h"
+
+// The host's barcode code-type entry (settings/HostRecords.h).
+struct DETECTBARCODEITEM;
 
 class CVyrEditPageFilter : public CVyrFilter {
  public:
@@ -90,6 +94,49 @@ class CVyrEditPageFilter : public CVyrFilter {
   bool OcrDetection_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
   bool ChangeBackgroundColorToBlack(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
 
+  // "color_saturation_edge_th" of the "Filter" key: 16 when unread,
+  // FFFFFFFFh (no edges) as it is, else at most 255.
+  uint32_t GetColorSaturationEdgeThreshold() const;
+
+  // ---- the blank page (VyrEditPageFilterBlankPage.cpp) ----
+  // The counting half: a software count unless the scanner's counts are
+  // there, the page is JPEG or the host's intensity is 0.
+  bool CountEdge(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side);
+  // One count of the page into its blank-page result.
+  bool BlankPageDetection_for_8bit(CVyrImageRasterAndInformation& image);
+  // The deciding half, once counts are there; always true.
+  bool BlankPageDecision(CVyrImageRasterAndInformation& image);
+
+  // ---- the patch code (VyrEditPageFilterPatchcode.cpp) ----
+  // The band along the leading edge that is searched, in pixels; false,
+  // after an error line, without a Y resolution or unit of measure.
+  bool GetPatchcodeSearchArea(CVyrImageRasterAndInformation& image, int32_t& width, int32_t& height, int32_t& x,
+                              int32_t& y);
+  // The library's reading direction (0 to 3) for the host's orientation 1
+  // to 4; any other orientation reads down from the top (0).
+  static uint32_t GetPatchcodeKind(uint32_t orientation);
+
+  // ---- the text orientation (VyrEditPageFilterTextOrientation.cpp) ----
+  // A second recognition on a reduced copy of a page above 300 dpi; false
+  // only when the copy cannot be made.
+  bool RecognizeTextOrientation_retry(CVyrImageRasterAndInformation& image);
+  // The resolution of that copy: 300 dpi and less keep theirs (no retry).
+  // The barcode retry uses the same copy.
+  static uint32_t GetTextOrientationRetryResolution(uint32_t resolution);
+  static constexpr uint32_t kRetryResolution = 300;
+
+  // ---- barcodes (VyrEditPageFilterBarcode.cpp) ----
+  // One search of the page for the window's request; true when nothing is
+  // found, false without resolutions, request or library.
+  bool DetectBarcodeCore(CVyrImageRasterAndInformation& image);
+  // The search on a copy at about 300 dpi of a page above it.
+  bool DetectBarcode_retry(CVyrImageRasterAndInformation& image);
+  // Whether a code list holds a type read in any orientation (31, 38, 40).
+  static bool ContainsAllOrientationCode(const DETECTBARCODEITEM* codes, uint32_t count);
+  // The list without those types.
+  static void GetOneOrientationDetectableCode(const DETECTBARCODEITEM* codes, uint32_t count,
+                                              std::vector<DETECTBARCODEITEM>& out);
+
   // ---- delivery (VyrEditPageFilterDelivery.cpp) ----
   // Compresses the page when its window asks for it and pushes the result.
   // `image` becomes null once handed on, as for PageFilter.
@@ -138,6 +185,16 @@ class CVyrEditPageFilter : public CVyrFilter {
   bool EnlargeImage(CVyrImageRasterAndInformation& image, uint32_t factor, uint32_t width, uint32_t height);
   // Pushes the page as it is; it then belongs to the queue.
   bool PushImage(CVyrImageRasterAndInformation*& image);
+
+  // The bin filter's flags for the Embery step: the host's level (at most
+  // 0FFFh) and the majority mode for the page's pixel flavour.
+  uint32_t GetEmberyFlags(const CVyrImageRasterAndInformation& image) const;
+  // The host's blank-page intensity of the page's window (0: not asked).
+  int32_t GetBlankPageIntensity(const CVyrImageRasterAndInformation& image) const;
+  // Whether the scanner window whose speed mode governs the page's counts
+  // runs in its quality mode (HighSpeed off): with the host's back scanned
+  // first, the other side's window.
+  bool IsHighQualityForBlankPage(const CVyrImageRasterAndInformation& image) const;
 
   // A debug bitmap "<name><number>.bmp" in the temporary folder.
   static void DumpImage(CVyrImageRasterAndInformation& image, const char* name, uint32_t number);

@@ -1,13 +1,10 @@
 // The page filter's step table: the fixed page list, the step that serves
-// each id and its debug name, and the steps themselves.
+// each id and its debug name, and the steps that only hand a page to the
+// band filter's own step.
 //
-// Only the MICR-line step is complete: it reads no line and reports its
-// state. The other page steps land with the page-detection, tone and
-// geometry work (blank page, barcode, patch code, text orientation, colour
-// saturation, text enhancement, the Embery filter, rotation, holes, OCR,
-// the black background); until then each asks its state, says so when its
-// step was wanted and leaves the page as it is, so a page still travels the
-// whole list and reaches the host.
+// The colour saturation, blank page, barcode, patch code, text
+// orientation, Embery filter, rotation and black background have files of
+// their own. The MICR-line step reads no line and reports its state.
 #include <cstdio>
 
 #include "filters/VyrEditPageFilter.h"
@@ -59,7 +56,6 @@ const StepRow* FindStep(int id) {
   return nullptr;
 }
 
-constexpr const char* kOwner = "CVyrEditPageFilter";
 
 }  // namespace
 
@@ -107,26 +103,49 @@ bool CVyrEditPageFilter::TextEnhancementFilter_Page(CVyrImageRasterAndInformatio
 }
 
 bool CVyrEditPageFilter::OcrDetection_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) {
-  return OcrDetection(image, imageStatus, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side);
+  CLogFile::Printf("CVyrEditPageFilter::OcrDetection_Page start");
+  if (!OcrDetection(image, imageStatus, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side)) {
+    LogError("CVyrEditPageFilter::OcrDetection_Page, OcrDetection failed");
+    return false;
+  }
+  CLogFile::Printf("CVyrEditPageFilter::OcrDetection_Page end");
+  return true;
 }
 
-// ------------------------------------------------------------ steps still to come
+// ------------------------------------------------------------ band steps a page list may name
 
-#define VYR_PENDING_PAGE_STEP(Step, Id)                                                     \
-  bool CVyrEditPageFilter::Step(CVyrImageRasterAndInformation& image, uint32_t, uint32_t) { \
-    return RunPendingStep(image, Id, kOwner, #Step);                                        \
+// The notch step of a page runs once: an entry already set (done, or not
+// selected) by the band filter leaves the page alone.
+bool CVyrEditPageFilter::IsolateNotchErase_Page(CVyrImageRasterAndInformation& image, uint32_t, uint32_t side) {
+  CLogFile::Printf("Start IsolateNotchErase_Page");
+  if (image.GetProcessFlag(ProcessList_IsolateNotchComplement) != 0) {
+    CLogFile::Printf("CVyrEditPageFilter::IsolateNotchErase_Page exit since process has already done");
+    return true;
   }
+  if (!IsolateNotchComplement(image, COMPLETE_IMAGE, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side)) {
+    LogError("CVyrEditPageFilter::IsolateNotchErase_Page, IsolateNotchComplement failed");
+    return false;
+  }
+  CLogFile::Printf("End IsolateNotchErase_Page");
+  return true;
+}
 
-VYR_PENDING_PAGE_STEP(ColorSaturation, ProcessList_ColorSaturation)
-VYR_PENDING_PAGE_STEP(BlankPageDetection, ProcessList_BlankPageDetection)
-VYR_PENDING_PAGE_STEP(DetectBarcode, ProcessList_DetectBarcode)
-VYR_PENDING_PAGE_STEP(RecognizeTextOrientation, ProcessList_RecognizeTextOrientation)
-VYR_PENDING_PAGE_STEP(RecognizePatchcode, ProcessList_RecognizePatchcode)
-VYR_PENDING_PAGE_STEP(EmberyFilter, ProcessList_EmberyFilter)
-VYR_PENDING_PAGE_STEP(RotationFilter, ProcessList_RotationFilter)
-VYR_PENDING_PAGE_STEP(IsolateNotchErase_Page, ProcessList_IsolateNotchComplement)
-VYR_PENDING_PAGE_STEP(DetectHole_Page, ProcessList_DetectHole)
-VYR_PENDING_PAGE_STEP(DeleteHole_Page, ProcessList_DeleteHole)
-VYR_PENDING_PAGE_STEP(ChangeBackgroundColorToBlack, ProcessList_ChangeBackgroundColorToBlack)
+bool CVyrEditPageFilter::DetectHole_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) {
+  CLogFile::Printf("CVyrEditPageFilter::DetectHole_Page start");
+  if (!DetectHole(image, imageStatus, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side)) {
+    LogError("CVyrEditPageFilter::DetectHole_Page, DetectHole failed");
+    return false;
+  }
+  CLogFile::Printf("CVyrEditPageFilter::DetectHole_Page end");
+  return true;
+}
 
-#undef VYR_PENDING_PAGE_STEP
+bool CVyrEditPageFilter::DeleteHole_Page(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t side) {
+  CLogFile::Printf("CVyrEditPageFilter::DeleteHole_Page start");
+  if (!DeleteHole(image, imageStatus, CVyrSetting::SCANNER, CVyrSetting::DRIVER, side)) {
+    LogError("CVyrEditPageFilter::DeleteHole_Page, DeleteHole failed");
+    return false;
+  }
+  CLogFile::Printf("CVyrEditPageFilter::DeleteHole_Page end");
+  return true;
+}

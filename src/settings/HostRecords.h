@@ -75,7 +75,8 @@ struct DETECTBARCODEINFO {
   DETECTBARCODESUBINFO* lpSubInfo;
   char* lpszText;
   uint8_t byFlags;  // kBarcodeAreaGiven
-  uint8_t reserved25[7];
+  uint8_t reserved25[3];
+  uint32_t dwSearchCount;  // the most codes to report
   uint32_t nItemCount;
   uint32_t reserved36;
   DETECTBARCODEITEM* lpItems;
@@ -85,7 +86,8 @@ struct DETECTBARCODEINFO {
   int32_t nAreaTop;
   int32_t nAreaRight;
   int32_t nAreaBottom;
-  uint8_t reserved64[8];
+  uint32_t dwSearchOrientation;  // 1 upright, 2 lying, 3 both
+  uint32_t reserved68;
 };
 
 enum : uint8_t { kBarcodeAreaGiven = 0x02 };
@@ -256,6 +258,8 @@ static_assert(offsetof(DETECTBARCODEINFO, lpItems) == 40);
 static_assert(offsetof(DETECTBARCODEINFO, byFlags) == 24);
 static_assert(offsetof(DETECTBARCODEINFO, nAreaLeft) == 48);
 static_assert(offsetof(DETECTBARCODEINFO, nAreaBottom) == 60);
+static_assert(offsetof(DETECTBARCODEINFO, dwSearchCount) == 28 && offsetof(DETECTBARCODEINFO, nItemCount) == 32);
+static_assert(offsetof(DETECTBARCODEINFO, dwSearchOrientation) == 64 && sizeof(DETECTBARCODEINFO) == 72);
 
 static_assert(sizeof(SCANFILTERSETTINGS) == kFilterSettingsElementSize);
 static_assert(offsetof(SCANFILTERSETTINGS, dwFlags8) == 8);

@@ -4,3 +4,6 @@ target_link_libraries(${target} PRIVATE scansim)
 foreach(codec vyrjcodec vyrjcodec_fake vyrjcodec_half)
   add_dependencies(${target} ${codec})
 endforeach()
+# The page filter's barcode step watches the searches of a test build of
+# the barcode library.
+add_dependencies(${target} vyrcodes_codesnoonepass)

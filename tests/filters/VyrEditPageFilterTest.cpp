@@ -31,9 +31,8 @@ const std::vector<std::string> kDebugNames = {
     "RecognizePatchcode", "TextEnhancementFilter_Page", "EmberyFilter",  "RotationFilter"};
 
 // The page steps whose work comes later: until then each asks its state
-// and leaves the page alone. Remove an id here when its step lands.
-// 34 stays while its KOV1 and ABC modes wait for the page detectors' wrappers.
-const std::set<int> kPageStepsNotBuiltYet = {23, 28, 29, 31, 32, 33, 35, 36, 43, 44, 55};
+// and leaves the page alone. Every step has landed.
+const std::set<int> kPageStepsNotBuiltYet = {};
 
 struct PageFilterTest : ::testing::Test {
   void SetUp() override { PrepareModel(m); }
@@ -85,7 +84,19 @@ struct Wanted {
   std::function<void(FilterModel&)> setup;
   // The hole steps are never wanted on this system's white background.
   bool wantable = true;
+  // What the page must carry for the step to work on it.
+  std::function<void(CVyrImageRasterAndInformation&)> pageSetup = nullptr;
 };
+
+// Corners of the whole 16 x 20 page at 300 dpi (in 1/1200 inch).
+void GiveCorners(CVyrImageRasterAndInformation& page) {
+  DETECTSLANTRESULT corners;
+  corners.UpperLeft = {0, 0};
+  corners.UpperRight = {64, 0};
+  corners.LowerLeft = {0, 80};
+  corners.LowerRight = {64, 80};
+  page.SetDetectSlantResult(&corners);
+}
 
 int kBarcodeRequest = 1;
 // The host's OCR area block: the whole page, every class.
@@ -109,7 +120,7 @@ const Wanted kWanted[] = {
     {43, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
     {44, [](FilterModel& m) { m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kHoleRemovalBit); }, false},
     {53, [](FilterModel& m) { m.SetRecordPointer(D, F, 0, ff::kDetectOcrInfo.offset, &kOcrRequest); }},
-    {55, [](FilterModel&) {}},
+    {55, [](FilterModel&) {}, true, GiveCorners},
 };
 
 TEST(PageStepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
@@ -120,6 +131,7 @@ TEST(PageStepsStillToCome, ExactlyTheseIdsAskTheirStateAndLeaveThePage) {
     wanted.setup(m);
     CVyrEditPageFilter filter(&m.Model());
     std::unique_ptr<CVyrImageRasterAndInformation> page(NewPage(16, 20, 8));
+    if (wanted.pageSetup) wanted.pageSetup(*page);
     if (wanted.wantable && wanted.id != ProcessList_MocrDetection) {
       ASSERT_EQ(filter.GetFilterStateOf(wanted.id, *page), FILTERSTATE_NOTYET) << wanted.id;
     }
@@ -186,9 +198,11 @@ TEST_F(PageFilterTest, APageWalksTheNineStepsAndIsPushedAsItIs) {
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter->PageFilter(page, 0));
   EXPECT_EQ(page, nullptr) << "the page was handed on";
-  EXPECT_EQ(StepExits(log), (std::vector<std::string>{"ColorSaturation", "BlankPageDetection", "DetectBarcode",
-                                                      "DetectMocr", "RecognizeTextOrientation", "RecognizePatchcode",
+  // The blank-page step says so through its counting half.
+  EXPECT_EQ(StepExits(log), (std::vector<std::string>{"ColorSaturation", "DetectBarcode", "DetectMocr",
+                                                      "RecognizeTextOrientation", "RecognizePatchcode",
                                                       "TextEnhancementFilter", "EmberyFilter", "RotationFilter"}));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::CountEdge exit"));
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter start"));
   EXPECT_TRUE(log.Contains("CVyrEditPageFilter::PageFilter end"));
   auto images = delivered.Take();
@@ -412,8 +426,13 @@ TEST_F(PageFilterTest, TheRequiredSizeOfAnEnlargedPage) {
   };
   const Case cases[] = {
       {"the window", [](FilterModel&, CVyrImageRasterAndInformation&) {}, 4960, 7015},
-      {"turned by 90", [](FilterModel&, CVyrImageRasterAndInformation& p) { p.SetImageLocationDegree(90); }, 7015,
-       4960},
+      // The host asks the turn the scanner made: the rotation step adds none.
+      {"turned by 90",
+       [](FilterModel& m, CVyrImageRasterAndInformation& p) {
+         m.SetWindowField(D, F, 0, CVyrWindowData::Rotation, 90);
+         p.SetImageLocationDegree(90);
+       },
+       7015, 4960},
       {"auto size: the page's own size",
        [](FilterModel& m, CVyrImageRasterAndInformation&) {
          m.SetReadControl(D, F, 0, CVyrDefineScanModeData::AutoSize, 1);

@@ -29,7 +29,7 @@ int32_t NormalisedAngle(int32_t angle) {
 
 }  // namespace
 
-bool CVyrFilter::RotationMain(CVyrImageRasterAndInformation& image, int32_t angle) {
+bool CVyrFilter::RotationMain(CVyrImageRasterAndInformation& image, int32_t angle, bool wholeByteLines) {
   CLogFile::Printf("CVyrFilter::RotationMain start(angle=%d)", angle);
   // A full turn is no turn.
   const int32_t a = NormalisedAngle(angle);
@@ -55,7 +55,7 @@ bool CVyrFilter::RotationMain(CVyrImageRasterAndInformation& image, int32_t angl
   if (a != 180) {
     newWidth = length;
     newLength = width;
-    if (image.GetBps() == 1 && image.GetSpp() == 1) newLength = (width + 7) / 8 * 8;
+    if (wholeByteLines && image.GetBps() == 1 && image.GetSpp() == 1) newLength = (width + 7) / 8 * 8;
   }
   image.RefreshImageInfo();
   VYRIMAGEINFO record = image.m_vyrImageInfo;
