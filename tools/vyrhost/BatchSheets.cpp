@@ -7,6 +7,7 @@
 
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
+#include "tools/vyrhost/SensorColours.h"
 #include "tools/vyrhost/SheetFiles.h"
 
 namespace vyrhost {
@@ -472,6 +473,8 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
     if (lift != 0) {
       for (uint8_t& sample : page.data) sample = static_cast<uint8_t>(std::clamp(sample + lift, 0, 255));
     }
+    // After the curve, colour through the sRGB matrix of the sensor.
+    if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
   }
   return page;
 }

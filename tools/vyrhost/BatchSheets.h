@@ -82,6 +82,12 @@ struct BatchSpec {
   // edge first (the sensor reads their lines last first); the host tells
   // the product so (the feeding angle, feeding backward).
   scansim::SheetFeed feed = scansim::SheetFeed::Normal;
+  // The simulator's sensor reads the three colours of a line on one line,
+  // so the product's colour-gap correction (made for a sensor whose colour
+  // lines lie apart) is turned off for the batch ("CancelColorGap" in the
+  // product's filter settings); true leaves it on, for a sensor that reads
+  // its colours apart.
+  bool colourGapCorrection = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

@@ -109,6 +109,8 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   m_host.ConnectSenseSink(m_scanner);
   if (spec.binarisedInScanner && !SetGeneralValue(kTextEnhancementInScanner, 1))
     return "the product's settings cannot be written";
+  if (!SetFilterValue("CancelColorGap", spec.colourGapCorrection ? 0 : 1))
+    return "the product's settings cannot be written";
   m_record.dwMaxTransferLength = spec.maxTransferLength;
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
@@ -124,8 +126,12 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 
 std::string HostBatch::Feed(const BatchSpec& spec, SheetCache* cache) { return FeedSheets(spec, m_scanner, cache); }
 
-bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const {
-  const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\General";
+bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const { return SetProductValue("General", name, value); }
+
+bool HostBatch::SetFilterValue(const char* name, uint32_t value) const { return SetProductValue("Filter", name, value); }
+
+bool HostBatch::SetProductValue(const char* keyName, const char* name, uint32_t value) const {
+  const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\" + keyName;
   platform::RegKey key = nullptr;
   if (platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key) != platform::kErrorSuccess) return false;
   const bool set =
