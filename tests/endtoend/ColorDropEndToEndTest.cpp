@@ -5,7 +5,9 @@
 // hands the colour to the scanner (its filter control page) and reads
 // gray: the simulator's gray of such a read is the dropped channel. The
 // pages must show the red rules gone into the paper, the blue ones and the
-// text kept, and the scanner must have been asked no colour read.
+// text kept, and the scanner must have been asked no colour read. With
+// bleed-through prevention asked too, the product reads colour and drops
+// the ink itself: the same pages, from a colour read without drop-out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ constexpr scansim::Rgb kFormRed{235, 60, 60};
 constexpr int kDroppedWithin = 8;
 // Window composition codes and the filter control page's front drop-out byte.
 constexpr uint8_t kGrayComposition = 2;
+constexpr uint8_t kColourComposition = 5;
 constexpr size_t kDropOutFrontByte = 11;
 constexpr uint8_t kRed = 1;
 
@@ -36,6 +39,9 @@ struct DropCase {
   uint32_t bitsPerPixel;
   bool duplex;
   uint8_t dropOut;
+  // The host also asks bleed-through prevention: the product reads colour
+  // and drops the ink itself.
+  bool productDrops = false;
 };
 
 BatchSpec SpecOf(const DropCase& c) {
@@ -50,6 +56,7 @@ BatchSpec SpecOf(const DropCase& c) {
   spec.formColours.red = kFormRed;
   spec.formColours.paper = kPaper;
   spec.dropOut = c.dropOut;
+  spec.preventBleedThrough = c.productDrops;
   return spec;
 }
 
@@ -113,13 +120,15 @@ TEST_P(ColorDropBatches, TheRedRulesFadeIntoThePaperAndTheTextAndBlueRulesStay) 
   EXPECT_TRUE(outcome.ended) << "answer after the last page: " << outcome.endCode;
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
   // The product left the colour to the scanner and read no colour for it
-  // (the black-and-white pages too: it binarises the gray it reads).
+  // (the black-and-white pages too: it binarises the gray it reads); or,
+  // dropping the ink itself, read colour and asked the scanner no drop-out.
   const std::vector<uint8_t> filterControl = scanner.ScanModePageOf(0x36);
   ASSERT_GT(filterControl.size(), kDropOutFrontByte);
-  EXPECT_EQ(filterControl[kDropOutFrontByte], spec.dropOut);
+  EXPECT_EQ(filterControl[kDropOutFrontByte], GetParam().productDrops ? 0 : spec.dropOut);
   const std::vector<uint8_t> window = scanner.WindowOf(0);
   ASSERT_GT(window.size(), 33u);
-  EXPECT_EQ(window[33], kGrayComposition) << "the scanner was asked for another read than gray";
+  EXPECT_EQ(window[33], GetParam().productDrops ? kColourComposition : kGrayComposition)
+      << "the scanner was asked for another read";
 }
 
 const DropCase kDropCases[] = {
@@ -129,6 +138,10 @@ const DropCase kDropCases[] = {
     // Nothing dropped: the red rule reads as its weighted gray, far from
     // the paper, so the judge above can tell.
     {"GrayNothingDropped", 8, false, 0},
+    // The product's own drop-out, on the colour it reads.
+    {"GrayRedDroppedByTheProduct", 8, false, kRed, true},
+    {"DuplexGrayRedDroppedByTheProduct", 8, true, kRed, true},
+    {"BinaryRedDroppedByTheProduct", 1, false, kRed, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, ColorDropBatches, ::testing::ValuesIn(kDropCases),

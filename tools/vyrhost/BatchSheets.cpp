@@ -453,6 +453,13 @@ constexpr uint8_t kProductThreshold = 147;
 }  // namespace
 
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  DeliveredPage page = ScannerReadPage(spec, sheet, side);
+  // After the curve, colour through the sRGB matrix of the sensor.
+  if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
+  return page;
+}
+
+DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   DeliveredPage page;
   page.width = source.width;
@@ -473,8 +480,6 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
     if (lift != 0) {
       for (uint8_t& sample : page.data) sample = static_cast<uint8_t>(std::clamp(sample + lift, 0, 255));
     }
-    // After the curve, colour through the sRGB matrix of the sensor.
-    if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
   }
   return page;
 }

@@ -88,6 +88,10 @@ struct BatchSpec {
   // product's filter settings); true leaves it on, for a sensor that reads
   // its colours apart.
   bool colourGapCorrection = false;
+  // The host asks the product to keep the back page from showing through
+  // (its filter settings): with a drop-out colour the product then reads
+  // colour and drops the ink itself.
+  bool preventBleedThrough = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
@@ -147,6 +151,10 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
 // corners in the side's own pixels.
 scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// The same page before the product's colour conversion: colour as the
+// scanner reads it (ExpectedPage maps it through the sensor's sRGB matrix,
+// SensorColours.h); other depths as ExpectedPage.
+DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
 // WINDOW blocks (by window identifier) and this filter control page (the

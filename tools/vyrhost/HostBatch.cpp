@@ -69,7 +69,8 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   }
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
-  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned) {
+  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
+      spec.preventBleedThrough) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -81,6 +82,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (turned) filter.nFeedingAngle = 180;
     if (spec.feed == scansim::SheetFeed::Backward) filter.dwFlags164 |= VYRVS_FLAGS164_FEEDING_BACKWARD;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
+    if (spec.preventBleedThrough) filter.dwFlags96 |= VYRVS_FLAGS96_PREVENT_BLEED_THROUGH;
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
