@@ -92,6 +92,11 @@ struct BatchSpec {
   // (its filter settings): with a drop-out colour the product then reads
   // colour and drops the ink itself.
   bool preventBleedThrough = false;
+  // A colour of the host's own to drop (0x00BBGGRR, its filter settings'
+  // custom drop-out colour, within `customDropOutRange` degrees of hue);
+  // 0 for none.
+  uint32_t customDropOutColour = 0;
+  int32_t customDropOutRange = 60;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

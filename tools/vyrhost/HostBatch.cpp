@@ -70,7 +70,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
-      spec.preventBleedThrough) {
+      spec.preventBleedThrough || spec.customDropOutColour != 0) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -83,6 +83,14 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (spec.feed == scansim::SheetFeed::Backward) filter.dwFlags164 |= VYRVS_FLAGS164_FEEDING_BACKWARD;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
     if (spec.preventBleedThrough) filter.dwFlags96 |= VYRVS_FLAGS96_PREVENT_BLEED_THROUGH;
+    // The product copies the host's colours when the settings are set.
+    uint32_t customColour = spec.customDropOutColour;
+    if (customColour != 0) {
+      filter.dwFlags104 |= VYRVS_FLAGS104_CUSTOM_COLOR_DROPOUT;
+      filter.lpcrCustomDropoutColor = &customColour;
+      filter.nCustomDropoutColorCount = 1;
+      filter.nCustomDropoutColorRange = spec.customDropOutRange;
+    }
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
