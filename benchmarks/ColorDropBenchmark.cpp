@@ -178,6 +178,8 @@ void BM_FullColorDropLines(benchmark::State& state) {
 BENCHMARK(BM_FullColorDropLines<vyrpix::FullColorDropLinePlain>)
     ->Name("BM_FullColorDropLinePlain")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullColorDropLines<vyrpix::FullColorDropLine>)->Name("BM_FullColorDropLine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullColorDropLines<vyrpix::FullColorDropLine>)
+    ->Name("BM_FullColorDropLine")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The full-colour drop's line kernel (see the header for the method).
 #include "runtime/vyrpix/ColorDropKernel.h"
+#include "platform/ProcessorFeatures.h"
 
 #include <algorithm>
 
@@ -64,14 +65,6 @@ const SplitMasks& Masks() {
   return masks;
 }
 
-bool HasSsse3() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return has;
-}
-
 // (307 R + 604 G + 113 B) >> 10 of eight pixels' 16-bit samples.
 __attribute__((target("ssse3"))) __m128i Grays8(__m128i r, __m128i g, __m128i b) {
   const __m128i rgWeights = _mm_set1_epi32(604 << 16 | 307);
@@ -113,15 +106,15 @@ __attribute__((target("ssse3"))) uint32_t FullColorDropLineSsse3(const uint8_t* 
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32))};
     __m128i colour[3];
     for (int c = 0; c < 3; ++c) {
-      colour[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], split[c][0]),
-                                            _mm_shuffle_epi8(bytes[1], split[c][1])),
-                               _mm_shuffle_epi8(bytes[2], split[c][2]));
+      colour[c] =
+          _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], split[c][0]), _mm_shuffle_epi8(bytes[1], split[c][1])),
+                       _mm_shuffle_epi8(bytes[2], split[c][2]));
     }
-    const __m128i grays = _mm_packus_epi16(
-        Grays8(_mm_unpacklo_epi8(colour[0], zero), _mm_unpacklo_epi8(colour[1], zero),
-               _mm_unpacklo_epi8(colour[2], zero)),
-        Grays8(_mm_unpackhi_epi8(colour[0], zero), _mm_unpackhi_epi8(colour[1], zero),
-               _mm_unpackhi_epi8(colour[2], zero)));
+    const __m128i grays =
+        _mm_packus_epi16(Grays8(_mm_unpacklo_epi8(colour[0], zero), _mm_unpacklo_epi8(colour[1], zero),
+                                _mm_unpacklo_epi8(colour[2], zero)),
+                         Grays8(_mm_unpackhi_epi8(colour[0], zero), _mm_unpackhi_epi8(colour[1], zero),
+                                _mm_unpackhi_epi8(colour[2], zero)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), grays);
     // The candidates: max >= least value, max > min, and
     // 255 (max - min) >= least saturation x max.
@@ -137,9 +130,8 @@ __attribute__((target("ssse3"))) uint32_t FullColorDropLineSsse3(const uint8_t* 
       const __m128i s = half == 0 ? _mm_unpacklo_epi8(spread, zero) : _mm_unpackhi_epi8(spread, zero);
       saturated[half] = AtMost16(_mm_mullo_epi16(leastSaturation, h), _mm_mullo_epi16(s, times255));
     }
-    const __m128i saturationFails =
-        _mm_or_si128(_mm_andnot_si128(_mm_packs_epi16(saturated[0], saturated[1]), _mm_set1_epi8(-1)),
-                     saturationAlwaysFails);
+    const __m128i saturationFails = _mm_or_si128(
+        _mm_andnot_si128(_mm_packs_epi16(saturated[0], saturated[1]), _mm_set1_epi8(-1)), saturationAlwaysFails);
     const __m128i fails = _mm_or_si128(_mm_or_si128(valueFails, gray), saturationFails);
     uint32_t candidates = ~static_cast<uint32_t>(_mm_movemask_epi8(fails)) & 0xFFFF;
     while (candidates != 0) {
@@ -174,7 +166,7 @@ void FullColorDropLinePlain(const uint8_t* in, uint8_t* out, uint32_t width, con
 void FullColorDropLine(const uint8_t* in, uint8_t* out, uint32_t width, const FullColorDropRule& rule) {
   uint32_t done = 0;
 #if defined(VYRPIX_COLORDROP_SSSE3)
-  if (HasSsse3()) done = FullColorDropLineSsse3(in, out, width, rule);
+  if (vyr::platform::ProcessorHasSsse3()) done = FullColorDropLineSsse3(in, out, width, rule);
 #endif
   FullColorDropLinePlain(in + 3 * size_t{done}, out + done, width - done, rule);
 }

@@ -113,8 +113,9 @@ TEST_P(ColorDropBatches, TheRedRulesFadeIntoThePaperAndTheTextAndBlueRulesStay) 
     // A custom colour's edges (ink blended into paper) take the library's
     // own hue and saturation tests; its pages are judged by the rules below.
     const std::string difference =
-        GetParam().customRed ? ""
-                             : endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), page);
+        GetParam().customRed
+            ? ""
+            : endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), page);
     if (!difference.empty()) faults.push_back(where + ": " + difference);
     const scansim::FormLayout layout = scansim::FormLayoutOf(page.width, page.height);
     // A black-and-white page shows the paper as white.

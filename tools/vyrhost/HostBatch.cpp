@@ -136,9 +136,13 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 
 std::string HostBatch::Feed(const BatchSpec& spec, SheetCache* cache) { return FeedSheets(spec, m_scanner, cache); }
 
-bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const { return SetProductValue("General", name, value); }
+bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const {
+  return SetProductValue("General", name, value);
+}
 
-bool HostBatch::SetFilterValue(const char* name, uint32_t value) const { return SetProductValue("Filter", name, value); }
+bool HostBatch::SetFilterValue(const char* name, uint32_t value) const {
+  return SetProductValue("Filter", name, value);
+}
 
 bool HostBatch::SetProductValue(const char* keyName, const char* name, uint32_t value) const {
   const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\" + keyName;

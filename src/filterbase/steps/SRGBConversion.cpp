@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "foundation/log/LogFile.h"
+#include "platform/ProcessorFeatures.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <tmmintrin.h>
@@ -86,14 +87,6 @@ const TripleMasks& Masks() {
   return masks;
 }
 
-bool HasSsse3() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return has;
-}
-
 bool FitsSixteenBits(const int32_t matrix[9]) {
   return std::all_of(matrix, matrix + 9, [](int32_t c) {
     return c >= std::numeric_limits<int16_t>::min() && c <= std::numeric_limits<int16_t>::max();
@@ -110,8 +103,8 @@ __attribute__((target("ssse3"))) __m128i OutputRow(const __m128i rg[4], const __
                                                    __m128i bCoefficients) {
   __m128i sums[4];
   for (int q = 0; q < 4; ++q) {
-    sums[q] = _mm_srai_epi32(
-        _mm_add_epi32(_mm_madd_epi16(rg[q], rgCoefficients), _mm_madd_epi16(b1[q], bCoefficients)), 10);
+    sums[q] =
+        _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(rg[q], rgCoefficients), _mm_madd_epi16(b1[q], bCoefficients)), 10);
   }
   return _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
 }
@@ -145,10 +138,9 @@ __attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, 
       colour[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], split[c][0]), _mm_shuffle_epi8(in[1], split[c][1])),
                                _mm_shuffle_epi8(in[2], split[c][2]));
     }
-    const __m128i words[3][2] = {
-        {_mm_unpacklo_epi8(colour[0], zero), _mm_unpackhi_epi8(colour[0], zero)},
-        {_mm_unpacklo_epi8(colour[1], zero), _mm_unpackhi_epi8(colour[1], zero)},
-        {_mm_unpacklo_epi8(colour[2], zero), _mm_unpackhi_epi8(colour[2], zero)}};
+    const __m128i words[3][2] = {{_mm_unpacklo_epi8(colour[0], zero), _mm_unpackhi_epi8(colour[0], zero)},
+                                 {_mm_unpacklo_epi8(colour[1], zero), _mm_unpackhi_epi8(colour[1], zero)},
+                                 {_mm_unpacklo_epi8(colour[2], zero), _mm_unpackhi_epi8(colour[2], zero)}};
     __m128i rg[4], b1[4];
     for (int half = 0; half < 2; ++half) {
       rg[2 * half] = _mm_unpacklo_epi16(words[0][half], words[1][half]);
@@ -159,9 +151,9 @@ __attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, 
     __m128i out[3];
     for (int row = 0; row < 3; ++row) out[row] = OutputRow(rg, b1, rgCoefficients[row], bCoefficients[row]);
     for (int k = 0; k < 3; ++k) {
-      const __m128i bytes = _mm_or_si128(
-          _mm_or_si128(_mm_shuffle_epi8(out[0], merge[k][0]), _mm_shuffle_epi8(out[1], merge[k][1])),
-          _mm_shuffle_epi8(out[2], merge[k][2]));
+      const __m128i bytes =
+          _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(out[0], merge[k][0]), _mm_shuffle_epi8(out[1], merge[k][1])),
+                       _mm_shuffle_epi8(out[2], merge[k][2]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * k), bytes);
     }
   }
@@ -174,7 +166,7 @@ __attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, 
 void SRGBConvertLine(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
   uint32_t done = 0;
 #if defined(VYR_SRGB_SSSE3)
-  if (HasSsse3() && FitsSixteenBits(matrix)) done = SRGBConvertLineSsse3(pixels, width, matrix);
+  if (vyr::platform::ProcessorHasSsse3() && FitsSixteenBits(matrix)) done = SRGBConvertLineSsse3(pixels, width, matrix);
 #endif
   SRGBConvertLinePlain(pixels + 3 * size_t{done}, width - done, matrix);
 }

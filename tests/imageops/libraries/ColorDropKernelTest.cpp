@@ -28,8 +28,8 @@ FullColorDropRule RuleOf(bool dropOut, uint32_t targetHue, uint32_t range, uint3
 }
 
 std::vector<FullColorDropRule> Rules() {
-  return {RuleOf(true, 0, 60, 16, 0),     RuleOf(false, 0, 60, 16, 0),  RuleOf(true, 240, 30, 100, 100),
-          RuleOf(false, 120, 360, 16, 127), RuleOf(true, 359, 0, 16, 0),  RuleOf(true, 200, 90, 255, 255),
+  return {RuleOf(true, 0, 60, 16, 0),       RuleOf(false, 0, 60, 16, 0), RuleOf(true, 240, 30, 100, 100),
+          RuleOf(false, 120, 360, 16, 127), RuleOf(true, 359, 0, 16, 0), RuleOf(true, 200, 90, 255, 255),
           RuleOf(false, 60, 120, 300, 0),   RuleOf(true, 0, 60, 16, 300)};
 }
 
