@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/Platform.h"
+#include "tools/vyrhost/SettingsStore.h"
 
 namespace platform = vyr::platform;
 
@@ -145,13 +146,8 @@ bool HostBatch::SetFilterValue(const char* name, uint32_t value) const {
 }
 
 bool HostBatch::SetProductValue(const char* keyName, const char* name, uint32_t value) const {
-  const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\" + keyName;
-  platform::RegKey key = nullptr;
-  if (platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key) != platform::kErrorSuccess) return false;
-  const bool set =
-      platform::RegSetValue(key, name, platform::kRegDword, &value, sizeof(value)) == platform::kErrorSuccess;
-  platform::RegCloseKey(key);
-  return set;
+  return SettingsStore::SetUserDword("Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\" + keyName, name,
+                                     value);
 }
 
 bool HostBatch::IsNoPaper() const {
