@@ -121,11 +121,11 @@ bool SettingsStore::SetUserDword(const std::string& path, const char* name, uint
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
 #else
-  platform::RegKey key = nullptr;
-  if (platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key) != platform::kErrorSuccess) return false;
+  vyr::platform::RegKey key = nullptr;
+  if (vyr::platform::RegCreateKey(vyr::platform::HiveCurrentUser(), path.c_str(), &key) != vyr::platform::kErrorSuccess) return false;
   const bool set =
-      platform::RegSetValue(key, name, platform::kRegDword, &value, sizeof(value)) == platform::kErrorSuccess;
-  platform::RegCloseKey(key);
+      vyr::platform::RegSetValue(key, name, vyr::platform::kRegDword, &value, sizeof(value)) == vyr::platform::kErrorSuccess;
+  vyr::platform::RegCloseKey(key);
   return set;
 #endif
 }
