@@ -1,10 +1,13 @@
 // The colour steps on an A4 300 dpi colour form (2480 x 3508 pixels), one
 // run, each against its floor on the same bytes:
 //  - SRGBConversionUseMatrix against a plain loop of three multiply-adds
-//    per sample (aim: within 1.2 times of it);
+//    per sample (aim: within 1.2 times of it), and the conversion's own
+//    plain reference loop (SRGBConvertLinePlain), which its vector kernel
+//    replaces;
 //  - the image-processing library's FullColorDropFilterImage (red dropped
 //    out), loaded as the product loads it, against the system's plain gray
-//    conversion CVyrColorToGray (aim: within 3 times of it).
+//    conversion CVyrColorToGray (aim: within 3 times of it), and the drop's
+//    plain reference loop (FullColorDropLinePlain) on the same rule.
 // Each pass works on a fresh copy of the page, so every pass converts the
 // sensor's colours and not the last pass's result.
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "imageops/libraries/VyrColorToGray.h"
 #include "platform/Platform.h"
+#include "runtime/vyrpix/ColorDropKernel.h"
 #include "runtime/vyrpix/VyrPixApi.h"
 #include "tools/scansim/DetectionSheets.h"
 
@@ -77,6 +81,20 @@ void BM_SRGBConversionUseMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_SRGBConversionUseMatrix)->Unit(benchmark::kMillisecond);
 
+void BM_SRGBConvertLinePlain(benchmark::State& state) {
+  std::vector<uint8_t> pixels = Page().pixels;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(Page().pixels.begin(), Page().pixels.end(), pixels.begin());
+    state.ResumeTiming();
+    for (uint32_t y = 0; y < kHeight; ++y)
+      SRGBConvertLinePlain(pixels.data() + size_t{y} * kWidth * 3, kWidth, &kSRGBMatrixSensor2[0][0]);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetBytesProcessed(state.iterations() * PageBytes());
+}
+BENCHMARK(BM_SRGBConvertLinePlain)->Unit(benchmark::kMillisecond);
+
 void BM_ColorToGray(benchmark::State& state) {
   CVyrImageRasterAndInformation source;
   source.CreateImage(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), 24);
@@ -135,5 +153,33 @@ void BM_FullColorDropFilterImage(benchmark::State& state) {
   plat::FreeLibrary(module);
 }
 BENCHMARK(BM_FullColorDropFilterImage)->Unit(benchmark::kMillisecond);
+
+// The rule SetFullColorDropInfo makes of the record above: red (hue 0),
+// range 60, saturation max(16, 255 / 2), value 255 / 2, drop-out.
+vyrpix::FullColorDropRule RedDropRule() {
+  vyrpix::FullColorDropRule rule;
+  rule.leastSaturation = 127;
+  rule.leastValue = 127;
+  for (uint32_t hue = 0; hue < 360; ++hue) rule.hues.set(hue, hue <= 30 || hue >= 330);
+  return rule;
+}
+
+template <void (*Line)(const uint8_t*, uint8_t*, uint32_t, const vyrpix::FullColorDropRule&)>
+void BM_FullColorDropLines(benchmark::State& state) {
+  const vyrpix::FullColorDropRule rule = RedDropRule();
+  std::vector<uint8_t> gray(size_t{kWidth} * kHeight);
+  for (auto _ : state) {
+    for (uint32_t y = 0; y < kHeight; ++y)
+      Line(Page().pixels.data() + size_t{y} * kWidth * 3, gray.data() + size_t{y} * kWidth, kWidth, rule);
+    benchmark::DoNotOptimize(gray.data());
+  }
+  state.SetBytesProcessed(state.iterations() * PageBytes());
+}
+BENCHMARK(BM_FullColorDropLines<vyrpix::FullColorDropLinePlain>)
+    ->Name("BM_FullColorDropLinePlain")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullColorDropLines<vyrpix::FullColorDropLine>)
+    ->Name("BM_FullColorDropLine")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Colour drop-out and emphasis: a colour page to gray, a chosen ink
 // vanishing into the paper or standing out dark.
 //
-// Method: every pixel is tested once. The full-colour drop tests value and
-// saturation first with integer products (no division: most pixels of a
-// form, paper and black text, fail there), and only a saturated pixel has
-// its hue computed, exactly in whole degrees, and compared with each
-// target's. The custom-colour lattice tests one bit of a 512-cell table.
+// Method: every pixel is tested once. The full-colour drop runs the line
+// kernel of ColorDropKernel.h (value and saturation by integer products,
+// the hue only for a pixel that passes, looked up in the table of hues
+// within range of a target, made when the targets are set). The
+// custom-colour lattice tests one bit of a 512-cell table.
 // A selected pixel takes its strongest channel (drop-out) or its weakest
 // (emphasis); any other the weighted gray 307 : 604 : 113.
 // Cost: one pass, a few comparisons a pixel; a division only for
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/support/HandleTable.h"
+#include "runtime/vyrpix/ColorDropKernel.h"
 #include "runtime/vyrpix/ColorDropOperations.h"
 #include "runtime/vyrpix/PixOperations.h"
 
@@ -23,18 +24,10 @@ namespace vyrpix {
 
 namespace {
 
-struct DropTarget {
-  uint32_t hue = 0;
-};
-
-// What a full-colour drop handle keeps: its targets once they are set.
+// What a full-colour drop handle keeps: its rule once the targets are set.
 struct FullColorDrop {
   bool set = false;
-  bool dropOut = true;
-  uint32_t halfRange = 0;
-  uint32_t leastSaturation = 0;
-  uint32_t leastValue = 0;
-  std::vector<DropTarget> targets;
+  FullColorDropRule rule;
 };
 
 // What a custom-colour handle keeps: the selected cells.
@@ -54,15 +47,6 @@ vyrrt::HandleTable<CustomColorCells>& CustomColors() {
 
 uint8_t WeightedGray(const uint8_t* pixel) {
   return static_cast<uint8_t>((307u * pixel[0] + 604u * pixel[1] + 113u * pixel[2]) >> 10);
-}
-
-// trunc(base + 60 x numerator / d) for |numerator| <= d, as a whole number
-// (numerator may be negative).
-uint32_t SectorHue(uint32_t base, int32_t numerator, uint32_t d) {
-  if (numerator >= 0) return base + 60u * static_cast<uint32_t>(numerator) / d;
-  const uint32_t scaled = 60u * static_cast<uint32_t>(-numerator);
-  const uint32_t whole = scaled / d;
-  return scaled % d == 0 ? base - whole : base - whole - 1;
 }
 
 uint32_t HueDistance(uint32_t a, uint32_t b) {
@@ -97,32 +81,7 @@ void ToGray(const vyrrt::RasterView& from, const vyrrt::RasterView& to, bool dro
   }
 }
 
-bool Selects(const FullColorDrop& drop, const uint8_t* pixel) {
-  const uint32_t r = pixel[0];
-  const uint32_t g = pixel[1];
-  const uint32_t b = pixel[2];
-  const uint32_t high = std::max({r, g, b});
-  const uint32_t d = high - std::min({r, g, b});
-  if (high < drop.leastValue || d == 0) return false;
-  // trunc(d x 255 / high) >= least  <=>  d x 255 >= least x high
-  if (d * 255u < drop.leastSaturation * high) return false;
-  const uint32_t hue = HueOf(r, g, b);
-  return std::any_of(drop.targets.begin(), drop.targets.end(),
-                     [&](const DropTarget& target) { return HueDistance(hue, target.hue) <= drop.halfRange; });
-}
-
 }  // namespace
-
-uint32_t HueOf(uint32_t r, uint32_t g, uint32_t b) {
-  const uint32_t high = std::max({r, g, b});
-  const uint32_t d = high - std::min({r, g, b});
-  if (d == 0) return 0;
-  const auto diff = [](uint32_t a, uint32_t c) { return static_cast<int32_t>(a) - static_cast<int32_t>(c); };
-  // A negative red-sector hue goes round to the top of the circle.
-  if (high == r) return g >= b ? SectorHue(0, diff(g, b), d) : SectorHue(360, diff(g, b), d);
-  if (high == g) return SectorHue(120, diff(b, r), d);
-  return SectorHue(240, diff(r, g), d);
-}
 
 uint32_t CreateFullColorDropHandleOperation(uint64_t& handle) {
   handle = FullColorDrops().Add(std::make_shared<FullColorDrop>());
@@ -138,16 +97,19 @@ uint32_t SetFullColorDropInfoOperation(VYRPIXFULLCOLORDROP* record) {
       record->dwHueRange > 360) {
     return VYRPIX_E_PARAMETER;
   }
-  std::vector<DropTarget> targets;
+  FullColorDropRule rule;
+  const uint32_t halfRange = record->dwHueRange / 2;
   for (uint32_t i = 0; i < record->dwColorCount; ++i) {
     const uint32_t colour = record->lpColors[i];
-    targets.push_back({HueOf(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)});
+    const uint32_t target = HueOf(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    for (uint32_t hue = 0; hue < rule.hues.size(); ++hue) {
+      if (HueDistance(hue, target) <= halfRange) rule.hues.set(hue);
+    }
   }
-  drop->targets = std::move(targets);
-  drop->dropOut = record->bDropOut != 0;
-  drop->halfRange = record->dwHueRange / 2;
-  drop->leastSaturation = std::max<uint32_t>(kVyrPixFullColorDropLeastSaturation, record->bySaturation / 2u);
-  drop->leastValue = record->byValue / 2u;
+  rule.dropOut = record->bDropOut != 0;
+  rule.leastSaturation = std::max<uint32_t>(kVyrPixFullColorDropLeastSaturation, record->bySaturation / 2u);
+  rule.leastValue = record->byValue / 2u;
+  drop->rule = rule;
   drop->set = true;
   return VYRPIX_OK;
 }
@@ -160,7 +122,7 @@ uint32_t FullColorDropOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEI
   if (const uint32_t code = CheckColorToGray(destination, source, from, to); code != VYRPIX_OK) return code;
   const std::shared_ptr<FullColorDrop> drop = FullColorDrops().Find(record->ullHandle);
   if (!drop || !drop->set) return VYRPIX_E_HANDLE;
-  ToGray(from, to, drop->dropOut, [&](const uint8_t* pixel) { return Selects(*drop, pixel); });
+  for (uint32_t y = 0; y < from.height; ++y) FullColorDropLine(from.Line(y), to.Line(y), from.width, drop->rule);
   return VYRPIX_OK;
 }
 

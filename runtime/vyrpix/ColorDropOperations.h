@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/vyrpix/ColorDropKernel.h"
 #include "runtime/vyrpix/VyrPixApi.h"
 
 namespace vyrpix {
@@ -23,8 +24,5 @@ uint32_t ReleaseCustomColorHandleOperation(VYRPIXCUSTOMCOLOR* record);
 // Handles of both kinds that are live, for the test builds that watch that
 // no page leaves one behind.
 size_t LiveColorDropHandles();
-
-// The whole-unit hue (0..359) of a pixel's bytes, 0 for a gray one.
-uint32_t HueOf(uint32_t r, uint32_t g, uint32_t b);
 
 }  // namespace vyrpix

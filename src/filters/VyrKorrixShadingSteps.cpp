@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/PlaneOrderImage.h"
 #include "filters/VyrKorrixFilter.h"
 #include "foundation/log/LogFile.h"
 
@@ -117,6 +118,14 @@ bool HoldsLines(CVyrImageRasterAndInformation& image, uint64_t lines, uint64_t l
 
 bool IsPlaneOrder(const CVyrImageRaster& image) { return image.GetSpp() == 3 && image.GetRGBOrder() == kLineOrder; }
 
+// A colour band shaded without lines: its planes interleaved in place.
+bool UnshadedInPixelOrder(CVyrImageRasterAndInformation& image) {
+  if (planeorder::InterleaveInPlace(image)) return true;
+  LogError("CVyrKorrixFilter::Shading, the plane-order band of %u lines cannot be put in pixel order",
+           image.GetHeight());
+  return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ the step
@@ -135,15 +144,16 @@ bool CVyrKorrixFilter::Shading(CVyrImageRasterAndInformation& image, uint32_t, u
   const uint32_t bps = image.GetBps();
   if (m_ShadingBlack[side].GetSize() == 0 || m_ShadingWhite[side].GetSize() == 0) {
     CLogFile::Printf("CVyrKorrixFilter::Shading GetSize == 0");
-    // Without lines the band only comes to 8 bits, in the order it has;
-    // the step stays to be done.
+    // Without lines the band only comes to 8 bits and, colour, to pixel
+    // order, as every step after this one takes it; the step stays to be
+    // done.
     if (bps == 8) {
       CLogFile::Printf("CVyrKorrixFilter::Shading image.GetBps() == 8");
-      return true;
+      return UnshadedInPixelOrder(image);
     }
     if (bps == 16) {
       CLogFile::Printf("CVyrKorrixFilter::Shading image.GetBps() == 16");
-      return ReduceUnshadedTo8Bits(image);
+      return ReduceUnshadedTo8Bits(image) && UnshadedInPixelOrder(image);
     }
   }
   if (bps != 8 && bps != 16) {

@@ -93,8 +93,8 @@ TEST_P(DuplexScannerSheets, TheSeparatorGivesBackBothSides) {
   const uint32_t planes = c.bits == 24 ? 3 : 1;
   const uint32_t depth = c.bits == 1 ? 1 : 8;
   const uint32_t sync = (2 * c.windowPixels * depth + 7) / 8;
-  const DeliveredPage front = vyrhost::ExpectedPage(spec, 2, 0);
-  const DeliveredPage back = vyrhost::ExpectedPage(spec, 2, 1);
+  const DeliveredPage front = vyrhost::ScannerReadPage(spec, 2, 0);
+  const DeliveredPage back = vyrhost::ScannerReadPage(spec, 2, 1);
   const uint32_t lines = front.height * planes;
   ASSERT_EQ(raw.size(), uint64_t{sync} * lines);
 
@@ -127,7 +127,7 @@ TEST(SimplexScannerSheets, TheReorderGivesBackTheSide) {
   const BatchSpec spec = Spec(8, false);
   const uint32_t pixels = 5360;
   const Bytes raw = vyrhost::ScannerSheet(spec, 1, {ScannerWindow(0, pixels, 8)});
-  const DeliveredPage front = vyrhost::ExpectedPage(spec, 1, 0);
+  const DeliveredPage front = vyrhost::ScannerReadPage(spec, 1, 0);
   ASSERT_EQ(raw.size(), uint64_t{pixels} * front.height);
   CVyrImageRaster image;
   ASSERT_TRUE(image.CreateImage(static_cast<int32_t>(pixels), static_cast<int32_t>(front.height), 8));

@@ -125,13 +125,27 @@ TEST_F(ShadingStepTest, WithoutShadingLines) {
     EXPECT_NE(band.GetProcessFlag(ProcessList_Shading), VYR_PROCESS_DONE);
   }
   {
-    // Plane order stays in plane order, each plane line unpadded.
+    // Plane order comes out in pixel order, as with lines: red 10 20,
+    // green 30 40, blue 50 60 become the pixels (10,30,50) (20,40,60).
     CVyrImageRasterAndInformation band;
     MakeBand(band, {160, 320, 480, 640, 800, 960}, 16, 3, 1, 2);
     ASSERT_TRUE(Shade(band));
-    EXPECT_EQ(band.GetRGBOrder(), 1u);
-    EXPECT_EQ(band.GetSync(), 2u);
-    EXPECT_EQ(Line8(band, 1), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(band.GetRGBOrder(), 0u);
+    EXPECT_EQ(band.GetSync(), 6u);
+    EXPECT_EQ(band.GetSize(), 12u);
+    EXPECT_EQ(Line8(band, 1), (std::vector<uint8_t>{10, 30, 50, 20, 40, 60}));
+    EXPECT_NE(band.GetProcessFlag(ProcessList_Shading), VYR_PROCESS_DONE);
+  }
+  {
+    // 8-bit plane order likewise, every line from its own planes.
+    CVyrImageRasterAndInformation band;
+    MakeBand(band, {1, 2, 3, 4, 5, 6}, 8, 3, 1, 3);
+    band.GetPtr()[2 * 6] = 9;  // the last line's first red sample
+    ASSERT_TRUE(Shade(band));
+    EXPECT_EQ(band.GetRGBOrder(), 0u);
+    EXPECT_EQ(band.GetSync(), 6u);
+    EXPECT_EQ(Line8(band, 0), (std::vector<uint8_t>{1, 3, 5, 2, 4, 6}));
+    EXPECT_EQ(Line8(band, 2), (std::vector<uint8_t>{9, 3, 5, 2, 4, 6}));
     EXPECT_NE(band.GetProcessFlag(ProcessList_Shading), VYR_PROCESS_DONE);
   }
   {

@@ -24,6 +24,8 @@ target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColourScan
                                  ${PROJECT_SOURCE_DIR}/runtime/vyrpix/LocalThreshold.cpp
                                  ${PROJECT_SOURCE_DIR}/runtime/vyrpix/PaperLevel.cpp
                                  ${PROJECT_SOURCE_DIR}/runtime/vyrcodes/PageLines.cpp)
+# The full-colour drop's line kernel, against its plain loop.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/vyrpix/ColorDropKernel.cpp)
 # The page detectors' libraries are compared, natively, with independent
 # readers: zxing-cpp for barcodes, leptonica for text orientation.
 if(NOT WIN32)

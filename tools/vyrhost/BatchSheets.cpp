@@ -7,6 +7,7 @@
 
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
+#include "tools/vyrhost/SensorColours.h"
 #include "tools/vyrhost/SheetFiles.h"
 
 namespace vyrhost {
@@ -452,6 +453,13 @@ constexpr uint8_t kProductThreshold = 147;
 }  // namespace
 
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  DeliveredPage page = ScannerReadPage(spec, sheet, side);
+  // After the curve, colour through the sRGB matrix of the sensor.
+  if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
+  return page;
+}
+
+DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   DeliveredPage page;
   page.width = source.width;

@@ -82,6 +82,21 @@ struct BatchSpec {
   // edge first (the sensor reads their lines last first); the host tells
   // the product so (the feeding angle, feeding backward).
   scansim::SheetFeed feed = scansim::SheetFeed::Normal;
+  // The simulator's sensor reads the three colours of a line on one line,
+  // so the product's colour-gap correction (made for a sensor whose colour
+  // lines lie apart) is turned off for the batch ("CancelColorGap" in the
+  // product's filter settings); true leaves it on, for a sensor that reads
+  // its colours apart.
+  bool colourGapCorrection = false;
+  // The host asks the product to keep the back page from showing through
+  // (its filter settings): with a drop-out colour the product then reads
+  // colour and drops the ink itself.
+  bool preventBleedThrough = false;
+  // A colour of the host's own to drop (0x00BBGGRR, its filter settings'
+  // custom drop-out colour, within `customDropOutRange` degrees of hue);
+  // 0 for none.
+  uint32_t customDropOutColour = 0;
+  int32_t customDropOutRange = 60;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
@@ -141,6 +156,10 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
 // corners in the side's own pixels.
 scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// The same page before the product's colour conversion: colour as the
+// scanner reads it (ExpectedPage maps it through the sensor's sRGB matrix,
+// SensorColours.h); other depths as ExpectedPage.
+DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
 // WINDOW blocks (by window identifier) and this filter control page (the

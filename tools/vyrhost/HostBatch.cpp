@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/Platform.h"
+#include "tools/vyrhost/SettingsStore.h"
 
 namespace platform = vyr::platform;
 
@@ -69,7 +70,8 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   }
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
-  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned) {
+  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
+      spec.preventBleedThrough || spec.customDropOutColour != 0) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -81,6 +83,15 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (turned) filter.nFeedingAngle = 180;
     if (spec.feed == scansim::SheetFeed::Backward) filter.dwFlags164 |= VYRVS_FLAGS164_FEEDING_BACKWARD;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
+    if (spec.preventBleedThrough) filter.dwFlags96 |= VYRVS_FLAGS96_PREVENT_BLEED_THROUGH;
+    // The product copies the host's colours when the settings are set.
+    uint32_t customColour = spec.customDropOutColour;
+    if (customColour != 0) {
+      filter.dwFlags104 |= VYRVS_FLAGS104_CUSTOM_COLOR_DROPOUT;
+      filter.lpcrCustomDropoutColor = &customColour;
+      filter.nCustomDropoutColorCount = 1;
+      filter.nCustomDropoutColorRange = spec.customDropOutRange;
+    }
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
@@ -109,6 +120,8 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   m_host.ConnectSenseSink(m_scanner);
   if (spec.binarisedInScanner && !SetGeneralValue(kTextEnhancementInScanner, 1))
     return "the product's settings cannot be written";
+  if (!SetFilterValue("CancelColorGap", spec.colourGapCorrection ? 0 : 1))
+    return "the product's settings cannot be written";
   m_record.dwMaxTransferLength = spec.maxTransferLength;
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
@@ -125,13 +138,16 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
 std::string HostBatch::Feed(const BatchSpec& spec, SheetCache* cache) { return FeedSheets(spec, m_scanner, cache); }
 
 bool HostBatch::SetGeneralValue(const char* name, uint32_t value) const {
-  const std::string path = "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\General";
-  platform::RegKey key = nullptr;
-  if (platform::RegCreateKey(platform::HiveCurrentUser(), path.c_str(), &key) != platform::kErrorSuccess) return false;
-  const bool set =
-      platform::RegSetValue(key, name, platform::kRegDword, &value, sizeof(value)) == platform::kErrorSuccess;
-  platform::RegCloseKey(key);
-  return set;
+  return SetProductValue("General", name, value);
+}
+
+bool HostBatch::SetFilterValue(const char* name, uint32_t value) const {
+  return SetProductValue("Filter", name, value);
+}
+
+bool HostBatch::SetProductValue(const char* keyName, const char* name, uint32_t value) const {
+  return SettingsStore::SetUserDword("Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\" + keyName, name,
+                                     value);
 }
 
 bool HostBatch::IsNoPaper() const {

@@ -80,6 +80,9 @@ class HostBatch {
   std::string SendWindow(const BatchSpec& spec, int32_t side);
   // A DWORD of the product's General key, read when the scanner is opened.
   bool SetGeneralValue(const char* name, uint32_t value) const;
+  // A DWORD of the product's "Filter" key, as the host's user would set it.
+  bool SetFilterValue(const char* name, uint32_t value) const;
+  bool SetProductValue(const char* keyName, const char* name, uint32_t value) const;
   // The product's sense data say no paper (3/3Ah): the feeder is empty.
   bool IsNoPaper() const;
   // The product told the host that no page is left (-5000).

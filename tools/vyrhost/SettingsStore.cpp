@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Platform.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -103,5 +105,29 @@ void SettingsStore::Open(const std::string& place) {
 void SettingsStore::Close() {}
 
 #endif
+
+bool SettingsStore::SetUserDword(const std::string& path, const char* name, uint32_t value) {
+#ifdef _WIN32
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (status == ERROR_CHILD_MUST_BE_VOLATILE) {
+    status = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr);
+  }
+  if (status != ERROR_SUCCESS) return false;
+  const DWORD data = value;
+  status = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+#else
+  vyr::platform::RegKey key = nullptr;
+  if (vyr::platform::RegCreateKey(vyr::platform::HiveCurrentUser(), path.c_str(), &key) != vyr::platform::kErrorSuccess) return false;
+  const bool set =
+      vyr::platform::RegSetValue(key, name, vyr::platform::kRegDword, &value, sizeof(value)) == vyr::platform::kErrorSuccess;
+  vyr::platform::RegCloseKey(key);
+  return set;
+#endif
+}
 
 }  // namespace vyrhost

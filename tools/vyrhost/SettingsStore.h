@@ -9,6 +9,7 @@
 // the system directly instead of widening the product's platform layer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vyrhost {
@@ -31,6 +32,10 @@ class SettingsStore {
 
   // What the usage says of the option, for this build.
   static const char* UsageText();
+  // A DWORD of the current user's settings at `path`, its keys made as
+  // needed; under the private store of Windows (a volatile key) the keys
+  // are made volatile, as the system asks of a volatile key's children.
+  static bool SetUserDword(const std::string& path, const char* name, uint32_t value);
 
  private:
   // The system's part: the store taken into use, and given up.

@@ -18,6 +18,10 @@ extern const SRGBMatrix kSRGBMatrixSensor3;
 // always true.
 bool SRGBConversionUseMatrix(uint8_t* data, uint32_t width, uint32_t bytesPerLine, uint32_t lines,
                              const int32_t matrix[9]);
+// One line of `width` pixels in place: the plain loop (the reference) and
+// the form the conversion uses, the same bytes faster where it can.
+void SRGBConvertLinePlain(uint8_t* pixels, uint32_t width, const int32_t matrix[9]);
+void SRGBConvertLine(uint8_t* pixels, uint32_t width, const int32_t matrix[9]);
 // The built-in matrix of each sensor generation: true for picture flag 0 or
 // 1 and feeding type 0 (feeder), 1 (flatbed) or 2 (business card), else
 // false with an error line and the image untouched.

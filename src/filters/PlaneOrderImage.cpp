@@ -1,0 +1,44 @@
+// Plane-order colour into pixel order in place (see the header for the
+// method and its cost).
+#include "filters/PlaneOrderImage.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/image/PixelTriples.h"
+
+namespace planeorder {
+
+namespace {
+
+constexpr uint32_t kPlaneOrder = 1;
+constexpr uint32_t kPixelOrder = 0;
+
+}  // namespace
+
+bool IsPlaneOrder8(const CVyrImageRaster& image) {
+  return image.GetSpp() == 3 && image.GetBps() == 8 && image.GetRGBOrder() == kPlaneOrder;
+}
+
+bool InterleaveInPlace(CVyrImageRasterAndInformation& image) {
+  if (!IsPlaneOrder8(image)) return true;
+  const uint64_t width = image.GetWidth();
+  const uint64_t sync = image.GetSync();
+  const uint64_t lines = image.GetHeight();
+  const uint64_t planeLine = 3 * sync;
+  if (image.IsFileMode() || sync < width || lines * planeLine > image.GetSize()) return false;
+  if (lines > 0 && width > 0) {
+    uint8_t* data = image.GetPtr();
+    std::vector<uint8_t> line(3 * width);
+    for (uint64_t y = 0; y < lines; ++y) {
+      const uint8_t* red = data + y * planeLine;
+      pixeltriples::InterleavePlanes(red, red + sync, red + 2 * sync, line.data(), width);
+      std::memcpy(data + y * 3 * width, line.data(), line.size());
+    }
+  }
+  image.m_vyrImageInfo.lSync = static_cast<int32_t>(3 * width);
+  image.m_vyrImageInfo.lRGBOrder = kPixelOrder;
+  return image.ResizeBuffer(CVyrImageRaster::NewBytes::Overwritten);
+}
+
+}  // namespace planeorder
