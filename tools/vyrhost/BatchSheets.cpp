@@ -289,6 +289,8 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.forms = true, true; }},
       {"dropout=", "red|green|blue", "the colour the scanner drops from a gray or black-and-white window",
        [](V v, S& s) { return SetDropOut(v, s); }},
+      {"blank=", "1..N", "the product tells blank pages, at that intensity of its blank-page detection",
+       [](V v, S& s) { return ParseNumber(v, s.blankPageIntensity); }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",

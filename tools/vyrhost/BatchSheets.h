@@ -82,6 +82,10 @@ struct BatchSpec {
   // edge first (the sensor reads their lines last first); the host tells
   // the product so (the feeding angle, feeding backward).
   scansim::SheetFeed feed = scansim::SheetFeed::Normal;
+  // The host asks the product whether each page is blank, at this
+  // intensity of the blank-page detection (0: not asked); the answer is in
+  // the page information.
+  uint32_t blankPageIntensity = 0;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

@@ -69,7 +69,9 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   }
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
-  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned) {
+  const bool pageQuestions = spec.blankPageIntensity != 0;
+  if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
+      pageQuestions) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -81,6 +83,10 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (turned) filter.nFeedingAngle = 180;
     if (spec.feed == scansim::SheetFeed::Backward) filter.dwFlags164 |= VYRVS_FLAGS164_FEEDING_BACKWARD;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
+    if (spec.blankPageIntensity != 0) {
+      filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
+      filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);
+    }
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
