@@ -157,9 +157,10 @@ TEST_F(BarcodeStepTest, ZeroResolutionsFailTheStep) {
   EXPECT_NE(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
 }
 
-// The searches of a library without the one-pass answer, watched.
-struct WatchedPasses : BarcodeStepTest {
-  std::string path = vyrtest::FixtureLibrary("codesnoonepass", "vyrcodes.dll");
+// The searches of a test build of the barcode library, watched.
+struct WatchedCodes : BarcodeStepTest {
+  explicit WatchedCodes(const char* fixture) : path(vyrtest::FixtureLibrary(fixture, "vyrcodes.dll")) {}
+  std::string path;
   pixtest::PixModule module{path};
   void (*reset)(uint32_t) = module.Bind<void (*)(uint32_t)>("VyrBarWatchReset");
   uint32_t (*calls)() = module.Bind<uint32_t (*)()>("VyrBarWatchCalls");
@@ -171,6 +172,11 @@ struct WatchedPasses : BarcodeStepTest {
     for (uint32_t i = 0; i < calls(); ++i) seen.push_back(orientation(i));
     return seen;
   }
+};
+
+// A library without the one-pass answer.
+struct WatchedPasses : WatchedCodes {
+  WatchedPasses() : WatchedCodes("codesnoonepass") {}
 };
 
 TEST_F(WatchedPasses, TheSecondPassLeavesOutTypesReadInAnyOrientation) {
@@ -216,6 +222,30 @@ TEST_F(WatchedPasses, NothingFoundAbove300DpiIsSearchedAgainOnAReducedCopy) {
     EXPECT_EQ(shown.lXResolution, 300);
     EXPECT_EQ(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
     EXPECT_TRUE(page->IsNullBarcodeResult() || page->GetBarcodeResult()->nBarcodeCount == 0);
+  }
+}
+
+// A library with the one-pass answer: 0 lets one search in every
+// orientation (3) do; 1 asks the two passes, as a library without it.
+struct WatchedOnePass : WatchedCodes {
+  WatchedOnePass() : WatchedCodes("codeswatch") {}
+};
+
+TEST_F(WatchedOnePass, TheOnePassAnswerDecidesBetweenOneSearchAndTwoPasses) {
+  struct Case {
+    uint32_t answer;
+    std::vector<uint32_t> searches;
+  };
+  for (const Case& c : {Case{0, {3}}, Case{1, {1, 2}}}) {
+    Prepare(300);
+    Request request({1, 5}, 3, 10, "codeswatch");
+    Ask(request);
+    CVyrEditPageFilter filter(&m.Model());
+    auto page = Page(scansim::MakePlainSheet(600, 600, false, 300, scansim::Gray(255)));
+    reset(c.answer);
+    ASSERT_TRUE(filter.DetectBarcode(*page, COMPLETE_IMAGE, 0)) << c.answer;
+    EXPECT_EQ(Orientations(), c.searches) << "one-pass answer " << c.answer;
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
   }
 }
 
