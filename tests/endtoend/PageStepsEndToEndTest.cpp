@@ -24,6 +24,7 @@ struct BlankPageCase {
   const char* name;
   bool duplex;
   uint32_t bitsPerPixel;
+  bool fibres;  // the blank sheet shows paper fibres
 };
 
 // What the host read for one page.
@@ -43,6 +44,7 @@ TEST_P(BlankPageBatches, OnlyTheBlankSheetIsReportedBlankAndNoPageChanges) {
   spec.bitsPerPixel = GetParam().bitsPerPixel;
   spec.heightMm = 100;
   spec.blankPageIntensity = kBlankIntensity;
+  spec.fibres = GetParam().fibres;
   scansim::ScannerSimulator scanner;
   vyrhost::HostBatch batch(host, scanner);
   ASSERT_EQ(batch.Prepare(spec), "");
@@ -82,13 +84,98 @@ TEST_P(BlankPageBatches, OnlyTheBlankSheetIsReportedBlankAndNoPageChanges) {
 }
 
 const BlankPageCase kBlankPageCases[] = {
-    {"SimplexGray", false, 8},
-    {"DuplexGray", true, 8},
-    {"SimplexBinary", false, 1},
+    {"SimplexGray", false, 8, false},
+    {"DuplexGray", true, 8, false},
+    {"SimplexBinary", false, 1, false},
+    {"SimplexGrayFibres", false, 8, true},
+    {"SimplexBinaryFibres", false, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, BlankPageBatches, ::testing::ValuesIn(kBlankPageCases),
                          [](const ::testing::TestParamInfo<BlankPageCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A text sheet fed turned by a quarter (either way) or upright: the host
+// asks which way the text runs, and the page arrives upright, as the
+// upright sheet's scan to the byte, with the angle its text lay at.
+struct TurnedTextRun {
+  std::string failure;
+  uint32_t pages = 0;
+  std::string difference = "no page";  // from the upright sheet's scan
+  int32_t angle = -1;                  // the page information's text angle
+};
+
+TurnedTextRun ScanTurnedText(vyrhost::Host& host, uint32_t quarterTurns) {
+  BatchSpec spec;
+  spec.sheets = 1;  // the text sheet
+  spec.bitsPerPixel = 8;
+  spec.widthMm = 150;
+  spec.heightMm = 150;
+  spec.textOrientation = true;
+  spec.fontText = true;
+  spec.quarterTurns = quarterTurns;
+  BatchSpec upright = spec;
+  upright.quarterTurns = 0;
+  TurnedTextRun run;
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  run.failure = batch.Prepare(spec);
+  if (run.failure.empty()) run.failure = batch.Feed(spec);
+  if (!run.failure.empty()) return run;
+  const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
+    run.difference =
+        endtoend::FirstDifference(vyrhost::ExpectedPage(upright, scanned.sheet, scanned.side), scanned.page);
+    DETECTEDINFORMATION information{};
+    information.cbSize = sizeof(information);
+    if (host->GetPageInformationA(&information) == 0) {
+      if (information.pTextOrientationResult != nullptr) run.angle = information.pTextOrientationResult->nTextAngle;
+      host->ReleasePageInformationA(&information);
+    }
+  });
+  run.failure = outcome.failure;
+  run.pages = outcome.pages;
+  return run;
+}
+
+struct TurnedTextCase {
+  const char* name;
+  uint32_t quarterTurns;
+  int32_t angle;  // -1: 90 or 270
+};
+
+struct TurnedTextBatches : endtoend::ProductFixture, ::testing::WithParamInterface<TurnedTextCase> {};
+
+TEST_P(TurnedTextBatches, ATurnedTextSheetArrivesUprightWithItsAngle) {
+  const TurnedTextRun run = ScanTurnedText(host, GetParam().quarterTurns);
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.pages, 1u);
+  EXPECT_EQ(run.difference, "") << "the page is not the upright sheet's scan";
+  if (GetParam().angle >= 0) {
+    EXPECT_EQ(run.angle, GetParam().angle);
+  } else {
+    EXPECT_TRUE(run.angle == 90 || run.angle == 270) << run.angle;
+  }
+}
+
+// The two quarter turns are opposite ways; which of them the product
+// calls 90 is its own convention, so each is checked against the other.
+struct TurnedTextSheets : endtoend::ProductFixture {};
+
+TEST_F(TurnedTextSheets, TheTwoQuarterTurnsReportOppositeAngles) {
+  const int32_t clockwise = ScanTurnedText(host, 1).angle;
+  const int32_t anticlockwise = ScanTurnedText(host, 3).angle;
+  EXPECT_EQ(clockwise + anticlockwise, 360) << clockwise << " and " << anticlockwise;
+}
+
+const TurnedTextCase kTurnedTextCases[] = {
+    {"Upright", 0, 0},
+    {"TurnedClockwise", 1, -1},
+    {"TurnedAnticlockwise", 3, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, TurnedTextBatches, ::testing::ValuesIn(kTurnedTextCases),
+                         [](const ::testing::TestParamInfo<TurnedTextCase>& info) {
                            return std::string(info.param.name);
                          });
 

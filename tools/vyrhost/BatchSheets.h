@@ -86,6 +86,17 @@ struct BatchSpec {
   // intensity of the blank-page detection (0: not asked); the answer is in
   // the page information.
   uint32_t blankPageIntensity = 0;
+  // The host asks the product which way each page's text runs, and so to
+  // turn a page whose text lies turned upright; the sample sheets lie in
+  // the feeder turned clockwise by `quarterTurns` (a square window when
+  // odd).
+  bool textOrientation = false;
+  uint32_t quarterTurns = 0;
+  // The sample sheets' text is sentences in the system's bitmap font
+  // (scansim::MakeFontTextSheet), whose letters tell which way it runs, in
+  // place of the strokes; the blank sheets show paper fibres.
+  bool fontText = false;
+  bool fibres = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

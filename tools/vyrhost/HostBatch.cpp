@@ -69,7 +69,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   }
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
-  const bool pageQuestions = spec.blankPageIntensity != 0;
+  const bool pageQuestions = spec.blankPageIntensity != 0 || spec.textOrientation;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
       pageQuestions) {
     SCANFILTERSETTINGS filter;
@@ -83,6 +83,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (turned) filter.nFeedingAngle = 180;
     if (spec.feed == scansim::SheetFeed::Backward) filter.dwFlags164 |= VYRVS_FLAGS164_FEEDING_BACKWARD;
     if (spec.autoResolution) filter.dwFlags8 |= VYRVS_FLAGS8_AUTO_RESOLUTION_DETECTION;
+    if (spec.textOrientation) filter.dwFlags8 |= VYRVS_FLAGS8_TEXT_ORIENTATION_RECOGNITION;
     if (spec.blankPageIntensity != 0) {
       filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
       filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);

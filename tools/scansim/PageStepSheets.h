@@ -1,0 +1,24 @@
+// Sheets for the page steps a host asks of whole pages: text in the
+// system's bitmap font (lines of sentences, whose ascenders and descenders
+// tell which way the text runs), and paper fibres, the short faint strands
+// a blank sheet of real paper shows. Everything is seeded and the same on
+// every platform.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/scansim/DetectionSheets.h"
+
+namespace scansim {
+
+// Lines of seeded sentences in the bitmap font on paper 250, glyph cells
+// of about 3 mm (36 pixels at 300 dpi), inside a margin of a third of an
+// inch; gray or colour (the ink black).
+SheetImage MakeFontTextSheet(uint32_t width, uint32_t height, uint32_t resolution, bool colour, uint32_t seed);
+
+// `count` fibres at seeded places: strands of `lengthPixels` wandering a
+// pixel at a time, one pixel wide, `depth` levels darker than the paper
+// they lie on.
+void AddFibres(SheetImage& sheet, uint32_t count, uint32_t lengthPixels, uint8_t depth, uint32_t seed);
+
+}  // namespace scansim
