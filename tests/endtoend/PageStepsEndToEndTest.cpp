@@ -10,6 +10,7 @@
 
 #include "endtoend/EndToEndSupport.h"
 #include "endtoend/PageComparison.h"
+#include "tools/scansim/PageStepSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 
 namespace {
@@ -178,5 +179,98 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, TurnedTextBatches, ::testing::ValuesIn(kTurne
                          [](const ::testing::TestParamInfo<TurnedTextCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// What the host read of the codes on one page.
+struct CodeAnswer {
+  uint32_t sheet = 0;
+  int32_t patchCode = -1;  // -1: no patch-code result
+  std::vector<BARCODEDATA> codes;
+  std::vector<std::string> texts;
+  int32_t unitX = 0;
+  int32_t unitY = 0;
+};
+
+std::vector<CodeAnswer> ScanCodeSheets(vyrhost::Host& host, const BatchSpec& spec, std::string& failure) {
+  std::vector<CodeAnswer> answers;
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  failure = batch.Prepare(spec);
+  if (failure.empty()) failure = batch.Feed(spec);
+  if (!failure.empty()) return answers;
+  failure = batch
+                .Run(spec,
+                     [&](const vyrhost::ScannedPage& scanned) {
+                       CodeAnswer answer;
+                       answer.sheet = scanned.sheet;
+                       DETECTEDINFORMATION information{};
+                       information.cbSize = sizeof(information);
+                       if (host->GetPageInformationA(&information) == 0) {
+                         if (information.pPatchcodeResult != nullptr)
+                           answer.patchCode = information.pPatchcodeResult->nDetectedPatchcode;
+                         if (const BARCODERESULT* codes = information.pBarcodeResult) {
+                           answer.unitX = codes->nUnitX;
+                           answer.unitY = codes->nUnitY;
+                           for (int32_t i = 0; i < codes->nBarcodeCount && codes->lpBarcodeData != nullptr; ++i) {
+                             answer.codes.push_back(codes->lpBarcodeData[i]);
+                             const char* text = codes->lpBarcodeData[i].lpszText;
+                             answer.texts.emplace_back(text != nullptr ? text : "");
+                           }
+                         }
+                         host->ReleasePageInformationA(&information);
+                       }
+                       answers.push_back(std::move(answer));
+                     })
+                .failure;
+  return answers;
+}
+
+struct CodeSheets : endtoend::ProductFixture {};
+
+// A batch of text, photo and blank sheets whose blank one carries patch
+// code 2: only that sheet reports it.
+TEST_F(CodeSheets, ThePatchCodeSheetReportsItsCode) {
+  BatchSpec spec;
+  spec.sheets = 3;
+  spec.bitsPerPixel = 8;
+  spec.heightMm = 150;
+  spec.patchCode = 2;
+  std::string failure;
+  const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(answers.size(), 3u);
+  for (const CodeAnswer& answer : answers)
+    EXPECT_EQ(answer.patchCode, answer.sheet == 3 ? 2 : 0) << "sheet " << answer.sheet;
+}
+
+// The label's text and its rectangle, within a millimetre, in the unit the
+// page information states, at both of the sensor's resolutions.
+TEST_F(CodeSheets, TheLabelsTextAndRectangleArrive) {
+  for (uint32_t dpi : {300u, 600u}) {
+    SCOPED_TRACE(dpi);
+    BatchSpec spec;
+    spec.sheets = 3;
+    spec.bitsPerPixel = 8;
+    spec.resolution = dpi;
+    spec.heightMm = 150;
+    spec.barcode = true;
+    std::string failure;
+    const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(answers.size(), 3u);
+    const CodeAnswer& label = answers[2];
+    ASSERT_EQ(label.texts, std::vector<std::string>{scansim::kLabelCodeText});
+    scansim::SheetImage scratch = vyrhost::SourceSheet(spec, 3, 0);
+    const scansim::SheetRect drawn = scansim::DrawCodeLabel(scratch);
+    ASSERT_GT(label.unitX, 0);
+    ASSERT_GT(label.unitY, 0);
+    const double mmX = label.unitX / 25.4;
+    const double mmY = label.unitY / 25.4;
+    const VYRRECT& got = label.codes[0].rcBarcode;
+    EXPECT_NEAR(got.left, drawn.x * double(label.unitX) / dpi, mmX);
+    EXPECT_NEAR(got.top, drawn.y * double(label.unitY) / dpi, mmY);
+    EXPECT_NEAR(got.right, (drawn.x + drawn.width) * double(label.unitX) / dpi, mmX);
+    EXPECT_NEAR(got.bottom, (drawn.y + drawn.height) * double(label.unitY) / dpi, mmY);
+  }
+}
 
 }  // namespace

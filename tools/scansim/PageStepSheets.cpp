@@ -66,4 +66,10 @@ void AddFibres(SheetImage& sheet, uint32_t count, uint32_t lengthPixels, uint8_t
   }
 }
 
+SheetRect DrawCodeLabel(SheetImage& sheet) {
+  const uint32_t inch = sheet.resolution;
+  const BarSymbol symbol = EncodeBars(BarKind::Code39, kLabelCodeText);
+  return DrawBars(sheet, symbol, PlaceBars(symbol, inch, inch, inch / 100.0, inch / 2.0, 0));
+}
+
 }  // namespace scansim

@@ -1,7 +1,7 @@
 // Sheets for the page steps a host asks of whole pages: text in the
 // system's bitmap font (lines of sentences, whose ascenders and descenders
-// tell which way the text runs), and paper fibres, the short faint strands
-// a blank sheet of real paper shows. Everything is seeded and the same on
+// tell which way the text runs), paper fibres, the short faint strands a
+// blank sheet of real paper shows, and a barcode label at a known place. Everything is seeded and the same on
 // every platform.
 #pragma once
 
@@ -20,5 +20,11 @@ SheetImage MakeFontTextSheet(uint32_t width, uint32_t height, uint32_t resolutio
 // pixel at a time, one pixel wide, `depth` levels darker than the paper
 // they lie on.
 void AddFibres(SheetImage& sheet, uint32_t count, uint32_t lengthPixels, uint8_t depth, uint32_t seed);
+
+// A Code 39 label carrying kLabelCodeText, upright, an inch from the
+// sheet's left and top edges, modules of a hundredth of an inch and bars
+// half an inch high; answers the box of the pixels inked.
+constexpr const char* kLabelCodeText = "VYR-45";
+SheetRect DrawCodeLabel(SheetImage& sheet);
 
 }  // namespace scansim

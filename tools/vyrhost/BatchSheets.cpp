@@ -219,6 +219,7 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.dropOut > kLastDropOut) return "the drop-out colour is red, green or blue";
   if (spec.dropOut != 0 && spec.bitsPerPixel == 24) return "a colour is dropped from gray or black-and-white pages";
   if (spec.forms && !spec.sheetFiles.empty()) return "forms or own sheets, not both";
+  if (spec.patchCode > 6) return "the patch codes are 1 to 6";
   if (spec.quarterTurns % 2 != 0 && WindowPixels(spec.widthMm, spec.resolution) != WindowPixels(spec.heightMm, spec.resolution))
     return "a sheet turned by a quarter fits only a square window";
   if (spec.quarterTurns != 0 && (spec.forms || spec.slanted || !spec.sheetFiles.empty()))
@@ -300,6 +301,10 @@ const std::vector<BatchWord>& BatchWords() {
       {"font-text", "", "the text sheets are sentences in the system's bitmap font (their letters tell which way they run)",
        [](V, S& s) { return s.fontText = true, true; }},
       {"fibres", "", "the blank sheets show paper fibres", [](V, S& s) { return s.fibres = true, true; }},
+      {"patch=", "1..6", "the blank sheets carry that patch code; the product tells it",
+       [](V v, S& s) { return ParseNumber(v, s.patchCode) && s.patchCode >= 1 && s.patchCode <= 6; }},
+      {"barcode", "", "the blank sheets carry a Code 39 label; the product reads it",
+       [](V, S& s) { return s.barcode = true, true; }},
       {"turned=", "0..3", "the sample sheets lie in the feeder turned clockwise by that many quarter turns",
        [](V v, S& s) { return ParseNumber(v, s.quarterTurns) && s.quarterTurns < 4; }},
       {"blank=", "1..N", "the product tells blank pages, at that intensity of its blank-page detection",
@@ -443,6 +448,9 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
           ? scansim::MakeFontTextSheet(windowWidth, windowHeight, spec.resolution, colour, sheet * 2 + side)
           : scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, colour, sheet * 2 + side);
   if (spec.fibres && kind == scansim::SheetKind::Blank) AddSheetFibres(made, spec.resolution, sheet * 2 + side);
+  if (spec.patchCode != 0 && kind == scansim::SheetKind::Blank)
+    scansim::DrawPatch(made, static_cast<int>(spec.patchCode), 0);
+  if (spec.barcode && kind == scansim::SheetKind::Blank) scansim::DrawCodeLabel(made);
   const uint32_t width = std::min(made.width, windowWidth);
   const uint32_t height = std::min(made.height, windowHeight);
   if (width == made.width && height == made.height) return made;

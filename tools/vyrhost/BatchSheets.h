@@ -97,6 +97,13 @@ struct BatchSpec {
   // place of the strokes; the blank sheets show paper fibres.
   bool fontText = false;
   bool fibres = false;
+  // The blank sheets carry patch code `patchCode` (1 to 6, 0 none) along
+  // their leading edge, and the host asks the patch-code detection.
+  uint32_t patchCode = 0;
+  // The blank sheets carry a Code 39 label (scansim::DrawCodeLabel), and
+  // the host asks the barcode detection (Code 39 and EAN-13, every
+  // orientation).
+  bool barcode = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
