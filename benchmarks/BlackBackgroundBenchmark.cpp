@@ -13,9 +13,8 @@
 #include <numbers>
 #include <vector>
 
-#include "PrivateRegistry.h"
+#include "OneWindowModel.h"
 #include "filters/VyrEditPageFilter.h"
-#include "settings/VyrSetting.h"
 
 namespace {
 
@@ -27,29 +26,8 @@ constexpr int32_t kUnitsPerPixel = kMud / kResolution;
 constexpr double kDegrees = 1.5;
 constexpr int32_t kInset = 120;  // pixels between the image's edge and the paper's corners
 
-// A settings model of one window a side with the host's unit, on a
-// registry of its own.
-class Model {
- public:
-  Model() {
-    m_registry.Open("blackbackground");
-    benchsupport::SwitchLogOff();
-    m_setting = std::make_unique<CVyrSetting>();
-    std::vector<uint8_t> modeSelect(12, 0);
-    modeSelect[8] = kMud >> 8;
-    modeSelect[9] = kMud & 0xFF;
-    m_setting->m_ModeSelect.Copy(modeSelect.data(), static_cast<uint32_t>(modeSelect.size()));
-    for (uint32_t side : {0u, 1u}) m_setting->SetWindowCountAndCreateSettingClasses(side, 1, 0);
-  }
-  CVyrSetting* Get() { return m_setting.get(); }
-
- private:
-  benchsupport::PrivateRegistry m_registry;
-  std::unique_ptr<CVyrSetting> m_setting;
-};
-
-Model& TheModel() {
-  static Model model;
+benchsupport::OneWindowModel& TheModel() {
+  static benchsupport::OneWindowModel model("blackbackground", kMud);
   return model;
 }
 

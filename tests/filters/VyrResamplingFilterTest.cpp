@@ -85,6 +85,19 @@ struct ResamplingFilterTest : ::testing::Test {
     }
     ASSERT_EQ(m.Model().GetDetectionWindowCount(side), expectedDetectionWindows);
   }
+  // Two windows a side, each side's host window behind a detection window
+  // of its own; the host asked both sides or one.
+  void PrepareDuplexDetection(bool bothSides) {
+    PrepareWindows(2, 2);
+    m.SetScanData(D, bothSides);
+    SetDetectionWindows(F, 1, {1}, 1);
+    SetDetectionWindows(B, 1, {1}, 1);
+  }
+  struct Sheet {
+    std::unique_ptr<CVyrImageRasterAndInformation> front{NewPage(64, 8, 8)};
+    std::unique_ptr<CVyrImageRasterAndInformation> back{NewPage(64, 8, 8)};
+    Sheet() { SetKeys(*back, B, 0); }
+  };
   FilterModel m;
   Delivered delivered;
   std::vector<std::string> calls;
@@ -249,16 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Both sides with one detection window each; the back's page steps, in the
 // pass and for the delivered page, only with duplex output.
 TEST_P(ResamplingDuplex, TheDetectionPassRunsOnBothSidesAndTheBacksPageStepsOnlyWithDuplexOutput) {
-  PrepareWindows(2, 2);
-  m.SetScanData(D, true);
-  SetDetectionWindows(F, 1, {1}, 1);
-  SetDetectionWindows(B, 1, {1}, 1);
+  PrepareDuplexDetection(true);
   auto filter = MakeFilter();
   vyrtest::LogCapture log;
-  std::unique_ptr<CVyrImageRasterAndInformation> front(NewPage(64, 8, 8));
-  std::unique_ptr<CVyrImageRasterAndInformation> back(NewPage(64, 8, 8));
-  SetKeys(*back, B, 0);
-  ASSERT_TRUE(filter->PageFilter_Duplex(*front, *back, GetParam().duplexOutput, false));
+  Sheet sheet;
+  ASSERT_TRUE(filter->PageFilter_Duplex(*sheet.front, *sheet.back, GetParam().duplexOutput, false));
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "common 0 status 3", "common 1 status 3", "individual 0 window 0 copied status 3",
                        "individual 1 window 0 copied status 3", "common 0 status 3", "common 1 status 3",
@@ -273,16 +281,11 @@ TEST_P(ResamplingDuplex, TheDetectionPassRunsOnBothSidesAndTheBacksPageStepsOnly
 // results saved (for the back, not over the front's), without the band
 // filter's individual part.
 TEST_F(ResamplingFilterTest, WithOneHostWindowIdentifierTheBacksDetectionWindowsSkipTheIndividualPart) {
-  PrepareWindows(2, 2);
-  m.SetScanData(D, false);
-  SetDetectionWindows(F, 1, {1}, 1);
-  SetDetectionWindows(B, 1, {1}, 1);
+  PrepareDuplexDetection(false);
   auto filter = MakeFilter();
   vyrtest::LogCapture log;
-  std::unique_ptr<CVyrImageRasterAndInformation> front(NewPage(64, 8, 8));
-  std::unique_ptr<CVyrImageRasterAndInformation> back(NewPage(64, 8, 8));
-  SetKeys(*back, B, 0);
-  ASSERT_TRUE(filter->PageFilter_Duplex(*front, *back, false, false));
+  Sheet sheet;
+  ASSERT_TRUE(filter->PageFilter_Duplex(*sheet.front, *sheet.back, false, false));
   const std::vector<std::string> pass(calls.begin(), calls.begin() + 3);
   EXPECT_EQ(pass, (std::vector<std::string>{"common 0 status 3", "common 1 status 3",
                                             "individual 0 window 0 copied status 3"}));

@@ -8,6 +8,7 @@
 #include "tools/scansim/PageStepSheets.h"
 
 #include <algorithm>
+#include <random>
 
 #include "tools/scansim/CodeSheets.h"
 
@@ -16,23 +17,6 @@ namespace scansim {
 namespace {
 
 constexpr uint8_t kPaper = 250;
-
-// A xorshift generator: the same sequence on every platform.
-class Walk {
- public:
-  explicit Walk(uint32_t seed) : m_state(seed * 2246822519u ^ 0x85EBCA6Bu) {
-    if (m_state == 0) m_state = 1;
-  }
-  uint32_t Below(uint32_t n) {
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 17;
-    m_state ^= m_state << 5;
-    return n == 0 ? 0 : m_state % n;
-  }
-
- private:
-  uint32_t m_state;
-};
 
 void Darken(SheetImage& sheet, int64_t x, int64_t y, uint8_t depth) {
   if (x < 0 || y < 0 || x >= int64_t{sheet.width} || y >= int64_t{sheet.height}) return;
@@ -52,14 +36,16 @@ void AddFibres(SheetImage& sheet, uint32_t count, uint32_t lengthPixels, uint8_t
   static constexpr int kStepX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
   static constexpr int kStepY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
   if (sheet.width == 0 || sheet.height == 0) return;
-  Walk walk(seed);
+  // minstd_rand is specified to the bit: the same strands everywhere.
+  std::minstd_rand walk(seed + 1);
+  const auto below = [&walk](uint32_t n) { return static_cast<uint32_t>(walk() % n); };
   for (uint32_t fibre = 0; fibre < count; ++fibre) {
-    int64_t x = walk.Below(sheet.width);
-    int64_t y = walk.Below(sheet.height);
-    uint32_t direction = walk.Below(8);
+    int64_t x = below(sheet.width);
+    int64_t y = below(sheet.height);
+    uint32_t direction = below(8);
     for (uint32_t step = 0; step < lengthPixels; ++step) {
       Darken(sheet, x, y, depth);
-      direction = (direction + 7 + walk.Below(3)) % 8;  // straight on, or a turn of 45 degrees
+      direction = (direction + 7 + below(3)) % 8;  // straight on, or a turn of 45 degrees
       x += kStepX[direction];
       y += kStepY[direction];
     }
