@@ -209,8 +209,7 @@ bool CVyrResamplingFilter::SetDetectionCopy(CVyrImageRasterAndInformation& image
 // Without the individual part the detection image gets no pixels nor keys
 // from the band filter; unkeyed, its results would be saved as the front's
 // window 0 and replace what the front's own pass saved there.
-bool CVyrResamplingFilter::KeyDetectionImage(CVyrImageRasterAndInformation& detection, uint32_t side,
-                                             uint32_t window) {
+bool CVyrResamplingFilter::KeyDetectionImage(CVyrImageRasterAndInformation& detection, uint32_t side, uint32_t window) {
   ADDITIONALIMAGEINFORMATION keys;
   keys.nSide = static_cast<int32_t>(side);
   keys.nWindowID = static_cast<int32_t>(window);

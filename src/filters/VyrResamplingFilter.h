@@ -53,9 +53,10 @@ class CVyrResamplingFilter : public CVyrEditPageFilter {
   // (the delivered page) is logged.
   uint32_t DetectionWindowsOf(uint32_t side, const char* caller) const;
   // The detection windows of a side, ids 0 to the detection-window count
-  // less one, each on a fresh detection image that only collects results. `individual` false
-  // leaves the band filter's individual part out, `pageSteps` false the
-  // page steps.
+  // less one, each on a fresh detection image that only collects results.
+  // `individual` false leaves the band filter's individual part out,
+  // `pageSteps` false the page steps; `imageName` names the side's image in
+  // the error lines.
   bool RunDetectionWindows(uint32_t side, bool individual, bool pageSteps, const char* caller, const char* imageName);
   static bool KeyDetectionImage(CVyrImageRasterAndInformation& detection, uint32_t side, uint32_t window);
   bool HasImageFilter(const char* caller) const;

@@ -85,11 +85,8 @@ TEST_P(BlankPageBatches, OnlyTheBlankSheetIsReportedBlankAndNoPageChanges) {
 }
 
 const BlankPageCase kBlankPageCases[] = {
-    {"SimplexGray", false, 8, false},
-    {"DuplexGray", true, 8, false},
-    {"SimplexBinary", false, 1, false},
-    {"SimplexGrayFibres", false, 8, true},
-    {"SimplexBinaryFibres", false, 1, true},
+    {"SimplexGray", false, 8, false},      {"DuplexGray", true, 8, false},          {"SimplexBinary", false, 1, false},
+    {"SimplexGrayFibres", false, 8, true}, {"SimplexBinaryFibres", false, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, BlankPageBatches, ::testing::ValuesIn(kBlankPageCases),

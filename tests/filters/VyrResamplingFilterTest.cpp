@@ -208,7 +208,7 @@ struct DetectionPassCase {
   const char* name;
   std::vector<uint32_t> barcodeWindows;  // of the two host windows, 1 and 2
   std::vector<std::string> calls;
-  uint8_t deliveredMark;                 // 0xB0 + the delivered window id
+  uint8_t deliveredMark;  // 0xB0 + the delivered window id
   bool countsDisagree;
 };
 

@@ -220,7 +220,8 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.dropOut != 0 && spec.bitsPerPixel == 24) return "a colour is dropped from gray or black-and-white pages";
   if (spec.forms && !spec.sheetFiles.empty()) return "forms or own sheets, not both";
   if (spec.patchCode > 6) return "the patch codes are 1 to 6";
-  if (spec.quarterTurns % 2 != 0 && WindowPixels(spec.widthMm, spec.resolution) != WindowPixels(spec.heightMm, spec.resolution))
+  if (spec.quarterTurns % 2 != 0 &&
+      WindowPixels(spec.widthMm, spec.resolution) != WindowPixels(spec.heightMm, spec.resolution))
     return "a sheet turned by a quarter fits only a square window";
   if (spec.quarterTurns != 0 && (spec.forms || spec.slanted || !spec.sheetFiles.empty()))
     return "only the sample sheets lie turned";
@@ -298,7 +299,8 @@ const std::vector<BatchWord>& BatchWords() {
        [](V v, S& s) { return SetDropOut(v, s); }},
       {"text-orientation", "", "the product finds which way each page's text runs and turns it upright",
        [](V, S& s) { return s.textOrientation = true, true; }},
-      {"font-text", "", "the text sheets are sentences in the system's bitmap font (their letters tell which way they run)",
+      {"font-text", "",
+       "the text sheets are sentences in the system's bitmap font (their letters tell which way they run)",
        [](V, S& s) { return s.fontText = true, true; }},
       {"fibres", "", "the blank sheets show paper fibres", [](V, S& s) { return s.fibres = true, true; }},
       {"patch=", "1..6", "the blank sheets carry that patch code; the product tells it",
