@@ -157,6 +157,32 @@ TEST_F(BarcodeStepTest, ZeroResolutionsFailTheStep) {
   EXPECT_NE(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
 }
 
+// A code below the lines the library can address on a 600 dpi page (it
+// sees 32767 a side) is found only on the 300 dpi copy: its text arrives,
+// and its rectangle, in the unit of measure, lies where it is on the page.
+TEST_F(BarcodeStepTest, ACodeFoundOnlyOnTheReducedCopyArrivesWhereItIsOnThePage) {
+  Prepare(600);
+  Request request({1, 5}, 3, 10);
+  Ask(request);
+  CVyrEditPageFilter filter(&m.Model());
+  constexpr uint32_t kCodeTop = 32900;
+  scansim::SheetImage sheet = scansim::MakePlainSheet(1200, kCodeTop + 600, false, 600, scansim::Gray(255));
+  const scansim::BarSymbol symbol = scansim::EncodeBars(scansim::BarKind::Code39, "VYR-45");
+  const scansim::SheetRect drawn =
+      scansim::DrawBars(sheet, symbol, scansim::PlaceBars(symbol, 200, kCodeTop, 6, 200, 0));
+  auto page = Page(sheet);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.DetectBarcode(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::DetectBarcode_retry Start"));
+  ASSERT_FALSE(page->IsNullBarcodeResult());
+  const BARCODERESULT& result = *page->GetBarcodeResult();
+  ASSERT_EQ(result.nBarcodeCount, 1);
+  EXPECT_STREQ(result.lpBarcodeData[0].lpszText, "VYR-45");
+  EXPECT_EQ(result.nUnitX, static_cast<int32_t>(kMud));
+  ExpectNear(result.lpBarcodeData[0].rcBarcode, drawn, 600);
+  EXPECT_EQ(page->GetXResolution(), 600u) << "the page keeps its resolution";
+}
+
 // The searches of a test build of the barcode library, watched.
 struct WatchedCodes : BarcodeStepTest {
   explicit WatchedCodes(const char* fixture) : path(vyrtest::FixtureLibrary(fixture, "vyrcodes.dll")) {}
