@@ -81,7 +81,8 @@ bool CVyrResamplingFilter::PageFilterForDetectionImage(CVyrImageRasterAndInforma
         GetSideName(side));
     return false;
   }
-  if (!RunDetectionWindows(side, true, true, "CVyrResamplingFilter::PageFilterForDetectionImage")) return false;
+  if (!RunDetectionWindows(side, true, true, "CVyrResamplingFilter::PageFilterForDetectionImage", "front_image"))
+    return false;
   if (!m_ImageFilter->DiscardImageFromEditImageFilter(side)) {
     LogError("CVyrResamplingFilter::PageFilterForDetectionImage, DiscardImageFromEditImageFilter(side=%s) failed",
              GetSideName(side));
@@ -174,8 +175,8 @@ bool CVyrResamplingFilter::PageFilterForDetectionImage_Duplex(CVyrImageRasterAnd
   // both sides (folio) or the host asked for one side only.
   const bool hostAskedOneSide = m_pSetting->m_ScanData[CVyrSetting::DRIVER].GetSize() == 1;
   const bool backIndividual = !m_ImageSetting.IsFolioMode(KeysOf(front).FeedingType()) && !hostAskedOneSide;
-  if (!RunDetectionWindows(firstSide, true, true, kName) ||
-      !RunDetectionWindows(secondSide, backIndividual, duplexOutput, kName)) {
+  if (!RunDetectionWindows(firstSide, true, true, kName, "front_image") ||
+      !RunDetectionWindows(secondSide, backIndividual, duplexOutput, kName, "back_image")) {
     return false;
   }
   if (!m_ImageFilter->DiscardImageFromEditImageFilter(firstSide)) {
@@ -205,15 +206,41 @@ bool CVyrResamplingFilter::SetDetectionCopy(CVyrImageRasterAndInformation& image
   return m_ImageFilter->SetImageToEditImageFilter(copy, side);
 }
 
-bool CVyrResamplingFilter::RunDetectionWindows(uint32_t side, bool individual, bool pageSteps, const char* caller) {
+// Without the individual part the detection image gets no pixels nor keys
+// from the band filter; unkeyed, its results would be saved as the front's
+// window 0 and replace what the front's own pass saved there.
+bool CVyrResamplingFilter::KeyDetectionImage(CVyrImageRasterAndInformation& detection, uint32_t side, uint32_t window) {
+  ADDITIONALIMAGEINFORMATION keys;
+  keys.nSide = static_cast<int32_t>(side);
+  keys.nWindowID = static_cast<int32_t>(window);
+  detection.SetAdditionalImageInformation(&keys);
+  return detection.GetAdditionalImageInformation() != nullptr;
+}
+
+// The pass covers the detection windows themselves, ids 0 to d - 1, and the
+// page is then delivered as id d: bounding the pass by the side's window
+// count instead would, when the two disagree, filter a detection window as
+// the page or a host window as a detection window.
+uint32_t CVyrResamplingFilter::DetectionWindowsOf(uint32_t side, const char* caller) const {
+  const uint32_t detection = m_pSetting->GetDetectionWindowCount(side);
   const uint32_t windows = m_pSetting->GetWindowCount(CVyrSetting::DRIVER, side);
+  if (windows != detection + 1) {
+    CLogFile::Printf("%s, %s has %u windows for %u detection windows and the page (window %u)", caller,
+                     GetSideName(side), windows, detection, detection);
+  }
+  return detection;
+}
+
+bool CVyrResamplingFilter::RunDetectionWindows(uint32_t side, bool individual, bool pageSteps, const char* caller,
+                                               const char* imageName) {
+  const uint32_t detectionWindows = DetectionWindowsOf(side, caller);
   // Nothing of the pass is coded or enlarged: it is never delivered.
   const bool noCompression = IsNoCompression();
   const bool noExpansion = IsNoExpansion();
   SetNoCompression(true);
   SetNoExpansion(true);
   bool passed = true;
-  for (uint32_t window = 0; passed && window + 1 < windows; ++window) {
+  for (uint32_t window = 0; passed && window < detectionWindows; ++window) {
     std::unique_ptr<CVyrImageRasterAndInformation> detection(new (std::nothrow) CVyrImageRasterAndInformation());
     if (!detection) {
       LogError("%s, no detection image", caller);
@@ -221,8 +248,11 @@ bool CVyrResamplingFilter::RunDetectionWindows(uint32_t side, bool individual, b
     } else if (!m_ImageFilter->SetWindowIDToEditImageFilter(side, window)) {
       LogError("%s, SetWindowIDToEditImageFilter(%s, %u)", caller, GetSideName(side), window);
       passed = false;
+    } else if (!individual && !KeyDetectionImage(*detection, side, window)) {
+      LogError("%s, no keys for the detection image of %s", caller, GetSideName(side));
+      passed = false;
     } else if (individual && !m_ImageFilter->EditImageFilter_IndividualPart(*detection, COMPLETE_IMAGE, side, false)) {
-      LogError("%s, EditImageFilter_IndividualPart(image, imageStatus, %s, false)", caller, GetSideName(side));
+      LogError("%s, EditImageFilter_IndividualPart(%s, imageStatus, %s, false)", caller, imageName, GetSideName(side));
       passed = false;
     } else if (!m_ImageFilter->SaveDetectedInformation(*detection)) {
       LogError("%s, SaveDetectedInformation(%s)", caller, GetSideName(side));

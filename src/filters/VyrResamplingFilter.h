@@ -49,11 +49,16 @@ class CVyrResamplingFilter : public CVyrEditPageFilter {
   // The working copy of a page for the detection pass, in the band filter
   // as the side's working image.
   bool SetDetectionCopy(CVyrImageRasterAndInformation& image, uint32_t side, const char* failure);
-  // The detection windows of a side: every window but its last, each on a
-  // fresh detection image that only collects results. `individual` false
-  // leaves the band filter's individual part out, `pageSteps` false the
-  // page steps.
-  bool RunDetectionWindows(uint32_t side, bool individual, bool pageSteps, const char* caller);
+  // The side's detection-window count; a window count other than one more
+  // (the delivered page) is logged.
+  uint32_t DetectionWindowsOf(uint32_t side, const char* caller) const;
+  // The detection windows of a side, ids 0 to the detection-window count
+  // less one, each on a fresh detection image that only collects results.
+  // `individual` false leaves the band filter's individual part out,
+  // `pageSteps` false the page steps; `imageName` names the side's image in
+  // the error lines.
+  bool RunDetectionWindows(uint32_t side, bool individual, bool pageSteps, const char* caller, const char* imageName);
+  static bool KeyDetectionImage(CVyrImageRasterAndInformation& detection, uint32_t side, uint32_t window);
   bool HasImageFilter(const char* caller) const;
   // Nothing reaches the output while the detection pass runs; the queue
   // comes back after a pass that succeeded.

@@ -157,9 +157,36 @@ TEST_F(BarcodeStepTest, ZeroResolutionsFailTheStep) {
   EXPECT_NE(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
 }
 
-// The searches of a library without the one-pass answer, watched.
-struct WatchedPasses : BarcodeStepTest {
-  std::string path = vyrtest::FixtureLibrary("codesnoonepass", "vyrcodes.dll");
+// A code below the lines the library can address on a 600 dpi page (it
+// sees 32767 a side) is found only on the 300 dpi copy: its text arrives,
+// and its rectangle, in the unit of measure, lies where it is on the page.
+TEST_F(BarcodeStepTest, ACodeFoundOnlyOnTheReducedCopyArrivesWhereItIsOnThePage) {
+  Prepare(600);
+  Request request({1, 5}, 3, 10);
+  Ask(request);
+  CVyrEditPageFilter filter(&m.Model());
+  constexpr uint32_t kCodeTop = 32900;
+  scansim::SheetImage sheet = scansim::MakePlainSheet(1200, kCodeTop + 600, false, 600, scansim::Gray(255));
+  const scansim::BarSymbol symbol = scansim::EncodeBars(scansim::BarKind::Code39, "VYR-45");
+  const scansim::SheetRect drawn =
+      scansim::DrawBars(sheet, symbol, scansim::PlaceBars(symbol, 200, kCodeTop, 6, 200, 0));
+  auto page = Page(sheet);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.DetectBarcode(*page, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(log.Contains("CVyrEditPageFilter::DetectBarcode_retry Start"));
+  ASSERT_FALSE(page->IsNullBarcodeResult());
+  const BARCODERESULT& result = *page->GetBarcodeResult();
+  ASSERT_EQ(result.nBarcodeCount, 1);
+  EXPECT_STREQ(result.lpBarcodeData[0].lpszText, "VYR-45");
+  EXPECT_EQ(result.nUnitX, static_cast<int32_t>(kMud));
+  ExpectNear(result.lpBarcodeData[0].rcBarcode, drawn, 600);
+  EXPECT_EQ(page->GetXResolution(), 600u) << "the page keeps its resolution";
+}
+
+// The searches of a test build of the barcode library, watched.
+struct WatchedCodes : BarcodeStepTest {
+  explicit WatchedCodes(const char* fixture) : path(vyrtest::FixtureLibrary(fixture, "vyrcodes.dll")) {}
+  std::string path;
   pixtest::PixModule module{path};
   void (*reset)(uint32_t) = module.Bind<void (*)(uint32_t)>("VyrBarWatchReset");
   uint32_t (*calls)() = module.Bind<uint32_t (*)()>("VyrBarWatchCalls");
@@ -171,6 +198,11 @@ struct WatchedPasses : BarcodeStepTest {
     for (uint32_t i = 0; i < calls(); ++i) seen.push_back(orientation(i));
     return seen;
   }
+};
+
+// A library without the one-pass answer.
+struct WatchedPasses : WatchedCodes {
+  WatchedPasses() : WatchedCodes("codesnoonepass") {}
 };
 
 TEST_F(WatchedPasses, TheSecondPassLeavesOutTypesReadInAnyOrientation) {
@@ -216,6 +248,30 @@ TEST_F(WatchedPasses, NothingFoundAbove300DpiIsSearchedAgainOnAReducedCopy) {
     EXPECT_EQ(shown.lXResolution, 300);
     EXPECT_EQ(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
     EXPECT_TRUE(page->IsNullBarcodeResult() || page->GetBarcodeResult()->nBarcodeCount == 0);
+  }
+}
+
+// A library with the one-pass answer: 0 lets one search in every
+// orientation (3) do; 1 asks the two passes, as a library without it.
+struct WatchedOnePass : WatchedCodes {
+  WatchedOnePass() : WatchedCodes("codeswatch") {}
+};
+
+TEST_F(WatchedOnePass, TheOnePassAnswerDecidesBetweenOneSearchAndTwoPasses) {
+  struct Case {
+    uint32_t answer;
+    std::vector<uint32_t> searches;
+  };
+  for (const Case& c : {Case{0, {3}}, Case{1, {1, 2}}}) {
+    Prepare(300);
+    Request request({1, 5}, 3, 10, "codeswatch");
+    Ask(request);
+    CVyrEditPageFilter filter(&m.Model());
+    auto page = Page(scansim::MakePlainSheet(600, 600, false, 300, scansim::Gray(255)));
+    reset(c.answer);
+    ASSERT_TRUE(filter.DetectBarcode(*page, COMPLETE_IMAGE, 0)) << c.answer;
+    EXPECT_EQ(Orientations(), c.searches) << "one-pass answer " << c.answer;
+    EXPECT_EQ(page->GetProcessFlag(ProcessList_DetectBarcode), VYR_PROCESS_DONE);
   }
 }
 

@@ -239,6 +239,38 @@ TEST_F(DetectorsTest, ATurnedTextPageReportsItsAngle) {
   EXPECT_EQ(angles[1] + angles[3], 360);
 }
 
+// A long page at 600 dpi whose text (turned a quarter) lies below the
+// lines the recogniser looks at: the page itself shows it nothing, the
+// 300-dpi copy, half as long, shows it the text, and the copy's angle is
+// the page's.
+TEST_F(DetectorsTest, TextFoundOnlyOnTheReducedCopyGivesThePageItsAngle) {
+  m.SetRecordWord(D, F, 0, ff::kFlags8.offset, ff::kTextOrientationRecognitionBit);
+  CVyrEditPageFilter filter(&m.Model());
+  constexpr uint32_t kSide = 1400;
+  constexpr uint32_t kTextTop = 10500;  // below the recogniser's 10200 lines
+  scansim::SheetImage text = scansim::MakePlainSheet(kSide, kSide, false, 600, scansim::Gray(250));
+  scansim::DrawTextPage(text, 72, 200, 7);
+  const scansim::SheetImage turned = scansim::TurnSheet(text, 1);
+  scansim::SheetImage page = scansim::MakePlainSheet(kSide, kTextTop + kSide + 100, false, 600, scansim::Gray(250));
+  for (uint32_t y = 0; y < kSide; ++y)
+    std::copy(turned.Line(y), turned.Line(y) + kSide, page.pixels.begin() + uint64_t{kTextTop + y} * kSide);
+  auto image = PageOf(page);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.RecognizeTextOrientation(*image, COMPLETE_IMAGE, 0));
+  EXPECT_TRUE(HasLineStarting(log, "CFilterTextOrientationRecognition error")) << "the page itself shows no text";
+  EXPECT_TRUE(HasLineStarting(
+      log, "CVyrEditPageFilter::RecognizeTextOrientation_retry, CFilterTextOrientationRecognition success"));
+  ASSERT_FALSE(image->IsNullTextOrientationResult());
+  // The same text as a page of its own is read at once, at the same angle.
+  auto alone = PageOf(turned);
+  ASSERT_TRUE(filter.RecognizeTextOrientation(*alone, COMPLETE_IMAGE, 0));
+  const int32_t angle = image->GetTextOrientationResult()->nTextAngle;
+  EXPECT_TRUE(angle == 90 || angle == 270) << angle;
+  EXPECT_EQ(angle, alone->GetTextOrientationResult()->nTextAngle);
+  EXPECT_EQ(image->GetProcessFlag(ProcessList_RecognizeTextOrientation), VYR_PROCESS_DONE);
+  EXPECT_EQ(image->GetXResolution(), 600u) << "the page keeps its resolution";
+}
+
 // ------------------------------------------------------------ patch code
 
 struct PatchArea {

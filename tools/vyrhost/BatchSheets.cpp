@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/scansim/CodeSheets.h"
+#include "tools/scansim/PageStepSheets.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
 #include "tools/vyrhost/SensorColours.h"
@@ -218,6 +220,12 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.dropOut > kLastDropOut) return "the drop-out colour is red, green or blue";
   if (spec.dropOut != 0 && spec.bitsPerPixel == 24) return "a colour is dropped from gray or black-and-white pages";
   if (spec.forms && !spec.sheetFiles.empty()) return "forms or own sheets, not both";
+  if (spec.patchCode > 6) return "the patch codes are 1 to 6";
+  if (spec.quarterTurns % 2 != 0 &&
+      WindowPixels(spec.widthMm, spec.resolution) != WindowPixels(spec.heightMm, spec.resolution))
+    return "a sheet turned by a quarter fits only a square window";
+  if (spec.quarterTurns != 0 && (spec.forms || spec.slanted || !spec.sheetFiles.empty()))
+    return "only the sample sheets lie turned";
   if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
     return "a duplex batch takes two files a sheet (front, back): " + std::to_string(spec.sheetFiles.size()) +
            " files were given";
@@ -290,6 +298,20 @@ const std::vector<BatchWord>& BatchWords() {
        [](V, S& s) { return s.forms = true, true; }},
       {"dropout=", "red|green|blue", "the colour the scanner drops from a gray or black-and-white window",
        [](V v, S& s) { return SetDropOut(v, s); }},
+      {"text-orientation", "", "the product finds which way each page's text runs and turns it upright",
+       [](V, S& s) { return s.textOrientation = true, true; }},
+      {"font-text", "",
+       "the text sheets are sentences in the system's bitmap font (their letters tell which way they run)",
+       [](V, S& s) { return s.fontText = true, true; }},
+      {"fibres", "", "the blank sheets show paper fibres", [](V, S& s) { return s.fibres = true, true; }},
+      {"patch=", "1..6", "the blank sheets carry that patch code; the product tells it",
+       [](V v, S& s) { return ParseNumber(v, s.patchCode) && s.patchCode >= 1 && s.patchCode <= 6; }},
+      {"barcode", "", "the blank sheets carry a Code 39 label; the product reads it",
+       [](V, S& s) { return s.barcode = true, true; }},
+      {"turned=", "0..3", "the sample sheets lie in the feeder turned clockwise by that many quarter turns",
+       [](V v, S& s) { return ParseNumber(v, s.quarterTurns) && s.quarterTurns < 4; }},
+      {"blank=", "1..N", "the product tells blank pages, at that intensity of its blank-page detection",
+       [](V v, S& s) { return ParseNumber(v, s.blankPageIntensity); }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",
@@ -391,6 +413,18 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   return SourceSheet(spec, sheet, side, spec.bitsPerPixel == 24);
 }
 
+namespace {
+
+// Fibres of a millimetre or two, about one per square centimetre, 40
+// levels darker than the paper: what a blank sheet of office paper shows.
+void AddSheetFibres(scansim::SheetImage& sheet, uint32_t resolution, uint32_t seed) {
+  const double pixelsPerCm = resolution / 2.54;
+  const auto count = static_cast<uint32_t>(sheet.width * double(sheet.height) / (pixelsPerCm * pixelsPerCm));
+  scansim::AddFibres(sheet, count, std::max(2u, resolution / 16), 40, seed);
+}
+
+}  // namespace
+
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour) {
   // The sheet as large as the window in whole pixels, as the library
   // counts them: a line or column the rounding of millimetres added goes.
@@ -406,9 +440,20 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   }
   if (spec.forms) return FormSheet(spec, windowWidth, windowHeight, colour);
   if (spec.slanted) return SlantedSource(spec, sheet, side, colour).image;
+  if (spec.quarterTurns % 4 != 0) {
+    BatchSpec upright = spec;
+    upright.quarterTurns = 0;
+    return scansim::TurnSheet(SourceSheet(upright, sheet, side, colour), static_cast<int>(spec.quarterTurns % 4));
+  }
   const scansim::SheetKind kind = scansim::BatchOfSheets(sheet)[sheet - 1];
   scansim::SheetImage made =
-      scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, colour, sheet * 2 + side);
+      spec.fontText && kind == scansim::SheetKind::Text
+          ? scansim::MakeFontTextSheet(windowWidth, windowHeight, spec.resolution, colour, sheet * 2 + side)
+          : scansim::MakeSheet(kind, spec.widthMm, spec.heightMm, spec.resolution, colour, sheet * 2 + side);
+  if (spec.fibres && kind == scansim::SheetKind::Blank) AddSheetFibres(made, spec.resolution, sheet * 2 + side);
+  if (spec.patchCode != 0 && kind == scansim::SheetKind::Blank)
+    scansim::DrawPatch(made, static_cast<int>(spec.patchCode), 0);
+  if (spec.barcode && kind == scansim::SheetKind::Blank) scansim::DrawCodeLabel(made);
   const uint32_t width = std::min(made.width, windowWidth);
   const uint32_t height = std::min(made.height, windowHeight);
   if (width == made.width && height == made.height) return made;

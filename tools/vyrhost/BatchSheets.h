@@ -97,6 +97,28 @@ struct BatchSpec {
   // 0 for none.
   uint32_t customDropOutColour = 0;
   int32_t customDropOutRange = 60;
+  // The host asks the product whether each page is blank, at this
+  // intensity of the blank-page detection (0: not asked); the answer is in
+  // the page information.
+  uint32_t blankPageIntensity = 0;
+  // The host asks the product which way each page's text runs, and so to
+  // turn a page whose text lies turned upright; the sample sheets lie in
+  // the feeder turned clockwise by `quarterTurns` (a square window when
+  // odd).
+  bool textOrientation = false;
+  uint32_t quarterTurns = 0;
+  // The sample sheets' text is sentences in the system's bitmap font
+  // (scansim::MakeFontTextSheet), whose letters tell which way it runs, in
+  // place of the strokes; the blank sheets show paper fibres.
+  bool fontText = false;
+  bool fibres = false;
+  // The blank sheets carry patch code `patchCode` (1 to 6, 0 none) along
+  // their leading edge, and the host asks the patch-code detection.
+  uint32_t patchCode = 0;
+  // The blank sheets carry a Code 39 label (scansim::DrawCodeLabel), and
+  // the host asks the barcode detection (Code 39 and EAN-13, every
+  // orientation).
+  bool barcode = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

@@ -43,6 +43,30 @@ Bytes Cdb(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
 
 std::string Failed(const std::string& step, int32_t code) { return step + " answered " + std::to_string(code); }
 
+// Patch codes 1 to 6, read along the sheet's leading edge.
+constexpr int32_t kAllPatchCodes = 0x3F;
+constexpr int32_t kPatchAlongTheLeadingEdge = 1;
+
+// The barcode request: Code 39 (1) and EAN-13 (5) in every orientation
+// (3), up to ten codes. The record's search count (byte 28) and orientation
+// (byte 64) lie in bytes the public header keeps reserved.
+DETECTBARCODEINFO& BarcodeRequest() {
+  static DETECTBARCODEITEM items[2] = {{{1, 0, 0}}, {{5, 0, 0}}};
+  static DETECTBARCODEINFO request = [] {
+    DETECTBARCODEINFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbSize = sizeof(info);
+    info.nItemCount = 2;
+    info.lpItems = items;
+    const uint32_t count = 10;
+    const uint32_t orientation = 3;
+    std::memcpy(reinterpret_cast<uint8_t*>(&info) + 28, &count, sizeof(count));
+    std::memcpy(reinterpret_cast<uint8_t*>(&info) + 64, &orientation, sizeof(orientation));
+    return info;
+  }();
+  return request;
+}
+
 }  // namespace
 
 HostBatch::HostBatch(Host& host, scansim::ScannerSimulator& scanner)
@@ -70,8 +94,10 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   }
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
+  const bool pageQuestions =
+      spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 || spec.barcode;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
-      spec.preventBleedThrough || spec.customDropOutColour != 0) {
+      spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -91,6 +117,16 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
       filter.lpcrCustomDropoutColor = &customColour;
       filter.nCustomDropoutColorCount = 1;
       filter.nCustomDropoutColorRange = spec.customDropOutRange;
+    }
+    if (spec.textOrientation) filter.dwFlags8 |= VYRVS_FLAGS8_TEXT_ORIENTATION_RECOGNITION;
+    if (spec.patchCode != 0) {
+      filter.nDetectPatchcodeType = kAllPatchCodes;
+      filter.nDetectPatchcodeOrientation = kPatchAlongTheLeadingEdge;
+    }
+    if (spec.barcode) filter.lpDetectBarcodeInfo = &BarcodeRequest();
+    if (spec.blankPageIntensity != 0) {
+      filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
+      filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);
     }
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;

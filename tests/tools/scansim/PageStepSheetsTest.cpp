@@ -1,0 +1,50 @@
+// The page steps' sheets: fibres are faint strands of the asked length at
+// seeded places, the same on every run; the font text sheet has lines of
+// ink inside its margin.
+#include "tools/scansim/PageStepSheets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+uint32_t CountBelow(const scansim::SheetImage& sheet, uint8_t level) {
+  uint32_t count = 0;
+  for (uint8_t value : sheet.pixels) count += value < level ? 1 : 0;
+  return count;
+}
+
+TEST(PageStepSheets, FibresAreFaintStrandsAtSeededPlaces) {
+  scansim::SheetImage sheet = scansim::MakePlainSheet(400, 300, false, 300, scansim::Gray(240));
+  scansim::AddFibres(sheet, 20, 15, 40, 3);
+  const uint32_t touched = CountBelow(sheet, 240);
+  // A strand may cross itself or another, or leave the sheet, but most of
+  // its 15 steps darken a pixel of their own.
+  EXPECT_GT(touched, 20u * 15 / 2);
+  EXPECT_LE(touched, 20u * 15);
+  EXPECT_EQ(CountBelow(sheet, 160), 0u) << "two strands crossing darken by 80 at most";
+  scansim::SheetImage again = scansim::MakePlainSheet(400, 300, false, 300, scansim::Gray(240));
+  scansim::AddFibres(again, 20, 15, 40, 3);
+  EXPECT_EQ(again.pixels, sheet.pixels);
+  scansim::SheetImage other = scansim::MakePlainSheet(400, 300, false, 300, scansim::Gray(240));
+  scansim::AddFibres(other, 20, 15, 40, 4);
+  EXPECT_NE(other.pixels, sheet.pixels);
+}
+
+TEST(PageStepSheets, TheFontTextLiesInsideTheMargin) {
+  const scansim::SheetImage sheet = scansim::MakeFontTextSheet(900, 600, 300, false, 1);
+  uint32_t inkInMargin = 0;
+  uint32_t ink = 0;
+  for (uint32_t y = 0; y < sheet.height; ++y) {
+    for (uint32_t x = 0; x < sheet.width; ++x) {
+      if (sheet.Line(y)[x] >= 128) continue;
+      ++ink;
+      if (x < 100 || y < 100 || x >= 800 || y >= 500) ++inkInMargin;
+    }
+  }
+  EXPECT_GT(ink, 900u * 600 / 100) << "lines of text";
+  EXPECT_EQ(inkInMargin, 0u);
+}
+
+}  // namespace

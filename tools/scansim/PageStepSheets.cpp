@@ -1,0 +1,61 @@
+// Font text and paper fibres (PageStepSheets.h).
+//
+// Method: the text is the code sheets' text page at a size set by the
+// resolution; a fibre is a walk from a seeded start that takes one pixel a
+// step, turning by at most one of eight directions, darkening each pixel
+// it crosses. Cost: the text page's drawing, and count x length pixel
+// writes for the fibres.
+#include "tools/scansim/PageStepSheets.h"
+
+#include <algorithm>
+#include <random>
+
+#include "tools/scansim/CodeSheets.h"
+
+namespace scansim {
+
+namespace {
+
+constexpr uint8_t kPaper = 250;
+
+void Darken(SheetImage& sheet, int64_t x, int64_t y, uint8_t depth) {
+  if (x < 0 || y < 0 || x >= int64_t{sheet.width} || y >= int64_t{sheet.height}) return;
+  uint8_t* pixel = sheet.pixels.data() + (uint64_t(y) * sheet.width + uint64_t(x)) * sheet.samplesPerPixel;
+  for (uint32_t s = 0; s < sheet.samplesPerPixel; ++s) pixel[s] = static_cast<uint8_t>(std::max(0, pixel[s] - depth));
+}
+
+}  // namespace
+
+SheetImage MakeFontTextSheet(uint32_t width, uint32_t height, uint32_t resolution, bool colour, uint32_t seed) {
+  SheetImage sheet = MakePlainSheet(width, height, colour, resolution, Gray(kPaper));
+  DrawTextPage(sheet, std::max(8u, resolution * 36 / 300), resolution / 3, seed);
+  return sheet;
+}
+
+void AddFibres(SheetImage& sheet, uint32_t count, uint32_t lengthPixels, uint8_t depth, uint32_t seed) {
+  static constexpr int kStepX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+  static constexpr int kStepY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  if (sheet.width == 0 || sheet.height == 0) return;
+  // minstd_rand is specified to the bit: the same strands everywhere.
+  std::minstd_rand walk(seed + 1);
+  const auto below = [&walk](uint32_t n) { return static_cast<uint32_t>(walk() % n); };
+  for (uint32_t fibre = 0; fibre < count; ++fibre) {
+    int64_t x = below(sheet.width);
+    int64_t y = below(sheet.height);
+    uint32_t direction = below(8);
+    for (uint32_t step = 0; step < lengthPixels; ++step) {
+      Darken(sheet, x, y, depth);
+      direction = (direction + 7 + below(3)) % 8;  // straight on, or a turn of 45 degrees
+      x += kStepX[direction];
+      y += kStepY[direction];
+    }
+  }
+}
+
+SheetRect DrawCodeLabel(SheetImage& sheet) {
+  const uint32_t inch = sheet.resolution;
+  const BarSymbol symbol = EncodeBars(BarKind::Code39, kLabelCodeText);
+  return DrawBars(sheet, symbol, PlaceBars(symbol, inch, inch, inch / 100.0, inch / 2.0, 0));
+}
+
+}  // namespace scansim
