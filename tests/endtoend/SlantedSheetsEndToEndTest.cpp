@@ -1,8 +1,9 @@
-// Sheets lying at a slant, or fed turned, through the product as a driver
-// asks for them: the host double asks software deskew (and tells the
-// product how the sheets go in), the feeder holds paper turned on the
-// scanner's dark backing and reports its extent, and each page is judged
-// by what a host sees: its pixels and the corners of its page information.
+// Sheets lying at a slant, scanned on one side or both, or fed turned or
+// bottom edge first, through the product as a driver asks for them: the
+// host double asks software deskew (and tells the product how the sheets
+// go in), the feeder holds paper turned on the scanner's dark backing and
+// reports its extent, and each page is judged by what a host sees: its
+// pixels and the corners of its page information.
 //
 // After the deskew the page information holds the straightened paper's
 // corners, so the detection shows in the page: a corner found a millimetre
