@@ -7,9 +7,11 @@
 //
 // Method. Upside down: the page's lines (the paper's length, limited to
 // the image) are turned by 180 degrees into a new image of the lines the
-// host asked for, the rest filled with the side's background. Backwards:
-// the page's lines are copied in reverse order. Cost: one pass over the
-// page's bytes.
+// host asked for, the rest filled with the side's background; the
+// findings turn with them. Backwards: the page's lines are copied in
+// reverse order, each line's pixels kept as they are, so the findings are
+// mirrored along the feed only (a half turn would move them across the
+// sensor, away from the paper). Cost: one pass over the page's bytes.
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +52,35 @@ PaperExtent PaperExtentOf(const CVyrImageRasterAndInformation& image, const PAPE
   }
   extent.length = LimitedLength(paper.Length, maxLength);
   return extent;
+}
+
+// The page's length along the feed as the scanner measured it, MUD: the
+// paper's length and both margins (none: 0).
+int64_t PageLengthOf(const CVyrImageRasterAndInformation& image, const PAPERSIZERESULT& paper) {
+  const MARGINRESULT* margin = image.GetMarginResult();
+  return int64_t{paper.Length} + (margin != nullptr ? int64_t{margin->TopMargin} + margin->BottomMargin : 0);
+}
+
+int32_t MirroredAlongFeed(int64_t length, int32_t y) { return static_cast<int32_t>(length - y); }
+
+// The findings of a page whose lines run the other way, within a page of
+// `length` MUD: a position y comes to length - y, x stays; the upper and
+// lower corners change places and the paper's top edge leans the other
+// way; the top and bottom margins change places. (The band holds no
+// barcode results yet: they are read from the finished page.)
+void MirrorFindingsAlongFeed(CVyrImageRasterAndInformation& image, int64_t length) {
+  if (AUTOSIZERESULT* size = image.GetAutoSizeResult()) {
+    size->UpperLeftY = MirroredAlongFeed(length - size->Length, size->UpperLeftY);
+  }
+  if (DETECTSLANTRESULT* slant = image.GetDetectSlantResult()) {
+    const DETECTSLANTRESULT old = *slant;
+    slant->UpperLeft = {old.LowerLeft.x, MirroredAlongFeed(length, old.LowerLeft.y)};
+    slant->UpperRight = {old.LowerRight.x, MirroredAlongFeed(length, old.LowerRight.y)};
+    slant->LowerLeft = {old.UpperLeft.x, MirroredAlongFeed(length, old.UpperLeft.y)};
+    slant->LowerRight = {old.UpperRight.x, MirroredAlongFeed(length, old.UpperRight.y)};
+    slant->SlantVector.y = -old.SlantVector.y;
+  }
+  if (MARGINRESULT* margin = image.GetMarginResult()) std::swap(margin->TopMargin, margin->BottomMargin);
 }
 
 // An image of the page's format with `lines` lines.
@@ -116,7 +147,7 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection(CVyrImageRasterAndInforma
 }
 
 void CVyrKorrixFilter::CorrectDetectSlantResultForUnusualScanningDirection(CVyrImageRasterAndInformation& image,
-                                                                           int32_t angle, bool) {
+                                                                           int32_t angle, bool backward) {
   const MARGINRESULT* margin = image.GetMarginResult();
   if (margin == nullptr) {
     CLogFile::Printf(
@@ -136,9 +167,16 @@ void CVyrKorrixFilter::CorrectDetectSlantResultForUnusualScanningDirection(CVyrI
     LogError("CVyrKorrixFilter::CorrectDetectSlantResultForUnusualScanningDirection, a resolution or the MUD is 0");
     return;
   }
-  int64_t length = int64_t{paper->Length} + margin->TopMargin + margin->BottomMargin;
+  int64_t length = PageLengthOf(image, *paper);
   const int64_t width = int64_t{image.GetWidth()} * mud / xResolution;
-  image.ChangeDetectedResults_Rotation(angle, static_cast<int32_t>(length), static_cast<int32_t>(width));
+  // A page fed backwards only has its lines reversed (half turned and
+  // read from its end): its findings are mirrored along the feed, and the
+  // correction places them on the lines it keeps.
+  if (backward && angle == 180) {
+    MirrorFindingsAlongFeed(image, length);
+  } else {
+    image.ChangeDetectedResults_Rotation(angle, static_cast<int32_t>(length), static_cast<int32_t>(width));
+  }
   // Lines run with the Y resolution: the length in whole lines.
   length = (length * yResolution / mud) * mud / yResolution;
   const int64_t locationWidth = int64_t{image.GetImageLocationLRX()} - image.GetImageLocationULX();
@@ -277,13 +315,15 @@ bool CVyrKorrixFilter::CorrectUnusualScanningDirection_BACKWARD180(CVyrImageRast
   for (uint64_t i = 0; i < count; ++i) {
     std::memcpy(reversed.GetPtr() + (count - 1 - i) * lineBytes, image.GetPtr() + (first + i) * lineBytes, lineBytes);
   }
-  const int64_t removed = static_cast<int64_t>(height - end) * mud / yResolution;
-  if (removed > 0) {
-    if (DETECTSLANTRESULT* slant = image.GetDetectSlantResult()) {
-      for (VYRPOINT* p : {&slant->UpperLeft, &slant->UpperRight, &slant->LowerLeft, &slant->LowerRight}) {
-        p->y = static_cast<int32_t>(p->y - removed);
-      }
-    }
+  // The findings were mirrored within the measured page (its length and
+  // margins); the new image's line j is the page's line E - 1 - j, so
+  // they belong E lines from the mirror's origin: they move up by the
+  // difference. (Taking off the lines cut below the page instead moved a
+  // page's corners above its paper, and the deskew cut out backing.)
+  const int64_t mirroredIn = PageLengthOf(image, *size);
+  const int64_t keptLength = static_cast<int64_t>(end) * mud / yResolution;
+  if (mirroredIn != keptLength) {
+    image.ChangeDetectedResults_Offset(0, static_cast<int32_t>(keptLength - mirroredIn));
   }
   reversed.TakeInformation(image);
   if (keep != 0 && !ImageBottomCutAndFillFilter(reversed, static_cast<uint32_t>(keep))) {

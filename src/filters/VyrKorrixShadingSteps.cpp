@@ -10,7 +10,8 @@
 // off a 12-bit level. Samples the shading lines do not reach, and images
 // made of blank space, pass as without shading data (a 12-bit level / 16,
 // 8 bits unchanged). Lines from the image's real height on are blank
-// space the scanner object appended: they take the side's background.
+// space the scanner object appended: they take the side's background
+// (in Shading16 as 12-bit levels, sixteen times the 8-bit background).
 // Cost: one pass per line over the raw buffers, O(samples).
 #include <algorithm>
 #include <cstring>
@@ -124,6 +125,22 @@ bool UnshadedInPixelOrder(CVyrImageRasterAndInformation& image) {
   LogError("CVyrKorrixFilter::Shading, the plane-order band of %u lines cannot be put in pixel order",
            image.GetHeight());
   return false;
+}
+
+// 12-bit levels that bring an 8-bit background back when the band comes
+// to 8 bits (level / 16).
+uint16_t BackgroundLevel12(uint32_t background8) { return static_cast<uint16_t>(16 * (background8 & 0xFF)); }
+
+// Lines `first` to `end` of a 16-bit line-order image, each plane line
+// painted with its level.
+void PaintLines16(uint8_t* data, uint64_t sync, uint32_t planes, uint64_t width, uint64_t first, uint64_t end,
+                  const uint16_t* levels) {
+  for (uint64_t y = first; y < end; ++y) {
+    for (uint32_t p = 0; p < planes; ++p) {
+      uint8_t* line = data + (y * planes + p) * sync;
+      for (uint64_t x = 0; x < width; ++x) Store16(line, x, levels[p]);
+    }
+  }
 }
 
 }  // namespace
@@ -415,7 +432,8 @@ bool CVyrKorrixFilter::Shading16(CVyrImageRasterAndInformation& image, uint32_t,
   }
   const uint8_t* in = image.GetPtr();
   uint8_t* out = result.GetPtr();
-  for (uint64_t y = 0; y < lines; ++y) {
+  const uint64_t shadedLines = ImageLines(image);
+  for (uint64_t y = 0; y < shadedLines; ++y) {
     for (uint32_t p = 0; p < spp; ++p) {
       const uint64_t offset = (y * spp + p) * sync;
       const uint8_t* dark = corrected[p] > 0 ? black.Plane(p) : nullptr;
@@ -436,6 +454,16 @@ bool CVyrKorrixFilter::Shading16(CVyrImageRasterAndInformation& image, uint32_t,
   if (!whole) {
     LogError("CVyrKorrixFilter::Shading16, the shading lines do not reach every sample of a %llu-pixel line",
              static_cast<unsigned long long>(width));
+  }
+  // Lines from the real height on are the blank space appended to the
+  // band: the side's background, as the 8-bit shading paints it.
+  if (shadedLines < lines) {
+    const uint32_t window = KeysOf(image).Window();
+    const uint32_t colour = GetFillValueColor(image, side, window);
+    const uint16_t levels[3] = {
+        spp == 3 ? BackgroundLevel12(colour) : BackgroundLevel12(GetFillValueGray(image, side, window)),
+        BackgroundLevel12(colour >> 8), BackgroundLevel12(colour >> 16)};
+    PaintLines16(out, sync, spp, width, shadedLines, lines, levels);
   }
   const bool blank = image.IsBlankSpace();
   static_cast<CVyrImageRaster&>(image).Attach(result);

@@ -11,7 +11,10 @@
 #include "foundation/image/VyrImageRaster.h"
 #include "pipeline/separators/ArraycorrectPivexType.h"
 #include "pipeline/separators/SeparatorPivexType.h"
+#include "common/TestSupport.h"
 #include "tools/vyrhost/BatchSheets.h"
+#include "tools/vyrhost/ImageFileWriters.h"
+#include "tools/vyrhost/SheetFiles.h"
 
 namespace {
 
@@ -80,13 +83,36 @@ struct SheetCase {
   // Pixels of a side's window: the scanner's widest (5360 at 300 dpi) or
   // wider; the sensor's line (dummies included) fits in either.
   uint32_t windowPixels;
+  // The host scans both sides; else the front only, and the back window is
+  // the one the product adds to see the whole sheet (the scanner reads
+  // both sides all the same).
+  bool hostDuplex = true;
 };
 
 class DuplexScannerSheets : public ::testing::TestWithParam<SheetCase> {};
 
+// A duplex sheet's raw lines split by the preprocess stage's separator
+// into the two sides' plane lines (sync / 2 bytes each).
+void SeparateSides(const Bytes& raw, uint32_t windowPixels, uint32_t depth, uint32_t lines, Bytes& first,
+                   Bytes& second) {
+  const uint32_t sync = (2 * windowPixels * depth + 7) / 8;
+  first.assign(uint64_t{sync / 2} * lines, 0);
+  second.assign(first.size(), 0);
+  CSeparatorStrandelType separator;
+  separator.Start(first.data(), first.size(), second.data(), second.size());
+  separator.m_SrcImgInfo = VYRIMAGEINFO{};
+  separator.m_SrcImgInfo.lWidth = static_cast<int32_t>(2 * windowPixels);
+  separator.m_SrcImgInfo.lHeight = static_cast<int32_t>(lines);
+  separator.m_SrcImgInfo.lSync = static_cast<int32_t>(sync);
+  separator.m_SrcImgInfo.lBps = static_cast<int32_t>(depth);
+  separator.m_SrcImgInfo.lSpp = 1;
+  separator.m_SrcImgInfo.lXResolution = separator.m_SrcImgInfo.lYResolution = 300;
+  ASSERT_EQ(separator.Separate(raw.data(), raw.size()), kSeparatorOk);
+}
+
 TEST_P(DuplexScannerSheets, TheSeparatorGivesBackBothSides) {
   const SheetCase& c = GetParam();
-  const BatchSpec spec = Spec(c.bits, true);
+  const BatchSpec spec = Spec(c.bits, c.hostDuplex);
   const std::vector<Bytes> windows = {ScannerWindow(0, c.windowPixels, c.bits),
                                       ScannerWindow(1, c.windowPixels, c.bits)};
   const Bytes raw = vyrhost::ScannerSheet(spec, 2, windows);
@@ -98,18 +124,9 @@ TEST_P(DuplexScannerSheets, TheSeparatorGivesBackBothSides) {
   const uint32_t lines = front.height * planes;
   ASSERT_EQ(raw.size(), uint64_t{sync} * lines);
 
-  Bytes first(uint64_t{sync / 2} * lines, 0);
-  Bytes second(first.size(), 0);
-  CSeparatorStrandelType separator;
-  separator.Start(first.data(), first.size(), second.data(), second.size());
-  separator.m_SrcImgInfo = VYRIMAGEINFO{};
-  separator.m_SrcImgInfo.lWidth = static_cast<int32_t>(2 * c.windowPixels);
-  separator.m_SrcImgInfo.lHeight = static_cast<int32_t>(lines);
-  separator.m_SrcImgInfo.lSync = static_cast<int32_t>(sync);
-  separator.m_SrcImgInfo.lBps = static_cast<int32_t>(depth);
-  separator.m_SrcImgInfo.lSpp = 1;
-  separator.m_SrcImgInfo.lXResolution = separator.m_SrcImgInfo.lYResolution = 300;
-  ASSERT_EQ(separator.Separate(raw.data(), raw.size()), kSeparatorOk);
+  Bytes first, second;
+  SeparateSides(raw, c.windowPixels, depth, lines, first, second);
+  if (HasFatalFailure()) return;
 
   for (uint32_t y = 0; y < front.height; ++y) {
     ASSERT_EQ(SideLine(first, y, sync / 2, planes, front.width, c.bits), ExpectedLine(front, y)) << "front line " << y;
@@ -120,8 +137,34 @@ TEST_P(DuplexScannerSheets, TheSeparatorGivesBackBothSides) {
 INSTANTIATE_TEST_SUITE_P(Forms, DuplexScannerSheets,
                          ::testing::Values(SheetCase{"gray", 8, 5360}, SheetCase{"gray_wider_window", 8, 6000},
                                            SheetCase{"colour_planes", 24, 5360},
-                                           SheetCase{"binary_bit_for_bit", 1, 5360}),
+                                           SheetCase{"binary_bit_for_bit", 1, 5360},
+                                           SheetCase{"gray_one_sided_host", 8, 5360, false}),
                          [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+// An own image has no back: scanned on one side with the product's back
+// window, the scanner reads its front as drawn and the backing behind it.
+TEST(SimplexScannerSheets, AnOwnImageReadOnBothSidesShowsTheBackingBehindIt) {
+  const BatchSpec drawn = Spec(8, false);
+  vyrtest::TempFolder folder;
+  const std::string file = folder.File("front.png");
+  const DeliveredPage page = vyrhost::ExpectedPage(drawn, 1, 0);
+  ASSERT_TRUE(vyrtest::WriteFileBytes(file, vyrtest::PngFile({page.width, page.height, 1, page.data}, 300)));
+  BatchSpec spec = drawn;
+  spec.sheetFiles = {file};
+  ASSERT_EQ(vyrhost::ReadOwnSheets(spec), "");
+  const uint32_t pixels = 5360;
+  const Bytes raw = vyrhost::ScannerSheet(spec, 1, {ScannerWindow(0, pixels, 8), ScannerWindow(1, pixels, 8)});
+  const DeliveredPage front = vyrhost::ExpectedPage(spec, 1, 0);
+  ASSERT_EQ(raw.size(), uint64_t{2 * pixels} * front.height);
+  Bytes first, second;
+  SeparateSides(raw, pixels, 8, front.height, first, second);
+  if (HasFatalFailure()) return;
+  for (uint32_t y = 0; y < front.height; ++y) {
+    ASSERT_EQ(SideLine(first, y, pixels, 1, front.width, 8), ExpectedLine(front, y)) << "front line " << y;
+    ASSERT_EQ(SideLine(second, y, pixels, 1, front.width, 8), Bytes(front.width, vyrhost::kBackingLevel))
+        << "back line " << y;
+  }
+}
 
 TEST(SimplexScannerSheets, TheReorderGivesBackTheSide) {
   const BatchSpec spec = Spec(8, false);

@@ -1,8 +1,9 @@
-// Sheets lying at a slant, or fed turned, through the product as a driver
-// asks for them: the host double asks software deskew (and tells the
-// product how the sheets go in), the feeder holds paper turned on the
-// scanner's dark backing and reports its extent, and each page is judged
-// by what a host sees: its pixels and the corners of its page information.
+// Sheets lying at a slant, scanned on one side or both, or fed turned or
+// bottom edge first, through the product as a driver asks for them: the
+// host double asks software deskew (and tells the product how the sheets
+// go in), the feeder holds paper turned on the scanner's dark backing and
+// reports its extent, and each page is judged by what a host sees: its
+// pixels and the corners of its page information.
 //
 // After the deskew the page information holds the straightened paper's
 // corners, so the detection shows in the page: a corner found a millimetre
@@ -74,12 +75,12 @@ SlantRun RunBatch(vyrhost::Host& host, const BatchSpec& spec) {
   return run;
 }
 
-// Duplex gray sheets of 150 x 200 mm turned 3 degrees (every second sheet
+// Gray sheets (duplex unless said) of 150 x 200 mm turned 3 degrees (every second sheet
 // the other way) in a window of 180 x 230 mm, deskewed by the product.
-BatchSpec SkewedSpec(uint32_t sheets) {
+BatchSpec SkewedSpec(uint32_t sheets, bool duplex = true) {
   BatchSpec spec;
   spec.sheets = sheets;
-  spec.duplex = true;
+  spec.duplex = duplex;
   spec.bitsPerPixel = 8;
   spec.resolution = kResolution;
   spec.widthMm = 180;
@@ -183,12 +184,8 @@ uint64_t PaperPixelsApart(const DeliveredPage& a, const DeliveredPage& b, double
 
 struct SlantedSheets : endtoend::ProductFixture {};
 
-TEST_F(SlantedSheets, ASkewedSheetComesOutStraightWithThePapersCornersOnBothSides) {
-  const BatchSpec spec = SkewedSpec(2);
-  const SlantRun run = RunBatch(host, spec);
-  ASSERT_EQ(run.outcome.failure, "");
-  EXPECT_TRUE(run.outcome.ended);
-  ASSERT_EQ(run.pages.size(), 4u);
+// Every page of the run straightened about the paper's corners.
+void ExpectStraightPages(const SlantRun& run, const BatchSpec& spec) {
   for (const HostPage& page : run.pages) {
     SCOPED_TRACE("sheet " + std::to_string(page.sheet) + " side " + std::to_string(page.side));
     ASSERT_TRUE(page.hasCorners) << "the page information holds no corners";
@@ -197,12 +194,41 @@ TEST_F(SlantedSheets, ASkewedSheetComesOutStraightWithThePapersCornersOnBothSide
   }
 }
 
-TEST_F(SlantedSheets, ASheetFedTurnedComesOutAsTheSheetFedNormally) {
+TEST_F(SlantedSheets, ASkewedSheetComesOutStraightWithThePapersCornersOnBothSides) {
+  const BatchSpec spec = SkewedSpec(2);
+  const SlantRun run = RunBatch(host, spec);
+  ASSERT_EQ(run.outcome.failure, "");
+  EXPECT_TRUE(run.outcome.ended);
+  ASSERT_EQ(run.pages.size(), 4u);
+  ExpectStraightPages(run, spec);
+}
+
+// The host scans the fronts only; the product still reads both sides to
+// measure a sheet, and each page is measured whole, not by its last band
+// (a band's corners straighten the paper about a corner of the band).
+TEST_F(SlantedSheets, ASkewedSheetScannedOnOneSideComesOutStraightWithThePapersCorners) {
+  const BatchSpec spec = SkewedSpec(2, false);
+  const SlantRun run = RunBatch(host, spec);
+  ASSERT_EQ(run.outcome.failure, "");
+  EXPECT_TRUE(run.outcome.ended);
+  ASSERT_EQ(run.pages.size(), 2u);
+  for (size_t i = 0; i < run.pages.size(); ++i) {
+    EXPECT_EQ(run.pages[i].sheet, i + 1);
+    EXPECT_EQ(run.pages[i].side, 0u);
+  }
+  ExpectStraightPages(run, spec);
+}
+
+// A sheet fed turned by 180 degrees, or bottom edge first (the sensor
+// reads its lines last first), comes out as the sheet fed normally.
+class SlantedSheetsFed : public SlantedSheets, public ::testing::WithParamInterface<scansim::SheetFeed> {};
+
+TEST_P(SlantedSheetsFed, ComesOutAsTheSheetFedNormally) {
   BatchSpec spec = SkewedSpec(1);
   const SlantRun normal = RunBatch(host, spec);
   ASSERT_EQ(normal.outcome.failure, "");
   ASSERT_EQ(normal.pages.size(), 2u);
-  spec.feed = scansim::SheetFeed::Turned180;
+  spec.feed = GetParam();
   const SlantRun turned = RunBatch(host, spec);
   ASSERT_EQ(turned.outcome.failure, "");
   ASSERT_EQ(turned.pages.size(), 2u);
@@ -217,7 +243,17 @@ TEST_F(SlantedSheets, ASheetFedTurnedComesOutAsTheSheetFedNormally) {
                                spec.slantPaperLengthMm),
               kMarkMismatch)
         << "the page is not the sheet fed normally";
+    EXPECT_EQ(StraightPaperFault(turned.pages[i].page, spec.slantPaperWidthMm * kMmInPixels,
+                                 spec.slantPaperLengthMm * kMmInPixels),
+              "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Feeds, SlantedSheetsFed,
+                         ::testing::Values(scansim::SheetFeed::Turned180, scansim::SheetFeed::Backward),
+                         [](const ::testing::TestParamInfo<scansim::SheetFeed>& info) {
+                           return info.param == scansim::SheetFeed::Turned180 ? std::string("Turned180")
+                                                                              : std::string("Backward");
+                         });
 
 }  // namespace

@@ -174,27 +174,69 @@ TEST_F(ScanDirectionTest, BackwardPagesAreReadLastLineFirst) {
     CVyrImageRasterAndInformation page;
     MakePage(page, static_cast<int32_t>(c.lines));
     SetPaper(page, c.paperLength);
+    // A sheet leaning down to the right: its top edge runs (400, 20).
     DETECTSLANTRESULT slant;
     slant.UpperLeft = {10, 500};
+    slant.UpperRight = {410, 520};
+    slant.LowerLeft = {5, 7000};
+    slant.LowerRight = {405, 7020};
+    slant.SlantVector = {400, 20};
     page.SetDetectSlantResult(&slant);
-    // The corners as the half turn of the sheet (paper 4 pixels = 16 MUD
-    // wide) places them, then raised by the lines cut off below.
-    CVyrImageRasterAndInformation turned;
-    MakePage(turned, 1);
-    turned.SetDetectSlantResult(&slant);
-    turned.ChangeDetectedResults_Rotation(180, c.paperLength, 16);
-    const DETECTSLANTRESULT expected = *turned.GetDetectSlantResult();
     ASSERT_TRUE(Correct(page));
     ASSERT_EQ(page.GetHeight(), 2000u);
     EXPECT_EQ(LineName(page, 0), c.last);
     EXPECT_EQ(LineName(page, 1999), c.first);
     EXPECT_EQ(page.GetPtr()[2], 2) << "lines keep their order of pixels";
-    ASSERT_NE(page.GetDetectSlantResult(), nullptr);
-    const int32_t removed = static_cast<int32_t>(c.lines - std::min<uint32_t>(c.lines, c.paperLength / 4)) * 4;
-    EXPECT_EQ(page.GetDetectSlantResult()->UpperLeft.y, expected.UpperLeft.y - removed);
-    EXPECT_EQ(page.GetDetectSlantResult()->LowerRight.y, expected.LowerRight.y - removed);
-    EXPECT_EQ(page.GetDetectSlantResult()->LowerRight.x, expected.LowerRight.x);
+    // The corners follow their lines: the new line j is line E - 1 - j, so
+    // y comes to 4E - y (MUD) and x stays; the lower corners are now the
+    // upper ones and the top edge leans the other way.
+    const int32_t mirror = static_cast<int32_t>(c.last + 1) * 4;
+    const DETECTSLANTRESULT* moved = page.GetDetectSlantResult();
+    ASSERT_NE(moved, nullptr);
+    const auto expectAt = [](const VYRPOINT& p, int32_t x, int32_t y) {
+      EXPECT_EQ(p.x, x);
+      EXPECT_EQ(p.y, y);
+    };
+    expectAt(moved->UpperLeft, 5, mirror - 7000);
+    expectAt(moved->UpperRight, 405, mirror - 7020);
+    expectAt(moved->LowerLeft, 10, mirror - 500);
+    expectAt(moved->LowerRight, 410, mirror - 520);
+    EXPECT_EQ(moved->SlantVector.x, 400);
+    EXPECT_EQ(moved->SlantVector.y, -20);
   }
+}
+
+// A measured sheet fed backwards: the page keeps the scanner's lines of
+// margins and paper (P = 2716 of a 4490-line band, as the widened window
+// delivers it), and the corners stay on the paper's corners, not lifted
+// by the band's lines below the page.
+TEST_F(ScanDirectionTest, ABackwardMeasuredSheetKeepsItsCornersOnThePaper) {
+  m.Driver().nFeedingAngle = 180;
+  m.SetRecordWord(D, F, 0, kBackwardOffset, 1);
+  m.Driver().nDeskew = 1;  // the host asks deskew: the window is measured
+  CVyrImageRasterAndInformation page;
+  MakePage(page, 4490);
+  SetPaper(page, 9807, 529, 529);
+  DETECTSLANTRESULT slant;
+  slant.UpperLeft = {464, 900};
+  slant.UpperRight = {7544, 528};
+  slant.LowerLeft = {960, 10336};
+  slant.LowerRight = {8040, 9964};
+  slant.SlantVector = {7080, -372};
+  page.SetDetectSlantResult(&slant);
+  ASSERT_TRUE(Correct(page));
+  ASSERT_EQ(page.GetHeight(), 2716u);
+  EXPECT_EQ(LineName(page, 0), 2715u);
+  EXPECT_EQ(LineName(page, 2715), 0u);
+  const DETECTSLANTRESULT* moved = page.GetDetectSlantResult();
+  ASSERT_NE(moved, nullptr);
+  // 2716 lines = 10864 MUD: the old lower left (960, 10336) is the new
+  // upper left (960, 528).
+  EXPECT_EQ(moved->UpperLeft.x, 960);
+  EXPECT_EQ(moved->UpperLeft.y, 10864 - 10336);
+  EXPECT_EQ(moved->LowerRight.x, 7544);
+  EXPECT_EQ(moved->LowerRight.y, 10864 - 528);
+  EXPECT_EQ(moved->SlantVector.y, 372);
 }
 
 TEST_F(ScanDirectionTest, BackwardPagesWithoutAWindowAreRefused) {

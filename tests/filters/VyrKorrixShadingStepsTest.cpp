@@ -296,6 +296,29 @@ TEST_F(ShadingStepTest, Shading16KeepsTwelveBitLevels) {
   EXPECT_EQ(Line16(band), (std::vector<uint16_t>{1000, 700, 3000, 1000, 4000, 4095}));
 }
 
+TEST_F(ShadingStepTest, Shading16PaintsLinesFromTheRealHeightWithTheBackground) {
+  // The background at 8 bits: gray 200, colour (100, 150, 200); as 12-bit
+  // levels sixteen times that, so that the band at 8 bits shows it.
+  SetLines({0, 0, 0, 0, 0, 0}, {8192, 8192, 8192, 8192, 8192, 8192});
+  ASSERT_TRUE(filter->SetBackGroundAverage(0, VYRBACKGROUNDAVERAGE{3200, 1600, 2400, 3200, 12}));
+  struct Case {
+    int32_t spp;
+    std::vector<uint16_t> blank;  // a blank line, plane after plane
+  };
+  const Case cases[] = {{1, {3200, 3200}}, {3, {1600, 1600, 2400, 2400, 3200, 3200}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spp << " samples");
+    CVyrImageRasterAndInformation band;
+    MakeBand(band, std::vector<uint16_t>(2 * c.spp, 1000), 16, c.spp, 1, 5);
+    band.m_vyrImageInfo.lRealImageHeight = 3;
+    SetKeys(band, 0, 0);
+    ASSERT_TRUE(filter->Shading16(band, 3, 1, 0, 0));
+    EXPECT_EQ(Line16(band, 2), std::vector<uint16_t>(2 * c.spp, 2000)) << "the real lines are shaded";
+    EXPECT_EQ(Line16(band, 3), c.blank);
+    EXPECT_EQ(Line16(band, 4), c.blank);
+  }
+}
+
 TEST_F(ShadingStepTest, Shading16RefusesEightBitsAndPixelOrder) {
   SetLines({0, 0, 0}, {4096, 4096, 4096});
   struct Case {

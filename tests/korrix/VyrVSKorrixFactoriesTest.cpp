@@ -369,74 +369,149 @@ int Swing(const std::vector<uint16_t>& raw, uint32_t shift) {
 
 }  // namespace bandshading
 
-TEST_F(FactoriesTest, AnUnevenSensorsSheetComesOutFlat) {
-  using namespace bandshading;
-  // Lines of up to 4106 pixels.
-  std::vector<uint8_t> inquiry(CVyrInquiryExData::kRequestedLength, 0);
-  inquiry[22] = 0x10;
-  inquiry[23] = 10;
-  ASSERT_TRUE(k.m_InquiryEx[CVyrSetting::SCANNER].Copy(inquiry.data(), static_cast<uint32_t>(inquiry.size())));
-  SetShadingFromFile(1);
-  SetSides(1, 1, true);
-  // The front read in colour (planes), the back in gray.
-  const scansim::SensorResponse front = scansim::MakeSensorResponse(kPixels, 3, 11);
-  const scansim::SensorResponse back = scansim::MakeSensorResponse(kPixels, 1, 12);
-  ScriptedChooser chooser({WriteFile("fb.log", scansim::ShadingBlackFile(front)),
-                           WriteFile("fw.log", scansim::ShadingGainFile(front)),
-                           WriteFile("bb.log", scansim::ShadingBlackFile(back)),
-                           WriteFile("bw.log", scansim::ShadingGainFile(back))});
-  std::unique_ptr<CVyrKorrixFilter> filter(k.CreateFilterObject());
-  ASSERT_NE(filter, nullptr);
-  ASSERT_EQ(Gains(*filter, 0).size(), 3 * kPixels);
-  ASSERT_EQ(Gains(*filter, 1).size(), kPixels);
-  korrixtest::SensorKindScope kind(0);
-  const scansim::SensorGeometry geometry = korrixtest::Geometry(0, kResolution);
-  const uint32_t lines = static_cast<uint32_t>(kSteps.size()) * kLinesPerStep;
+namespace bandshading {
 
+// The sheet as the sensor reads it: 12-bit packed lines (every plane of a
+// line in turn) and 8-bit lines (planes as well), with the keys of `side`;
+// `whiteRaw` the first plane of the white step before shading.
+struct SheetReads {
+  CVyrImageRasterAndInformation twelve;
+  CVyrImageRasterAndInformation eight;
+  std::vector<uint16_t> whiteRaw;
+};
+
+void ReadSheet(const scansim::SensorResponse& sensor, const scansim::SensorGeometry& geometry, uint32_t spp,
+               uint32_t side, SheetReads& reads) {
+  const uint32_t lines = static_cast<uint32_t>(kSteps.size()) * kLinesPerStep;
+  VYRIMAGEINFO info = VyrEmptyImageInfo();
+  info.lWidth = kPixels;
+  info.lHeight = static_cast<int32_t>(lines);
+  info.lBps = 12;
+  info.lSpp = static_cast<int32_t>(spp);
+  info.lRGBOrder = spp == 3 ? 1 : 0;
+  info.lSync = static_cast<int32_t>(sensorline::PackedBytes(kPixels));
+  info.lXResolution = info.lYResolution = kResolution;
+  ASSERT_TRUE(reads.twelve.CreateImageEx(&info));
+  info.lBps = 8;
+  info.lSync = kPixels;
+  ASSERT_TRUE(reads.eight.CreateImageEx(&info));
+  for (uint32_t y = 0; y < lines; ++y) {
+    for (uint32_t c = 0; c < spp; ++c) {
+      const std::vector<uint16_t> raw =
+          scansim::ApplySensor12(sensor, std::vector<uint16_t>(kPixels, uint16_t(StepOf(y) * 16)), c);
+      if (y == 0 && c == 0) reads.whiteRaw = raw;
+      const std::vector<uint8_t> packed = scansim::EncodeSensorLine(geometry, raw);
+      ASSERT_EQ(packed.size(), reads.twelve.GetSync());
+      std::memcpy(reads.twelve.GetPtr() + (uint64_t{y} * spp + c) * reads.twelve.GetSync(), packed.data(),
+                  packed.size());
+      const std::vector<uint8_t> raw8 =
+          scansim::ApplySensor8(sensor, std::vector<uint8_t>(kPixels, uint8_t(StepOf(y))), c);
+      std::memcpy(reads.eight.GetPtr() + (uint64_t{y} * spp + c) * kPixels, raw8.data(), kPixels);
+    }
+  }
+  SetKeys12(reads.twelve, side);
+  SetKeys12(reads.eight, side);
+}
+
+// The error lines a capture holds, one text.
+std::string ErrorsOf(const vyrtest::LogCapture& log) {
+  std::string errors;
+  for (const auto& line : log.Lines())
+    if (line.level == CLogFile::kLevelError) errors += line.text + "\n";
+  return errors;
+}
+
+// The largest difference of two reads of one sheet.
+int WorstApart(CVyrImageRasterAndInformation& a, CVyrImageRasterAndInformation& b) {
+  int worst = 0;
+  for (uint32_t i = 0; i < a.GetSize() && i < b.GetSize(); ++i) worst = std::max(worst, std::abs(a.GetPtr()[i] - b.GetPtr()[i]));
+  return worst;
+}
+
+}  // namespace bandshading
+
+// The scanner object's filter made with "ShadingFromFile" and the
+// simulator's files: the front read in colour (planes), the back in gray.
+struct UnevenSensorTest : FactoriesTest {
+  void SetUp() override {
+    // Lines of up to 4106 pixels.
+    std::vector<uint8_t> inquiry(CVyrInquiryExData::kRequestedLength, 0);
+    inquiry[22] = 0x10;
+    inquiry[23] = 10;
+    ASSERT_TRUE(k.m_InquiryEx[CVyrSetting::SCANNER].Copy(inquiry.data(), static_cast<uint32_t>(inquiry.size())));
+    SetShadingFromFile(1);
+    SetSides(1, 1, true);
+    ScriptedChooser chooser({WriteFile("fb.log", scansim::ShadingBlackFile(front)),
+                             WriteFile("fw.log", scansim::ShadingGainFile(front)),
+                             WriteFile("bb.log", scansim::ShadingBlackFile(back)),
+                             WriteFile("bw.log", scansim::ShadingGainFile(back))});
+    filter.reset(k.CreateFilterObject());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(Gains(*filter, 0).size(), 3 * bandshading::kPixels);
+    ASSERT_EQ(Gains(*filter, 1).size(), bandshading::kPixels);
+  }
+  const scansim::SensorResponse front = scansim::MakeSensorResponse(bandshading::kPixels, 3, 11);
+  const scansim::SensorResponse back = scansim::MakeSensorResponse(bandshading::kPixels, 1, 12);
+  std::unique_ptr<CVyrKorrixFilter> filter;
+  korrixtest::SensorKindScope kind{0};
+  const scansim::SensorGeometry geometry = korrixtest::Geometry(0, bandshading::kResolution);
+};
+
+TEST_F(UnevenSensorTest, AnUnevenSensorsSheetComesOutFlat) {
+  using namespace bandshading;
   for (uint32_t spp : {1u, 3u}) {
     SCOPED_TRACE(spp);
     const scansim::SensorResponse& sensor = spp == 3 ? front : back;
     const uint32_t side = spp == 3 ? 0 : 1;
-    // 12 bits: the scanner's packed lines (every plane of a line in turn).
-    CVyrImageRasterAndInformation twelve;
-    VYRIMAGEINFO info = VyrEmptyImageInfo();
-    info.lWidth = kPixels;
-    info.lHeight = static_cast<int32_t>(lines);
-    info.lBps = 12;
-    info.lSpp = static_cast<int32_t>(spp);
-    info.lRGBOrder = spp == 3 ? 1 : 0;
-    info.lSync = static_cast<int32_t>(sensorline::PackedBytes(kPixels));
-    info.lXResolution = info.lYResolution = kResolution;
-    ASSERT_TRUE(twelve.CreateImageEx(&info));
-    // 8 bits: the same sheet read at 8 bits, planes as well.
-    CVyrImageRasterAndInformation eight;
-    info.lBps = 8;
-    info.lSync = kPixels;
-    ASSERT_TRUE(eight.CreateImageEx(&info));
-    std::vector<uint16_t> whiteRaw;
-    for (uint32_t y = 0; y < lines; ++y) {
-      for (uint32_t c = 0; c < spp; ++c) {
-        const std::vector<uint16_t> raw =
-            scansim::ApplySensor12(sensor, std::vector<uint16_t>(kPixels, uint16_t(StepOf(y) * 16)), c);
-        if (y == 0 && c == 0) whiteRaw = raw;
-        const std::vector<uint8_t> packed = scansim::EncodeSensorLine(geometry, raw);
-        ASSERT_EQ(packed.size(), twelve.GetSync());
-        std::memcpy(twelve.GetPtr() + (uint64_t{y} * spp + c) * twelve.GetSync(), packed.data(), packed.size());
-        const std::vector<uint8_t> raw8 =
-            scansim::ApplySensor8(sensor, std::vector<uint8_t>(kPixels, uint8_t(StepOf(y))), c);
-        std::memcpy(eight.GetPtr() + (uint64_t{y} * spp + c) * kPixels, raw8.data(), kPixels);
+    SheetReads reads;
+    ReadSheet(sensor, geometry, spp, side, reads);
+    EXPECT_GT(Swing(reads.whiteRaw, 4), 40) << "unshaded, the white step is far from flat";
+    ASSERT_TRUE(filter->CreateExtended12To16Image(reads.twelve));
+    ASSERT_TRUE(filter->RunStep(ProcessList_Shading, reads.twelve, side));
+    ASSERT_TRUE(filter->RunStep(ProcessList_Shading, reads.eight, side));
+    ExpectFlat(reads.twelve, spp, "12 bits");
+    ExpectFlat(reads.eight, spp, "8 bits");
+    EXPECT_LE(WorstApart(reads.twelve, reads.eight), 3) << "8- and 12-bit reads agree";
+  }
+}
+
+// Both sides of the sheet through the band stage's duplex walk, as the
+// pipeline runs it: the two working images, the common part of the pair,
+// each side handed out by its individual part.
+TEST_F(UnevenSensorTest, TheDuplexWalkShadesBothSidesOfTheSheet) {
+  using namespace bandshading;
+  SheetReads frontReads, backReads;
+  ReadSheet(front, geometry, 3, 0, frontReads);
+  ReadSheet(back, geometry, 1, 1, backReads);
+  for (bool twelve : {true, false}) {
+    SCOPED_TRACE(twelve ? "12 bits" : "8 bits");
+    // The scanner's windows say the depth it reads: the walk extends
+    // 12-bit lines to 16 bits before the shading.
+    for (uint32_t side : {0u, 1u}) {
+      CVyrWindowData* window = k.WindowDataAt(CVyrSetting::SCANNER, side, 0);
+      ASSERT_NE(window, nullptr);
+      const std::vector<uint8_t> descriptor(64, 0);
+      if (window->GetSize() == 0) {
+        ASSERT_TRUE(window->Copy(descriptor.data(), static_cast<uint32_t>(descriptor.size())));
       }
+      ASSERT_TRUE(window->SetValue(CVyrWindowData::Bps, twelve ? 12 : 8));
     }
-    EXPECT_GT(Swing(whiteRaw, 4), 40) << "unshaded, the white step is far from flat";
-    SetKeys12(twelve, side);
-    SetKeys12(eight, side);
-    ASSERT_TRUE(filter->CreateExtended12To16Image(twelve));
-    ASSERT_TRUE(filter->RunStep(ProcessList_Shading, twelve, side));
-    ASSERT_TRUE(filter->RunStep(ProcessList_Shading, eight, side));
-    ExpectFlat(twelve, spp, "12 bits");
-    ExpectFlat(eight, spp, "8 bits");
-    int worst = 0;
-    for (uint32_t i = 0; i < twelve.GetSize(); ++i) worst = std::max(worst, std::abs(twelve.GetPtr()[i] - eight.GetPtr()[i]));
-    EXPECT_LE(worst, 3) << "8- and 12-bit reads agree";
+    CVyrImageRasterAndInformation frontBand, backBand;
+    ASSERT_TRUE(frontBand.Duplicate(twelve ? frontReads.twelve : frontReads.eight));
+    ASSERT_TRUE(backBand.Duplicate(twelve ? backReads.twelve : backReads.eight));
+    ASSERT_TRUE(filter->SetImageToEditImageFilter(frontBand, 0));
+    ASSERT_TRUE(filter->SetImageToEditImageFilter(backBand, 1));
+    ASSERT_TRUE(filter->EditImageFilter_CommonPart_Duplex(COMPLETE_IMAGE, 1));
+    // The individual part hands each side out as the common part left it
+    // when its steps are cancelled (they need the host's windows).
+    SetFilterValue("FILTER_CANCEL_ALL", 1);
+    CVyrImageRasterAndInformation frontPage, backPage;
+    vyrtest::LogCapture log;
+    const bool frontOut = filter->EditImageFilter_IndividualPart(frontPage, COMPLETE_IMAGE, 0, true);
+    const bool backOut = filter->EditImageFilter_IndividualPart(backPage, COMPLETE_IMAGE, 1, true);
+    SetFilterValue("FILTER_CANCEL_ALL", 0);
+    ASSERT_TRUE(frontOut && backOut) << ErrorsOf(log);
+    ExpectFlat(frontPage, 3, "front");
+    ExpectFlat(backPage, 1, "back");
   }
 }

@@ -154,6 +154,27 @@ Bytes RawLine(const scansim::SheetSensor& sensor, const ScannerLine& window, con
   return raw;
 }
 
+// The window the scanner reads the back with. The product gives the
+// scanner one (a copy of the front's) when it must see both sides of a
+// sheet the host scans on one side only: to measure the sheet, or to
+// find holes, or with the back read first.
+constexpr uint8_t kBackWindow = 1;
+bool HasBackWindow(const std::vector<Bytes>& windows) {
+  return windows.size() > kBackWindow && windows[kBackWindow].size() >= 52;
+}
+
+// The back of a sheet the host scans on one side: what lies in the feeder
+// for it where the batch makes one; an own image has no back, and the
+// sensor sees as much as the backing there.
+SideSource UnseenBack(const BatchSpec& spec, uint32_t sheet, uint32_t pixels, const ScannerLine& window,
+                      const SideSource& front) {
+  if (spec.sheetFiles.empty()) return SourceOfSide(spec, sheet, 1, pixels, window);
+  SideSource back = front;
+  std::fill(back.sheet.pixels.begin(), back.sheet.pixels.end(), back.backing);
+  std::fill(back.bits.begin(), back.bits.end(), 0);
+  return back;
+}
+
 // The drop-out colour the scanner was told for a side, 0 where none.
 uint8_t ToldDropOut(const Bytes& filterControl, uint32_t side) {
   const size_t at = side == 0 ? kDropOutFront : kDropOutBack;
@@ -164,8 +185,10 @@ uint8_t ToldDropOut(const Bytes& filterControl, uint32_t side) {
 
 Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
                    const Bytes& filterControl) {
-  // A folio sheet is read on both sides, whatever the host's windows.
-  const bool bothSides = spec.duplex || spec.folio;
+  // A folio sheet is read on both sides, whatever the host's windows; a
+  // sheet the host scans on one side is read on both when the product
+  // gave the scanner a back window.
+  const bool bothSides = spec.duplex || spec.folio || HasBackWindow(windows);
   ScannerLine window;
   if (!ReadScannerLine(windows, bothSides, window) || window.compression != kCompressionNone ||
       (window.bits != 1 && window.bits != 8) || (window.resolution != 300 && window.resolution != 600))
@@ -181,7 +204,10 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
   const SideSource front = SourceOfSide(read, sheet, 0, pixels, window);
   SideSource back;
   read.dropOut = ToldDropOut(filterControl, 1);
-  if (bothSides) back = SourceOfSide(read, sheet, 1, pixels, window);
+  if (bothSides) {
+    back = spec.duplex || spec.folio ? SourceOfSide(read, sheet, 1, pixels, window)
+                                     : UnseenBack(read, sheet, pixels, window, front);
+  }
   if (front.sheet.pixels.empty() || (bothSides && back.sheet.pixels.empty())) return {};
   Bytes data;
   data.reserve(uint64_t{window.sync} * window.planes * front.sheet.height);
