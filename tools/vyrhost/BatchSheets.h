@@ -82,6 +82,11 @@ struct BatchSpec {
   // edge first (the sensor reads their lines last first); the host tells
   // the product so (the feeding angle, feeding backward).
   scansim::SheetFeed feed = scansim::SheetFeed::Normal;
+  // The colour sensor's lines read a little apart along the paper path, as
+  // a real sensor's do (scansim::ReadThroughOffsetLines): the raw colour
+  // stream then holds the fringes the product's colour-gap correction
+  // takes out. Off, the simulator sends its colour lines aligned.
+  bool colourLinesApart = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
