@@ -10,7 +10,10 @@
 // A channel whose table is the identity is copied (and, in place, left
 // alone): the window's middle brightness and contrast give that curve, and
 // a batch then pays nothing for it. Runs of samples (gray, line order) are
-// looked up eight at a time into one 64-bit store.
+// looked up eight at a time into one 64-bit store; pixel-ordered colour is
+// mapped pixel by pixel through the three tables in one pass over the
+// line (a pass per channel, striding over the other two, took over twice
+// as long).
 // Cost: 256 products per table; one table look-up per sample, none for an
 // identity curve in place.
 #include <cstring>
@@ -118,6 +121,20 @@ void MapSamples(uint8_t* out, const uint8_t* in, uint32_t count, size_t step, co
   for (uint32_t i = 0; i < count; ++i) out[i * step] = table[in[i * step]];
 }
 
+// A pixel-ordered colour line: `count` pixels of three samples, each
+// through its channel's table.
+void MapPixels(uint8_t* out, const uint8_t* in, uint32_t count, const uint8_t* const (&tables)[3]) {
+  const uint8_t* red = tables[0];
+  const uint8_t* green = tables[1];
+  const uint8_t* blue = tables[2];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t r = in[3 * i], g = in[3 * i + 1], b = in[3 * i + 2];
+    out[3 * i] = red[r];
+    out[3 * i + 1] = green[g];
+    out[3 * i + 2] = blue[b];
+  }
+}
+
 }  // namespace
 
 uint32_t GetGammaDataOperation(uint8_t* table, uint32_t length, uint32_t bpp, uint32_t kind, int32_t brightness,
@@ -153,6 +170,17 @@ uint32_t GammaFuncExOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINF
   }
   const bool inPlace = from.data == to.data && from.stride == to.stride && from.plane == to.plane;
   if (inPlace && tables[0] == nullptr && tables[1] == nullptr && tables[2] == nullptr) return VYRPIX_OK;
+
+  if (!from.lineOrder && from.channels == 3) {
+    uint8_t identity[kVyrPixGammaLength];
+    for (uint32_t x = 0; x < kVyrPixGammaLength; ++x) identity[x] = static_cast<uint8_t>(x);
+    const uint8_t* const pixelTables[3] = {tables[0] != nullptr ? tables[0] : identity,
+                                           tables[1] != nullptr ? tables[1] : identity,
+                                           tables[2] != nullptr ? tables[2] : identity};
+    for (uint32_t y = 0; y < from.height; ++y)
+      MapPixels(to.data + to.stride * y, from.data + from.stride * y, from.width, pixelTables);
+    return VYRPIX_OK;
+  }
 
   for (uint32_t y = 0; y < from.height; ++y) {
     const uint8_t* in = from.data + from.stride * y;

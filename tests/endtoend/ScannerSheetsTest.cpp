@@ -268,4 +268,43 @@ TEST(ScannerSheets, AGrayReadOfAFormDropsTheColourOfItsFilterControlPageAlone) {
   EXPECT_EQ(untold, vyrhost::ScannerSheet(plain, 1, windows, vyrhost::HostScanModePage(plain, 0x36)));
 }
 
+
+// With the colour lines read apart, the red plane line of every image line
+// at 300 dpi is what the aligned sensor reads half way to the next line
+// (the line's bytes are only rearranged, so each byte is the rounded mean
+// of the aligned stream's two); green and blue are read where they were,
+// and at 600 dpi, where the scanner aligns its lines, nothing changes.
+TEST(ScannerSheets, ColourLinesReadApartTakeRedHalfALineAheadAt300Dpi) {
+  BatchSpec aligned = Spec(24, false);
+  aligned.sheets = 2;  // the photo-like sheet: colour in every line
+  BatchSpec apart = aligned;
+  apart.colourLinesApart = true;
+  const std::vector<Bytes> windows = {ScannerWindow(0, 5360, 24)};
+  const Bytes straight = vyrhost::ScannerSheet(aligned, 2, windows);
+  const Bytes offset = vyrhost::ScannerSheet(apart, 2, windows);
+  ASSERT_FALSE(straight.empty());
+  ASSERT_EQ(offset.size(), straight.size());
+  const uint64_t planeBytes = (uint64_t{5360} * 8 + 7) / 8;
+  const uint64_t lines = straight.size() / (3 * planeBytes);
+  uint64_t redChanged = 0;
+  for (uint64_t y = 0; y + 1 < lines; ++y) {
+    const uint8_t* red = straight.data() + 3 * planeBytes * y;
+    const uint8_t* nextRed = red + 3 * planeBytes;
+    const uint8_t* readRed = offset.data() + 3 * planeBytes * y;
+    for (uint64_t i = 0; i < planeBytes; ++i) {
+      ASSERT_EQ(readRed[i], (red[i] + nextRed[i] + 1) / 2) << "line " << y << " byte " << i;
+      redChanged += readRed[i] != red[i];
+    }
+    ASSERT_EQ(std::memcmp(readRed + planeBytes, red + planeBytes, 2 * planeBytes), 0) << "green and blue, line " << y;
+  }
+  EXPECT_GT(redChanged, 0u);
+  BatchSpec at600 = apart;
+  at600.resolution = 600;
+  Bytes window600 = ScannerWindow(0, 5360, 24);
+  window600[10] = window600[12] = 600 >> 8;
+  window600[11] = window600[13] = 600 & 0xFF;
+  aligned.resolution = 600;
+  EXPECT_EQ(vyrhost::ScannerSheet(at600, 2, {window600}), vyrhost::ScannerSheet(aligned, 2, {window600}));
+}
+
 }  // namespace

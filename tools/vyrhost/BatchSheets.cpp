@@ -7,6 +7,7 @@
 
 #include "tools/scansim/CodeSheets.h"
 #include "tools/scansim/PageStepSheets.h"
+#include "tools/scansim/OffsetColourSensor.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
 #include "tools/vyrhost/SensorColours.h"
@@ -115,6 +116,8 @@ SideSource SourceOfSide(const BatchSpec& spec, uint32_t sheet, uint32_t side, ui
   // the paper, as far as the sensor reaches.
   if (spec.slanted) source.backing = scansim::SlantedSheetSpec{}.backing;
   source.sheet = scansim::AsFed(SourceSheet(spec, sheet, side, window.planes == 3), spec.feed);
+  if (spec.colourLinesApart && window.planes == 3)
+    source.sheet = scansim::ReadThroughOffsetLines(source.sheet, window.resolution, source.backing);
   source.pixels = pixels;
   if (window.bits == 1) {
     const Bytes packed = scansim::BinarizeSheet(source.sheet);

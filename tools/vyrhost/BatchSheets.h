@@ -119,6 +119,11 @@ struct BatchSpec {
   // the host asks the barcode detection (Code 39 and EAN-13, every
   // orientation).
   bool barcode = false;
+  // The colour sensor's lines read a little apart along the paper path, as
+  // a real sensor's do (scansim::ReadThroughOffsetLines): the raw colour
+  // stream then holds the fringes the product's colour-gap correction
+  // takes out. Off, the simulator sends its colour lines aligned.
+  bool colourLinesApart = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

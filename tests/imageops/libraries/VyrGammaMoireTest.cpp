@@ -153,6 +153,8 @@ TEST(Gamma, EveryCurveButTheIdentityIsLookedUpAndTheIdentityCopies) {
       {"gray, one entry off", 1, PIXEL_ORDER, {oneOff, nullptr, nullptr}},
       {"gray, identity", 1, PIXEL_ORDER, {identity, nullptr, nullptr}},
       {"pixel colour, one entry off on blue", 3, PIXEL_ORDER, {identity, identity, oneOff}},
+      {"pixel colour, a curve of its own each", 3, PIXEL_ORDER, {oneOff, invert, identity}},
+      {"pixel colour, identity", 3, PIXEL_ORDER, {identity, identity, identity}},
       {"line colour, identity but green", 3, LINE_ORDER, {identity, invert, identity}},
       {"line colour, one entry off on red", 3, LINE_ORDER, {oneOff, identity, identity}},
       {"line colour, identity", 3, LINE_ORDER, {identity, identity, identity}},
