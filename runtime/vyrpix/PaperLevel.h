@@ -3,13 +3,22 @@
 // side centred on it, clipped to the page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "runtime/support/RasterView.h"
 
 namespace vyrpix {
 
+// The levels of samples [first, first + count) of line y, valid during the
+// call.
+using LevelStripSink = std::function<void(uint32_t y, size_t first, size_t count, const uint8_t* levels)>;
+
+// The levels a strip of columns at a time, each strip from the top: every
+// sample once, without a plane of the page's size.
+void PaperLevelStrips(const vyrrt::RasterView& from, uint32_t half, const LevelStripSink& sink);
 // Fills `level` with one plane of the source's layout without padding
 // (width x channels samples a line).
 void PaperLevels(const vyrrt::RasterView& from, uint32_t half, std::vector<uint8_t>& level);
