@@ -58,9 +58,12 @@ uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO*
     from.stride = lineSamples;
   }
   PaperLevelStrips(from, half, [&](uint32_t y, size_t first, size_t count, const uint8_t* paper) {
+    // The table's address in a local: the bytes written could alias any
+    // other, which would have it reloaded for every sample.
+    const uint8_t* const table = quotient.data();
     const uint8_t* in = from.Line(y) + first;
     uint8_t* out = to.Line(y) + first;
-    for (size_t i = 0; i < count; ++i) out[i] = quotient[size_t{paper[i]} * 256 + in[i]];
+    for (size_t i = 0; i < count; ++i) out[i] = table[size_t{paper[i]} * 256 + in[i]];
   });
   return VYRPIX_OK;
 }
