@@ -14,7 +14,7 @@
 // bits and settles the pixels of whole windows in loops the compiler turns
 // into vector code, without the threshold's division and root: the mean
 // method exactly in integers, the contrast method from the square of the
-// root's side of the comparison, with a margin far wider than the doubles'
+// root's side of the comparison in floats, with a margin far wider than their
 // rounding; the few pixels inside the margin, and those whose windows the
 // page's edges clip, are decided by the threshold itself as before.
 // Cost: some ten operations a pixel, most of them in vector lanes.
@@ -24,9 +24,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "runtime/support/RunningSums.h"
 
 namespace vyrpix {
 
@@ -79,30 +77,6 @@ void TakeLine(const uint8_t* line, uint32_t width, uint32_t* sums, uint32_t* squ
   for (uint32_t x = 0; x < width; ++x) sums[x] -= line[x];
   if (squares == nullptr) return;
   for (uint32_t x = 0; x < width; ++x) squares[x] -= uint32_t{line[x]} * line[x];
-}
-
-// running[x] = the sum of values[0 .. x - 1]; 32 bits wrapping, whose
-// differences are exact while the true ones fit. Four at a time where the
-// processor has 128-bit lanes (each four's own running sums by two shifted
-// additions, then the total so far added to all four), the plain loop for
-// the rest and elsewhere.
-void RunningSums(const uint32_t* values, uint32_t width, uint32_t* running) {
-  uint32_t total = 0;
-  running[0] = 0;
-  uint32_t x = 0;
-#if defined(__SSE2__)
-  __m128i carry = _mm_setzero_si128();
-  for (; x + 4 <= width; x += 4) {
-    __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x));
-    four = _mm_add_epi32(four, _mm_slli_si128(four, 4));
-    four = _mm_add_epi32(four, _mm_slli_si128(four, 8));
-    four = _mm_add_epi32(four, carry);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(running + x + 1), four);
-    carry = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3));
-  }
-  total = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
-#endif
-  for (; x < width; ++x) running[x + 1] = total += values[x];
 }
 
 }  // namespace
@@ -185,8 +159,8 @@ void LocalThreshold::RunNarrow(const GrayLineSource& grays, const BitLineSink& b
     const uint64_t y0 = y > half ? y - half : 0;
     const uint64_t y1 = std::min<uint64_t>(y + half + 1, m_height);
     const auto lines = static_cast<uint32_t>(y1 - y0);
-    RunningSums(columnSums.data(), m_width, running.data());
-    if (contrast) RunningSums(columnSquares.data(), m_width, runningSquares.data());
+    vyrrt::RunningSums(columnSums.data(), m_width, running.data());
+    if (contrast) vyrrt::RunningSums(columnSquares.data(), m_width, runningSquares.data());
     const uint8_t* line = ringLine(y);
     if (wholePixels > 0) {
       SortWhole(line + half, running.data(), contrast ? runningSquares.data() : nullptr, wholePixels, side * lines,
