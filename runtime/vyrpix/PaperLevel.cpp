@@ -12,13 +12,14 @@
 // values, padded likewise, are cut into blocks of the window's length;
 // within each block the running largest is kept forwards and backwards. A
 // window spans at most two blocks, and its largest is the larger of the
-// backward value at its start and the forward value at its end. The
-// columns go in strips a few dozen samples wide, a line of the strip at a
-// time, so the pass down the page reads memory in order and stays in the
-// cache, each step a vector of maxima.
+// backward value at its start and the forward value at its end. The page
+// goes down once, a line at a time, keeping two blocks of lines, so memory
+// is read in order; a window taller than the page goes in strips of columns
+// 128 pixels wide instead (the blocks would outgrow the page).
+// Every step is a vector of maxima.
 // Cost: along the lines log2(window) + 1 maxima per sample, down the
-// columns three, all in vector lanes; memory: the padded line twice, and
-// the strip's blocks.
+// columns three; memory: two blocks of lines (or a strip's), the padded
+// line twice.
 #include "runtime/vyrpix/PaperLevel.h"
 
 #include <algorithm>
@@ -145,6 +146,73 @@ class StripLevels {
   LineScratch m_scratch;
 };
 
+// The levels a line at a time, down the page once: the page padded with
+// half lines of zeros above and below is cut into blocks of a window's
+// lines. The lines of a block, after the line pass, are kept; the forward
+// value runs down them; each finished block turns into its backward values
+// in place, which the next block's lines meet: line i's level is the larger
+// of the backward value of line i (in the block before) and the forward
+// value of line i + 2 x half (in this one). Memory: two blocks of lines.
+class LineLevels {
+ public:
+  LineLevels(const vyrrt::RasterView& from, uint32_t half)
+      : m_from(from),
+        m_half(half),
+        m_window(2 * size_t{half} + 1),
+        m_samples(size_t{from.width} * from.channels),
+        m_padded(from.height + 2 * size_t{half}) {}
+
+  void Run(const LevelStripSink& sink) {
+    std::vector<uint8_t> before(m_window * m_samples), current(m_window * m_samples);
+    std::vector<uint8_t> forward(m_samples), level(m_samples);
+    for (size_t start = 0; start < m_padded; start += m_window) {
+      const size_t rows = std::min(m_window, m_padded - start);
+      for (size_t r = 0; r < rows; ++r) {
+        uint8_t* row = current.data() + r * m_samples;
+        FillRow(start + r, row);
+        if (r == 0) {
+          std::copy_n(row, m_samples, forward.data());
+        } else {
+          for (size_t k = 0; k < m_samples; ++k) forward[k] = std::max(forward[k], row[k]);
+        }
+        if (start + r < 2 * size_t{m_half}) continue;
+        const size_t y = start + r - 2 * size_t{m_half};
+        if (r == m_window - 1) {
+          // Line y starts this block: its backward value is the block's largest, the forward value here.
+          sink(static_cast<uint32_t>(y), 0, m_samples, forward.data());
+          continue;
+        }
+        const uint8_t* backward = before.data() + (r + 1) * m_samples;
+        for (size_t k = 0; k < m_samples; ++k) level[k] = std::max(backward[k], forward[k]);
+        sink(static_cast<uint32_t>(y), 0, m_samples, level.data());
+      }
+      for (size_t r = rows - 1; r-- > 0;) {
+        uint8_t* row = current.data() + r * m_samples;
+        const uint8_t* after = row + m_samples;
+        for (size_t k = 0; k < m_samples; ++k) row[k] = std::max(row[k], after[k]);
+      }
+      before.swap(current);
+    }
+  }
+
+ private:
+  // Padded line p after the line pass (zeros above and below the page).
+  void FillRow(size_t p, uint8_t* row) {
+    if (p < m_half || p - m_half >= m_from.height) {
+      std::fill_n(row, m_samples, 0);
+      return;
+    }
+    LineMax(m_from.Line(static_cast<uint32_t>(p - m_half)), m_samples, m_from.channels, m_half, row, m_scratch);
+  }
+
+  const vyrrt::RasterView& m_from;
+  uint32_t m_half;
+  size_t m_window;
+  size_t m_samples;
+  size_t m_padded;
+  LineScratch m_scratch;
+};
+
 // The reference's window: the places of its candidates wait in a queue,
 // their values falling.
 void QueueMax(const uint8_t* values, size_t count, size_t step, uint32_t half, uint8_t* out, std::deque<size_t>& queue) {
@@ -164,6 +232,12 @@ void QueueMax(const uint8_t* values, size_t count, size_t step, uint32_t half, u
 
 void PaperLevelStrips(const vyrrt::RasterView& from, uint32_t half, const LevelStripSink& sink) {
   const size_t lineSamples = size_t{from.width} * from.channels;
+  // A window taller than the page would make the blocks of lines larger
+  // than the page itself: strips of columns then.
+  if (2 * size_t{half} + 1 <= from.height) {
+    LineLevels(from, half).Run(sink);
+    return;
+  }
   const size_t strip = kStripPixels * from.channels;
   StripLevels levels(from, half);
   for (size_t first = 0; first < lineSamples; first += strip) levels.Run(first, std::min(strip, lineSamples - first), sink);

@@ -16,8 +16,10 @@ namespace vyrpix {
 // call.
 using LevelStripSink = std::function<void(uint32_t y, size_t first, size_t count, const uint8_t* levels)>;
 
-// The levels a strip of columns at a time, each strip from the top: every
-// sample once, without a plane of the page's size.
+// The levels of every sample once, without a plane of the page's size: a
+// whole line at a time from the top (a strip of columns at a time where the
+// window is taller than the page). A line's source is read before its levels
+// are handed on, and no line above it is read after.
 void PaperLevelStrips(const vyrrt::RasterView& from, uint32_t half, const LevelStripSink& sink);
 // Fills `level` with one plane of the source's layout without padding
 // (width x channels samples a line).

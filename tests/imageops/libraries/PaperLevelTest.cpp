@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, PaperLevelTest,
                                            Case{"WindowWiderThanAStrip", 389, 45, 1, 150},
                                            Case{"ColourWindowWiderThanAStrip", 300, 23, 3, 140},
                                            Case{"WindowOf2Pow6Plus1", 260, 70, 1, 32},
-                                           Case{"WindowOf2Pow6Less1", 260, 70, 3, 31}),
+                                           Case{"WindowOf2Pow6Less1", 260, 70, 3, 31},
+                                           // A line at a time while the window fits the page, else strips.
+                                           Case{"WindowAsTallAsThePage", 150, 41, 1, 20},
+                                           Case{"WindowALineTallerThanThePage", 150, 40, 3, 20},
+                                           Case{"BlocksNotWhole", 77, 250, 3, 48}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
