@@ -32,7 +32,12 @@ struct BitLines {
 
 // Writes every line of `out`: white outside the area, inside it black
 // where pixel < mean - offset (mean the window's sum over its count,
-// compared exactly in integers).
+// compared exactly in integers). The sums in 32 bits, the whole windows of
+// a line compared in loops the compiler makes vector code of, a byte of bits
+// at a time.
 void BinarizeByLocalMean(const GrayArea& area, int32_t offset, const BitLines& out);
+// The same one pixel at a time in 64-bit sums: the plain loop the fast one
+// is checked against.
+void BinarizeByLocalMeanReference(const GrayArea& area, int32_t offset, const BitLines& out);
 
 }  // namespace lutbin

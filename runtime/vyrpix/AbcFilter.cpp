@@ -6,7 +6,10 @@
 // page; PaperLevel.h). The output is sample x 255 / level, rounded, 255
 // where the level is 0, read from a table of every sample and level.
 // Cost: a few comparisons per sample and channel for each of the two
-// passes and a look-up; memory: two planes of levels and the 64 KiB table.
+// passes and a look-up; memory: a strip of columns' levels (PaperLevel.h)
+// and the 64 KiB table.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "runtime/vyrpix/PaperLevel.h"
@@ -28,6 +31,13 @@ std::vector<uint8_t> QuotientTable() {
   return table;
 }
 
+// Whether the two images share bytes (a flattening in place).
+bool Overlap(const vyrrt::RasterView& a, const vyrrt::RasterView& b) {
+  const auto begin = [](const vyrrt::RasterView& v) { return reinterpret_cast<uintptr_t>(v.data); };
+  const auto end = [&](const vyrrt::RasterView& v) { return begin(v) + v.stride * v.height; };
+  return begin(a) < end(b) && begin(b) < end(a);
+}
+
 }  // namespace
 
 uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO* source, VYRPIXABCFILTER* record) {
@@ -36,17 +46,25 @@ uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO*
   const int64_t side = int64_t{record->lLine} * record->lBlock;
   if (record->lLine < 1 || record->lBlock < 1 || side > kVyrPixAbcLargestSide) return VYRPIX_E_PARAMETER;
   const auto half = static_cast<uint32_t>(side / 2);
-  const uint32_t channels = from.channels;
-  const size_t lineSamples = size_t{from.width} * channels;
-  std::vector<uint8_t> level;
-  PaperLevels(from, half, level);
   const std::vector<uint8_t> quotient = QuotientTable();
-  for (uint32_t y = 0; y < from.height; ++y) {
-    const uint8_t* in = from.Line(y);
-    const uint8_t* paper = level.data() + y * lineSamples;
-    uint8_t* out = to.Line(y);
-    for (size_t i = 0; i < lineSamples; ++i) out[i] = quotient[size_t{paper[i]} * 256 + in[i]];
+  // The strips read the samples beside them, which a flattening in place
+  // has already written: it works from a copy of the page.
+  std::vector<uint8_t> kept;
+  if (Overlap(from, to)) {
+    const size_t lineSamples = size_t{from.width} * from.channels;
+    kept.resize(lineSamples * from.height);
+    for (uint32_t y = 0; y < from.height; ++y) std::copy_n(from.Line(y), lineSamples, kept.data() + y * lineSamples);
+    from.data = kept.data();
+    from.stride = lineSamples;
   }
+  PaperLevelStrips(from, half, [&](uint32_t y, size_t first, size_t count, const uint8_t* paper) {
+    // The table's address in a local: the bytes written could alias any
+    // other, which would have it reloaded for every sample.
+    const uint8_t* const table = quotient.data();
+    const uint8_t* in = from.Line(y) + first;
+    uint8_t* out = to.Line(y) + first;
+    for (size_t i = 0; i < count; ++i) out[i] = table[size_t{paper[i]} * 256 + in[i]];
+  });
   return VYRPIX_OK;
 }
 

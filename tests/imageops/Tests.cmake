@@ -43,3 +43,5 @@ endif()
 # The text reader's lock is tried from a second process, the lock tests'
 # probe program.
 add_dependencies(${target} gate_probe)
+# The table-binarisation library's fast loop against its plain one.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/lutbin/TableBinarize.cpp)

@@ -1,7 +1,9 @@
 // The paper's level of the background flattening: the blocks of running
 // largest values give exactly the levels of the queue reference, for gray
-// and colour pages, windows from three samples to wider than the page, and
-// pages narrower than one strip of columns or not a whole number of them.
+// and colour pages, windows from one sample to wider than the page (and than
+// a strip), spans of doubling length that meet the window exactly or not,
+// and pages narrower than one strip of columns or not a whole number of
+// them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,7 +60,19 @@ INSTANTIATE_TEST_SUITE_P(Pages, PaperLevelTest,
                                            Case{"StripsNotWhole", 130, 33, 3, 10},
                                            Case{"WindowWiderThanThePage", 17, 11, 1, 40},
                                            Case{"OneLine", 64, 1, 3, 5},
-                                           Case{"OneColumn", 1, 64, 1, 5}),
+                                           Case{"OneColumn", 1, 64, 1, 5},
+                                           // The strips of columns: 128 pixels of the page's samples each.
+                                           Case{"WindowOf1", 131, 9, 3, 0},
+                                           Case{"ColourOddWidthManyStrips", 397, 57, 3, 7},
+                                           Case{"GrayOneSampleInTheLastStrip", 257, 40, 1, 9},
+                                           Case{"WindowWiderThanAStrip", 389, 45, 1, 150},
+                                           Case{"ColourWindowWiderThanAStrip", 300, 23, 3, 140},
+                                           Case{"WindowOf2Pow6Plus1", 260, 70, 1, 32},
+                                           Case{"WindowOf2Pow6Less1", 260, 70, 3, 31},
+                                           // A line at a time while the window fits the page, else strips.
+                                           Case{"WindowAsTallAsThePage", 150, 41, 1, 20},
+                                           Case{"WindowALineTallerThanThePage", 150, 40, 3, 20},
+                                           Case{"BlocksNotWhole", 77, 250, 3, 48}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

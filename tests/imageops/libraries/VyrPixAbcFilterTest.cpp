@@ -93,11 +93,16 @@ TEST_F(VyrPixAbcFilter, TintedColourPaperTurnsWhiteChannelByChannel) {
 }
 
 TEST_F(VyrPixAbcFilter, EverySampleAgreesWithABruteForceMaximumAndInPlaceAlike) {
-  constexpr uint32_t kWidth = 37, kHeight = 29;
   std::mt19937 random(122);
+  // Pages the library goes down a line at a time (29 lines) and, for the
+  // taller windows, in strips of columns (9 lines); narrower than a strip,
+  // and several strips with a part strip (in place, a strip must not read
+  // the flattened samples of the one before).
+  for (const uint32_t kHeight : {29u, 9u}) {
+  for (const uint32_t kWidth : {37u, 301u}) {
   for (uint32_t spp : {1u, 3u}) {
     for (int32_t line : {1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << spp << " samples, line " << line);
+      SCOPED_TRACE(testing::Message() << kWidth << " x " << kHeight << ", " << spp << " samples, line " << line);
       std::vector<uint8_t> page(kWidth * kHeight * spp);
       for (uint8_t& v : page) v = static_cast<uint8_t>(random() % 256);
       std::vector<uint8_t> out(page.size(), 7), inPlace = page;
@@ -127,6 +132,8 @@ TEST_F(VyrPixAbcFilter, EverySampleAgreesWithABruteForceMaximumAndInPlaceAlike) 
       }
       EXPECT_EQ(mismatches, 0u);
     }
+  }
+  }
   }
 }
 
