@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "tools/scansim/AdjustmentImage.h"
+#include "tools/scansim/SensorResponse.h"
 
 namespace scansim {
 
@@ -314,6 +315,12 @@ class ScannerSimulator {
   void SetAdjustmentProfile(AdjustmentLight light, uint32_t side, uint32_t colour, std::vector<uint16_t> levels);
   void SetAdjustmentNoise(uint64_t seed, uint16_t amplitude);
   int AdjustmentScanCount() const;
+  // Until a test sets a profile, the adjustment scans read the sensor model
+  // (SensorResponse.h) under the registers last sent, each side of its
+  // SET WINDOW and filter-control page, with the model's noise drawn anew
+  // for every scan.
+  void SetSensorModel(const SensorModelSettings& settings);
+  SensorModel SensorModelInUse() const;
   // GET MEMORY (3Bh: address at bytes 2-5, length at 6-8) reads the scanner's
   // memory from the light-curve table at 10080000h (LightCurveTable.h);
   // until a table is set its first four bytes read FFh, as a scanner
@@ -433,6 +440,9 @@ class ScannerSimulator {
   Bytes m_adjustmentImage;
   size_t m_adjustmentPosition = 0;
   int m_adjustmentScanCount = 0;
+  SensorModel m_sensorModel;
+  bool m_useSensorModel = true;
+  AdjustmentProfiles SensorModelProfiles(const AdjustmentGeometry& geometry, AdjustmentLight light) const;
   Bytes m_lightCurveTable = Bytes(4, 0xFF);
   int m_memoryReads = 0;
 
