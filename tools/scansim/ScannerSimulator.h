@@ -136,6 +136,8 @@ class ScannerSimulator {
   void Answer(Bytes prefix, Bytes answer);
   // The next `times` matching commands fail with `code` after storing `sense`.
   void Fail(Bytes prefix, int32_t code, Bytes sense, int times = 1);
+  // The same for the one matching command after `passing` that succeed.
+  void FailAfter(Bytes prefix, int passing, int32_t code, Bytes sense);
   // The next matching command waits inside its callback until the latch is released.
   std::shared_ptr<Latch> Hold(Bytes prefix);
 
@@ -350,6 +352,7 @@ class ScannerSimulator {
     int32_t code;
     Bytes sense;
     int remaining;
+    int passing = 0;  // matching commands let through first
   };
   struct HoldRule {
     Bytes prefix;
