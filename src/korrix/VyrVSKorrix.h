@@ -23,8 +23,9 @@
 // blocks: the adjustment cache, the light curve and its cache file, the
 // adjustment scans and background lines, and the one-line scans
 // (VyrVSKorrixAdjustCache.cpp, VyrVSKorrixLightCurve.cpp,
-// VyrVSKorrixAdjustScan.cpp, VyrVSKorrixAdjustOneline.cpp), which nothing
-// runs at SCAN yet.
+// VyrVSKorrixAdjustScan.cpp, VyrVSKorrixAdjustOneline.cpp), and the sensor
+// adjustment they make up (VyrVSKorrixAdjustSensor.cpp and the files
+// named with it below), which nothing runs at SCAN yet.
 // Every other operation keeps the family's behaviour until its part comes.
 #pragma once
 
@@ -531,6 +532,8 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // last adjustment kept for a scanned side only while they fit its window.
   int32_t KeepShadingWithoutAdjusting();
   bool ShadingFitsWindow(uint32_t side);
+  // Marks a shading line's results as the front's, making the record.
+  static void MarkShadingFront(CVyrImageRasterAndInformation& line);
   int32_t SendAdjustData(CVyrStrandelAdjustData& adj);
   // One adjustment scan of `windowId`, extended to 16 bits and averaged to
   // one line per scanned side (the back only in duplex).

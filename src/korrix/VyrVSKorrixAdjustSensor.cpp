@@ -13,16 +13,6 @@ namespace {
 constexpr uint32_t kDefaultInitialGain = 0;
 constexpr uint32_t kDefaultInitialOffset = 30;
 constexpr uint32_t kNoLedCurrent = 255;
-constexpr uint8_t kPlatenBit = 0x10;
-constexpr uint32_t kReadControlFlagsByte = 10;
-
-// Marks a shading line's results as the front's, making the record.
-void ResetShadingSide(CVyrImageRasterAndInformation& line) {
-  ADDITIONALIMAGEINFORMATION info;
-  if (const ADDITIONALIMAGEINFORMATION* kept = line.GetAdditionalImageInformation()) info = *kept;
-  info.nSide = 0;
-  line.SetAdditionalImageInformation(&info);
-}
 
 }  // namespace
 
@@ -83,9 +73,7 @@ int32_t CVyrVSKorrix::DecideAdjustData(CVyrStrandelAdjustData& adjData) {
 }
 
 int32_t CVyrVSKorrix::RestoreAdjustOneline() {
-  const CVyrDefineScanModeData* host = HostReadControlPage();
-  if (host != nullptr && host->GetSize() > kReadControlFlagsByte &&
-      (const_cast<CVyrDefineScanModeData*>(host)->At(kReadControlFlagsByte) & kPlatenBit) != 0) {
+  if (IsPlatenSelected()) {
     if (const int32_t code = GetFlatbedInformation(); code != kVyrSuccess) return code;
   }
   for (uint32_t side = 0; side < GetScanSideCount(); ++side) {
@@ -135,8 +123,8 @@ int32_t CVyrVSKorrix::KeepShadingWithoutAdjusting() {
   for (uint32_t side = 0; side < kSideCount; ++side) {
     m_BlackBackGroundData[side].SetSize(0);
     m_WhiteBackGroundData[side].SetSize(0);
-    ResetShadingSide(m_BlackShadingData[side]);
-    ResetShadingSide(m_WhiteShadingData[side]);
+    MarkShadingFront(m_BlackShadingData[side]);
+    MarkShadingFront(m_WhiteShadingData[side]);
   }
   // Lines of another width, resolution or colour count would shade the
   // wrong samples: the scan then goes unshaded.

@@ -18,21 +18,21 @@ namespace {
 constexpr uint32_t kBackGroundBitCount = 12;
 constexpr uint32_t kDriverSource = 0;
 
-void MarkFront(CVyrImageRasterAndInformation& line) {
+}  // namespace
+
+void CVyrVSKorrix::MarkShadingFront(CVyrImageRasterAndInformation& line) {
   ADDITIONALIMAGEINFORMATION info;
   if (const ADDITIONALIMAGEINFORMATION* kept = line.GetAdditionalImageInformation()) info = *kept;
   info.nSide = 0;
   line.SetAdditionalImageInformation(&info);
 }
 
-}  // namespace
-
 int32_t CVyrVSKorrix::CreateShadingData() {
   CLogFile::Printf("CVyrVSKorrix::CreateShadingData start");
   const uint32_t sides = GetScanSideCount();
   for (uint32_t side = 0; side < sides; ++side) {
-    MarkFront(m_BlackShadingData[side]);
-    MarkFront(m_WhiteShadingData[side]);
+    MarkShadingFront(m_BlackShadingData[side]);
+    MarkShadingFront(m_WhiteShadingData[side]);
     m_BlackShadingData[side] = m_BlackBackGroundData[side];
     m_WhiteShadingData[side] = m_WhiteBackGroundData[side];
   }

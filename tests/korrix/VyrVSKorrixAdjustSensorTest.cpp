@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
 #include "CalibrationTestSupport.h"
 #include "calibration/LineStatistics.h"
 #include "common/LogCapture.h"
+#include "filterbase/ProcessList.h"
+#include "tools/scansim/LightCurveTable.h"
 #include "tools/scansim/SensorResponse.h"
 
 namespace vyrtest::calibration {
@@ -459,6 +463,133 @@ TEST_F(AdjustSensorFixture, TheBackgroundAveragesMeetTheShadingTargets) {
   EXPECT_NEAR(average.wGreen, 2900, 16);
   EXPECT_NEAR(average.wBlue, 3100, 16);
   EXPECT_EQ(average.wGray, (307 * average.wRed + 604 * average.wGreen + 113 * average.wBlue) >> 10);
+}
+
+// ------------------------------------------------------------ a flat page
+
+// A uniform sheet read after the adjustment, at the adjusted registers,
+// through the band filter the scanner object makes with the adjustment's
+// shading lines: flat across the width, where the raw levels spread with
+// the sensor.
+struct FlatPageFixture : AdjustSensorFixture {
+  static constexpr double kPage = 0.5;
+  scansim::SensorModelSettings settings;
+
+  // Per scanned side and channel the shaded line in 8-bit levels (12-bit
+  // levels over 16); `rawSpread` gets the largest spread of the raw levels
+  // over their mean.
+  std::vector<std::vector<std::vector<double>>> ShadedPage(double& rawSpread) {
+    scansim::SensorModelSettings page = settings;
+    page.reflectance = {kPage};
+    scanner.SetSensorModel(page);
+    EXPECT_EQ(korrix.PrepareAdjustOneline(), 0);
+    CVyrImageRasterAndInformation lines[2];
+    EXPECT_EQ(korrix.ScanAdjustImageOneLine(lines[0], lines[1], 254), 0);
+    std::unique_ptr<CVyrKorrixFilter> filter(korrix.CreateFilterObject());
+    EXPECT_NE(filter, nullptr);
+    std::vector<std::vector<std::vector<double>>> shaded;
+    rawSpread = 0;
+    const uint32_t sides = korrix.m_ScanData[CVyrSetting::SCANNER].GetSize();
+    for (uint32_t side = 0; side < sides && filter != nullptr; ++side) {
+      CVyrImageRasterAndInformation& line = lines[side];
+      const uint32_t channels = line.GetSpp();
+      for (uint32_t c = 0; c < channels; ++c) {
+        const std::vector<uint16_t> raw = Samples16(line, c * line.GetSync(), line.GetWidth());
+        const auto [low, high] = std::minmax_element(raw.begin(), raw.end());
+        double mean = 0;
+        for (uint16_t v : raw) mean += v;
+        mean /= static_cast<double>(raw.size());
+        rawSpread = std::max(rawSpread, (*high - *low) / mean);
+      }
+      EXPECT_TRUE(filter->Shading16(line, COMPLETE_IMAGE, 0, 0, side));
+      shaded.emplace_back();
+      for (uint32_t c = 0; c < channels; ++c) {
+        std::vector<double> levels;
+        for (uint16_t v : Samples16(line, c * line.GetSync(), line.GetWidth())) levels.push_back(v / 16.0);
+        shaded.back().push_back(levels);
+      }
+    }
+    return shaded;
+  }
+  static double Mean(const std::vector<double>& levels) {
+    double sum = 0;
+    for (double v : levels) sum += v;
+    return levels.empty() ? 0 : sum / static_cast<double>(levels.size());
+  }
+  static double Spread(const std::vector<double>& levels) {
+    const double mean = Mean(levels);
+    double worst = 0;
+    for (double v : levels) worst = std::max(worst, std::abs(v - mean));
+    return worst;
+  }
+};
+
+TEST_F(FlatPageFixture, AUniformSheetComesOutFlatAtTheShadingTarget) {
+  struct Case {
+    const char* name;
+    HostScan scan;
+    std::vector<double> expected;  // shading target x 0.5 / 16 per channel
+  };
+  const std::vector<Case> cases = {
+      {"simplex gray", Simplex(), {4607 * kPage / 16}},
+      {"duplex colour", Colored(Duplex()), {4591 * kPage / 16, 4527 * kPage / 16, 4485 * kPage / 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.seeds[1] = 0x5EED0099ull;
+    scanner.SetSensorModel(settings);
+    Prepare(c.scan);
+    ASSERT_EQ(korrix.AdjustImageSensor(), 0);
+    double rawSpread = 0;
+    const auto page = ShadedPage(rawSpread);
+    EXPECT_GT(rawSpread, 0.08) << "the raw levels spread with the sensor's +-6%";
+    ASSERT_EQ(page.size(), korrix.m_ScanData[CVyrSetting::SCANNER].GetSize());
+    for (const auto& side : page) {
+      ASSERT_EQ(side.size(), c.expected.size());
+      for (size_t channel = 0; channel < side.size(); ++channel) {
+        EXPECT_LE(Spread(side[channel]), 3.0) << channel;
+        EXPECT_NEAR(Mean(side[channel]), c.expected[channel], 2.0) << channel;
+      }
+    }
+    Members::Cache(korrix).reset();
+  }
+}
+
+TEST_F(FlatPageFixture, AStripProfileIsUndoneByTheLightCurveAndShowsWithout) {
+  // The sensor whose line positions are the shading line's (its dummy
+  // pixels lie past the usable width), a strip 5% brighter and darker
+  // along it, and the scanner's light curve that knows the strip.
+  UseSensorVersion(3);
+  constexpr uint32_t kUsable = 2552;
+  settings.reflectance.resize(kWindowPixels);
+  for (uint32_t x = 0; x < kWindowPixels; ++x) settings.reflectance[x] = 1.0 + 0.05 * std::sin(x / 200.0);
+  scansim::LightCurve curve;
+  curve.spp = 1;
+  curve.bps = 32;
+  curve.divisor = 4096;
+  curve.planes.emplace_back();
+  for (uint32_t x = 0; x < kUsable; ++x)
+    curve.planes[0].push_back(static_cast<uint32_t>(std::lround(4096 / settings.reflectance[x])));
+  scansim::LightCurveTable table;
+  table.curves = {curve};
+  scanner.SetLightCurveTable(scansim::BuildLightCurveTable(table));
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "CancelLightCurveAdj 1" : "with the light curve");
+    SetRegistryValue("CancelLightCurveAdj", cancel ? 1 : 0);
+    scanner.SetSensorModel(settings);
+    Prepare(Simplex());
+    ASSERT_EQ(korrix.LoadLightCurveData(), 0);
+    ASSERT_EQ(korrix.AdjustImageSensor(), 0);
+    double rawSpread = 0;
+    const auto page = ShadedPage(rawSpread);
+    ASSERT_EQ(page.size(), 1u);
+    if (cancel) {
+      EXPECT_GT(Spread(page[0][0]), 5.0) << "the strip's profile shows in the page";
+    } else {
+      EXPECT_LE(Spread(page[0][0]), 3.0);
+    }
+    Members::Cache(korrix).reset();
+  }
 }
 
 }  // namespace

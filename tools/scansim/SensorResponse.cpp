@@ -131,6 +131,8 @@ uint16_t SensorModel::Level(uint32_t side, uint32_t colour, uint32_t x, const Se
       }
     }
     const double perUnit = reading.xResolution >= 600 ? 0.5 : 1.0;
+    const std::vector<double>& along = m_settings.reflectance;
+    if (!along.empty()) reflectance *= along[std::min<size_t>(x, along.size() - 1)];
     for (uint32_t i = 0; i < 3; ++i) {
       if (!read[i]) continue;
       level += amplification * m_settings.sensitivity[i] * perUnit * (1.0 + UnevennessAt(side, i, x)) *

@@ -70,6 +70,10 @@ struct SensorModelSettings {
   double sensitivity[3] = {4.0, 3.25, 3.6};        // s_c at 300 dpi
   uint64_t seeds[2] = {0x5EED0001ull, 0x5EED0002ull};  // per side
   uint16_t noiseAmplitude = 3;                      // uniform -3..3: sigma 2
+  // What the lit scans see along the line: the background strip (1.0 when
+  // empty), a strip with a profile, or a page of one reflectance; positions
+  // past the list take its last value.
+  std::vector<double> reflectance;
 };
 
 // The registers of one side as the scanner holds them.

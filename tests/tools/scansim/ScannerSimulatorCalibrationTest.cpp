@@ -172,6 +172,7 @@ TEST(SimulatorAdjustmentScan, TheImageFollowsTheWindowTheUnitAndThePlaten) {
                  model.Line(0, colour, 150, scansim::SensorRegisters{}, scansim::SensorReading{true, 0, 0, 300}, true));
   }
   profiles.SetNoise(model.Settings().seeds[0], model.Settings().noiseAmplitude);
+  profiles.SetDummyLevel(model.DarkLevel(scansim::SensorRegisters{}));
   const Bytes expected = MakeAdjustmentImage(geometry, AdjustmentLight::kLit, profiles);
   ASSERT_EQ(expected.size(), 2u * (36 * 150 / 8));
   int32_t code = 0;
