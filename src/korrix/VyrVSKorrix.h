@@ -539,9 +539,16 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // one line per scanned side (the back only in duplex).
   int32_t ScanAdjustLines(uint32_t windowId, CVyrImageRasterAndInformation& front,
                           CVyrImageRasterAndInformation& back);
+  // The adjustment's lines into debug files under "TraceAnaproData".
+  void TraceAnaproLines(CVyrImageRasterAndInformation (&lines)[kSideCount], const char* simplex,
+                        const char* duplex) const;
   // A DWORD of the General key; false when it cannot be read.
   bool ReadGeneralValue(const char* name, uint32_t& value) const;
   int32_t ChangeLightScanMode(CAdjustLightHandler& handler, bool restore);
   int32_t MeasureLight(CAdjustLightHandler& handler, uint32_t kind, const uint32_t (&powers)[3]);
+  // The working adjust data at these LED powers sent, and a lit one-line
+  // scan read into lines.
+  int32_t ReadLitLines(CAdjustLightHandler& handler, const uint32_t (&powers)[3],
+                       CVyrImageRasterAndInformation (&lines)[kSideCount]);
   int32_t SweepLightPowers(CAdjustLightHandler& handler, CVyrFile& file, uint32_t largest, uint32_t step);
 };

@@ -58,6 +58,16 @@ int32_t CVyrVSKorrix::ScanAdjustLines(uint32_t windowId, CVyrImageRasterAndInfor
   return kVyrSuccess;
 }
 
+void CVyrVSKorrix::TraceAnaproLines(CVyrImageRasterAndInformation (&lines)[kSideCount], const char* simplex,
+                                    const char* duplex) const {
+  if (m_GeneralKey.QueryDWORDValue("TraceAnaproData", 0) == 0) return;
+  if (GetScanSideCount() == 2) {
+    WriteTwoImageLog(lines[FRONT], lines[BACK], duplex);
+  } else {
+    WriteImageLog(lines[FRONT], simplex);
+  }
+}
+
 int32_t CVyrVSKorrix::AdjustAnaproOffset(CVyrStrandelAdjustData& adj) {
   uint32_t enabled = 1;
   if (ReadGeneralValue("EnableAnaproAdjustment", enabled) && enabled == 0) return kVyrSuccess;
@@ -79,13 +89,7 @@ int32_t CVyrVSKorrix::AdjustAnaproOffset(CVyrStrandelAdjustData& adj) {
     CLogFile::Printf("new Offset is %d", static_cast<int>(next));
     adj.SetOffset(side, next);
   }
-  if (m_GeneralKey.QueryDWORDValue("TraceAnaproData", 0) != 0) {
-    if (sides == 2) {
-      WriteTwoImageLog(lines[FRONT], lines[BACK], "TraceAnaproOffsetDuplex");
-    } else {
-      WriteImageLog(lines[FRONT], "TraceAnaproOffsetSimplex");
-    }
-  }
+  TraceAnaproLines(lines, "TraceAnaproOffsetSimplex", "TraceAnaproOffsetDuplex");
   return kVyrSuccess;
 }
 
@@ -115,13 +119,8 @@ int32_t CVyrVSKorrix::AdjustAnaproGain(CVyrStrandelAdjustData& adj) {
     CLogFile::Printf("newGainRegister : %d", static_cast<int>(next));
     adj.SetGain(side, next);
   }
-  if (m_GeneralKey.QueryDWORDValue("TraceAnaproData", 0) != 0) {
-    if (sides == 2) {
-      WriteTwoImageLog(lines[FRONT], lines[BACK], "TraceAnaproGainDuplex");
-    } else {
-      WriteImageLog(lines[FRONT], "TraceAnaproGainDuplex");
-    }
-  }
+  // The one-sided file keeps the two-sided name, as readers of these files expect.
+  TraceAnaproLines(lines, "TraceAnaproGainDuplex", "TraceAnaproGainDuplex");
   return kVyrSuccess;
 }
 

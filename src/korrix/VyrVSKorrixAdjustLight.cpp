@@ -182,23 +182,29 @@ int32_t CVyrVSKorrix::ScanAdjustImageOneLine(CVyrImageRasterAndInformation& fron
   return ScanAdjustLines(kLitWindowId, front, back);
 }
 
-int32_t CVyrVSKorrix::MeasureLight(CAdjustLightHandler& handler, uint32_t kind, const uint32_t (&powers)[3]) {
+int32_t CVyrVSKorrix::ReadLitLines(CAdjustLightHandler& handler, const uint32_t (&powers)[3],
+                                   CVyrImageRasterAndInformation (&lines)[kSideCount]) {
   CVyrStrandelAdjustData temp;
   if (!temp.Copy(handler.m_TempAdj.GetPtr(), handler.m_TempAdj.GetSize())) {
     LogError("GET_ADJUST_DATA_SEQ temp.Copy(adj.GetPtr(), adj.GetSize())==false");
     return kVyrErrorFailed;
   }
-  const uint32_t sides = GetScanSideCount();
-  for (uint32_t side = 0; side < sides; ++side) SetPowers(temp, side, powers);
+  for (uint32_t side = 0; side < GetScanSideCount(); ++side) SetPowers(temp, side, powers);
   if (const int32_t code = SendAdjustData(temp); code != kVyrSuccess) {
     LogError("GET_ADJUST_DATA_SEQ (nError = ExecWrite(cdb, temp)) != VS_SUCCESS : %08x", code);
     return code;
   }
-  CVyrImageRasterAndInformation lines[kSideCount];
   if (const int32_t code = ScanAdjustImageOneLine(lines[FRONT], lines[BACK], kLitWindowId); code != kVyrSuccess) {
     LogError("GET_ADJUST_DATA_SEQ (nError = ScanAdjustImageOneLine(front, back, scanid)) != VS_SUCCESS : %08x", code);
     return code;
   }
+  return kVyrSuccess;
+}
+
+int32_t CVyrVSKorrix::MeasureLight(CAdjustLightHandler& handler, uint32_t kind, const uint32_t (&powers)[3]) {
+  const uint32_t sides = GetScanSideCount();
+  CVyrImageRasterAndInformation lines[kSideCount];
+  if (const int32_t code = ReadLitLines(handler, powers, lines); code != kVyrSuccess) return code;
   const bool trace = m_GeneralKey.QueryDWORDValue("TraceAnaproData", 0) != 0;
   if (trace) {
     if (sides == 2) {
@@ -258,24 +264,10 @@ int32_t CVyrVSKorrix::AdjustLight_GetAdjustData(CAdjustLightHandler& handler) {
 int32_t CVyrVSKorrix::SweepLightPowers(CAdjustLightHandler& handler, CVyrFile& file, uint32_t largest, uint32_t step) {
   const uint32_t sides = GetScanSideCount();
   for (uint64_t power = 0; power <= largest; power += step) {
-    CVyrStrandelAdjustData temp;
-    if (!temp.Copy(handler.m_TempAdj.GetPtr(), handler.m_TempAdj.GetSize())) {
-      LogError("GET_ADJUST_DATA_SEQ temp.Copy(adj.GetPtr(), adj.GetSize())==false");
-      return kVyrErrorFailed;
-    }
     const uint32_t powers[3] = {static_cast<uint32_t>(power), static_cast<uint32_t>(power),
                                 static_cast<uint32_t>(power)};
-    for (uint32_t side = 0; side < sides; ++side) SetPowers(temp, side, powers);
-    if (const int32_t code = SendAdjustData(temp); code != kVyrSuccess) {
-      LogError("GET_ADJUST_DATA_SEQ (nError = ExecWrite(cdb, temp)) != VS_SUCCESS : %08x", code);
-      return code;
-    }
     CVyrImageRasterAndInformation lines[kSideCount];
-    if (const int32_t code = ScanAdjustImageOneLine(lines[FRONT], lines[BACK], kLitWindowId); code != kVyrSuccess) {
-      LogError("GET_ADJUST_DATA_SEQ (nError = ScanAdjustImageOneLine(front, back, scanid)) != VS_SUCCESS : %08x",
-               code);
-      return code;
-    }
+    if (const int32_t code = ReadLitLines(handler, powers, lines); code != kVyrSuccess) return code;
     // Per side: largest, smallest and average of each colour; the back's
     // columns stay 0 in a one-sided scan.
     uint16_t stats[3][2][3] = {};
