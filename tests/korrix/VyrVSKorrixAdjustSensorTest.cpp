@@ -308,6 +308,39 @@ TEST_F(AdjustSensorFixture, EdgeCasesOfTheSequence) {
   }
 }
 
+TEST_F(AdjustSensorFixture, TheManualSwitchSendsTheRegistryValuesAndStillReadsTheBackground) {
+  Prepare(Simplex());
+  SetRegistryValue("ManualAdjustAnaproSwitchOn", 1);
+  SetRegistryValue("FeederGain.Back", 40);
+  SetRegistryValue("FeederColorLight.Front.Green", 300);
+  ASSERT_EQ(korrix.AdjustImageSensor(), 0);
+  EXPECT_EQ(ScanIds(scanner), (std::vector<std::string>{"FF", "FE"})) << "only the background lines";
+  const SideRegisters front{0, 0, 0, 300, 0, 0};
+  const SideRegisters back{40, 0, 0, 300, 0, 0};
+  EXPECT_EQ(Cached(), AdjustBlock(front, back));
+  EXPECT_GT(Members::WhiteLines(korrix)[0].GetSize(), 0u);
+}
+
+TEST_F(AdjustSensorFixture, ALedCurrentFromTheRegistryGoesIntoTheMeasurementsAndTheFinalBlock) {
+  for (const uint32_t current : {7u, 255u}) {
+    SCOPED_TRACE(current);
+    Prepare(Simplex());
+    SetRegistryValue("LEDCurrent", current);
+    ASSERT_EQ(korrix.AdjustImageSensor(), 0);
+    std::vector<uint32_t> currents;
+    for (const std::string& line : Traffic(scanner)) {
+      if (line.rfind("W E1", 0) != 0) continue;
+      const Bytes block = scansettings::Hex(line.substr(line.find('|') + 2));
+      currents.push_back(block[14] * 256u + block[15]);
+    }
+    // Offset, four measurements, gain, offset, the final block; 255 sets none.
+    const uint32_t measured = current == 255 ? 4 : current;
+    const uint32_t final = current == 255 ? 0 : current;
+    EXPECT_EQ(currents, (std::vector<uint32_t>{0, measured, measured, measured, measured, 0, 0, final}));
+    Members::Cache(korrix).reset();
+  }
+}
+
 TEST_F(AdjustSensorFixture, DropOutAndEmphasisSwitchTheirLedsOff) {
   struct Case {
     const char* name;
