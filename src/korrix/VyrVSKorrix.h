@@ -23,8 +23,9 @@
 // blocks: the adjustment cache, the light curve and its cache file, the
 // adjustment scans and background lines, and the one-line scans
 // (VyrVSKorrixAdjustCache.cpp, VyrVSKorrixLightCurve.cpp,
-// VyrVSKorrixAdjustScan.cpp, VyrVSKorrixAdjustOneline.cpp), which nothing
-// runs at SCAN yet.
+// VyrVSKorrixAdjustScan.cpp, VyrVSKorrixAdjustOneline.cpp), and the sensor
+// adjustment they make up (VyrVSKorrixAdjustSensor.cpp and the files
+// named with it below), which nothing runs at SCAN yet.
 // Every other operation keeps the family's behaviour until its part comes.
 #pragma once
 
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "acquisition/VyrVSLumoScan.h"
+#include "calibration/AdjustLightHandler.h"
 #include "calibration/VyrPivexAdjustData.h"
 #include "filterbase/VyrBackgroundAverage.h"
 #include "foundation/blocks/VyrWindowData.h"
@@ -45,6 +47,8 @@
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "korrix/AdjSensorInfo.h"
 #include "korrix/VyrVSKorrixFactories.h"
+
+class CVyrFile;
 
 class CVyrVSKorrix : public CVyrVSLumoScan {
  public:
@@ -371,6 +375,64 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // The adjust data from the manual registry values (absent ones 0). 0.
   virtual int32_t SetManualAdjustData(CVyrStrandelAdjustData& adj);
 
+  // ---- the sensor adjustment (VyrVSKorrixAdjustSensor.cpp, VyrVSKorrixAdjustLight.cpp,
+  // VyrVSKorrixAdjustDecide.cpp, VyrVSKorrixAdjustAnapro.cpp, VyrVSKorrixShadingData.cpp) ----
+  // The whole adjustment before a batch: the cached one sent again when the
+  // cache still holds it, else offset, LED light, gain and offset once
+  // more, the final adjust data sent, the background lines read, the
+  // shading data and background averages made and the result cached. 0, or
+  // the first failing step's code; a failure puts the scanner's windows and
+  // filter-control pages back in the settings (unsent) and keeps the cache.
+  int32_t AdjustImageSensor() override;
+  // The gain and offset every colour of both sides starts from. 0 or -4997.
+  virtual int32_t InitializeGainOffset(CVyrStrandelAdjustData& adjData);
+  // The LEDs a side's drop-out or emphasis colour does without switched
+  // off, and "LEDCurrent" when set. Always 0.
+  virtual int32_t DecideAdjustData(CVyrStrandelAdjustData& adjData);
+  // The saved windows and the front's read-control page sent back. 0 or the
+  // failed command's code.
+  virtual int32_t RestoreAdjustOneline();
+  void TraceAdjustData(CVyrStrandelAdjustData& adjData, const char* label, bool duplex) const;
+
+  // The LED light: four one-line measurements in colour without drop-out
+  // or emphasis, then the decision. On success `adj` holds the decided LED
+  // powers and an LED current of 0; any failure leaves `adj` unchanged.
+  virtual int32_t AdjustLight(CVyrStrandelAdjustData& adj);
+  virtual int32_t AdjustLight_PrepareSetting(CAdjustLightHandler& handler);
+  virtual int32_t AdjustLight_RestoreSetting(CAdjustLightHandler& handler);
+  // The LED power sweep into "DebugLightPower.log" in the temporary folder,
+  // when "DebugLightPower" asks for it.
+  virtual int32_t AdjustLight_DebugLightPower(CAdjustLightHandler& handler);
+  virtual int32_t AdjustLight_GetAdjustData(CAdjustLightHandler& handler);
+  // The Reference 2 LED powers at 300 or 600 dpi; -4996 for another.
+  int32_t AdjustLight_GetReferenceRegister(uint32_t xResolution, uint32_t& red, uint32_t& green, uint32_t& blue);
+  // A lit scan (window id 254) as one 16-bit line per scanned side.
+  virtual int32_t ScanAdjustImageOneLine(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
+                                         uint32_t scanid);
+  // The LED power decision into the handler's working adjust data, per
+  // side by the gray model or by interpolation between the references.
+  // -4996 for a gray side without its reference line, a resolution other
+  // than 300 and 600, or a register the LED power field cannot hold.
+  virtual int32_t AdjustLight_DecideLightAdjustValue_for_OrvanePevo(CAdjustLightHandler& handler);
+  int32_t DecideTargetRegister_for_OrvaneGray(CAdjustLightHandler& handler, uint32_t side);
+  int32_t GET_ADJUST_TARGET_USE_RGBMIN(CAdjustLightHandler& handler, int32_t rate, uint32_t side);
+  void DecideTargetRegister(CAdjustLightHandler& handler, int32_t level, uint32_t side);
+  int32_t GetMulRate(CAdjustLightHandler& handler, bool& bNeedToCorrect, uint32_t& num, uint32_t& denom, bool front);
+  void CorrectRegist(CAdjustLightHandler& handler, uint32_t num, uint32_t denom, bool front);
+
+  // The analogue front end: the dark line's darkest sample to
+  // "OffsetAdjTarget", the lit line's brightest to "GainAdjTarget".
+  virtual int32_t AdjustAnaproOffset(CVyrStrandelAdjustData& adj);
+  virtual int32_t AdjustAnaproGain(CVyrStrandelAdjustData& adj);
+  // SET ADJUST DATA with `adj`, unless "EnableAnaproAdjustment" is 0.
+  virtual int32_t SendAdjustDataToScanner(CVyrStrandelAdjustData& adj);
+
+  // The background lines copied into the shading lines, the white one
+  // corrected by the scanner's light curve. Always 0.
+  virtual int32_t CreateShadingData();
+  // The shaded white background line's average per side. 0 or -4996.
+  virtual int32_t CreateBackGroundAverage();
+
   // ---- the transfer format (VyrVSKorrixTransfer.cpp) ----
   // Bits per sample the scanner delivers: 8 (12 under "Is12BitTransfer")
   // for colour and gray, 1 for a binary scan.
@@ -455,4 +517,38 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // The most samples a shading line can hold: one colour line of the
   // widest scan the scanner reads.
   uint32_t GetMaxShadingSamples() const;
+
+  // ---- the sensor adjustment's own helpers ----
+  // The scanner's settings the adjustment changes while it runs: window 0
+  // and the filter-control page of window 0 of each side, as they were.
+  struct AdjustSettingsSnapshot {
+    CVyrWindowData windows[kSideCount];
+    CVyrDefineScanModeData filterControl[kSideCount];
+  };
+  void TakeAdjustSnapshot(AdjustSettingsSnapshot& snapshot);
+  void PutBackAdjustSnapshot(const AdjustSettingsSnapshot& snapshot);
+  int32_t RunAdjustSequence(CVyrStrandelAdjustData& adjData);
+  // No adjustment: the background lines emptied, the shading lines of the
+  // last adjustment kept for a scanned side only while they fit its window.
+  int32_t KeepShadingWithoutAdjusting();
+  bool ShadingFitsWindow(uint32_t side);
+  // Marks a shading line's results as the front's, making the record.
+  static void MarkShadingFront(CVyrImageRasterAndInformation& line);
+  int32_t SendAdjustData(CVyrStrandelAdjustData& adj);
+  // One adjustment scan of `windowId`, extended to 16 bits and averaged to
+  // one line per scanned side (the back only in duplex).
+  int32_t ScanAdjustLines(uint32_t windowId, CVyrImageRasterAndInformation& front,
+                          CVyrImageRasterAndInformation& back);
+  // The adjustment's lines into debug files under "TraceAnaproData".
+  void TraceAnaproLines(CVyrImageRasterAndInformation (&lines)[kSideCount], const char* simplex,
+                        const char* duplex) const;
+  // A DWORD of the General key; false when it cannot be read.
+  bool ReadGeneralValue(const char* name, uint32_t& value) const;
+  int32_t ChangeLightScanMode(CAdjustLightHandler& handler, bool restore);
+  int32_t MeasureLight(CAdjustLightHandler& handler, uint32_t kind, const uint32_t (&powers)[3]);
+  // The working adjust data at these LED powers sent, and a lit one-line
+  // scan read into lines.
+  int32_t ReadLitLines(CAdjustLightHandler& handler, const uint32_t (&powers)[3],
+                       CVyrImageRasterAndInformation (&lines)[kSideCount]);
+  int32_t SweepLightPowers(CAdjustLightHandler& handler, CVyrFile& file, uint32_t largest, uint32_t step);
 };

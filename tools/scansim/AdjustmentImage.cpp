@@ -77,13 +77,14 @@ std::vector<uint16_t> SideLine(const AdjustmentGeometry& geometry, AdjustmentLig
 }
 
 Bytes EncodeLine(const AdjustmentGeometry& geometry, const std::vector<uint16_t>& front,
-                 const std::vector<uint16_t>& back) {
+                 const std::vector<uint16_t>& back, uint16_t dummy) {
   if (geometry.bps == 8) return geometry.duplex ? EncodeCombinedLine8(EightBits(front), EightBits(back)) : EightBits(front);
   if (geometry.bps != 12) return {};
   const uint32_t sideSamples = static_cast<uint32_t>(front.size());
   const SensorGeometry sensor = SensorFor(geometry, sideSamples);
-  if (geometry.duplex) return EncodeCombinedLine(sensor, front, back);
-  return geometry.color && geometry.pixelOrder ? EncodePixelOrderLine(sensor, front) : EncodeSensorLine(sensor, front);
+  if (geometry.duplex) return EncodeCombinedLine(sensor, front, back, dummy);
+  return geometry.color && geometry.pixelOrder ? EncodePixelOrderLine(sensor, front, dummy)
+                                               : EncodeSensorLine(sensor, front, dummy);
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ Bytes MakeAdjustmentImage(const AdjustmentGeometry& geometry, AdjustmentLight li
       const std::vector<uint16_t> front = SideLine(geometry, light, profiles, 0, colour, noise);
       const std::vector<uint16_t> back =
           geometry.duplex ? SideLine(geometry, light, profiles, 1, colour, noise) : std::vector<uint16_t>{};
-      Append(image, EncodeLine(geometry, front, back), sync);
+      Append(image, EncodeLine(geometry, front, back, profiles.DummyLevel()), sync);
     }
   }
   return image;

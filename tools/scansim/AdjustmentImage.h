@@ -54,6 +54,9 @@ class AdjustmentProfiles {
   // from a generator started with the seed for every image.
   void SetNoise(uint64_t seed, uint16_t amplitude);
   uint16_t Level(AdjustmentLight light, uint32_t side, uint32_t colour, uint32_t position) const;
+  // The level the sensor's dummy pixels read (0 unless set).
+  void SetDummyLevel(uint16_t level) { m_dummyLevel = level; }
+  uint16_t DummyLevel() const { return m_dummyLevel; }
   uint64_t Seed() const { return m_seed; }
   uint16_t Amplitude() const { return m_amplitude; }
 
@@ -61,6 +64,7 @@ class AdjustmentProfiles {
   std::vector<uint16_t> m_levels[2][2][3];
   uint64_t m_seed = 0;
   uint16_t m_amplitude = 0;
+  uint16_t m_dummyLevel = 0;
 };
 
 Bytes MakeAdjustmentImage(const AdjustmentGeometry& geometry, AdjustmentLight light,

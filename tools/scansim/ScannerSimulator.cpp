@@ -610,6 +610,11 @@ void ScannerSimulator::Fail(Bytes prefix, int32_t code, Bytes sense, int times) 
   m_failures.push_back({std::move(prefix), code, std::move(sense), times});
 }
 
+void ScannerSimulator::FailAfter(Bytes prefix, int passing, int32_t code, Bytes sense) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_failures.push_back({std::move(prefix), code, std::move(sense), 1, passing});
+}
+
 std::shared_ptr<Latch> ScannerSimulator::Hold(Bytes prefix) {
   auto latch = std::make_shared<Latch>();
   std::lock_guard<std::mutex> hold(m_mutex);
@@ -621,6 +626,10 @@ bool ScannerSimulator::TakeFailure(const Bytes& cdb, int32_t& code, Bytes& sense
   std::lock_guard<std::mutex> hold(m_mutex);
   for (FailureRule& rule : m_failures) {
     if (rule.remaining > 0 && StartsWith(cdb, rule.prefix)) {
+      if (rule.passing > 0) {
+        --rule.passing;
+        continue;
+      }
       --rule.remaining;
       code = rule.code;
       sense = rule.sense;

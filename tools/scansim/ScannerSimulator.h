@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "tools/scansim/AdjustmentImage.h"
+#include "tools/scansim/SensorResponse.h"
 
 namespace scansim {
 
@@ -135,6 +136,8 @@ class ScannerSimulator {
   void Answer(Bytes prefix, Bytes answer);
   // The next `times` matching commands fail with `code` after storing `sense`.
   void Fail(Bytes prefix, int32_t code, Bytes sense, int times = 1);
+  // The same for the one matching command after `passing` that succeed.
+  void FailAfter(Bytes prefix, int passing, int32_t code, Bytes sense);
   // The next matching command waits inside its callback until the latch is released.
   std::shared_ptr<Latch> Hold(Bytes prefix);
 
@@ -314,6 +317,12 @@ class ScannerSimulator {
   void SetAdjustmentProfile(AdjustmentLight light, uint32_t side, uint32_t colour, std::vector<uint16_t> levels);
   void SetAdjustmentNoise(uint64_t seed, uint16_t amplitude);
   int AdjustmentScanCount() const;
+  // Until a test sets a profile, the adjustment scans read the sensor model
+  // (SensorResponse.h) under the registers last sent, each side of its
+  // SET WINDOW and filter-control page, with the model's noise drawn anew
+  // for every scan.
+  void SetSensorModel(const SensorModelSettings& settings);
+  SensorModel SensorModelInUse() const;
   // GET MEMORY (3Bh: address at bytes 2-5, length at 6-8) reads the scanner's
   // memory from the light-curve table at 10080000h (LightCurveTable.h);
   // until a table is set its first four bytes read FFh, as a scanner
@@ -343,6 +352,7 @@ class ScannerSimulator {
     int32_t code;
     Bytes sense;
     int remaining;
+    int passing = 0;  // matching commands let through first
   };
   struct HoldRule {
     Bytes prefix;
@@ -433,6 +443,9 @@ class ScannerSimulator {
   Bytes m_adjustmentImage;
   size_t m_adjustmentPosition = 0;
   int m_adjustmentScanCount = 0;
+  SensorModel m_sensorModel;
+  bool m_useSensorModel = true;
+  AdjustmentProfiles SensorModelProfiles(const AdjustmentGeometry& geometry, AdjustmentLight light) const;
   Bytes m_lightCurveTable = Bytes(4, 0xFF);
   int m_memoryReads = 0;
 

@@ -25,6 +25,11 @@ constexpr size_t kModeSelectMudByte = 8;
 constexpr uint8_t kReadControlPage = 0x32;
 constexpr size_t kPlatenByte = 10;
 constexpr uint8_t kPlatenBit = 0x10;
+constexpr uint8_t kFilterControlPage = 0x36;
+constexpr size_t kDropOutByte = 11;   // front; the back's follows
+constexpr size_t kEmphasisByte = 13;  // front; the back's follows
+constexpr size_t kCompositionByte = 33;
+constexpr uint8_t kColourComposition = 5;
 
 uint32_t BE(const Bytes& bytes, size_t offset, size_t width) {
   uint32_t value = 0;
@@ -77,10 +82,42 @@ void ScannerSimulator::NoteAdjustmentScan(const Bytes& windows) {
   geometry.duplex = windows.size() > 1;
   geometry.sensorVersion = m_frontVersion;
   const AdjustmentLight light = windows[0] == kDarkWindow ? AdjustmentLight::kDark : AdjustmentLight::kLit;
-  m_adjustmentImage = MakeAdjustmentImage(geometry, light, m_adjustmentProfiles);
+  m_adjustmentImage = MakeAdjustmentImage(
+      geometry, light, m_useSensorModel ? SensorModelProfiles(geometry, light) : m_adjustmentProfiles);
   m_adjustmentPosition = 0;
   m_adjustmentScan = true;
   ++m_adjustmentScanCount;
+}
+
+AdjustmentProfiles ScannerSimulator::SensorModelProfiles(const AdjustmentGeometry& geometry,
+                                                         AdjustmentLight light) const {
+  AdjustmentProfiles profiles;
+  const Bytes filterControl = KeptOf(m_scanModePages, kFilterControlPage);
+  const bool lit = light == AdjustmentLight::kLit;
+  for (uint32_t side = 0; side < (geometry.duplex ? 2u : 1u); ++side) {
+    Bytes window = KeptOf(m_windows, static_cast<uint8_t>(side));
+    if (window.empty()) window = KeptOf(m_windows, 0);
+    SensorReading reading;
+    reading.colour = window.size() > kCompositionByte ? window[kCompositionByte] == kColourComposition
+                                                       : geometry.color;
+    reading.xResolution = geometry.xResolution;
+    if (filterControl.size() > kEmphasisByte + side) {
+      reading.dropOut = filterControl[kDropOutByte + side];
+      reading.emphasis = filterControl[kEmphasisByte + side];
+    }
+    const SensorRegisters registers = SensorRegisters::FromAdjustData(m_adjustData[side]);
+    for (uint32_t colour = 0; colour < (geometry.color ? 3u : 1u); ++colour) {
+      profiles.Set(light, side, colour,
+                   m_sensorModel.Line(side, colour, geometry.width, registers, reading, lit));
+    }
+  }
+  // The dummy pixels read the front's dark level.
+  const SensorRegisters front = SensorRegisters::FromAdjustData(m_adjustData[0]);
+  profiles.SetDummyLevel(m_sensorModel.DarkLevel(front));
+  // Fresh noise for every scan, the same numbers on every build.
+  profiles.SetNoise(m_sensorModel.Settings().seeds[0] + static_cast<uint64_t>(m_adjustmentScanCount),
+                    m_sensorModel.Settings().noiseAmplitude);
+  return profiles;
 }
 
 void ScannerSimulator::EndAdjustmentScan() {
@@ -139,11 +176,22 @@ void ScannerSimulator::SetAdjustmentProfile(AdjustmentLight light, uint32_t side
                                             std::vector<uint16_t> levels) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_adjustmentProfiles.Set(light, side, colour, std::move(levels));
+  m_useSensorModel = false;
 }
 
 void ScannerSimulator::SetAdjustmentNoise(uint64_t seed, uint16_t amplitude) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_adjustmentProfiles.SetNoise(seed, amplitude);
+}
+
+void ScannerSimulator::SetSensorModel(const SensorModelSettings& settings) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_sensorModel = SensorModel(settings);
+}
+
+SensorModel ScannerSimulator::SensorModelInUse() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_sensorModel;
 }
 
 int ScannerSimulator::AdjustmentScanCount() const {

@@ -52,4 +52,70 @@ std::vector<uint8_t> ApplySensor8(const SensorResponse& sensor, const std::vecto
 std::string ShadingBlackFile(const SensorResponse& sensor);
 std::string ShadingGainFile(const SensorResponse& sensor);
 
+// ---- the sensor model of the calibration's scans ----
+//
+// What a side's sensor reads for colour c at position x, in 12-bit levels
+// clipped to 0..4095, under the registers last sent with SET ADJUST DATA:
+//   dark = A(g) x (D0 + d(x) - k x o)
+//   lit  = dark + A(g) x s_c x (1 + u_c(x)) x P_c x reflectance
+// with A(g) = 288.3 / (288.3 - g), k = 2.4 x 4096 / 1350 levels per offset
+// step, P_c the LED power, s_c the light per power unit (half at 600 dpi).
+// d and u are drawn per side from the side's seed; gray sums the LEDs the
+// scan leaves lit (a drop-out colour alone, an emphasis colour's other
+// two, else all three). The LED current changes nothing.
+struct SensorModelSettings {
+  double darkLevel = 570.0;                         // D0
+  double darkSpread = 4.0;                          // d(x) within +-this
+  double unevenness = 0.06;                         // u_c(x) within +-this
+  double sensitivity[3] = {4.0, 3.25, 3.6};        // s_c at 300 dpi
+  uint64_t seeds[2] = {0x5EED0001ull, 0x5EED0002ull};  // per side
+  uint16_t noiseAmplitude = 3;                      // uniform -3..3: sigma 2
+  // What the lit scans see along the line: the background strip (1.0 when
+  // empty), a strip with a profile, or a page of one reflectance; positions
+  // past the list take its last value.
+  std::vector<double> reflectance;
+};
+
+// The registers of one side as the scanner holds them.
+struct SensorRegisters {
+  uint32_t gain[3] = {0, 0, 0};
+  uint32_t offset[3] = {0, 0, 0};
+  uint32_t power[3] = {0, 0, 0};
+  // From the 20 bytes of a side of SET ADJUST DATA; zeros for fewer.
+  static SensorRegisters FromAdjustData(const std::vector<uint8_t>& side);
+};
+
+// How a scan reads the side: colour in planes or one gray sum, its
+// drop-out and emphasis colour codes (0 none, 1 red, 2 green, 3 blue) and
+// its X resolution.
+struct SensorReading {
+  bool colour = false;
+  uint32_t dropOut = 0;
+  uint32_t emphasis = 0;
+  uint32_t xResolution = 300;
+};
+
+class SensorModel {
+ public:
+  static constexpr double kOffsetStepLevels = 2.4 * 4096.0 / 1350.0;
+
+  explicit SensorModel(const SensorModelSettings& settings = {});
+  const SensorModelSettings& Settings() const { return m_settings; }
+  static double Amplification(uint32_t gain) { return 288.3 / (288.3 - gain); }
+  // The level of colour `colour` (gray: colour 0 of a gray reading) at x;
+  // without light (the dark scan) the LED powers count as 0.
+  uint16_t Level(uint32_t side, uint32_t colour, uint32_t x, const SensorRegisters& registers,
+                 const SensorReading& reading, bool lit, double reflectance = 1.0) const;
+  // A whole line of `width` positions.
+  std::vector<uint16_t> Line(uint32_t side, uint32_t colour, uint32_t width, const SensorRegisters& registers,
+                             const SensorReading& reading, bool lit, double reflectance = 1.0) const;
+  double DarkOffsetAt(uint32_t side, uint32_t x) const;
+  // The dark level without the spread along the line (red's registers).
+  uint16_t DarkLevel(const SensorRegisters& registers) const;
+  double UnevennessAt(uint32_t side, uint32_t colour, uint32_t x) const;
+
+ private:
+  SensorModelSettings m_settings;
+};
+
 }  // namespace scansim

@@ -163,7 +163,17 @@ TEST(SimulatorAdjustmentScan, TheImageFollowsTheWindowTheUnitAndThePlaten) {
   geometry.color = true;
   geometry.pixelOrder = true;
   geometry.xResolution = 300;
-  const Bytes expected = MakeAdjustmentImage(geometry, AdjustmentLight::kLit, AdjustmentProfiles{});
+  // Without a profile the sensor model reads, at the registers of a
+  // scanner that was sent none, with the model's noise of the first scan.
+  const scansim::SensorModel model;
+  AdjustmentProfiles profiles;
+  for (uint32_t colour = 0; colour < 3; ++colour) {
+    profiles.Set(AdjustmentLight::kLit, 0, colour,
+                 model.Line(0, colour, 150, scansim::SensorRegisters{}, scansim::SensorReading{true, 0, 0, 300}, true));
+  }
+  profiles.SetNoise(model.Settings().seeds[0], model.Settings().noiseAmplitude);
+  profiles.SetDummyLevel(model.DarkLevel(scansim::SensorRegisters{}));
+  const Bytes expected = MakeAdjustmentImage(geometry, AdjustmentLight::kLit, profiles);
   ASSERT_EQ(expected.size(), 2u * (36 * 150 / 8));
   int32_t code = 0;
   EXPECT_EQ(Read(scanner, ImageRead(static_cast<uint32_t>(expected.size())), static_cast<uint32_t>(expected.size()), &code),
