@@ -119,6 +119,12 @@ struct BatchSpec {
   // the host asks the barcode detection (Code 39 and EAN-13, every
   // orientation).
   bool barcode = false;
+  // The host asks the colour of each page's saturated pixels inside its
+  // corners: mode 1 all colours, 2 the fullest hue, 3 the hue of
+  // `saturationColour` (0x00BBGGRR); 0 not asked. The answer is in the
+  // page information.
+  uint32_t colourSaturationMode = 0;
+  uint32_t saturationColour = 0;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

@@ -95,7 +95,8 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
   const bool pageQuestions =
-      spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 || spec.barcode;
+      spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 || spec.barcode ||
+      spec.colourSaturationMode != 0;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
       spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions) {
     SCANFILTERSETTINGS filter;
@@ -127,6 +128,10 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (spec.blankPageIntensity != 0) {
       filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
       filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);
+    }
+    if (spec.colourSaturationMode != 0) {
+      filter.nColorSaturationMode = static_cast<int32_t>(spec.colourSaturationMode);
+      filter.crSaturation = spec.saturationColour;
     }
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
