@@ -319,6 +319,8 @@ const std::vector<BatchWord>& BatchWords() {
          s.saturationColour = 0x0000FF;
          return ParseNumber(v, s.colourSaturationMode) && s.colourSaturationMode >= 1 && s.colourSaturationMode <= 3;
        }},
+      {"blank-separation", "", "the product marks the front of each blank sheet as the start of a new batch",
+       [](V, S& s) { return s.blankPageSeparation = true, true; }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",

@@ -125,6 +125,10 @@ struct BatchSpec {
   // page information.
   uint32_t colourSaturationMode = 0;
   uint32_t saturationColour = 0;
+  // The host's feed settings ask the product to separate batches at blank
+  // sheets: the front of a sheet whose pages are all blank carries the
+  // separator mark (byte 16 of its patch-code result).
+  bool blankPageSeparation = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

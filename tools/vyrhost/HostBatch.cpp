@@ -166,6 +166,13 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   m_record.dwMaxTransferLength = spec.maxTransferLength;
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
+  if (spec.blankPageSeparation) {
+    SCANFEEDSETTINGS feed;
+    std::memset(&feed, 0, sizeof(feed));
+    feed.cbSize = sizeof(feed);
+    feed.nBlankPageBatchSep = 1;
+    if ((code = m_host->SetScanFeedSettings(&feed)) != 0) return Failed("SetScanFeedSettings", code);
+  }
   if ((code = m_host->SetWindowCount(1, spec.duplex ? 1 : 0)) == 0) return Failed("SetWindowCount", code);
   if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), HostModeSelectData())) != 0) return Failed("MODE SELECT", code);
   for (int32_t side = 0; side < (spec.duplex ? 2 : 1); ++side) {
