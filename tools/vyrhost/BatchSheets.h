@@ -129,6 +129,10 @@ struct BatchSpec {
   // sheets: the front of a sheet whose pages are all blank carries the
   // separator mark (byte 16 of its patch-code result).
   bool blankPageSeparation = false;
+  // The host asks a prescan of each page (its filter settings' prescan
+  // bit): the product shows the page and waits for the user's answer,
+  // given at the scanner's panel (ScannerSimulator::PressPanel).
+  bool prescan = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

@@ -96,7 +96,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
   const bool pageQuestions =
       spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 || spec.barcode ||
-      spec.colourSaturationMode != 0;
+      spec.colourSaturationMode != 0 || spec.prescan;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
       spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions) {
     SCANFILTERSETTINGS filter;
@@ -129,6 +129,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
       filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
       filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);
     }
+    if (spec.prescan) filter.dwFlags24 |= VYRVS_FLAGS24_PRESCAN;
     if (spec.colourSaturationMode != 0) {
       filter.nColorSaturationMode = static_cast<int32_t>(spec.colourSaturationMode);
       filter.crSaturation = spec.saturationColour;
