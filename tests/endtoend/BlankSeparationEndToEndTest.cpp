@@ -93,8 +93,9 @@ TEST_P(BlankSeparationBatches, TheBlankSheetsFrontAloneStartsANewBatch) {
 }
 
 const SeparationCase kSeparationCases[] = {
-    {"SimplexGray", false, 8, 10},        {"DuplexGray", true, 8, 10},   {"SimplexBinary", false, 1, 10},
-    {"DuplexColour", true, 24, 10},       {"NoIntensityNoSeparator", true, 8, 0},
+    {"SimplexGray", false, 8, 10},          {"DuplexGray", true, 8, 10},
+    {"SimplexBinary", false, 1, 10},        {"DuplexColour", true, 24, 10},
+    {"NoIntensityNoSeparator", true, 8, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, BlankSeparationBatches, ::testing::ValuesIn(kSeparationCases),
