@@ -466,8 +466,11 @@ bool CVyrKorrixFilter::PrepareDetectSlandAnd4Points(CVyrImageRasterAndInformatio
   if (keys.FeedingType() != 2) {
     const int64_t frontRx = FieldOf(frontWindow, CVyrWindowData::XResolution);
     const int64_t frontRy = FieldOf(frontWindow, CVyrWindowData::YResolution);
-    const int64_t ulx = FieldOf(frontWindow, CVyrWindowData::UpperLeftX);
-    const int64_t uly = FieldOf(frontWindow, CVyrWindowData::UpperLeftY);
+    // The window's corner is a signed 4-byte field: the product opens the
+    // scanner's window above and beside the host's, so it may lie before
+    // the sheet's edge (a negative offset, not 4 G units less).
+    const int64_t ulx = static_cast<int32_t>(FieldOf(frontWindow, CVyrWindowData::UpperLeftX));
+    const int64_t uly = static_cast<int32_t>(FieldOf(frontWindow, CVyrWindowData::UpperLeftY));
     int64_t y = uly * frontRy / mud;
     if (margin != nullptr) y = std::max<int64_t>(y, -(frontRy * margin->TopMargin / mud));
     const int64_t centimetre = int64_t{image.GetXResolution()} * 100 / 254;
@@ -522,7 +525,10 @@ bool CVyrKorrixFilter::SetDetectionRange(CVyrImageRasterAndInformation& image) {
   if (margin != nullptr && paper != nullptr && mud > 0) {
     const int64_t length = int64_t{margin->TopMargin} + margin->BottomMargin + paper->Length;
     const int64_t paperLines = length * image.GetYResolution() / mud;
-    if (paperLines >= 0) lines = std::min<uint64_t>(lines, static_cast<uint64_t>(paperLines));
+    // A paper size of no length is no measurement (a scanner that was not
+    // asked, or did not see the sheet's end): it bounds nothing, else the
+    // range would be empty and the detection fail.
+    if (paperLines > 0) lines = std::min<uint64_t>(lines, static_cast<uint64_t>(paperLines));
   }
   return m_DetectSlantAndSize->SetRange(0, static_cast<uint32_t>(lines));
 }

@@ -85,8 +85,15 @@ TEST_P(BlankPageBatches, OnlyTheBlankSheetIsReportedBlankAndNoPageChanges) {
 }
 
 const BlankPageCase kBlankPageCases[] = {
-    {"SimplexGray", false, 8, false},      {"DuplexGray", true, 8, false},          {"SimplexBinary", false, 1, false},
-    {"SimplexGrayFibres", false, 8, true}, {"SimplexBinaryFibres", false, 1, true},
+    {"SimplexGray", false, 8, false},
+    {"DuplexGray", true, 8, false},
+    {"SimplexBinary", false, 1, false},
+    {"SimplexGrayFibres", false, 8, true},
+    {"SimplexBinaryFibres", false, 1, true},
+    // Colour pages reach the page steps in pixel order.
+    {"SimplexColour", false, 24, false},
+    {"DuplexColour", true, 24, false},
+    {"SimplexColourFibres", false, 24, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, BlankPageBatches, ::testing::ValuesIn(kBlankPageCases),

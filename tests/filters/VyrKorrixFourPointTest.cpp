@@ -340,6 +340,50 @@ TEST_F(FourPointTest, SensorPositionsACentimetreEitherSideOfTheWindowCentre) {
   }
 }
 
+// The scanner's window opened 10 mm above and 5 mm left of the sheet's
+// edge (the window's corner a negative offset): the sensor positions move
+// up and left by as much, and are not read as 4 G units less.
+TEST_F(FourPointTest, AWindowOpenedBeforeTheSheetsEdgeGivesSignedSensorPositions) {
+  AskDeskew(F);
+  m.SetArea(S, F, 0, -236, -472, 9600, 13200);
+  RecordingKorrix filter(&m.Model());
+  CVyrImageRasterAndInformation band;
+  MakeSheetBand(band, 2400, 40, 100, 10, 2300, 40);
+  SetKeys(band, 0, 0, 0);
+  filter.RunStep(ProcessList_FourPointDetection, band, 0);
+  ASSERT_EQ(filter.records.made, 1);
+  EXPECT_EQ(filter.records.sensor.leftSensor.x, 1082 - 59);
+  EXPECT_EQ(filter.records.sensor.leftSensor.y, -118);
+  EXPECT_EQ(filter.records.sensor.rightSensor.x, 1318 - 59);
+  EXPECT_EQ(filter.records.sensor.rightSensor.y, -118);
+}
+
+// The scanner's paper size and margins as results of no length (the
+// scanner measured nothing): the whole image is searched and the sheet's
+// corners are found, as without the results; a measured length bounds the
+// search and finds them too.
+TEST_F(FourPointTest, APaperSizeOfNoLengthBoundsNothing) {
+  AskDeskew(F);
+  for (const int32_t paperLength : {0, 2000}) {
+    SCOPED_TRACE(paperLength);
+    CVyrKorrixFilter filter(&m.Model());
+    CVyrImageRasterAndInformation band;
+    MakeSheetBand(band, 400, 500, 50, 60, 350, 440);
+    SetKeys(band, 0, 0);
+    PAPERSIZERESULT paper;
+    paper.Width = 1600;
+    paper.Length = paperLength;
+    band.SetPaperSizeResult(&paper);
+    const MARGINRESULT margins;
+    band.SetMarginResult(&margins);
+    ASSERT_TRUE(filter.RunStep(ProcessList_FourPointDetection, band, 0));
+    const DETECTSLANTRESULT* slant = band.GetDetectSlantResult();
+    ASSERT_NE(slant, nullptr);
+    EXPECT_NEAR(slant->UpperLeft.y, 240, 8);
+    EXPECT_NEAR(slant->LowerRight.y, 1760, 8);
+  }
+}
+
 TEST_F(FourPointTest, AFailedDetectionReleasesItsDetector) {
   AskDeskew(F);
   m.SetMud(0);

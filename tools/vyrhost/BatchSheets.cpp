@@ -250,6 +250,7 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.dropOut != 0 && spec.bitsPerPixel == 24) return "a colour is dropped from gray or black-and-white pages";
   if (spec.forms && !spec.sheetFiles.empty()) return "forms or own sheets, not both";
   if (spec.patchCode > 6) return "the patch codes are 1 to 6";
+  if (spec.colourSaturationMode > 3) return "the saturation modes are 1 to 3";
   if (spec.quarterTurns % 2 != 0 &&
       WindowPixels(spec.widthMm, spec.resolution) != WindowPixels(spec.heightMm, spec.resolution))
     return "a sheet turned by a quarter fits only a square window";
@@ -341,6 +342,14 @@ const std::vector<BatchWord>& BatchWords() {
        [](V v, S& s) { return ParseNumber(v, s.quarterTurns) && s.quarterTurns < 4; }},
       {"blank=", "1..N", "the product tells blank pages, at that intensity of its blank-page detection",
        [](V v, S& s) { return ParseNumber(v, s.blankPageIntensity); }},
+      {"saturation=", "1..3",
+       "the product tells the colour of each page's saturated pixels (1 all colours, 2 the fullest hue, 3 red's)",
+       [](V v, S& s) {
+         s.saturationColour = 0x0000FF;
+         return ParseNumber(v, s.colourSaturationMode) && s.colourSaturationMode >= 1 && s.colourSaturationMode <= 3;
+       }},
+      {"blank-separation", "", "the product marks the front of each blank sheet as the start of a new batch",
+       [](V, S& s) { return s.blankPageSeparation = true, true; }},
       {"log", "", "the product logs every level into the temporary folder (else errors only, privately)",
        [](V, S& s) { return s.log = true, true; }},
       {"sheets=", "N", "that many sample sheets (text, photo, blank in turn; default 1); not with --sheet",

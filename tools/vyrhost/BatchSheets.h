@@ -124,6 +124,20 @@ struct BatchSpec {
   // stream then holds the fringes the product's colour-gap correction
   // takes out. Off, the simulator sends its colour lines aligned.
   bool colourLinesApart = false;
+  // The host asks the colour of each page's saturated pixels inside its
+  // corners: mode 1 all colours, 2 the fullest hue, 3 the hue of
+  // `saturationColour` (0x00BBGGRR); 0 not asked. The answer is in the
+  // page information.
+  uint32_t colourSaturationMode = 0;
+  uint32_t saturationColour = 0;
+  // The host's feed settings ask the product to separate batches at blank
+  // sheets: the front of a sheet whose pages are all blank carries the
+  // separator mark (byte 16 of its patch-code result).
+  bool blankPageSeparation = false;
+  // The host asks a prescan of each page (its filter settings' prescan
+  // bit): the product shows the page and waits for the user's answer,
+  // given at the scanner's panel (ScannerSimulator::PressPanel).
+  bool prescan = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8

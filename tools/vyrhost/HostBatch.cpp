@@ -94,8 +94,8 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   }
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
-  const bool pageQuestions =
-      spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 || spec.barcode;
+  const bool pageQuestions = spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 ||
+                             spec.barcode || spec.colourSaturationMode != 0 || spec.prescan;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
       spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions) {
     SCANFILTERSETTINGS filter;
@@ -127,6 +127,11 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (spec.blankPageIntensity != 0) {
       filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
       filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);
+    }
+    if (spec.prescan) filter.dwFlags24 |= VYRVS_FLAGS24_PRESCAN;
+    if (spec.colourSaturationMode != 0) {
+      filter.nColorSaturationMode = static_cast<int32_t>(spec.colourSaturationMode);
+      filter.crSaturation = spec.saturationColour;
     }
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
@@ -161,6 +166,13 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
   m_record.dwMaxTransferLength = spec.maxTransferLength;
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
+  if (spec.blankPageSeparation) {
+    SCANFEEDSETTINGS feed;
+    std::memset(&feed, 0, sizeof(feed));
+    feed.cbSize = sizeof(feed);
+    feed.nBlankPageBatchSep = 1;
+    if ((code = m_host->SetScanFeedSettings(&feed)) != 0) return Failed("SetScanFeedSettings", code);
+  }
   if ((code = m_host->SetWindowCount(1, spec.duplex ? 1 : 0)) == 0) return Failed("SetWindowCount", code);
   if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), HostModeSelectData())) != 0) return Failed("MODE SELECT", code);
   for (int32_t side = 0; side < (spec.duplex ? 2 : 1); ++side) {
