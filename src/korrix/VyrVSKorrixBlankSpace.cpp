@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/log/LogFile.h"
@@ -137,6 +138,13 @@ void FillBlankBlock(CVyrImageRasterAndInformation& block, const BlockPatterns& p
   FillWith(data + wholeLines, size - wholeLines, patterns.colour[2]);
 }
 
+// A block of the record's geometry; its bytes are all written by the fill.
+CVyrImageRasterAndInformation* MakeBlankBlock(const VYRIMAGEINFO& record) {
+  std::unique_ptr<CVyrImageRasterAndInformation> block(new (std::nothrow) CVyrImageRasterAndInformation());
+  if (block == nullptr || !block->CreateImageEx(&record, CVyrImageRaster::NewBytes::Overwritten)) return nullptr;
+  return block.release();
+}
+
 }  // namespace
 
 bool CVyrVSKorrix::AddBlankSpace(uint32_t completed) {
@@ -185,11 +193,21 @@ bool CVyrVSKorrix::AddBlankSpace(uint32_t completed) {
   patterns.pixel = PixelPattern(frontLevels, bits);
 
   uint64_t total = completed;
+  // The core makes the first block; the others repeat its record, which
+  // stays the same for the page (asking the core again for every block
+  // costs it its registry and log work each time).
+  VYRIMAGEINFO blockRecord{};
+  bool haveRecord = false;
   while (total < required) {
-    CVyrAutoPtr<CVyrImageRasterAndInformation> block(CreateImageRasterObject());
+    CVyrAutoPtr<CVyrImageRasterAndInformation> block(haveRecord ? MakeBlankBlock(blockRecord)
+                                                                : CreateImageRasterObject());
     if (block.IsNull() || block->GetSize() == 0) {
       LogError("CVyrVSKorrix::AddBlankSpace CreateImageRasterObject Error.");
       return false;
+    }
+    if (!haveRecord) {
+      blockRecord = *block->GetImageInfo();
+      haveRecord = true;
     }
     block->SetBlankSpace(true);
     const uint64_t size = block->GetSize();
