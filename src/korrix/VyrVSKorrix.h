@@ -407,6 +407,9 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   // most as the source line; -4501 for another depth.
   virtual int32_t Change12in16_to_8_for_GetBackgroundImage(CVyrImageRasterAndInformation& image);
   virtual int32_t RestoreSetting_for_GetBackgroundImage();
+  // Window 0 and the read-control page of every scanned side copied into
+  // their backups (restore: back); -4997, after the line, when one cannot be.
+  int32_t CopyBackgroundSettings(bool restore, const char* windowFailure, const char* pageFailure);
   // Between manual sheets: the calibration's lines and averages, and the
   // background images, sent down the pipeline in one message each. 0,
   // -4997 when the message cannot be made, -4996 when it is not queued.

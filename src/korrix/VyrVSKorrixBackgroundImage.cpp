@@ -92,21 +92,11 @@ int32_t CVyrVSKorrix::GetBackgroundImage() {
 
 int32_t CVyrVSKorrix::BackupSetting_for_GetBackgroundImage() {
   CLogFile::Printf("CVyrVSKorrix::BackupSetting_for_GetBackgroundImage start");
-  for (uint32_t side = FRONT; side <= BACK; ++side) {
-    if (GetWindowCount(SCANNER, side) == 0) continue;
-    const CVyrWindowData* window = WindowDataAt(SCANNER, side, 0);
-    if (window == nullptr || !m_BackupWindowData[side].Copy(window->GetData(), window->GetSize())) {
-      LogError("CVyrVSKorrix::BackupSetting_for_GetBackgroundImage, copy SetWindow(side=%d) failed", side);
-      return kVyrErrorException;
-    }
-  }
-  for (uint32_t side = FRONT; side <= BACK; ++side) {
-    if (GetWindowCount(SCANNER, side) == 0) continue;
-    const CVyrDefineScanModeData* page = ReadControlAt(SCANNER, side, 0);
-    if (page == nullptr || !m_BackupReadControlData[side].Copy(page->GetData(), page->GetSize())) {
-      LogError("CVyrVSKorrix::BackupSetting_for_GetBackgroundImage, copy ReadControlData(side=%d) failed", side);
-      return kVyrErrorException;
-    }
+  if (const int32_t code = CopyBackgroundSettings(
+          false, "CVyrVSKorrix::BackupSetting_for_GetBackgroundImage, copy SetWindow(side=%d) failed",
+          "CVyrVSKorrix::BackupSetting_for_GetBackgroundImage, copy ReadControlData(side=%d) failed");
+      code != kVyrSuccess) {
+    return code;
   }
   CLogFile::Printf("CVyrVSKorrix::BackupSetting_for_GetBackgroundImage end");
   return kVyrSuccess;
@@ -184,25 +174,37 @@ int32_t CVyrVSKorrix::SendSetting_for_GetBackgroundImage() {
 
 int32_t CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage() {
   CLogFile::Printf("CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage start");
-  for (uint32_t side = FRONT; side <= BACK; ++side) {
-    if (GetWindowCount(SCANNER, side) == 0) continue;
-    CVyrWindowData* window = WindowDataAt(SCANNER, side, 0);
-    const CVyrWindowData& kept = m_BackupWindowData[side];
-    if (window == nullptr || !window->Copy(kept.GetData(), kept.GetSize())) {
-      LogError("CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage, copy SetWindow(side=%d) failed", side);
-      return kVyrErrorException;
-    }
-  }
-  for (uint32_t side = FRONT; side <= BACK; ++side) {
-    if (GetWindowCount(SCANNER, side) == 0) continue;
-    CVyrDefineScanModeData* page = ReadControlAt(SCANNER, side, 0);
-    const CVyrDefineScanModeData& kept = m_BackupReadControlData[side];
-    if (page == nullptr || !page->Copy(kept.GetData(), kept.GetSize())) {
-      LogError("CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage, copy ReadControlData(side=%d) failed", side);
-      return kVyrErrorException;
-    }
+  if (const int32_t code = CopyBackgroundSettings(
+          true, "CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage, copy SetWindow(side=%d) failed",
+          "CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage, copy ReadControlData(side=%d) failed");
+      code != kVyrSuccess) {
+    return code;
   }
   CLogFile::Printf("CVyrVSKorrix::RestoreSetting_for_GetBackgroundImage end");
+  return kVyrSuccess;
+}
+
+// The windows of every scanned side first, then their read-control pages,
+// from the SCANNER copy into the backup or back.
+int32_t CVyrVSKorrix::CopyBackgroundSettings(bool restore, const char* windowFailure, const char* pageFailure) {
+  const auto copy = [restore](CVyrCdbData* scanner, CVyrCdbData& kept) {
+    if (scanner == nullptr) return false;
+    CVyrCdbData& to = restore ? *scanner : kept;
+    const CVyrCdbData& from = restore ? kept : *scanner;
+    return to.Copy(from.GetData(), from.GetSize());
+  };
+  for (uint32_t side = FRONT; side <= BACK; ++side) {
+    if (GetWindowCount(SCANNER, side) != 0 && !copy(WindowDataAt(SCANNER, side, 0), m_BackupWindowData[side])) {
+      LogError(windowFailure, side);
+      return kVyrErrorException;
+    }
+  }
+  for (uint32_t side = FRONT; side <= BACK; ++side) {
+    if (GetWindowCount(SCANNER, side) != 0 && !copy(ReadControlAt(SCANNER, side, 0), m_BackupReadControlData[side])) {
+      LogError(pageFailure, side);
+      return kVyrErrorException;
+    }
+  }
   return kVyrSuccess;
 }
 
