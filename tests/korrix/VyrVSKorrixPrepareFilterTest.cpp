@@ -98,7 +98,7 @@ struct PrepareFixture : CalibrationFixture {
   }
   bool AnyImageReadOrScan() {
     for (const std::string& line : Traffic(scanner))
-      if (line.rfind("W 1B", 0) == 0 || line.rfind("R 28", 0) == 0) return true;
+      if (line.rfind("W 1B", 0) == 0 || line.rfind("R 28 00 00", 0) == 0) return true;
     return false;
   }
 };
@@ -149,6 +149,23 @@ TEST_F(PrepareFixture, AFailedStepOfTheAdjustmentEndsThePreparationWithItsCode) 
     EXPECT_FALSE(AnyImageReadOrScan());
     EXPECT_TRUE(Members::ErrorInPreviousBatch(korrix).load()) << "the next SCAN adjusts in full";
   }
+}
+
+// The host's SCAN ends with the preparation's code; no scan reaches the scanner.
+TEST_F(PrepareFixture, TheHostsScanEndsWithAFailedPreparationsCode) {
+  UseSensorVersion(3);
+  session.Configure(WithWarp(Simplex()));
+  korrix.InstallStage();
+  scanner.ClearLog();
+  adjustAnswer = -4711;
+  Bytes cdb = scansettings::Hex("1B 00 00 00 01 00");
+  Bytes ids = {0};
+  LogCapture log;
+  EXPECT_EQ(korrix.OnScan(cdb.data(), ids.data(), static_cast<uint32_t>(ids.size())), -4711);
+  EXPECT_TRUE(log.Has(CLogFile::kLevelError, "CVyrVSKorrix::PrepareFilterSettings, AdjustSensorLight failed(-4711)"));
+  EXPECT_TRUE(log.Has(CLogFile::kLevelError, "CVyrVSLumo::OnScan, PrepareFilterSettings failed (iErr=-4711)"));
+  EXPECT_EQ(adjustments, 1);
+  EXPECT_FALSE(AnyImageReadOrScan());
 }
 
 // ------------------------------------------------------------ the background image
