@@ -3,9 +3,13 @@
 // have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "CalibrationTestSupport.h"
 #include "common/LogCapture.h"
 #include "foundation/messages/VyrImgMsg.h"
+#include "pipeline/separators/SeparatorPivexType.h"
 
 namespace vyrtest::calibration {
 namespace {
@@ -136,6 +140,41 @@ TEST_F(BlankSpaceFixture, ADuplexGrayPageTakesEachSidesLevelInTheCombinedOrder) 
   ASSERT_EQ(page.bytes.size(), sync * (kLines - 10));
   const uint8_t pattern[6] = {100, 100, 200, 100, 200, 200};
   for (size_t i = 0; i < page.bytes.size(); ++i) ASSERT_EQ(page.bytes[i], pattern[i % 6]) << i;
+}
+
+// The preprocess stage's separator reads the padding of a duplex sheet as
+// the front's level on the first side and the back's on the second.
+TEST_F(BlankSpaceFixture, TheSeparatorSplitsDuplexPaddingIntoEachSidesLevel) {
+  Prepare(Duplex());
+  // The sensor's whole line at 300 dpi, where its segments lie.
+  constexpr uint32_t kSensorPositions = 2592;
+  for (uint32_t side = 0; side < 2; ++side) SetScannerWidthInPixels(side, kSensorPositions);
+  ASSERT_TRUE(korrix.SetLastSendData());
+  SetGray(0, 3200);
+  SetGray(1, 1600);
+  ASSERT_TRUE(korrix.AddBlankSpace(0));
+  CVyrMsg* message = nullptr;
+  ASSERT_TRUE(Queue().Pop(message, 0));
+  std::unique_ptr<CVyrMsg> owned(message);
+  auto* image = dynamic_cast<CVyrImgMsg*>(message);
+  ASSERT_TRUE(image != nullptr && image->Get() != nullptr);
+  CVyrImageRasterAndInformation& block = *image->Get();
+  const VYRIMAGEINFO record = *block.GetImageInfo();
+  const uint64_t perSide = CSeparatorPivexType::GetOutputBytesPerSide(record);
+  ASSERT_EQ(perSide, uint64_t{kSensorPositions} * block.GetHeight());
+  constexpr uint8_t kUntouched = 0x55;
+  Bytes first(perSide, kUntouched), second(perSide, kUntouched);
+  CSeparatorPivexType separator;
+  separator.Start(first.data(), first.size(), second.data(), second.size());
+  separator.m_SrcImgInfo = record;
+  ASSERT_GE(separator.Separate(block.GetPtr(), block.GetSize()), 0);
+  const auto written = [](const Bytes& side) {
+    return static_cast<size_t>(std::count_if(side.begin(), side.end(), [](uint8_t b) { return b != kUntouched; }));
+  };
+  ASSERT_GT(written(first), 0u);
+  EXPECT_EQ(static_cast<size_t>(std::count(first.begin(), first.end(), 200)), written(first));
+  EXPECT_EQ(static_cast<size_t>(std::count(second.begin(), second.end(), 100)), written(second));
+  EXPECT_EQ(written(first), written(second));
 }
 
 TEST_F(BlankSpaceFixture, ADuplexPageIsRequiredWithItsTopOffsetLines) {
