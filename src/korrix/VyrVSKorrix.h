@@ -443,6 +443,46 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   uint32_t GetReadCompressionArgument() const;
   bool IsWindowCompressionTypeDifferentInSide(uint32_t side) const;
 
+  // ---- filter preparation, the background image and blank space ----
+  // (VyrVSKorrixPrepareFilter.cpp, VyrVSKorrixBackgroundImage.cpp,
+  // VyrVSKorrixBlankSpace.cpp)
+  // At SCAN: the sensor adjusted (AdjustSensorLight), then the background
+  // image read (GetBackgroundImage); the first nonzero code, logged.
+  int32_t PrepareFilterSettings() override;
+  // The sheet unloaded (OBJECT POSITION 2), the light curve loaded and the
+  // sensor adjusted; a success clears the error of the previous batch, a
+  // failure keeps it (the next SCAN adjusts in full).
+  virtual int32_t AdjustSensorLight();
+  // With warp correction asked: 50 lines of the empty paper path read with
+  // the scan's settings changed for it, kept as 8-bit images per side, and
+  // the scan's settings restored and sent again. Without: nothing sent, 0.
+  int32_t GetBackgroundImage() override;
+  virtual int32_t BackupSetting_for_GetBackgroundImage();
+  // -4996, nothing changed, when a side's window has a Y resolution of 0.
+  virtual int32_t ChangeSetting_for_GetBackgroundImage();
+  virtual int32_t SendSetting_for_GetBackgroundImage();
+  // -4996 unless front and back come combined in one stream.
+  virtual int32_t ReadImage_for_GetBackgroundImage();
+  virtual int32_t ReadImage_for_GetBackgroundImage_complexed();
+  // A 16-bit image (12 significant bits) into 8 bits per sample, colour in
+  // pixel order, as wide as the scanner's line without dummy pixels and at
+  // most as the source line; -4501 for another depth.
+  virtual int32_t Change12in16_to_8_for_GetBackgroundImage(CVyrImageRasterAndInformation& image);
+  virtual int32_t RestoreSetting_for_GetBackgroundImage();
+  // Window 0 and the read-control page of every scanned side copied into
+  // their backups (restore: back); -4997, after the line, when one cannot be.
+  int32_t CopyBackgroundSettings(bool restore, const char* windowFailure, const char* pageFailure);
+  // Between manual sheets: the calibration's lines and averages, and the
+  // background images, sent down the pipeline in one message each. 0,
+  // -4997 when the message cannot be made, -4996 when it is not queued.
+  int32_t PushAdjustData() override;
+  int32_t PushBackgroundImageData() override;
+  // After a page's last block: blocks of the paper path's level until the
+  // page holds the bytes its window asks (`completed`: the bytes it holds).
+  // False for automatic size, JPEG, a unit or resolution of 0 and a block
+  // that cannot be made or queued (what was queued stays).
+  bool AddBlankSpace(uint32_t completed) override;
+
  protected:
   // Whether any byte of the pending events is set (under their lock).
   bool AnyPanelEventPending();

@@ -156,6 +156,14 @@ class ScanUnderTest : public CVyrVSKorrix {
   const CVyrErrorMsg* HeldError() const { return m_pErrMsgForContinueScan.Get(); }
   bool IsPushImageThenError() const { return m_bPushImageThenError; }
 
+  // The family's padding of a short page (the Korrix scanner object's own)
+  // is left out unless a test asks for it: these tests follow the read
+  // loop's blocks as the scanner delivered them.
+  bool padShortPages = false;
+  bool AddBlankSpace(uint32_t completed) override {
+    return padShortPages ? CVyrVSKorrix::AddBlankSpace(completed) : CVyrVSLumoScan::AddBlankSpace(completed);
+  }
+
   // The factory of a prescan's page filter makes none (when set).
   bool noResamplingFilter = false;
   CVyrEditPageFilter* CreateResamplingFilterObject() override {

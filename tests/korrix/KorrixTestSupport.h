@@ -30,6 +30,11 @@ class KorrixUnderTest : public CVyrVSKorrix {
   int32_t ReplaceDriverProcess() override {
     return onReplaceDriverProcess ? onReplaceDriverProcess(*this) : CVyrVSKorrix::ReplaceDriverProcess();
   }
+  // The sensor adjustment as a test decides it; unset: the object's own.
+  std::function<int32_t()> onAdjustImageSensor;
+  int32_t AdjustImageSensor() override {
+    return onAdjustImageSensor ? onAdjustImageSensor() : CVyrVSKorrix::AdjustImageSensor();
+  }
 
   TestStage* InstallStage() {
     auto* stage = new TestStage();

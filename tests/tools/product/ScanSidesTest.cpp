@@ -91,6 +91,10 @@ TEST_F(BackOnlyScan, TheHostsWindowGoesToTheScannersFrontAndTheOtherSideIsReadTo
       "W D6 10 00 00 14 00 | 13 00 00 00 36 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
       "R 28 00 8C 00 00 00 00 00 80 00",
       "R 28 00 8C 00 00 00 00 00 80 00",
+      // The filter preparation: the sheet unloaded for the sensor, the
+      // light curve's stamp read (the simulator has none).
+      "N 31 02 00 00 00 00 00 00 00 00",
+      "R 3B 00 10 08 00 00 00 00 04 00",
       "W 1B 00 00 00 02 00 | 00 01",
   };
   EXPECT_EQ(OwnTraffic(), expected);
