@@ -88,6 +88,13 @@ struct BatchSpec {
   // product's filter settings); true leaves it on, for a sensor that reads
   // its colours apart.
   bool colourGapCorrection = false;
+  // The simulator sends its pages at the paper's own levels, as if read
+  // by a sensor already adjusted and shaded, while its adjustment scans
+  // read a sensor model its page streams do not go through: the product's
+  // sensor adjustment before each batch ("CancelAdjustImageSensor" in its
+  // settings) is skipped, so no shading lines measured on that model shade
+  // the pages; true adjusts as a real scanner's batch does.
+  bool sensorAdjustment = false;
   // The host asks the product to keep the back page from showing through
   // (its filter settings): with a drop-out colour the product then reads
   // colour and drops the ink itself.

@@ -163,6 +163,8 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
     return "the product's settings cannot be written";
   if (!SetFilterValue("CancelColorGap", spec.colourGapCorrection ? 0 : 1))
     return "the product's settings cannot be written";
+  if (!SetGeneralValue("CancelAdjustImageSensor", spec.sensorAdjustment ? 0 : 1))
+    return "the product's settings cannot be written";
   m_record.dwMaxTransferLength = spec.maxTransferLength;
   int32_t code = m_host->SetDriverInformation(&m_record);
   if (code != 1) return Failed("SetDriverInformation", code);
