@@ -526,6 +526,14 @@ constexpr uint8_t kProductThreshold = 147;
 
 }  // namespace
 
+// The colour of a sheet read through offset lines, realigned as the
+// product's colour-gap step does when the batch leaves it on, else with
+// the sensor's fringes (sheets of a normal feed: their lines in order).
+scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::SheetImage& sheet) {
+  const scansim::SheetImage raw = scansim::ReadThroughOffsetLines(sheet, spec.resolution, kBackingLevel);
+  return spec.colourGapCorrection ? scansim::RealignOffsetLines(raw, spec.resolution) : raw;
+}
+
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   DeliveredPage page = ScannerReadPage(spec, sheet, side);
   // After the curve, colour through the sRGB matrix of the sensor.
@@ -535,6 +543,7 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
+  if (spec.colourLinesApart && spec.bitsPerPixel == 24) source = ColourAsRealigned(spec, source);
   DeliveredPage page;
   page.width = source.width;
   page.height = source.height;

@@ -185,8 +185,14 @@ scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint3
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 // The same page before the product's colour conversion: colour as the
 // scanner reads it (ExpectedPage maps it through the sensor's sRGB matrix,
-// SensorColours.h); other depths as ExpectedPage.
+// SensorColours.h), after the colour-gap step of a sensor whose colour
+// lines lie apart (ColourAsRealigned); other depths as ExpectedPage.
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// A colour sheet of a batch whose sensor reads its colour lines apart
+// (BatchSpec::colourLinesApart), as the product delivers it: realigned
+// (scansim::RealignOffsetLines) with the colour-gap correction on, with
+// the raw stream's fringes when it is cancelled.
+scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::SheetImage& sheet);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
 // WINDOW blocks (by window identifier) and this filter control page (the
