@@ -534,16 +534,11 @@ scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::Shee
   return spec.colourGapCorrection ? scansim::RealignOffsetLines(raw, spec.resolution) : raw;
 }
 
-DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  DeliveredPage page = ScannerReadPage(spec, sheet, side);
-  // After the curve, colour through the sRGB matrix of the sensor.
-  if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
-  return page;
-}
+namespace {
 
-DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  scansim::SheetImage source = SourceSheet(spec, sheet, side);
-  if (spec.colourLinesApart && spec.bitsPerPixel == 24) source = ColourAsRealigned(spec, source);
+// A source sheet as a page of the batch's depth: binarised at the
+// scanner's threshold or the product's, else through the window's curve.
+DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source) {
   DeliveredPage page;
   page.width = source.width;
   page.height = source.height;
@@ -565,6 +560,25 @@ DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t si
     }
   }
   return page;
+}
+
+bool ReadsColourApart(const BatchSpec& spec) { return spec.colourLinesApart && spec.bitsPerPixel == 24; }
+
+}  // namespace
+
+DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  scansim::SheetImage source = SourceSheet(spec, sheet, side);
+  if (ReadsColourApart(spec)) source = ColourAsRealigned(spec, source);
+  DeliveredPage page = PageOfSource(spec, std::move(source));
+  // After the curve, colour through the sRGB matrix of the sensor.
+  if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
+  return page;
+}
+
+DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  scansim::SheetImage source = SourceSheet(spec, sheet, side);
+  if (ReadsColourApart(spec)) source = scansim::ReadThroughOffsetLines(source, spec.resolution, kBackingLevel);
+  return PageOfSource(spec, std::move(source));
 }
 
 Bytes SheetCache::Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,

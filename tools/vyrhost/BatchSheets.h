@@ -185,8 +185,10 @@ scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint3
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 // The same page before the product's colour conversion: colour as the
 // scanner reads it (ExpectedPage maps it through the sensor's sRGB matrix,
-// SensorColours.h), after the colour-gap step of a sensor whose colour
-// lines lie apart (ColourAsRealigned); other depths as ExpectedPage.
+// SensorColours.h) and, from a sensor whose colour lines lie apart, with
+// their fringes (ExpectedPage realigns them when the batch leaves the
+// colour-gap correction on, ColourAsRealigned); other depths as
+// ExpectedPage.
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 // A colour sheet of a batch whose sensor reads its colour lines apart
 // (BatchSpec::colourLinesApart), as the product delivers it: realigned
