@@ -308,3 +308,35 @@ TEST(ScannerSheets, ColourLinesReadApartTakeRedHalfALineAheadAt300Dpi) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose upper-left Y lies above the sheet (as the product asks 10
+// mm ahead to see the backing there) starts with that many lines of
+// backing, then the sheet's lines as an unmoved window sends them (the
+// 1/1200 inch of -4 is one line at 300 dpi); a
+// window at or below the leading edge starts at the sheet.
+TEST(ScannerSheets, AWindowAboveTheSheetReadsTheBackingAheadOfIt) {
+  const BatchSpec spec = Spec(8, false);
+  const Bytes at = ScannerWindow(0, 5360, 8);
+  const Bytes plain = vyrhost::ScannerSheet(spec, 1, {at});
+  ASSERT_FALSE(plain.empty());
+  const uint32_t sync = 5360;
+  for (const int32_t upperLeftY : {-472, -4, 0, 400}) {
+    Bytes window = at;
+    for (int i = 0; i < 4; ++i) window[18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(upperLeftY) >> (24 - 8 * i));
+    const uint32_t ahead = upperLeftY < 0 ? static_cast<uint32_t>(-upperLeftY) * 300 / 1200 : 0;
+    const Bytes read = vyrhost::ScannerSheet(spec, 1, {window});
+    ASSERT_EQ(read.size(), plain.size() + uint64_t{ahead} * sync) << upperLeftY;
+    // The backing where the sensor reads, the sensor's white padding beyond.
+    uint64_t backing = 0;
+    for (uint64_t i = 0; i < uint64_t{ahead} * sync; ++i) {
+      ASSERT_TRUE(read[i] == vyrhost::kBackingLevel || read[i] == 0xFF) << upperLeftY << " byte " << i;
+      backing += read[i] == vyrhost::kBackingLevel;
+    }
+    EXPECT_GE(backing, uint64_t{ahead} * vyrhost::WindowPixels(spec.widthMm, 300)) << upperLeftY;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), read.begin() + uint64_t{ahead} * sync)) << upperLeftY;
+  }
+}
+
+}  // namespace

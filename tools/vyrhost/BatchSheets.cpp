@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "tools/scansim/CodeSheets.h"
 #include "tools/scansim/PageStepSheets.h"
+#include "tools/scansim/EdgeShadow.h"
 #include "tools/scansim/OffsetColourSensor.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
@@ -116,6 +119,7 @@ SideSource SourceOfSide(const BatchSpec& spec, uint32_t sheet, uint32_t side, ui
   // the paper, as far as the sensor reaches.
   if (spec.slanted) source.backing = scansim::SlantedSheetSpec{}.backing;
   source.sheet = scansim::AsFed(SourceSheet(spec, sheet, side, window.planes == 3), spec.feed);
+  if (spec.edgeShadow) source.sheet = SheetOnShadowedBacking(spec, source.sheet, side, true);
   if (spec.colourLinesApart && window.planes == 3)
     source.sheet = scansim::ReadThroughOffsetLines(source.sheet, window.resolution, source.backing);
   source.pixels = pixels;
@@ -162,6 +166,15 @@ Bytes RawLine(const scansim::SheetSensor& sensor, const ScannerLine& window, con
 // sheet the host scans on one side only: to measure the sheet, or to
 // find holes, or with the back read first.
 constexpr uint8_t kBackWindow = 1;
+// The lines the sensor reads before the sheet's leading edge: a window
+// whose (signed) upper-left Y lies above the paper, as the product asks
+// when it wants the backing around the sheet, starts that far ahead of it.
+uint32_t LinesBeforeTheSheet(const Bytes& window, uint32_t resolution) {
+  const int32_t upperLeftY = static_cast<int32_t>(BE(window, 18, 4));
+  if (upperLeftY >= 0) return 0;
+  return static_cast<uint32_t>(uint64_t{0u - static_cast<uint32_t>(upperLeftY)} * resolution / kUnitsPerInch);
+}
+
 bool HasBackWindow(const std::vector<Bytes>& windows) {
   return windows.size() > kBackWindow && windows[kBackWindow].size() >= 52;
 }
@@ -212,9 +225,13 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
                                      : UnseenBack(read, sheet, pixels, window, front);
   }
   if (front.sheet.pixels.empty() || (bothSides && back.sheet.pixels.empty())) return {};
+  // Lines ahead of the sheet read the backing (a line past the sheet).
+  const uint32_t ahead = LinesBeforeTheSheet(windows[0], window.resolution);
+  constexpr uint32_t kPastTheSheet = std::numeric_limits<uint32_t>::max();
   Bytes data;
-  data.reserve(uint64_t{window.sync} * window.planes * front.sheet.height);
-  for (uint32_t y = 0; y < front.sheet.height; ++y) {
+  data.reserve(uint64_t{window.sync} * window.planes * (uint64_t{ahead} + front.sheet.height));
+  for (uint64_t line = 0; line < uint64_t{ahead} + front.sheet.height; ++line) {
+    const uint32_t y = line < ahead ? kPastTheSheet : static_cast<uint32_t>(line - ahead);
     for (uint32_t plane = 0; plane < window.planes; ++plane) {
       const Bytes frontLine = front.Line(y, plane);
       const Bytes raw = bothSides ? RawLine(sensor, window, &frontLine, back.Line(y, plane))
@@ -535,15 +552,19 @@ constexpr uint8_t kProductThreshold = 147;
 
 }  // namespace
 
-DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  DeliveredPage page = ScannerReadPage(spec, sheet, side);
-  // After the curve, colour through the sRGB matrix of the sensor.
-  if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
-  return page;
+// The colour of a sheet read through offset lines, realigned as the
+// product's colour-gap step does when the batch leaves it on, else with
+// the sensor's fringes (sheets of a normal feed: their lines in order).
+scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::SheetImage& sheet) {
+  const scansim::SheetImage raw = scansim::ReadThroughOffsetLines(sheet, spec.resolution, kBackingLevel);
+  return spec.colourGapCorrection ? scansim::RealignOffsetLines(raw, spec.resolution) : raw;
 }
 
-DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  scansim::SheetImage source = SourceSheet(spec, sheet, side);
+namespace {
+
+// A source sheet as a page of the batch's depth: binarised at the
+// scanner's threshold or the product's, else through the window's curve.
+DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source) {
   DeliveredPage page;
   page.width = source.width;
   page.height = source.height;
@@ -565,6 +586,42 @@ DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t si
     }
   }
   return page;
+}
+
+bool ReadsColourApart(const BatchSpec& spec) { return spec.colourLinesApart && spec.bitsPerPixel == 24; }
+
+}  // namespace
+
+DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  scansim::SheetImage source = SourceSheet(spec, sheet, side);
+  if (ReadsColourApart(spec)) source = ColourAsRealigned(spec, source);
+  if (spec.edgeShadow) source = SheetOnShadowedBacking(spec, source, side, false);
+  DeliveredPage page = PageOfSource(spec, std::move(source));
+  // After the curve, colour through the sRGB matrix of the sensor.
+  if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
+  return page;
+}
+
+DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  scansim::SheetImage source = SourceSheet(spec, sheet, side);
+  if (ReadsColourApart(spec)) source = scansim::ReadThroughOffsetLines(source, spec.resolution, kBackingLevel);
+  return PageOfSource(spec, std::move(source));
+}
+
+uint32_t ShadowMarginLines(const BatchSpec& spec) { return spec.resolution / 10; }
+
+// The backing a sheet lies on in a batch of BatchSpec::edgeShadow: its last
+// ShadowMarginLines lines, and on the back (`shadow`) the trailing edge's
+// band cast on it.
+scansim::SheetImage SheetOnShadowedBacking(const BatchSpec& spec, const scansim::SheetImage& sheet, uint32_t side,
+                                           bool shadow) {
+  scansim::SheetImage lying = sheet;
+  const uint32_t margin = std::min(ShadowMarginLines(spec), sheet.height);
+  scansim::FillRect(lying, scansim::SheetRect{0, sheet.height - margin, sheet.width, margin},
+                    scansim::Gray(kBackingLevel));
+  if (shadow && side == 1)
+    scansim::CastEdgeShadow(lying, sheet.height - margin, false, scansim::EdgeShadowAt(spec.resolution));
+  return lying;
 }
 
 Bytes SheetCache::Sheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
@@ -631,6 +688,23 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
       const scansim::SheetExtentResults extent = scansim::ExtentResultsOf(fed, kUnitsPerInch);
       paper.paperSize.answer = extent.paperSize;
       paper.autoSize.answer = extent.autoSize;
+      paper.margins.answer = extent.margins;
+    }
+    if (spec.edgeShadow) {
+      scansim::SlantedSheet lying;
+      lying.image = SourceSheet(spec, sheet, 0);
+      const double width = lying.image.width, margin = ShadowMarginLines(spec);
+      // The paper lies where the scanner read it: after the lines the
+      // product asks ahead of the sheet to see the backing around it.
+      const double top = WindowPixels(kProductAddedMarginMm, spec.resolution);
+      const double bottom = top + std::max(0.0, lying.image.height - margin);
+      lying.image.height += static_cast<uint32_t>(top);
+      lying.leftTop = {0, top};
+      lying.rightTop = {width, top};
+      lying.leftBottom = {0, bottom};
+      lying.rightBottom = {width, bottom};
+      const scansim::SheetExtentResults extent = scansim::ExtentResultsOf(lying, kUnitsPerInch);
+      paper.paperSize.answer = extent.paperSize;
       paper.margins.answer = extent.margins;
     }
     paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows, const Bytes& filterControl) {

@@ -145,6 +145,11 @@ struct BatchSpec {
   // bit): the product shows the page and waits for the user's answer,
   // given at the scanner's panel (ScannerSimulator::PressPanel).
   bool prescan = false;
+  // The sheets are ShadowMarginLines shorter than the window (the backing
+  // shows below them), the back's trailing edge casts a shadow band on the
+  // backing (scansim::CastEdgeShadow), the scanner reports the paper's
+  // extent, and the host asks the product to remove the shadow.
+  bool edgeShadow = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
@@ -206,8 +211,26 @@ scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint3
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 // The same page before the product's colour conversion: colour as the
 // scanner reads it (ExpectedPage maps it through the sensor's sRGB matrix,
-// SensorColours.h); other depths as ExpectedPage.
+// SensorColours.h) and, from a sensor whose colour lines lie apart, with
+// their fringes (ExpectedPage realigns them when the batch leaves the
+// colour-gap correction on, ColourAsRealigned); other depths as
+// ExpectedPage.
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
+// A colour sheet of a batch whose sensor reads its colour lines apart
+// (BatchSpec::colourLinesApart), as the product delivers it: realigned
+// (scansim::RealignOffsetLines) with the colour-gap correction on, with
+// the raw stream's fringes when it is cancelled.
+scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::SheetImage& sheet);
+
+// The backing below the paper in a batch of BatchSpec::edgeShadow (a
+// tenth of an inch), and a sheet on it: its last lines the backing, and,
+// with `shadow` on the back, the band the trailing edge casts there.
+uint32_t ShadowMarginLines(const BatchSpec& spec);
+// The margin the product asks around a sheet whose backing it needs (shadow
+// removal, deskew): the scanner then reads this much ahead of the sheet.
+constexpr double kProductAddedMarginMm = 10;
+scansim::SheetImage SheetOnShadowedBacking(const BatchSpec& spec, const scansim::SheetImage& sheet, uint32_t side,
+                                           bool shadow);
 
 // The bytes the scanner sends for sheet `sheet` when it was given these SET
 // WINDOW blocks (by window identifier) and this filter control page (the

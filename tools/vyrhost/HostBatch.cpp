@@ -97,7 +97,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   const bool pageQuestions = spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 ||
                              spec.barcode || spec.colourSaturationMode != 0 || spec.prescan;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
-      spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions) {
+      spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions || spec.edgeShadow) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -150,6 +150,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
       filter.lpFolioSetting = &folioElement;
       filter.nFolioSettingCount = 1;
     }
+    if (spec.edgeShadow) filter.dwFlags16 |= VYRVS_FLAGS16_REMOVE_SHADOW;
     if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
   }
   return "";
