@@ -379,6 +379,8 @@ const std::vector<BatchWord>& BatchWords() {
       {"size=", "A4|letter|WxHmm",
        "the sheet and window (default A4, or for own sheets the size of their largest image)",
        [](V v, S& s) { return SetSize(v, s); }},
+      {"sensor-adjust", "", "the product adjusts the scanner's sensor before the batch, as with a real scanner",
+       [](V, S& s) { return s.sensorAdjustment = true, true; }},
   };
   return words;
 }
