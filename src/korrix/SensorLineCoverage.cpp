@@ -34,11 +34,13 @@ void FillUnreadSensorPositions(CVyrImageRasterAndInformation& line, uint32_t sid
   if (uint64_t{pixels} * spp * 2 > line.GetSize()) return;
   const uint32_t unread = UnreadSensorPositions(sensorKind, line.GetXResolution(), pixels);
   // The line's samples are 16-bit words in the image's bytes; a colour
-  // line in line order holds a plane of each colour.
+  // line in line order holds a plane of each colour, each as long as the
+  // scanned line (the usable width cut leaves the planes where they were).
   uint16_t* samples = reinterpret_cast<uint16_t*>(line.GetPtr());
   if (spp > 1 && line.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER)) {
-    for (uint32_t plane = 0; plane < spp; ++plane)
-      FillUnreadSensorPositions(samples + uint64_t{plane} * pixels, pixels, 1, side, unread);
+    const uint64_t plane = std::min<uint64_t>(line.GetLineSize64(), line.GetSize()) / 2 / spp;
+    if (plane < pixels) return;
+    for (uint32_t c = 0; c < spp; ++c) FillUnreadSensorPositions(samples + c * plane, pixels, 1, side, unread);
     return;
   }
   FillUnreadSensorPositions(samples, pixels, spp, side, unread);
