@@ -63,7 +63,8 @@ struct SensorAdjustedPages : endtoend::ProductFixture {
   vyrtest::TempFolder folder;
   scansim::ScannerSimulator scanner;
 
-  std::vector<vyrhost::ScannedPage> Scan(BatchSpec spec, const std::vector<scansim::SheetImage>& sides) {
+  std::vector<vyrhost::ScannedPage> Scan(BatchSpec spec, const std::vector<scansim::SheetImage>& sides,
+                                         int batches = 1, std::vector<int>* adjustDataSent = nullptr) {
     for (size_t i = 0; i < sides.size(); ++i) {
       const scansim::SheetImage& sheet = sides[i];
       const std::string path = folder.File("uniform" + std::to_string(i) + ".png");
@@ -75,12 +76,16 @@ struct SensorAdjustedPages : endtoend::ProductFixture {
     EXPECT_EQ(vyrhost::ReadOwnSheets(spec), "");
     vyrhost::HostBatch batch(host, scanner);
     EXPECT_EQ(batch.Prepare(spec), "");
-    EXPECT_EQ(batch.Feed(spec), "");
     std::vector<vyrhost::ScannedPage> pages;
-    const vyrhost::BatchOutcome outcome =
-        batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned); });
-    EXPECT_EQ(outcome.failure, "");
-    EXPECT_TRUE(outcome.ended);
+    for (int run = 0; run < batches; ++run) {
+      pages.clear();
+      EXPECT_EQ(batch.Feed(spec), "");
+      const vyrhost::BatchOutcome outcome =
+          batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned); });
+      EXPECT_EQ(outcome.failure, "");
+      EXPECT_TRUE(outcome.ended);
+      if (adjustDataSent != nullptr) adjustDataSent->push_back(scanner.AdjustDataCount());
+    }
     return pages;
   }
 
@@ -141,6 +146,20 @@ TEST_F(SensorAdjustedPages, AUniformHalfSheetArrivesFlatInDuplexColour) {
   const auto pages = Scan(spec, {Uniform(3), Uniform(3)});
   ASSERT_EQ(pages.size(), 2u);
   for (const auto& scanned : pages) ExpectFlat(scanned, 3);
+}
+
+// The adjustment is kept for the next batch: a SCAN soon after sends the
+// one cached SET ADJUST DATA, and its pages are as flat.
+TEST_F(SensorAdjustedPages, ASecondBatchSoonAfterSendsTheOneCachedAdjustData) {
+  BatchSpec spec;
+  spec.bitsPerPixel = 8;
+  std::vector<int> sent;
+  const auto pages = Scan(spec, {Uniform(1)}, 2, &sent);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_GT(sent[0], 1);
+  EXPECT_EQ(sent[1], sent[0] + 1);
+  ASSERT_EQ(pages.size(), 1u);
+  ExpectFlat(pages[0], 1);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "filters/SensorLineRoutines.h"
+#include "foundation/image/VyrImageInfo.h"
+#include "foundation/results/VyrImageRasterAndInformation.h"
 #include "tools/scansim/RawLineEncoder.h"
 
 namespace {
@@ -85,6 +88,38 @@ TEST(SensorLineCoverage, PixelOrderedColourCopiesTheWholePixel) {
   std::vector<uint16_t> tiny = {0, 0};
   korrix::FillUnreadSensorPositions(tiny.data(), 2, 1, 0, 2);
   EXPECT_EQ(tiny, (std::vector<uint16_t>{0, 0}));
+}
+
+// The one-line colour measurement in line order: three planes as long as
+// the scanned line, the image's width already cut to the usable positions.
+TEST(SensorLineCoverage, ALineOrderColourMeasurementFillsEachPlaneAtItsStride) {
+  const uint32_t scanned = 5360, usable = 5360 - 256;
+  CVyrImageRasterAndInformation image;
+  VYRIMAGEINFO record = VyrEmptyImageInfo();
+  record.lWidth = static_cast<int32_t>(scanned);
+  record.lHeight = 1;
+  record.lBps = 16;
+  record.lSpp = 3;
+  record.lRGBOrder = LINE_ORDER;
+  record.lSync = static_cast<int32_t>(2 * scanned);
+  record.lXResolution = record.lYResolution = 300;
+  ASSERT_TRUE(image.CreateImageEx(&record));
+  const uint64_t stride = image.GetLineSize64() / 2 / 3;
+  ASSERT_EQ(stride, scanned);
+  std::vector<uint16_t> samples(3 * stride, 0);
+  for (uint32_t c = 0; c < 3; ++c) {
+    for (uint32_t x = 0; x + 2 < usable; ++x) samples[c * stride + x] = static_cast<uint16_t>(1000 * (c + 1) + x % 7);
+  }
+  std::memcpy(image.GetPtr(), samples.data(), samples.size() * 2);
+  image.SetWidth(static_cast<int32_t>(usable));
+  korrix::FillUnreadSensorPositions(image, 0, 0);
+  const uint16_t* filled = reinterpret_cast<const uint16_t*>(image.GetPtr());
+  for (uint32_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(filled[c * stride + usable - 1], samples[c * stride + usable - 3]) << "plane " << c;
+    EXPECT_EQ(filled[c * stride + usable - 2], samples[c * stride + usable - 3]) << "plane " << c;
+    // Nothing past the usable positions is written.
+    EXPECT_EQ(filled[c * stride + usable], 0) << "plane " << c;
+  }
 }
 
 }  // namespace
