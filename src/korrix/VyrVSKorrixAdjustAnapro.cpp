@@ -9,6 +9,7 @@
 #include "calibration/SensorAdjustFormulas.h"
 #include "filterbase/ProcessList.h"
 #include "foundation/log/LogFile.h"
+#include "korrix/SensorLineCoverage.h"
 #include "korrix/VyrVSKorrix.h"
 #include "scanner/VyrResultCodes.h"
 
@@ -54,6 +55,7 @@ int32_t CVyrVSKorrix::ScanAdjustLines(uint32_t windowId, CVyrImageRasterAndInfor
   }
   for (uint32_t side = 0; side < sides; ++side) {
     if (const int32_t code = AverageToOneLine(*lines[side]); code != kVyrSuccess) return code;
+    korrix::FillUnreadSensorPositions(*lines[side], side, CVyrKorrixFilter::GetSensorKind());
   }
   return kVyrSuccess;
 }

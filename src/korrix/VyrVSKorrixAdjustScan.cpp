@@ -13,6 +13,7 @@
 #include "foundation/buffers/VyrFile.h"
 #include "foundation/diagnostics/LogDump.h"
 #include "foundation/log/LogFile.h"
+#include "korrix/SensorLineCoverage.h"
 #include "korrix/VyrVSKorrix.h"
 #include "platform/Platform.h"
 #include "scanner/VyrResultCodes.h"
@@ -183,6 +184,7 @@ int32_t CVyrVSKorrix::ReadBackGroundDataLine(uint32_t windowId, bool white) {
   }
   for (uint32_t side = 0; side < sideCount; ++side) {
     if (const int32_t code = AverageToOneLine(*sides[side]); code != kVyrSuccess) return code;
+    korrix::FillUnreadSensorPositions(*sides[side], side, CVyrKorrixFilter::GetSensorKind());
   }
   for (uint32_t side = 0; side < sideCount; ++side) {
     const std::string name = duplex ? std::string(title) + (side == 0 ? " front" : " back") : std::string(title);

@@ -519,14 +519,18 @@ bool ScannerSimulator::TakeNextSheet() {
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
-  if (m_sheet->sheet.make) {
+  if (m_sheet->sheet.make || m_sheet->sheet.makeThroughSensor) {
     std::vector<Bytes> windows;
     for (const auto& [identifier, data] : m_windows) {
       if (windows.size() <= identifier) windows.resize(size_t{identifier} + 1);
       windows[identifier] = data;
     }
-    m_sheet->sheet.data = m_sheet->sheet.make(windows, LastOf(m_scanModePages, kFilterControlPage));
+    const Bytes filterControl = LastOf(m_scanModePages, kFilterControlPage);
+    m_sheet->sheet.data = m_sheet->sheet.makeThroughSensor
+                              ? m_sheet->sheet.makeThroughSensor(windows, filterControl, PageSensorInUse())
+                              : m_sheet->sheet.make(windows, filterControl);
     m_sheet->sheet.make = nullptr;
+    m_sheet->sheet.makeThroughSensor = nullptr;
   }
   ++m_sheetsTaken;
   m_imageStreamSet = true;

@@ -33,6 +33,7 @@
 
 #include "tools/scansim/AdjustmentImage.h"
 #include "tools/scansim/SensorResponse.h"
+#include "tools/scansim/PageThroughSensor.h"
 
 namespace scansim {
 
@@ -198,6 +199,12 @@ class ScannerSimulator {
     // caller that feeds sheet after sheet can use their memory again.
     // Runs inside the simulator: it must not call it.
     std::function<void(Bytes&& data)> giveBack;
+    // In place of `make`: the sheet made as the sensor reads it, under the
+    // sensor model and each side's registers last sent (SET ADJUST DATA),
+    // for a batch the product adjusts the sensor for. Runs inside the
+    // simulator: it must not call it.
+    std::function<Bytes(const std::vector<Bytes>& windows, const Bytes& filterControl, const PageSensor& sensor)>
+        makeThroughSensor;
     uint64_t Length() const { return data.empty() ? generatedBytes : data.size(); }
   };
   static Sheet GeneratedSheet(uint64_t bytes);
@@ -436,6 +443,8 @@ class ScannerSimulator {
   // SCAN and OBJECT POSITION start and end an adjustment scan.
   void NoteAdjustmentScan(const Bytes& windows);
   void EndAdjustmentScan();
+  // The sensor the pages of a sheet made through it read (the lock held).
+  PageSensor PageSensorInUse() const;
   Bytes m_adjustData[2];
   int m_adjustDataCount = 0;
   AdjustmentProfiles m_adjustmentProfiles;

@@ -194,6 +194,16 @@ SensorModel ScannerSimulator::SensorModelInUse() const {
   return m_sensorModel;
 }
 
+PageSensor ScannerSimulator::PageSensorInUse() const {
+  // A page is not the background strip: the strip's profile along the line
+  // stays with the adjustment scans.
+  SensorModelSettings settings = m_sensorModel.Settings();
+  settings.reflectance.clear();
+  PageSensor sensor{SensorModel(settings), {}};
+  for (uint32_t side = 0; side < 2; ++side) sensor.registers[side] = SensorRegisters::FromAdjustData(m_adjustData[side]);
+  return sensor;
+}
+
 int ScannerSimulator::AdjustmentScanCount() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_adjustmentScanCount;

@@ -197,10 +197,30 @@ uint8_t ToldDropOut(const Bytes& filterControl, uint32_t side) {
   return filterControl.size() > at && filterControl[at] <= kLastDropOut ? filterControl[at] : 0;
 }
 
-}  // namespace
+// How the sensor reads a side of a window: colour planes or one gray, the
+// drop-out and emphasis colours the filter control page tells.
+scansim::SensorReading ReadingOfSide(const ScannerLine& window, const Bytes& filterControl, uint32_t side) {
+  constexpr size_t kEmphasisFront = 13;
+  scansim::SensorReading reading;
+  reading.colour = window.planes == 3;
+  reading.xResolution = window.resolution;
+  reading.dropOut = ToldDropOut(filterControl, side);
+  const size_t emphasis = kEmphasisFront + (side == 0 ? 0 : 1);
+  reading.emphasis = filterControl.size() > emphasis ? filterControl[emphasis] : 0;
+  return reading;
+}
 
-Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
-                   const Bytes& filterControl) {
+// A side's line as the sensor reads it, when the sheet goes through one
+// (8-bit lines only: a binary line is the scanner's own threshold).
+Bytes SensorLine(const scansim::PageSensor* sensor, const ScannerLine& window, const Bytes& filterControl,
+                 uint32_t side, uint32_t plane, Bytes line) {
+  if (sensor == nullptr || window.bits != 8) return line;
+  const scansim::SensorReading reading = ReadingOfSide(window, filterControl, side);
+  return scansim::ReadLineThroughSensor(*sensor, side, reading.colour ? plane : 0, reading, line);
+}
+
+Bytes MakeScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
+                       const Bytes& filterControl, const scansim::PageSensor* pageSensor) {
   // A folio sheet is read on both sides, whatever the host's windows; a
   // sheet the host scans on one side is read on both when the product
   // gave the scanner a back window.
@@ -233,13 +253,27 @@ Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Byte
   for (uint64_t line = 0; line < uint64_t{ahead} + front.sheet.height; ++line) {
     const uint32_t y = line < ahead ? kPastTheSheet : static_cast<uint32_t>(line - ahead);
     for (uint32_t plane = 0; plane < window.planes; ++plane) {
-      const Bytes frontLine = front.Line(y, plane);
-      const Bytes raw = bothSides ? RawLine(sensor, window, &frontLine, back.Line(y, plane))
-                                    : RawLine(sensor, window, nullptr, frontLine);
+      const Bytes frontLine = SensorLine(pageSensor, window, filterControl, 0, plane, front.Line(y, plane));
+      const Bytes raw =
+          bothSides ? RawLine(sensor, window, &frontLine,
+                              SensorLine(pageSensor, window, filterControl, 1, plane, back.Line(y, plane)))
+                    : RawLine(sensor, window, nullptr, frontLine);
       data.insert(data.end(), raw.begin(), raw.end());
     }
   }
   return data;
+}
+
+}  // namespace
+
+Bytes ScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
+                   const Bytes& filterControl) {
+  return MakeScannerSheet(spec, sheet, windows, filterControl, nullptr);
+}
+
+Bytes ScannerSheetThroughSensor(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
+                                const Bytes& filterControl, const scansim::PageSensor& sensor) {
+  return MakeScannerSheet(spec, sheet, windows, filterControl, &sensor);
 }
 
 std::string CheckBatchSpec(const BatchSpec& spec) {
@@ -379,6 +413,8 @@ const std::vector<BatchWord>& BatchWords() {
       {"size=", "A4|letter|WxHmm",
        "the sheet and window (default A4, or for own sheets the size of their largest image)",
        [](V v, S& s) { return SetSize(v, s); }},
+      {"sensor-adjust", "", "the product adjusts the scanner's sensor before the batch, as with a real scanner",
+       [](V, S& s) { return s.sensorAdjustment = true, true; }},
   };
   return words;
 }
@@ -711,6 +747,15 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
       return cache != nullptr ? cache->Sheet(spec, sheet, windows, filterControl)
                               : ScannerSheet(spec, sheet, windows, filterControl);
     };
+    // A sheet read through the sensor depends on the registers the
+    // product's adjustment sent: made each time, never cached.
+    if (spec.sensorAdjustment) {
+      paper.make = nullptr;
+      paper.makeThroughSensor = [spec, sheet](const std::vector<Bytes>& windows, const Bytes& filterControl,
+                                              const scansim::PageSensor& sensor) {
+        return ScannerSheetThroughSensor(spec, sheet, windows, filterControl, sensor);
+      };
+    }
     scanner.AddSheet(std::move(paper));
   }
   return "";

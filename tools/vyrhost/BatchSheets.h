@@ -247,6 +247,15 @@ std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
                                   const std::vector<std::vector<uint8_t>>& windows,
                                   const std::vector<uint8_t>& filterControl = {});
 
+// The same sheet as the sensor reads it (BatchSpec::sensorAdjustment): each
+// 8-bit line through the sensor model under the registers `sensor` holds,
+// the paper's level its reflectance, so that only the product's shading
+// makes it the paper's again.
+std::vector<uint8_t> ScannerSheetThroughSensor(const BatchSpec& spec, uint32_t sheet,
+                                               const std::vector<std::vector<uint8_t>>& windows,
+                                               const std::vector<uint8_t>& filterControl,
+                                               const scansim::PageSensor& sensor);
+
 // Sheets made once, for runs that scan the same batch again and again (a
 // benchmark) and should not count the making each time. Keyed by sheet and
 // the windows (and filter control page) they were made for.
