@@ -46,11 +46,13 @@ uint32_t AbcFilterOperation(VYRPIXIMAGEINFO* destination, const VYRPIXIMAGEINFO*
   const int64_t side = int64_t{record->lLine} * record->lBlock;
   if (record->lLine < 1 || record->lBlock < 1 || side > kVyrPixAbcLargestSide) return VYRPIX_E_PARAMETER;
   const auto half = static_cast<uint32_t>(side / 2);
-  const std::vector<uint8_t> quotient = QuotientTable();
+  // The same for every call: made once.
+  static const std::vector<uint8_t> quotient = QuotientTable();
   // The strips read the samples beside them, which a flattening in place
-  // has already written: it works from a copy of the page.
+  // has already written: then it works from a copy of the page (a line at a
+  // time, each line is read before it is written).
   std::vector<uint8_t> kept;
-  if (Overlap(from, to)) {
+  if (!PaperLevelGoesByLines(from.height, half) && Overlap(from, to)) {
     const size_t lineSamples = size_t{from.width} * from.channels;
     kept.resize(lineSamples * from.height);
     for (uint32_t y = 0; y < from.height; ++y) std::copy_n(from.Line(y), lineSamples, kept.data() + y * lineSamples);

@@ -25,14 +25,13 @@
 #include <cstring>
 
 #include "runtime/support/RunningSums.h"
+#include "runtime/vyrpix/BandStream.h"
 
 namespace vyrpix {
 
 namespace {
 
 void ClearLine(uint8_t* out, uint32_t width) { std::fill(out, out + (size_t{width} + 7) / 8, 0); }
-
-void SetBitOf(uint8_t* out, uint32_t x) { out[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7)); }
 
 // The most pixels a window may have for its sums of grays squared to fit 31
 // bits (a side of 181).
@@ -287,7 +286,7 @@ void LocalThreshold::RunWide(const GrayLineSource& grays, const BitLineSink& bit
       const double count = whole ? wholeCount : double(x1 - x0) * lines;
       const double inverse = whole ? wholeInverse : 1.0 / count;
       if (Below(line[x], runningSums[x1] - runningSums[x0], runningSquares[x1] - runningSquares[x0], count, inverse)) {
-        SetBitOf(out, x);
+        band::SetBit(out, x, 1);
       }
     }
     if (y >= half) leave(y - half);
@@ -323,7 +322,7 @@ void LocalThreshold::RunReference(const GrayLineSource& grays, const BitLineSink
       const uint32_t x1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{x} + m_half + 1, m_width));
       const uint32_t y1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{y} + m_half + 1, m_height));
       const double count = double(x1 - x0) * double(y1 - y0);
-      if (gray[x] < Threshold(box(sum, x0, y0, x1, y1), box(squares, x0, y0, x1, y1), count)) SetBitOf(out, x);
+      if (gray[x] < Threshold(box(sum, x0, y0, x1, y1), box(squares, x0, y0, x1, y1), count)) band::SetBit(out, x, 1);
     }
   }
 }

@@ -230,11 +230,13 @@ void QueueMax(const uint8_t* values, size_t count, size_t step, uint32_t half, u
 
 }  // namespace
 
+bool PaperLevelGoesByLines(uint32_t height, uint32_t half) { return 2 * uint64_t{half} + 1 <= height; }
+
 void PaperLevelStrips(const vyrrt::RasterView& from, uint32_t half, const LevelStripSink& sink) {
   const size_t lineSamples = size_t{from.width} * from.channels;
   // A window taller than the page would make the blocks of lines larger
   // than the page itself: strips of columns then.
-  if (2 * size_t{half} + 1 <= from.height) {
+  if (PaperLevelGoesByLines(from.height, half)) {
     LineLevels(from, half).Run(sink);
     return;
   }

@@ -21,6 +21,10 @@ using LevelStripSink = std::function<void(uint32_t y, size_t first, size_t count
 // window is taller than the page). A line's source is read before its levels
 // are handed on, and no line above it is read after.
 void PaperLevelStrips(const vyrrt::RasterView& from, uint32_t half, const LevelStripSink& sink);
+// Whether PaperLevelStrips goes a whole line at a time over a page of
+// `height` lines (else in strips of columns, which read the samples beside
+// each strip after its levels are handed on).
+bool PaperLevelGoesByLines(uint32_t height, uint32_t half);
 // Fills `level` with one plane of the source's layout without padding
 // (width x channels samples a line).
 void PaperLevels(const vyrrt::RasterView& from, uint32_t half, std::vector<uint8_t>& level);

@@ -9,15 +9,8 @@
 
 namespace planeorder {
 
-namespace {
-
-constexpr uint32_t kPlaneOrder = 1;
-constexpr uint32_t kPixelOrder = 0;
-
-}  // namespace
-
 bool IsPlaneOrder8(const CVyrImageRaster& image) {
-  return image.GetSpp() == 3 && image.GetBps() == 8 && image.GetRGBOrder() == kPlaneOrder;
+  return image.GetSpp() == 3 && image.GetBps() == 8 && image.GetRGBOrder() == static_cast<uint32_t>(LINE_ORDER);
 }
 
 bool InterleaveInPlace(CVyrImageRasterAndInformation& image) {
@@ -37,7 +30,7 @@ bool InterleaveInPlace(CVyrImageRasterAndInformation& image) {
     }
   }
   image.m_vyrImageInfo.lSync = static_cast<int32_t>(3 * width);
-  image.m_vyrImageInfo.lRGBOrder = kPixelOrder;
+  image.m_vyrImageInfo.lRGBOrder = PIXEL_ORDER;
   return image.ResizeBuffer(CVyrImageRaster::NewBytes::Overwritten);
 }
 

@@ -21,6 +21,9 @@ constexpr uint32_t kCarrierSheetFeedSettingsSize = 84;
 
 // A stored background value brought to 8 bits from its depth.
 uint32_t To8BitLevel(uint32_t value, uint32_t depth) {
+  // No scanner stores more than 16 bits a sample: a larger depth is not
+  // one, and the value is taken as it is.
+  if (depth > 16) return value & 0xFF;
   const uint32_t scaled = depth < 9 ? value << (8 - depth) : value >> (depth - 8);
   return scaled & 0xFF;
 }
@@ -71,11 +74,13 @@ bool CVyrKorrixFilter::PrepareDetectSlandAnd4PointsCarrierSheetMode(CVyrImageRas
   AdjustPairThresholds(front, back, shadows, edges, false);  // a level the curve cannot map stays as it is
 
   m_DetectSlantAndSize->AllocateCarrierSheetSettings(kCarrierSheetRecords);
-  const uint32_t black = GetFilterValue("DetectSlant_CSBlackTh", 40);
+  // An 8-bit level: a setting or a mapped level above 255 is white.
+  const uint32_t black = std::min(GetFilterValue("DetectSlant_CSBlackTh", 40), 255u);
   const auto blackOf = [&](CVyrImageRasterAndInformation& image) {
     if (image.GetProcessFlag(ProcessList_GRC) != VYR_PROCESS_DONE) return static_cast<uint8_t>(black);
     const ImageKeys keys = KeysOf(image);
-    return static_cast<uint8_t>(ConvertThresholdByGamma(kScannerSource, keys.Side(), keys.Window(), black));
+    return static_cast<uint8_t>(
+        std::min(ConvertThresholdByGamma(kScannerSource, keys.Side(), keys.Window(), black), 255u));
   };
   const uint8_t frontBlack = blackOf(front);
   const uint8_t backBlack = blackOf(back);

@@ -18,6 +18,7 @@
 // between the pieces of one band-wise side (status first and middle) it
 // is kept.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "filters/VyrKorrixFilter.h"
@@ -441,10 +442,13 @@ bool CVyrKorrixFilter::PrepareDetectSlandAnd4Points(CVyrImageRasterAndInformatio
   const MARGINRESULT* margin = image.GetMarginResult();
   uint32_t margins[4] = {0, 0, 0, 0};
   if (margin != nullptr) {
-    margins[0] = static_cast<uint32_t>(int64_t{margin->LeftMargin} * rx / mud);
-    margins[1] = static_cast<uint32_t>(int64_t{margin->RightMargin} * rx / mud);
-    margins[2] = static_cast<uint32_t>(int64_t{margin->TopMargin} * ry / mud);
-    margins[3] = static_cast<uint32_t>(int64_t{margin->BottomMargin} * ry / mud);
+    // The detector's margins are counts of pixels: a margin the scanner
+    // reports outside the paper counts as none.
+    const auto pixels = [](int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX)); };
+    margins[0] = pixels(int64_t{margin->LeftMargin} * rx / mud);
+    margins[1] = pixels(int64_t{margin->RightMargin} * rx / mud);
+    margins[2] = pixels(int64_t{margin->TopMargin} * ry / mud);
+    margins[3] = pixels(int64_t{margin->BottomMargin} * ry / mud);
   }
   SetMarginsForDetection(margins, keys.FeedingType());
 
@@ -454,7 +458,8 @@ bool CVyrKorrixFilter::PrepareDetectSlandAnd4Points(CVyrImageRasterAndInformatio
   const uint32_t windowWidth = m_pSetting->GetWidthInPixels(source, side, window);
   const int32_t width = static_cast<int32_t>(std::max(windowWidth, image.GetWidth()));
   info.m_vyrImageInfo.lWidth = width;
-  info.m_vyrImageInfo.lHeight = static_cast<int32_t>(FieldOf(windowData, CVyrWindowData::Length) * ry / mud);
+  info.m_vyrImageInfo.lHeight = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{FieldOf(windowData, CVyrWindowData::Length)} * ry / mud, INT32_MAX));
   info.m_vyrImageInfo.lXResolution = static_cast<int32_t>(image.GetXResolution());
   info.m_vyrImageInfo.lYResolution = static_cast<int32_t>(image.GetYResolution());
   info.m_vyrImageInfo.lBps = 8;

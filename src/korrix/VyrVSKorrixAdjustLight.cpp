@@ -189,7 +189,15 @@ int32_t CVyrVSKorrix::ReadLitLines(CAdjustLightHandler& handler, const uint32_t 
     LogError("GET_ADJUST_DATA_SEQ temp.Copy(adj.GetPtr(), adj.GetSize())==false");
     return kVyrErrorFailed;
   }
-  for (uint32_t side = 0; side < GetScanSideCount(); ++side) SetPowers(temp, side, powers);
+  // A power the 16-bit field refuses would leave the last one in the block,
+  // and the light decided on a power never sent.
+  for (uint32_t side = 0; side < GetScanSideCount(); ++side) {
+    if (!SetPowers(temp, side, powers)) {
+      LogError("GET_ADJUST_DATA_SEQ, the %s LED powers %u, %u, %u do not fit the adjust data", kSideNames[side],
+               powers[0], powers[1], powers[2]);
+      return kVyrErrorFailed;
+    }
+  }
   if (const int32_t code = SendAdjustData(temp); code != kVyrSuccess) {
     LogError("GET_ADJUST_DATA_SEQ (nError = ExecWrite(cdb, temp)) != VS_SUCCESS : %08x", code);
     return code;

@@ -158,8 +158,8 @@ bool CVyrVSKorrix::AddBlankSpace(uint32_t completed) {
   }
   if (window->GetValueOr(CVyrWindowData::CompType, 0) == kCompressionJpeg) return false;
 
-  const bool duplex = m_ScanData[SCANNER].GetSize() != 1;
-  const bool combined = m_bMultiStream != 0 && duplex;
+  const bool duplex = IsDuplexScan();
+  const bool combined = IsCombinedDuplex();
   const uint64_t offset = duplex ? static_cast<uint64_t>(std::abs(int64_t{GetTopOffsetInLines()})) : 0;
   const uint64_t unit = GetMUD();
   const uint64_t xResolution = window->GetValueOr(CVyrWindowData::XResolution, 0);

@@ -210,6 +210,22 @@ TEST_F(AdjustSensorFixture, ADecidedLedPowerTheFieldRefusesFailsAndTheCacheKeeps
   EXPECT_EQ(WindowBytesOf(0), window) << "the one-line window was put back in the settings";
 }
 
+TEST_F(AdjustSensorFixture, AReferencePowerTheFieldRefusesFailsBeforeItsScan) {
+  Prepare(Colored(Simplex()));
+  // Above the LED power's 16 bits: the lit scan would run at the power
+  // the block held before and the light be decided on one never sent.
+  SetRegistryValue("FeederReferencePower.Color.Green", 0x10000);
+  LogCapture log;
+  EXPECT_EQ(korrix.AdjustImageSensor(), -4996);
+  bool named = false;
+  for (const LogCapture::Line& line : log.Lines()) {
+    named |= line.level == CLogFile::kLevelError &&
+             line.text.find("GET_ADJUST_DATA_SEQ, the FRONT LED powers") == 0 &&
+             line.text.find("65536") != std::string::npos;
+  }
+  EXPECT_TRUE(named) << "an error line names the side and the powers";
+}
+
 TEST_F(AdjustSensorFixture, AGainTargetOf0CountsAsAbsent) {
   Prepare(Simplex());
   ASSERT_EQ(korrix.AdjustImageSensor(), 0);
