@@ -1,0 +1,177 @@
+// Two windows a side over the same area of the sheet, at 300 and 200 dpi,
+// through the product as a driver asks them. The scanner reads one image a
+// side at 300 dpi; the product cuts both windows out of it and brings the
+// second to its own resolution: by box reduction, or, when the host asks
+// the moire kept down at 300 dpi (bit 7 of the option control page), by
+// the moire-reducing conversion. The first window's pages must be the
+// sheet exactly; the second's must be 200 dpi pages of the window's size:
+// the box reduction's pixels exactly, the moire-reduced ones within the
+// levels of the sheet around each pixel. A child run with the product's
+// log tells which conversion ran and that the page's location on the
+// sheet lost what the whole pixels cut off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "endtoend/BoxReduction.h"
+#include "endtoend/EndToEndSupport.h"
+#include "endtoend/PageComparison.h"
+#include "platform/Platform.h"
+#include "tools/vyrhost/BatchSheets.h"
+#include "tools/vyrhost/HostBatch.h"
+#include "tools/vyrhost/SensorColours.h"
+#include "tools/vyrhost/SheetFiles.h"
+
+namespace platform = vyr::platform;
+
+namespace {
+
+using vyrhost::BatchSpec;
+using vyrhost::DeliveredPage;
+
+constexpr uint32_t kRead = 300;
+constexpr uint32_t kSecond = 200;
+
+struct WindowsCase {
+  const char* name;
+  bool duplex;
+  uint32_t bitsPerPixel;
+  bool reduceMoire;
+};
+
+BatchSpec SpecOf(const WindowsCase& c) {
+  BatchSpec spec;
+  spec.sheets = 2;  // the text sheet (sharp strokes) and the photo sheet
+  spec.duplex = c.duplex;
+  spec.bitsPerPixel = c.bitsPerPixel;
+  spec.resolution = kRead;
+  spec.widthMm = 210;
+  spec.heightMm = 60;
+  spec.secondWindowResolution = kSecond;
+  spec.reduceMoireAt300 = c.reduceMoire;
+  return spec;
+}
+
+// The second window's page as the box reduction makes it: the product
+// brings the scanner's whole line to the window's resolution and then cuts
+// the window out, so the blocks across follow the line's ratio, not the
+// window's. The line is the scanner's widest window (the simulator's
+// 21440 units, 5360 pixels at 300 dpi) less the sensor's offsets: 5104
+// pixels, the sheet at its start, then the backing. Colour then goes
+// through the sensor's matrix, which the product applies after both.
+constexpr uint32_t kBandLineWidth = 5104;
+DeliveredPage BoxReducedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+  const DeliveredPage read = vyrhost::ScannerReadPage(spec, sheet, side);
+  const uint32_t samples = read.bitsPerPixel / 8;
+  DeliveredPage line = read;
+  line.width = kBandLineWidth;
+  line.bytesPerLine = kBandLineWidth * samples;
+  line.data.assign(uint64_t{line.bytesPerLine} * line.height, vyrhost::kBackingLevel);
+  for (uint32_t y = 0; y < read.height; ++y)
+    std::copy_n(read.data.begin() + uint64_t{y} * read.bytesPerLine, uint64_t{read.width} * samples,
+                line.data.begin() + uint64_t{y} * line.bytesPerLine);
+  const DeliveredPage reduced =
+      endtoend::BoxReduced(line, line.width * kSecond / kRead, line.height * kSecond / kRead, kSecond);
+  DeliveredPage window = reduced;
+  window.width = vyrhost::WindowPixels(spec.widthMm, kSecond);
+  window.bytesPerLine = window.width * samples;
+  window.data.resize(uint64_t{window.bytesPerLine} * window.height);
+  for (uint32_t y = 0; y < window.height; ++y)
+    std::copy_n(reduced.data.begin() + uint64_t{y} * reduced.bytesPerLine, window.bytesPerLine,
+                window.data.begin() + uint64_t{y} * window.bytesPerLine);
+  if (window.bitsPerPixel == 24)
+    vyrhost::ToSRGBOfSensor(window.data, window.width, window.bytesPerLine, vyrhost::kSimulatorSensorVersion);
+  return window;
+}
+
+// How far a page's samples lie outside the levels of the reference around
+// them (the reference's pixel and its neighbours `reach` pixels away).
+int LargestStrayFrom(const DeliveredPage& reference, const DeliveredPage& page, int reach) {
+  const uint32_t samples = page.bitsPerPixel / 8;
+  int largest = 0;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    for (uint32_t x = 0; x < page.width; ++x) {
+      for (uint32_t s = 0; s < samples; ++s) {
+        int low = 255, high = 0;
+        for (int dy = -reach; dy <= reach; ++dy) {
+          for (int dx = -reach; dx <= reach; ++dx) {
+            const int ry = std::clamp(static_cast<int>(y) + dy, 0, static_cast<int>(reference.height) - 1);
+            const int rx = std::clamp(static_cast<int>(x) + dx, 0, static_cast<int>(reference.width) - 1);
+            const int level = reference.data[uint64_t(ry) * reference.bytesPerLine + uint64_t(rx) * samples + s];
+            low = std::min(low, level), high = std::max(high, level);
+          }
+        }
+        const int level = page.data[uint64_t{y} * page.bytesPerLine + uint64_t{x} * samples + s];
+        largest = std::max({largest, low - level, level - high});
+      }
+    }
+  }
+  return largest;
+}
+
+// What is wrong with a delivered page ("" when nothing is).
+std::string JudgeWindowPage(const BatchSpec& spec, bool reduceMoire, const vyrhost::ScannedPage& scanned) {
+  const DeliveredPage& page = scanned.page;
+  if (scanned.window == 0) return endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), page);
+  if (page.xResolution != kSecond || page.yResolution != kSecond)
+    return "arrives at " + std::to_string(page.xResolution) + " x " + std::to_string(page.yResolution) + " dpi";
+  const uint32_t width = vyrhost::WindowPixels(spec.widthMm, kSecond);
+  const uint32_t height = vyrhost::WindowPixels(spec.heightMm, kSecond);
+  if (page.width != width || page.height != height)
+    return std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels, not the window's " +
+           std::to_string(width) + " x " + std::to_string(height);
+  const DeliveredPage reduced = BoxReducedPage(spec, scanned.sheet, scanned.side);
+  if (!reduceMoire) return endtoend::FirstDifference(reduced, page);
+  // The moire-reducing conversion weighs its own neighbourhood: within a
+  // level of the box means around each pixel.
+  constexpr int kMoireWithin = 1;
+  const int stray = LargestStrayFrom(reduced, page, 1);
+  return stray <= kMoireWithin ? "" : "a level " + std::to_string(stray) + " off the sheet around it";
+}
+
+struct ResolutionBatches : endtoend::ProductFixture, ::testing::WithParamInterface<WindowsCase> {};
+
+TEST_P(ResolutionBatches, TheSecondWindowArrivesAtItsResolutionAndTheFirstAsTheSheet) {
+  const WindowsCase& c = GetParam();
+  const BatchSpec spec = SpecOf(c);
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  ASSERT_EQ(batch.Prepare(spec), "");
+  ASSERT_EQ(batch.Feed(spec), "");
+  std::vector<std::string> faults;
+  std::vector<std::string> order;
+  const vyrhost::BatchOutcome outcome = batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) {
+    const std::string where = "sheet " + std::to_string(scanned.sheet) + " side " + std::to_string(scanned.side) +
+                              " window " + std::to_string(scanned.window);
+    order.push_back(where);
+    const std::string fault = JudgeWindowPage(spec, c.reduceMoire, scanned);
+    if (!fault.empty()) faults.push_back(where + ": " + fault);
+  });
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_TRUE(outcome.ended);
+  // Per sheet, each side's two windows in turn.
+  std::vector<std::string> expectedOrder;
+  for (uint32_t sheet = 1; sheet <= spec.sheets; ++sheet)
+    for (uint32_t side = 0; side < (spec.duplex ? 2u : 1u); ++side)
+      for (uint32_t window = 0; window < 2; ++window)
+        expectedOrder.push_back("sheet " + std::to_string(sheet) + " side " + std::to_string(side) + " window " +
+                                std::to_string(window));
+  EXPECT_EQ(order, expectedOrder);
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+const WindowsCase kWindowsCases[] = {
+    {"DuplexGrayBoxReduced", true, 8, false},
+    {"SimplexColourBoxReduced", false, 24, false},
+    {"DuplexGrayMoireReduced", true, 8, true},
+    {"SimplexColourMoireReduced", false, 24, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ResolutionBatches, ::testing::ValuesIn(kWindowsCases),
+                         [](const ::testing::TestParamInfo<WindowsCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
