@@ -64,7 +64,7 @@ BatchSpec SpecOf(const WindowsCase& c) {
 // pixels, the sheet at its start, then the backing. Colour then goes
 // through the sensor's matrix, which the product applies after both.
 constexpr uint32_t kBandLineWidth = 5104;
-DeliveredPage BoxReducedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
+DeliveredPage BoxReducedLine(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   const DeliveredPage read = vyrhost::ScannerReadPage(spec, sheet, side);
   const uint32_t samples = read.bitsPerPixel / 8;
   DeliveredPage line = read;
@@ -74,17 +74,23 @@ DeliveredPage BoxReducedPage(const BatchSpec& spec, uint32_t sheet, uint32_t sid
   for (uint32_t y = 0; y < read.height; ++y)
     std::copy_n(read.data.begin() + uint64_t{y} * read.bytesPerLine, uint64_t{read.width} * samples,
                 line.data.begin() + uint64_t{y} * line.bytesPerLine);
-  const DeliveredPage reduced =
+  DeliveredPage reduced =
       endtoend::BoxReduced(line, line.width * kSecond / kRead, line.height * kSecond / kRead, kSecond);
-  DeliveredPage window = reduced;
-  window.width = vyrhost::WindowPixels(spec.widthMm, kSecond);
-  window.bytesPerLine = window.width * samples;
+  if (reduced.bitsPerPixel == 24)
+    vyrhost::ToSRGBOfSensor(reduced.data, reduced.width, reduced.bytesPerLine, vyrhost::kSimulatorSensorVersion);
+  return reduced;
+}
+
+// The window's first `width` pixels of each line.
+DeliveredPage WindowOf(const DeliveredPage& line, uint32_t width) {
+  const uint32_t samples = line.bitsPerPixel / 8;
+  DeliveredPage window = line;
+  window.width = width;
+  window.bytesPerLine = width * samples;
   window.data.resize(uint64_t{window.bytesPerLine} * window.height);
   for (uint32_t y = 0; y < window.height; ++y)
-    std::copy_n(reduced.data.begin() + uint64_t{y} * reduced.bytesPerLine, window.bytesPerLine,
+    std::copy_n(line.data.begin() + uint64_t{y} * line.bytesPerLine, window.bytesPerLine,
                 window.data.begin() + uint64_t{y} * window.bytesPerLine);
-  if (window.bitsPerPixel == 24)
-    vyrhost::ToSRGBOfSensor(window.data, window.width, window.bytesPerLine, vyrhost::kSimulatorSensorVersion);
   return window;
 }
 
@@ -124,11 +130,13 @@ std::string JudgeWindowPage(const BatchSpec& spec, bool reduceMoire, const vyrho
   if (page.width != width || page.height != height)
     return std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels, not the window's " +
            std::to_string(width) + " x " + std::to_string(height);
-  const DeliveredPage reduced = BoxReducedPage(spec, scanned.sheet, scanned.side);
-  if (!reduceMoire) return endtoend::FirstDifference(reduced, page);
-  // The moire-reducing conversion weighs its own neighbourhood: within a
-  // level of the box means around each pixel.
+  const DeliveredPage reduced = BoxReducedLine(spec, scanned.sheet, scanned.side);
+  if (!reduceMoire) return endtoend::FirstDifference(WindowOf(reduced, width), page);
+  // The moire-reducing conversion weighs a neighbourhood of its own (the
+  // backing beyond the window's last column too): within a level of the
+  // box means around each pixel.
   constexpr int kMoireWithin = 1;
+  if (endtoend::FirstDifference(WindowOf(reduced, width), page).empty()) return "the box reduction's page";
   const int stray = LargestStrayFrom(reduced, page, 1);
   return stray <= kMoireWithin ? "" : "a level " + std::to_string(stray) + " off the sheet around it";
 }
