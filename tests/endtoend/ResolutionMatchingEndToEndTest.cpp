@@ -182,4 +182,107 @@ const WindowsCase kWindowsCases[] = {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, ResolutionBatches, ::testing::ValuesIn(kWindowsCases),
                          [](const ::testing::TestParamInfo<WindowsCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- the conversion's log lines
+
+// The product's log file of this test program: the log folder the test
+// environment named, the product's module title.
+std::string ProductLogFile(const vyrhost::Host& host) {
+  platform::RegKey key = nullptr;
+  char folder[platform::kMaxPath * 4] = {};
+  if (platform::RegOpenKey(platform::HiveCurrentUser(), "Software\\Quorvel\\VyrJournal", &key, platform::kKeyRead) ==
+      platform::kErrorSuccess) {
+    uint32_t size = sizeof(folder) - 1, type = 0;
+    platform::RegQueryValue(key, "LogFolder", &type, folder, &size);
+    platform::RegCloseKey(key);
+  }
+  return folder[0] == '\0' ? "" : platform::JoinPath(folder, host.ModuleTitle() + ".log");
+}
+
+// The record texts (after the level) of a log file.
+std::vector<std::string> LogTexts(const std::string& path) {
+  std::vector<std::string> texts;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t level = line.find("] L");
+    if (level == std::string::npos || level + 5 > line.size()) continue;
+    std::string text = line.substr(level + 5);
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+bool HasStart(const std::vector<std::string>& texts, const std::string& start) {
+  return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+}
+
+struct LogCase {
+  const char* name;
+  bool reduceMoire;
+  std::vector<const char*> lines;  // must be there
+  const char* absent;              // the other conversion's start
+};
+
+struct ResolutionLog : endtoend::ProductFixture, ::testing::WithParamInterface<LogCase> {};
+
+// A gray simplex batch in a child run of the host program, its log every
+// level, on this program's settings store (so into its log folder).
+TEST_P(ResolutionLog, TheConversionAndTheTrimmedLocationAreLogged) {
+  const LogCase& c = GetParam();
+  const std::string log = ProductLogFile(host);
+  ASSERT_NE(log, "");
+  platform::RemoveFile(log);
+#ifdef _WIN32
+  const std::string store = "HKCU";
+#else
+  const std::string store = platform::GetEnvironment("VYRVS_REGISTRY_DIR");
+#endif
+  std::vector<std::string> words = {"scan", "--registry", store, "gray", "size=210x60", "second-window=200", "log"};
+  if (c.reduceMoire) words.push_back("moire300");
+  const endtoend::ProgramRun run = endtoend::RunHostProgram(words);
+  vyrhost::SetProductLog(false);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("page 1 front 1653x472 8-bit"), std::string::npos) << run.out;
+  const std::vector<std::string> texts = LogTexts(log);
+  for (const char* line : c.lines) EXPECT_TRUE(Has(texts, line)) << line;
+  EXPECT_FALSE(HasStart(texts, c.absent)) << c.absent;
+}
+
+// The band's line is 5104 pixels at 300 dpi (the scanner's widest window
+// less the sensor's offsets); at 200 dpi 3402 pixels and 472 lines, whose
+// location the conversion trims to what they cover (20412 x 2832 units of
+// 1/1200 inch); the window cut from it, 1653 pixels, covers 9918 units.
+const LogCase kLogCases[] = {
+    {"BoxReduction",
+     false,
+     {"CVyrKorrixFilter::XYResolutionsMatching Start", "CVyrFilter::NormalResolutionReduction Start",
+      "CVyrFilter::NormalResolutionReduction :FrontsrcImage width=5104,length=708",
+      "CVyrFilter::NormalResolutionReduction :FrontdstImage width=3402,length=473",
+      "CVyrImageRasterAndInformation::ChangeImageLocation_CutOut w = 3402, h = 472, ulx = 0, uly = 0, lrx = 20412, "
+      "lry = 2832, deg = 0",
+      "CVyrFilter::NormalResolutionReduction End",
+      "CVyrImageRasterAndInformation::ChangeImageLocation_CutOut w = 1653, h = 472, ulx = 0, uly = 0, lrx = 9918, "
+      "lry = 2832, deg = 0",
+      "CVyrKorrixFilter::XYResolutionsMatching End"},
+     "CVyrFilter::ResolutionConvertForReduceMoire"},
+    {"MoireReduction",
+     true,
+     {"CVyrKorrixFilter::XYResolutionsMatching Start", "CVyrFilter::ResolutionConvertForReduceMoire Start",
+      "CVyrFilter::ResolutionConvertForReduceMoire dstWidth = 3402, dwLength = 472, xres = 200, yres = 200, srcWidth "
+      "= 5104, srcLength = 708",
+      "CVyrImageRasterAndInformation::ChangeImageLocation_CutOut w = 5104, h = 708, ulx = 0, uly = 0, lrx = 20412, "
+      "lry = 2832, deg = 0",
+      "CVyrFilter::ResolutionConvertForReduceMoire End",
+      "CVyrImageRasterAndInformation::ChangeImageLocation_CutOut w = 1653, h = 472, ulx = 0, uly = 0, lrx = 9918, "
+      "lry = 2832, deg = 0",
+      "CVyrKorrixFilter::XYResolutionsMatching End"},
+     "CVyrFilter::NormalResolutionReduction"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ResolutionLog, ::testing::ValuesIn(kLogCases),
+                         [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
