@@ -159,6 +159,10 @@ struct BatchSpec {
   // The host asks every window to be read at 300 dpi with the moire
   // reduced on the way down (bit 7 of byte 9 of the option control page).
   bool reduceMoireAt300 = false;
+  // With automatic colour: the sensitivity of the colour decision the
+  // host's filter settings give (1 to 7, the product's threshold table of
+  // that level; 0 leaves the product's default threshold).
+  uint32_t colourOrGraySensitivity = 0;
 };
 
 // The windows the host sets up on each side: 1, or 2 with a second window.

@@ -137,6 +137,7 @@ std::string HostBatch::SendWindow(const BatchSpec& batch, int32_t side, uint32_t
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
+      filter.nSensitivityOfColorGray = static_cast<int32_t>(spec.colourOrGraySensitivity);
     }
     // One folio element for the feeder: bind, the front on the left, no turns.
     static FOLIOSETTING folioElement = [] {
