@@ -416,7 +416,7 @@ const std::vector<BatchWord>& BatchWords() {
        [](V v, S& s) { return SetSize(v, s); }},
       {"sensor-adjust", "", "the product adjusts the scanner's sensor before the batch, as with a real scanner",
        [](V, S& s) { return s.sensorAdjustment = true, true; }},
-      {"second-window=", "DPI",
+      {"second-window=", "1..1200",
        "a second window on each side over the same area at that resolution, delivered after the first",
        [](V v, S& s) { return ParseNumber(v, s.secondWindowResolution) && s.secondWindowResolution != 0; }},
       {"moire300", "", "every window read at 300 dpi and reduced with the moire kept down",
