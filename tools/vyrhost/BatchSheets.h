@@ -154,7 +154,9 @@ struct BatchSpec {
   // 0: one window a side): the same area of the sheet, asked after the
   // first. The scanner reads one image a side at the larger resolution;
   // the product cuts each window out of it and delivers the second at its
-  // own resolution, after the first.
+  // own resolution, after the first. Both windows of a side carry the
+  // side's window identifier (0 front, 1 back): identifiers 2 and 3 name
+  // the windows of a resampling pass.
   uint32_t secondWindowResolution = 0;
   // The host asks every window to be read at 300 dpi with the moire
   // reduced on the way down (bit 7 of byte 9 of the option control page).
