@@ -41,6 +41,7 @@ struct WindowsCase {
   bool duplex;
   uint32_t bitsPerPixel;
   bool reduceMoire;
+  bool part = false;  // the second window a part of the sheet, away from its corner
 };
 
 BatchSpec SpecOf(const WindowsCase& c) {
@@ -53,6 +54,12 @@ BatchSpec SpecOf(const WindowsCase& c) {
   spec.heightMm = 60;
   spec.secondWindowResolution = kSecond;
   spec.reduceMoireAt300 = c.reduceMoire;
+  if (c.part) {
+    spec.secondWindowLeftMm = 20;
+    spec.secondWindowTopMm = 10;
+    spec.secondWindowWidthMm = 100;
+    spec.secondWindowHeightMm = 30;
+  }
   return spec;
 }
 
@@ -81,22 +88,25 @@ DeliveredPage BoxReducedLine(const BatchSpec& spec, uint32_t sheet, uint32_t sid
   return reduced;
 }
 
-// The window's first `width` pixels of each line.
-DeliveredPage WindowOf(const DeliveredPage& line, uint32_t width) {
-  const uint32_t samples = line.bitsPerPixel / 8;
-  DeliveredPage window = line;
-  window.width = width;
-  window.bytesPerLine = width * samples;
-  window.data.resize(uint64_t{window.bytesPerLine} * window.height);
-  for (uint32_t y = 0; y < window.height; ++y)
-    std::copy_n(line.data.begin() + uint64_t{y} * line.bytesPerLine, window.bytesPerLine,
-                window.data.begin() + uint64_t{y} * window.bytesPerLine);
-  return window;
+// The part of a page from pixel `left` of line `top`, `width` x `height`.
+DeliveredPage PartOf(const DeliveredPage& page, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+  const uint32_t samples = page.bitsPerPixel / 8;
+  DeliveredPage part = page;
+  part.width = width;
+  part.height = height;
+  part.bytesPerLine = width * samples;
+  part.data.resize(uint64_t{part.bytesPerLine} * height);
+  for (uint32_t y = 0; y < height; ++y)
+    std::copy_n(page.data.begin() + uint64_t{top + y} * page.bytesPerLine + uint64_t{left} * samples,
+                part.bytesPerLine, part.data.begin() + uint64_t{y} * part.bytesPerLine);
+  return part;
 }
 
 // How far a page's samples lie outside the levels of the reference around
-// them (the reference's pixel and its neighbours `reach` pixels away).
-int LargestStrayFrom(const DeliveredPage& reference, const DeliveredPage& page, int reach) {
+// them (the reference's pixel at the page's pixel moved by `left`, `top`,
+// and its neighbours `reach` pixels away).
+int LargestStrayFrom(const DeliveredPage& reference, uint32_t left, uint32_t top, const DeliveredPage& page,
+                     int reach) {
   const uint32_t samples = page.bitsPerPixel / 8;
   int largest = 0;
   for (uint32_t y = 0; y < page.height; ++y) {
@@ -105,8 +115,8 @@ int LargestStrayFrom(const DeliveredPage& reference, const DeliveredPage& page, 
         int low = 255, high = 0;
         for (int dy = -reach; dy <= reach; ++dy) {
           for (int dx = -reach; dx <= reach; ++dx) {
-            const int ry = std::clamp(static_cast<int>(y) + dy, 0, static_cast<int>(reference.height) - 1);
-            const int rx = std::clamp(static_cast<int>(x) + dx, 0, static_cast<int>(reference.width) - 1);
+            const int ry = std::clamp(static_cast<int>(top + y) + dy, 0, static_cast<int>(reference.height) - 1);
+            const int rx = std::clamp(static_cast<int>(left + x) + dx, 0, static_cast<int>(reference.width) - 1);
             const int level = reference.data[uint64_t(ry) * reference.bytesPerLine + uint64_t(rx) * samples + s];
             low = std::min(low, level), high = std::max(high, level);
           }
@@ -125,19 +135,24 @@ std::string JudgeWindowPage(const BatchSpec& spec, bool reduceMoire, const vyrho
   if (scanned.window == 0) return endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), page);
   if (page.xResolution != kSecond || page.yResolution != kSecond)
     return "arrives at " + std::to_string(page.xResolution) + " x " + std::to_string(page.yResolution) + " dpi";
-  const uint32_t width = vyrhost::WindowPixels(spec.widthMm, kSecond);
-  const uint32_t height = vyrhost::WindowPixels(spec.heightMm, kSecond);
+  const BatchSpec second = vyrhost::WindowSpec(spec, 1);
+  const uint32_t width = vyrhost::WindowPixels(second.widthMm, kSecond);
+  const uint32_t height = vyrhost::WindowPixels(second.heightMm, kSecond);
   if (page.width != width || page.height != height)
     return std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels, not the window's " +
            std::to_string(width) + " x " + std::to_string(height);
+  // Where the window lies in the converted line, in its own pixels.
+  const uint32_t left = vyrhost::WindowPixels(second.windowLeftMm, kSecond);
+  const uint32_t top = vyrhost::WindowPixels(second.windowTopMm, kSecond);
   const DeliveredPage reduced = BoxReducedLine(spec, scanned.sheet, scanned.side);
-  if (!reduceMoire) return endtoend::FirstDifference(WindowOf(reduced, width), page);
+  const DeliveredPage boxWindow = PartOf(reduced, left, top, width, height);
+  if (!reduceMoire) return endtoend::FirstDifference(boxWindow, page);
   // The moire-reducing conversion weighs a neighbourhood of its own (the
   // backing beyond the window's last column too): within a level of the
   // box means around each pixel.
   constexpr int kMoireWithin = 1;
-  if (endtoend::FirstDifference(WindowOf(reduced, width), page).empty()) return "the box reduction's page";
-  const int stray = LargestStrayFrom(reduced, page, 1);
+  if (endtoend::FirstDifference(boxWindow, page).empty()) return "the box reduction's page";
+  const int stray = LargestStrayFrom(reduced, left, top, page, 1);
   return stray <= kMoireWithin ? "" : "a level " + std::to_string(stray) + " off the sheet around it";
 }
 
@@ -177,6 +192,10 @@ const WindowsCase kWindowsCases[] = {
     {"SimplexColourBoxReduced", false, 24, false},
     {"DuplexGrayMoireReduced", true, 8, true},
     {"SimplexColourMoireReduced", false, 24, true},
+    // 100 x 30 mm from 20 mm across and 10 mm down: cut from the converted
+    // line at 157, 78 (the corner's 945 and 472 units at 200 dpi).
+    {"DuplexGrayBoxReducedPart", true, 8, false, true},
+    {"SimplexColourMoireReducedPart", false, 24, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, ResolutionBatches, ::testing::ValuesIn(kWindowsCases),

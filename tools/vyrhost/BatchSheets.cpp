@@ -288,6 +288,11 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.quality > 100) return "the JPEG quality is 0 to 100";
   if (spec.resolution == 0 || spec.resolution > 1200) return "the resolution is 1 to 1200 dpi";
   if (spec.secondWindowResolution > 1200) return "the second window's resolution is 1 to 1200 dpi";
+  if (spec.secondWindowWidthMm > 0 &&
+      (spec.secondWindowLeftMm < 0 || spec.secondWindowTopMm < 0 || spec.secondWindowHeightMm <= 0 ||
+       spec.secondWindowLeftMm + spec.secondWindowWidthMm > spec.widthMm ||
+       spec.secondWindowTopMm + spec.secondWindowHeightMm > spec.heightMm))
+    return "the second window lies on the sheet";
   // A window of no whole pixel, or larger than the scanner takes.
   if (WindowPixels(spec.widthMm, spec.resolution) == 0 || WindowPixels(spec.heightMm, spec.resolution) == 0 ||
       spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm) {
@@ -446,6 +451,8 @@ Bytes HostWindowData(const BatchSpec& spec, uint8_t windowId) {
   data[8] = windowId;
   PutBE(data, 10, spec.resolution, 2);
   PutBE(data, 12, spec.resolution, 2);
+  PutBE(data, 14, Units(spec.windowLeftMm), 4);
+  PutBE(data, 18, Units(spec.windowTopMm), 4);
   PutBE(data, 22, Units(spec.widthMm), 4);
   PutBE(data, 26, Units(spec.heightMm), 4);
   data[30] = spec.brightness;  // threshold and contrast in the middle
@@ -480,7 +487,14 @@ uint32_t WindowsPerSide(const BatchSpec& spec) { return spec.secondWindowResolut
 
 BatchSpec WindowSpec(const BatchSpec& spec, uint32_t window) {
   BatchSpec asked = spec;
-  if (window == 1 && spec.secondWindowResolution != 0) asked.resolution = spec.secondWindowResolution;
+  if (window != 1 || spec.secondWindowResolution == 0) return asked;
+  asked.resolution = spec.secondWindowResolution;
+  if (spec.secondWindowWidthMm > 0) {
+    asked.windowLeftMm = spec.secondWindowLeftMm;
+    asked.windowTopMm = spec.secondWindowTopMm;
+    asked.widthMm = spec.secondWindowWidthMm;
+    asked.heightMm = spec.secondWindowHeightMm;
+  }
   return asked;
 }
 

@@ -158,6 +158,16 @@ struct BatchSpec {
   // side's window identifier (0 front, 1 back): identifiers 2 and 3 name
   // the windows of a resampling pass.
   uint32_t secondWindowResolution = 0;
+  // The second window's area, when it is not the whole sheet's: its upper
+  // left corner on the sheet and its size (width 0: the sheet's area).
+  double secondWindowLeftMm = 0;
+  double secondWindowTopMm = 0;
+  double secondWindowWidthMm = 0;
+  double secondWindowHeightMm = 0;
+  // The upper left corner of the window on the sheet (the second window's
+  // own through WindowSpec; the first window's is the sheet's corner).
+  double windowLeftMm = 0;
+  double windowTopMm = 0;
   // The host asks every window to be read at 300 dpi with the moire
   // reduced on the way down (bit 7 of byte 9 of the option control page).
   bool reduceMoireAt300 = false;
