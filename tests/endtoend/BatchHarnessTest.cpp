@@ -219,7 +219,7 @@ TEST(BatchWords, TheScanCommandsWordsAndTheSpecsThatCannotBeScanned) {
   EXPECT_TRUE(spec.forms);
   EXPECT_EQ(vyrhost::CheckBatchSpec(spec), "") << "blue dropped from gray forms";
 
-  for (const char* word : {"sheets=-1", "size=210", "triplex", "dpi=3x", "dropout=cyan", "dropout="})
+  for (const char* word : {"sheets=-1", "size=210", "triplex", "dpi=3x", "dropout=cyan", "dropout=", "second-window=0"})
     EXPECT_FALSE(vyrhost::ParseBatchWord(word, spec, error)) << word;
 
   struct Case {
@@ -233,6 +233,7 @@ TEST(BatchWords, TheScanCommandsWordsAndTheSpecsThatCannotBeScanned) {
       {"jpeg quality=101", "the JPEG quality is 0 to 100"},
       {"size=500x297", "the sheet is at most"},
       {"color dropout=red", "a colour is dropped from gray or black-and-white pages"},
+      {"second-window=1300", "the second window's resolution is 1 to 1200 dpi"},
   };
   for (const Case& c : cases) {
     vyrhost::BatchSpec bad;

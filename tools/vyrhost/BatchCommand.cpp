@@ -50,7 +50,10 @@ bool StandardErrorIsTerminal() {
 std::string PageFileName(const std::string& name, const ScannedPage& scanned) {
   char number[16];
   std::snprintf(number, sizeof(number), "%04u", scanned.sheet);
-  return name + "-" + number + (scanned.side == 0 ? "-front." : "-back.") + PageFileExtension(scanned.page);
+  // A second window's page carries its window.
+  const std::string window = scanned.window == 0 ? "" : "-window" + std::to_string(scanned.window + 1);
+  return name + "-" + number + (scanned.side == 0 ? "-front" : "-back") + window + "." +
+         PageFileExtension(scanned.page);
 }
 
 bool IsScanOption(const std::string& argument) {
@@ -192,7 +195,7 @@ class PageWriter {
                  static_cast<unsigned long long>(bytes), file.c_str());
     std::fflush(m_out);
     const BatchSpec& spec = m_options.spec;
-    if (m_progress && scanned.side + 1 == (spec.duplex ? 2u : 1u)) {
+    if (m_progress && scanned.side + 1 == (spec.duplex ? 2u : 1u) && scanned.window + 1 == WindowsPerSide(spec)) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
       std::fprintf(stderr, "sheet %u of %u, %u pages, %.2f pages/s\n", scanned.sheet, spec.sheets, m_pages,
                    seconds > 0 ? m_pages / seconds : 0.0);
@@ -214,7 +217,7 @@ class PageWriter {
 // The batch's summary lines and its exit code.
 int Conclude(std::FILE* out, const Host& host, const BatchSpec& spec, const BatchOutcome& outcome,
              const std::string& writeFailure) {
-  const uint32_t sides = spec.duplex ? 2 : 1;
+  const uint32_t sides = (spec.duplex ? 2 : 1) * WindowsPerSide(spec);  // pages a sheet
   const double sheets = static_cast<double>(outcome.pages) / sides;
   std::fprintf(out, "batch %u pages %llu bytes %.2f s %.2f sheets/s\n", outcome.pages,
                static_cast<unsigned long long>(outcome.bytes), outcome.seconds,

@@ -287,6 +287,12 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (spec.compression == kCompressionJpeg && spec.bitsPerPixel == 1) return "JPEG codes gray and colour pages only";
   if (spec.quality > 100) return "the JPEG quality is 0 to 100";
   if (spec.resolution == 0 || spec.resolution > 1200) return "the resolution is 1 to 1200 dpi";
+  if (spec.secondWindowResolution > 1200) return "the second window's resolution is 1 to 1200 dpi";
+  if (spec.secondWindowWidthMm > 0 &&
+      (spec.secondWindowLeftMm < 0 || spec.secondWindowTopMm < 0 || spec.secondWindowHeightMm <= 0 ||
+       spec.secondWindowLeftMm + spec.secondWindowWidthMm > spec.widthMm ||
+       spec.secondWindowTopMm + spec.secondWindowHeightMm > spec.heightMm))
+    return "the second window lies on the sheet";
   // A window of no whole pixel, or larger than the scanner takes.
   if (WindowPixels(spec.widthMm, spec.resolution) == 0 || WindowPixels(spec.heightMm, spec.resolution) == 0 ||
       spec.widthMm > kMaxWidthMm || spec.heightMm > kMaxLengthMm) {
@@ -415,6 +421,11 @@ const std::vector<BatchWord>& BatchWords() {
        [](V v, S& s) { return SetSize(v, s); }},
       {"sensor-adjust", "", "the product adjusts the scanner's sensor before the batch, as with a real scanner",
        [](V, S& s) { return s.sensorAdjustment = true, true; }},
+      {"second-window=", "1..1200",
+       "a second window on each side over the same area at that resolution, delivered after the first",
+       [](V v, S& s) { return ParseNumber(v, s.secondWindowResolution) && s.secondWindowResolution != 0; }},
+      {"moire300", "", "every window read at 300 dpi and reduced with the moire kept down",
+       [](V, S& s) { return s.reduceMoireAt300 = true, true; }},
   };
   return words;
 }
@@ -440,6 +451,8 @@ Bytes HostWindowData(const BatchSpec& spec, uint8_t windowId) {
   data[8] = windowId;
   PutBE(data, 10, spec.resolution, 2);
   PutBE(data, 12, spec.resolution, 2);
+  PutBE(data, 14, Units(spec.windowLeftMm), 4);
+  PutBE(data, 18, Units(spec.windowTopMm), 4);
   PutBE(data, 22, Units(spec.widthMm), 4);
   PutBE(data, 26, Units(spec.heightMm), 4);
   data[30] = spec.brightness;  // threshold and contrast in the middle
@@ -464,7 +477,25 @@ Bytes HostScanModePage(const BatchSpec& spec, uint8_t code) {
     page[10] = kBatch;
   }
   if (code == 0x36) page[kDropOutFront] = page[kDropOutBack] = spec.dropOut;
+  // Byte 9 of the option control page: read at 300 dpi, moire reduced.
+  constexpr uint8_t kReduceMoireAt300 = 0x80;
+  if (code == 0x30 && spec.reduceMoireAt300) page[9] = kReduceMoireAt300;
   return page;
+}
+
+uint32_t WindowsPerSide(const BatchSpec& spec) { return spec.secondWindowResolution != 0 ? 2 : 1; }
+
+BatchSpec WindowSpec(const BatchSpec& spec, uint32_t window) {
+  BatchSpec asked = spec;
+  if (window != 1 || spec.secondWindowResolution == 0) return asked;
+  asked.resolution = spec.secondWindowResolution;
+  if (spec.secondWindowWidthMm > 0) {
+    asked.windowLeftMm = spec.secondWindowLeftMm;
+    asked.windowTopMm = spec.secondWindowTopMm;
+    asked.widthMm = spec.secondWindowWidthMm;
+    asked.heightMm = spec.secondWindowHeightMm;
+  }
+  return asked;
 }
 
 Bytes HostModeSelectData() {

@@ -150,7 +150,38 @@ struct BatchSpec {
   // backing (scansim::CastEdgeShadow), the scanner reports the paper's
   // extent, and the host asks the product to remove the shadow.
   bool edgeShadow = false;
+  // A second window on each side at this resolution (dpi, both directions;
+  // 0: one window a side): the same area of the sheet, asked after the
+  // first. The scanner reads one image a side at the larger resolution;
+  // the product cuts each window out of it and delivers the second at its
+  // own resolution, after the first. Both windows of a side carry the
+  // side's window identifier (0 front, 1 back): identifiers 2 and 3 name
+  // the windows of a resampling pass.
+  uint32_t secondWindowResolution = 0;
+  // The second window's area, when it is not the whole sheet's: its upper
+  // left corner on the sheet and its size (width 0: the sheet's area).
+  double secondWindowLeftMm = 0;
+  double secondWindowTopMm = 0;
+  double secondWindowWidthMm = 0;
+  double secondWindowHeightMm = 0;
+  // The upper left corner of the window on the sheet (the second window's
+  // own through WindowSpec; the first window's is the sheet's corner).
+  double windowLeftMm = 0;
+  double windowTopMm = 0;
+  // The host asks every window to be read at 300 dpi with the moire
+  // reduced on the way down (bit 7 of byte 9 of the option control page).
+  bool reduceMoireAt300 = false;
+  // With automatic colour: the sensitivity of the colour decision the
+  // host's filter settings give (1 to 7, the product's threshold table of
+  // that level; 0 leaves the product's default threshold).
+  uint32_t colourOrGraySensitivity = 0;
 };
+
+// The windows the host sets up on each side: 1, or 2 with a second window.
+uint32_t WindowsPerSide(const BatchSpec& spec);
+// The batch as window `window` (0 first) of a side asks it: the second
+// window's resolution in place of the batch's.
+BatchSpec WindowSpec(const BatchSpec& spec, uint32_t window);
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
 // or 24, G4 on a multi-level page, JPEG on a 1-bit page, no sheets, a

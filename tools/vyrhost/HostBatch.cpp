@@ -80,8 +80,9 @@ int32_t HostBatch::Write(const Bytes& cdb, Bytes data) const {
   return m_host->ExecWrite(cdb.data(), data.data(), static_cast<uint32_t>(data.size()));
 }
 
-std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
-  int32_t code = m_host->SetSideAndWindowIDOfFollowingSettings(side, 1);
+std::string HostBatch::SendWindow(const BatchSpec& batch, int32_t side, uint32_t windowIndex) {
+  const BatchSpec spec = WindowSpec(batch, windowIndex);
+  int32_t code = m_host->SetSideAndWindowIDOfFollowingSettings(side, windowIndex + 1);
   if (code == 0) return Failed("SetSideAndWindowIDOfFollowingSettings", code);
   const Bytes window = HostWindowData(spec, static_cast<uint8_t>(side));
   Bytes setWindow = Cdb({0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -136,6 +137,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
     if (spec.autoColor) {
       filter.nAutoColor = spec.bitsPerPixel == 24 ? kAutoColourAnyOutput : kAutoColourGrayOrBinary;
       filter.nAutoColorBinarizeMode = kAutoColourSimpleBinary;
+      filter.nSensitivityOfColorGray = static_cast<int32_t>(spec.colourOrGraySensitivity);
     }
     // One folio element for the feeder: bind, the front on the left, no turns.
     static FOLIOSETTING folioElement = [] {
@@ -176,11 +178,14 @@ std::string HostBatch::Prepare(const BatchSpec& spec) {
     feed.nBlankPageBatchSep = 1;
     if ((code = m_host->SetScanFeedSettings(&feed)) != 0) return Failed("SetScanFeedSettings", code);
   }
-  if ((code = m_host->SetWindowCount(1, spec.duplex ? 1 : 0)) == 0) return Failed("SetWindowCount", code);
+  const uint32_t windows = WindowsPerSide(spec);
+  if ((code = m_host->SetWindowCount(windows, spec.duplex ? windows : 0)) == 0) return Failed("SetWindowCount", code);
   if ((code = Write(Cdb({0x15, 0x10, 0, 0, 0x0C, 0}), HostModeSelectData())) != 0) return Failed("MODE SELECT", code);
   for (int32_t side = 0; side < (spec.duplex ? 2 : 1); ++side) {
-    const std::string failure = SendWindow(spec, side);
-    if (!failure.empty()) return failure;
+    for (uint32_t window = 0; window < windows; ++window) {
+      const std::string failure = SendWindow(spec, side, window);
+      if (!failure.empty()) return failure;
+    }
   }
   if ((code = m_host->AllWindowFinished()) == 0) return Failed("AllWindowFinished", code);
   return "";
@@ -220,6 +225,21 @@ std::string HostBatch::FailedWithSense(const std::string& step, int32_t code) co
 bool HostBatch::NotifiedBatchEnd() const {
   const std::vector<int32_t> codes = m_host.Notifications();
   return std::find(codes.begin(), codes.end(), kNoMoreImages) != codes.end();
+}
+
+bool HostBatch::AskSideAndWindow(ScannedPage& scanned) const {
+  DETECTEDINFORMATION information;
+  std::memset(&information, 0, sizeof(information));
+  information.cbSize = sizeof(information);
+  if (m_host->GetPageInformationA(&information) != 0) return false;
+  const ADDITIONALIMAGEINFORMATION* told = information.pAdditionalImageInformation;
+  const bool known = told != nullptr && told->nSide >= 0 && told->nSide <= 1 && told->nWindowID >= 0;
+  if (known) {
+    scanned.side = static_cast<uint32_t>(told->nSide);
+    scanned.window = static_cast<uint32_t>(told->nWindowID);
+  }
+  m_host->ReleasePageInformationA(&information);
+  return known;
 }
 
 bool HostBatch::CopyPage(IVSImageData& image, DeliveredPage& page) {
@@ -279,6 +299,7 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
     return outcome;
   }
   const uint32_t sides = spec.duplex ? 2 : 1;
+  const uint32_t windowsPerSide = WindowsPerSide(spec);
   const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
   for (;;) {
     if (m_stop && m_stop()) {
@@ -310,8 +331,14 @@ BatchOutcome HostBatch::Run(const BatchSpec& spec, const std::function<void(cons
       break;
     }
     ScannedPage scanned;
-    scanned.sheet = outcome.pages / sides + 1;
+    scanned.sheet = outcome.pages / (sides * windowsPerSide) + 1;
     scanned.side = outcome.pages % sides;
+    // With several windows a side the page tells whose it is.
+    if (windowsPerSide > 1 && !AskSideAndWindow(scanned)) {
+      image->Release();
+      outcome.failure = "page " + std::to_string(outcome.pages + 1) + " tells no side and window";
+      break;
+    }
     const bool copied = CopyPage(*image, scanned.page);
     image->Release();
     if (!copied) {

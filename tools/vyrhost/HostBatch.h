@@ -32,6 +32,7 @@ namespace vyrhost {
 struct ScannedPage {
   uint32_t sheet = 0;
   uint32_t side = 0;
+  uint32_t window = 0;  // of its side, 0 first (BatchSpec::secondWindowResolution)
   DeliveredPage page;
 };
 
@@ -77,7 +78,10 @@ class HostBatch {
 
  private:
   int32_t Write(const std::vector<uint8_t>& cdb, std::vector<uint8_t> data) const;
-  std::string SendWindow(const BatchSpec& spec, int32_t side);
+  std::string SendWindow(const BatchSpec& spec, int32_t side, uint32_t window = 0);
+  // Side and window of the page GetImageData just gave, from its page
+  // information; false when the product tells none.
+  bool AskSideAndWindow(ScannedPage& scanned) const;
   // A DWORD of the product's General key, read when the scanner is opened.
   bool SetGeneralValue(const char* name, uint32_t value) const;
   // A DWORD of the product's "Filter" key, as the host's user would set it.
