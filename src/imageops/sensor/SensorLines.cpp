@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/ProcessorFeatures.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #include <tmmintrin.h>
@@ -199,24 +201,36 @@ __attribute__((target("ssse3"))) uint32_t DeinterleaveBlocks(const uint8_t* raw,
   return 16 * blocks;
 }
 
-// Two blocks a step on 32-byte registers: block 2i in the low lane, block
-// 2i + 1 in the high lane, the same 16-byte masks in both lanes. The lanes
-// are swapped before the store, as the later block's samples lie below the
-// earlier one's in the reversed stream. Answers the blocks done.
+// The stream masks twice, once per 128-bit half of a 32-byte register.
+template <uint32_t kStreams>
+struct WideStreamMasks {
+  uint8_t mask[kStreams][kStreams][32];
+  WideStreamMasks() : mask() {
+    const StreamMasks<kStreams> narrow;
+    for (uint32_t stream = 0; stream < kStreams; ++stream) {
+      for (uint32_t k = 0; k < kStreams; ++k) {
+        std::memcpy(mask[stream][k], narrow.mask[stream][k], 16);
+        std::memcpy(mask[stream][k] + 16, narrow.mask[stream][k], 16);
+      }
+    }
+  }
+};
+
+// Two blocks a step on 32-byte registers: block 2i in the low half, block
+// 2i + 1 in the high half, the same masks in both. The halves are swapped
+// before the store, as the later block's samples lie below the earlier
+// one's in the reversed stream. The masks are read from memory at each use
+// (unaligned), so that no 32-byte value is kept on the stack, whose
+// alignment the Windows build cannot rely on. Answers the blocks done.
 template <uint32_t kStreams>
 __attribute__((target("avx2"))) uint32_t DeinterleaveBlockPairs(const uint8_t* raw, uint32_t groups,
                                                                 uint8_t* const* out) {
-  static const StreamMasks<kStreams> masks;
-  __m256i shuffle[kStreams][kStreams];
-  for (uint32_t stream = 0; stream < kStreams; ++stream) {
-    for (uint32_t k = 0; k < kStreams; ++k) {
-      shuffle[stream][k] =
-          _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[stream][k])));
-    }
-  }
+  static const WideStreamMasks<kStreams> masks;
+  const WideStreamMasks<kStreams>* m = &masks;
   const uint32_t pairs = groups / 32;
   constexpr size_t kBlockBytes = size_t{16} * kStreams;
   for (uint32_t pair = 0; pair < pairs; ++pair) {
+    __asm__("" : "+r"(m));  // the masks are read afresh each step (see above)
     const uint8_t* from = raw + pair * 2 * kBlockBytes;
     __m256i window[kStreams];
     for (uint32_t k = 0; k < kStreams; ++k) {
@@ -225,9 +239,13 @@ __attribute__((target("avx2"))) uint32_t DeinterleaveBlockPairs(const uint8_t* r
       window[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
     for (uint32_t stream = 0; stream < kStreams; ++stream) {
-      __m256i samples = _mm256_shuffle_epi8(window[0], shuffle[stream][0]);
-      for (uint32_t k = 1; k < kStreams; ++k)
-        samples = _mm256_or_si256(samples, _mm256_shuffle_epi8(window[k], shuffle[stream][k]));
+      const uint8_t(&mask)[kStreams][32] = m->mask[stream];
+      __m256i samples =
+          _mm256_shuffle_epi8(window[0], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[0])));
+      for (uint32_t k = 1; k < kStreams; ++k) {
+        samples = _mm256_or_si256(
+            samples, _mm256_shuffle_epi8(window[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[k]))));
+      }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[stream] + groups - 32 - 32 * pair),
                           _mm256_permute4x64_epi64(samples, 0x4E));
     }
@@ -235,20 +253,12 @@ __attribute__((target("avx2"))) uint32_t DeinterleaveBlockPairs(const uint8_t* r
   return 2 * pairs;
 }
 
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-
 // Every whole block of 16 groups: pairs where the processor has 32-byte
 // shuffles, the last odd block (or all, without them) 16 bytes a step.
 // Answers the groups done.
 template <uint32_t kStreams>
 uint32_t DeinterleaveWholeBlocks(const uint8_t* raw, uint32_t groups, uint8_t* const* out) {
-  const uint32_t paired = HasAvx2() ? DeinterleaveBlockPairs<kStreams>(raw, groups, out) : 0;
+  const uint32_t paired = vyr::platform::ProcessorHasAvx2() ? DeinterleaveBlockPairs<kStreams>(raw, groups, out) : 0;
   return DeinterleaveBlocks<kStreams>(raw, groups, out, paired);
 }
 
@@ -468,7 +478,7 @@ void MirrorBytes(OutputLine line, int64_t count) {
   uint8_t* low = line.data;
   uint8_t* high = line.data + n;
 #if defined(VYR_SENSORLINES_SSSE3)
-  if (HasAvx2()) {
+  if (vyr::platform::ProcessorHasAvx2()) {
     const size_t done = MirrorEnds32(low, high);
     low += done;
     high -= done;
