@@ -2,7 +2,7 @@
 // and pixels with their first and third samples exchanged (RGB to BGR).
 //
 // Method: a plain loop, and where the processor has byte shuffles, sixteen
-// pixels (48 bytes) a step, each output register the or of the shuffled
+// pixels (48 bytes) a step (the interleave 32 with AVX2), each output register the or of the shuffled
 // registers its bytes come from. Cost O(pixels); the bitmap writer's rows
 // then cost about what writing them costs (ImageFileBenchmark).
 #pragma once
