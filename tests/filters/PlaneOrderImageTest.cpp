@@ -11,16 +11,22 @@
 
 namespace {
 
-// Width 3, bytes per line 4 (one byte of padding per plane line): line y
-// holds red 10y+1.., green 10y+4.., blue 10y+7.., the padding 0xEE.
-void MakePaddedPlanes(CVyrImageRasterAndInformation& image, int32_t lines) {
+// An 8-bit plane-order page of `sync` bytes per plane line.
+VYRIMAGEINFO PlaneOrderInfo(int32_t width, int32_t lines, int32_t sync) {
   VYRIMAGEINFO info = VyrEmptyImageInfo();
-  info.lWidth = 3;
+  info.lWidth = width;
   info.lHeight = lines;
   info.lBps = 8;
   info.lSpp = 3;
   info.lRGBOrder = 1;
-  info.lSync = 4;
+  info.lSync = sync;
+  return info;
+}
+
+// Width 3, bytes per line 4 (one byte of padding per plane line): line y
+// holds red 10y+1.., green 10y+4.., blue 10y+7.., the padding 0xEE.
+void MakePaddedPlanes(CVyrImageRasterAndInformation& image, int32_t lines) {
+  VYRIMAGEINFO info = PlaneOrderInfo(3, lines, 4);
   ASSERT_TRUE(image.CreateImageEx(&info));
   uint8_t* data = image.GetPtr();
   for (int32_t y = 0; y < lines; ++y) {
@@ -55,13 +61,7 @@ TEST(PlaneOrderImage, EveryLineIsThePlainInterleaveOfItsPlanes) {
     for (int32_t padding : {0, 5}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", padding " << padding);
       constexpr int32_t kLines = 4;
-      VYRIMAGEINFO info = VyrEmptyImageInfo();
-      info.lWidth = width;
-      info.lHeight = kLines;
-      info.lBps = 8;
-      info.lSpp = 3;
-      info.lRGBOrder = 1;
-      info.lSync = width + padding;
+      VYRIMAGEINFO info = PlaneOrderInfo(width, kLines, width + padding);
       CVyrImageRasterAndInformation image;
       ASSERT_TRUE(image.CreateImageEx(&info));
       const uint64_t planeLine = 3 * static_cast<uint64_t>(info.lSync);
