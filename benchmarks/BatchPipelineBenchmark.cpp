@@ -24,7 +24,7 @@
 //     makes the sheets) is a warm-up.
 // Two serial yardsticks of the colour batch stay beside them: (a) the
 // product's own JPEG coder on the pages as the page stage holds them
-// (plane lines), and (b) all the stages' work done serially in one thread.
+// (pixel order), and (b) all the stages' work done serially in one thread.
 // The log's levels are switched off in a private registry before the first
 // line.
 #include <benchmark/benchmark.h>
