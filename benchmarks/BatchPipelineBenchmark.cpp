@@ -32,9 +32,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -175,8 +175,8 @@ void BM_Floor(benchmark::State& state, Mode mode) {
 
 // One batch through the loaded product; "" or why it failed. Only Run is
 // timed (into `timed`), when `timed` is given.
-std::string RunBatch(benchmark::State* state, vyrhost::Host& host, const vyrhost::BatchSpec& spec,
-                     SheetSupply& sheets, Clock::duration* timed, uint64_t& bytes, double* cpuSeconds = nullptr) {
+std::string RunBatch(benchmark::State* state, vyrhost::Host& host, const vyrhost::BatchSpec& spec, SheetSupply& sheets,
+                     Clock::duration* timed, uint64_t& bytes, double* cpuSeconds = nullptr) {
   scansim::ScannerSimulator scanner;
   scanner.KeepImageDataInLog(false);
   auto batch = std::make_unique<vyrhost::HostBatch>(host, scanner);

@@ -195,8 +195,7 @@ __attribute__((target("avx2"))) __m256i Wide(const void* constant) {
 // registers holds the 16 pixels the narrow kernel would (the first 48 bytes
 // in the low half, the next 48 in the high half), as every step keeps to
 // its half. About half the narrow kernel's time a pixel (ColorDropBenchmark).
-__attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(uint8_t* pixels, uint32_t width,
-                                                             const int32_t matrix[9]) {
+__attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
   const WideConstants constants(matrix);
   const WideConstants* c = &constants;
   const __m256i zero = _mm256_setzero_si256();
@@ -232,9 +231,9 @@ __attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(uint8_t* pixels, ui
     for (int row = 0; row < 3; ++row) {
       __m256i sums[4];
       for (int q = 0; q < 4; ++q) {
-        sums[q] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg[q], Wide(c->rg[row])),
-                                                     _mm256_madd_epi16(b1[q], Wide(c->b1[row]))),
-                                    10);
+        sums[q] = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(rg[q], Wide(c->rg[row])), _mm256_madd_epi16(b1[q], Wide(c->b1[row]))),
+            10);
       }
       out[row] = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
     }

@@ -108,8 +108,8 @@ struct WideInterleaveMasks {
   }
 };
 
-__attribute__((target("avx2"))) size_t InterleaveWide(const uint8_t* first, const uint8_t* second,
-                                                      const uint8_t* third, uint8_t* out, size_t pixels) {
+__attribute__((target("avx2"))) size_t InterleaveWide(const uint8_t* first, const uint8_t* second, const uint8_t* third,
+                                                      uint8_t* out, size_t pixels) {
   static const WideInterleaveMasks masks;
   const WideInterleaveMasks* m = &masks;
   size_t done = 0;

@@ -180,7 +180,7 @@ struct StreamMasks {
 
 template <uint32_t kStreams>
 __attribute__((target("ssse3"))) uint32_t DeinterleaveBlocks(const uint8_t* raw, uint32_t groups, uint8_t* const* out,
-                                                            uint32_t firstBlock) {
+                                                             uint32_t firstBlock) {
   static const StreamMasks<kStreams> masks;
   const uint32_t blocks = groups / 16;
   for (uint32_t block = firstBlock; block < blocks; ++block) {
@@ -240,8 +240,7 @@ __attribute__((target("avx2"))) uint32_t DeinterleaveBlockPairs(const uint8_t* r
     }
     for (uint32_t stream = 0; stream < kStreams; ++stream) {
       const uint8_t(&mask)[kStreams][32] = m->mask[stream];
-      __m256i samples =
-          _mm256_shuffle_epi8(window[0], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[0])));
+      __m256i samples = _mm256_shuffle_epi8(window[0], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[0])));
       for (uint32_t k = 1; k < kStreams; ++k) {
         samples = _mm256_or_si256(
             samples, _mm256_shuffle_epi8(window[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[k]))));
