@@ -8,8 +8,10 @@
 //     pipeline's four threads overlap their work, so a pipeline whose page
 //     thread codes as fast as the library alone reaches about 1x; the
 //     counter x_floor is the pipeline's rate over the floor's mean rate of
-//     this run. A gray uncompressed batch codes nothing; its floor is the
-//     JPEG coding of the same gray pages (a scale, not a goal).
+//     this run; cpu_ms_per_sheet is the process's CPU time per sheet
+//     while the pipeline ran (all its threads). A gray uncompressed batch
+//     codes nothing; its floor is the JPEG coding of the same gray pages
+//     (a scale, not a goal).
 //   - the pipeline: the product loaded as a driver loads it, the host
 //     double scanning a batch of 36 sheets (the three sample sheets, text,
 //     photo and blank, twelve times) from the simulator's feeder: long
@@ -24,7 +26,7 @@
 //     makes the sheets) is a warm-up.
 // Two serial yardsticks of the colour batch stay beside them: (a) the
 // product's own JPEG coder on the pages as the page stage holds them
-// (plane lines), and (b) all the stages' work done serially in one thread.
+// (pixel order), and (b) all the stages' work done serially in one thread.
 // The log's levels are switched off in a private registry before the first
 // line.
 #include <benchmark/benchmark.h>
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -172,8 +175,8 @@ void BM_Floor(benchmark::State& state, Mode mode) {
 
 // One batch through the loaded product; "" or why it failed. Only Run is
 // timed (into `timed`), when `timed` is given.
-std::string RunBatch(benchmark::State* state, vyrhost::Host& host, const vyrhost::BatchSpec& spec,
-                     SheetSupply& sheets, Clock::duration* timed, uint64_t& bytes) {
+std::string RunBatch(benchmark::State* state, vyrhost::Host& host, const vyrhost::BatchSpec& spec, SheetSupply& sheets,
+                     Clock::duration* timed, uint64_t& bytes, double* cpuSeconds = nullptr) {
   scansim::ScannerSimulator scanner;
   scanner.KeepImageDataInLog(false);
   auto batch = std::make_unique<vyrhost::HostBatch>(host, scanner);
@@ -182,8 +185,10 @@ std::string RunBatch(benchmark::State* state, vyrhost::Host& host, const vyrhost
   if (!failure.empty()) return failure;
   if (state != nullptr) state->ResumeTiming();
   const Clock::time_point start = Clock::now();
+  const std::clock_t cpuStart = std::clock();
   const vyrhost::BatchOutcome outcome = batch->Run(spec, nullptr);
   if (timed != nullptr) *timed += Clock::now() - start;
+  if (cpuSeconds != nullptr) *cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   if (state != nullptr) state->PauseTiming();
   batch.reset();  // the scanner object goes with it, not timed
   if (!outcome.failure.empty()) return outcome.failure;
@@ -209,9 +214,10 @@ void BM_Pipeline(benchmark::State& state, Mode mode) {
     return;
   }
   Clock::duration timed{};
+  double cpuSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    failure = RunBatch(&state, host, spec, sheets, &timed, bytes);
+    failure = RunBatch(&state, host, spec, sheets, &timed, bytes, &cpuSeconds);
     state.ResumeTiming();
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
@@ -219,6 +225,11 @@ void BM_Pipeline(benchmark::State& state, Mode mode) {
     }
   }
   state.counters["bytes_per_batch"] = static_cast<double>(bytes);
+  // The process's CPU time per sheet while batches ran (all threads, the
+  // simulator's included): the work done, which the machine's load moves
+  // far less than the rate.
+  state.counters["cpu_ms_per_sheet"] =
+      1000.0 * cpuSeconds / (static_cast<double>(state.iterations()) * kPipelineSheets);
   SetSheetCounters(state, kPipelineSheets);
   const FloorTotals& floors = g_floors[mode];
   if (floors.seconds > 0 && timed.count() > 0) {

@@ -19,33 +19,29 @@ namespace batchbench {
 
 namespace {
 
-// A page as the page stage holds it when it codes it: colour as three
-// plane lines (red, green, blue) per image line, gray as it is.
+// A page as the page stage holds it when it codes it: colour in pixel
+// order (the band stage interleaves the planes at shading), gray as it is;
+// lines without padding.
 std::unique_ptr<CVyrImageRasterAndInformation> MakeImage(const vyrhost::DeliveredPage& page) {
   auto image = std::make_unique<CVyrImageRasterAndInformation>();
   VYRIMAGEINFO info = VyrEmptyImageInfo();
   const bool colour = page.bitsPerPixel == 24;
+  const uint32_t lineBytes = page.width * (colour ? 3 : 1);
   info.lWidth = static_cast<int32_t>(page.width);
   info.lHeight = static_cast<int32_t>(page.height);
   info.lBps = 8;
   info.lSpp = colour ? 3 : 1;
-  info.lRGBOrder = colour ? LINE_ORDER : PIXEL_ORDER;
-  info.lSync = static_cast<int32_t>(page.width);  // a plane line, or a gray line
+  info.lRGBOrder = PIXEL_ORDER;
+  info.lSync = static_cast<int32_t>(lineBytes);
   info.lXResolution = static_cast<int32_t>(page.xResolution);
   info.lYResolution = static_cast<int32_t>(page.yResolution);
-  if (!image->CreateImageEx(&info) || image->GetSize() != page.data.size()) return nullptr;
-  uint8_t* out = image->GetPtr();
-  if (!colour) {
-    std::memcpy(out, page.data.data(), page.data.size());
-  } else {
-    const uint32_t sync = image->GetSync();
-    for (uint32_t y = 0; y < page.height; ++y) {
-      const uint8_t* pixels = page.data.data() + uint64_t{y} * page.bytesPerLine;
-      uint8_t* planes = out + uint64_t{y} * 3 * sync;
-      for (uint32_t x = 0; x < page.width; ++x) {
-        for (uint32_t plane = 0; plane < 3; ++plane) planes[plane * sync + x] = pixels[3 * x + plane];
-      }
-    }
+  if (!image->CreateImageEx(&info) || page.bytesPerLine < lineBytes ||
+      uint64_t{page.bytesPerLine} * page.height > page.data.size()) {
+    return nullptr;
+  }
+  for (uint32_t y = 0; y < page.height; ++y) {
+    std::memcpy(image->GetPtr() + uint64_t{y} * lineBytes, page.data.data() + uint64_t{y} * page.bytesPerLine,
+                lineBytes);
   }
   image->RefreshImageInfo();
   return image;

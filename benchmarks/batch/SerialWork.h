@@ -15,7 +15,7 @@
 namespace batchbench {
 
 // The page stage's JPEG encodes of a batch, done one after another on the
-// pages as the page stage holds them (colour in plane lines).
+// pages as the page stage holds them (colour in pixel order).
 class SerialJpegEncodes {
  public:
   SerialJpegEncodes();

@@ -22,11 +22,13 @@ bool InterleaveInPlace(CVyrImageRasterAndInformation& image) {
   if (image.IsFileMode() || sync < width || lines * planeLine > image.GetSize()) return false;
   if (lines > 0 && width > 0) {
     uint8_t* data = image.GetPtr();
-    std::vector<uint8_t> line(3 * width);
+    std::vector<uint8_t> redAndGreen(2 * width);
     for (uint64_t y = 0; y < lines; ++y) {
-      const uint8_t* red = data + y * planeLine;
-      pixeltriples::InterleavePlanes(red, red + sync, red + 2 * sync, line.data(), width);
-      std::memcpy(data + y * 3 * width, line.data(), line.size());
+      uint8_t* const red = data + y * planeLine;
+      std::memcpy(redAndGreen.data(), red, width);
+      std::memcpy(redAndGreen.data() + width, red + sync, width);
+      pixeltriples::InterleavePlanes(redAndGreen.data(), redAndGreen.data() + width, red + 2 * sync,
+                                     data + y * 3 * width, width);
     }
   }
   image.m_vyrImageInfo.lSync = static_cast<int32_t>(3 * width);

@@ -8,4 +8,8 @@ namespace vyr::platform {
 // elsewhere, so callers keep their plain loops.
 bool ProcessorHasSsse3();
 
+// True where the processor has AVX2 (32-byte byte shuffles and integer
+// arithmetic; x86 with GCC); false elsewhere.
+bool ProcessorHasAvx2();
+
 }  // namespace vyr::platform

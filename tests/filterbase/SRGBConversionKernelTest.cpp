@@ -41,7 +41,7 @@ std::vector<std::vector<int32_t>> Matrices(std::mt19937& random) {
 TEST(SRGBConversionKernel, TheFastLineIsThePlainLoopByteForByte) {
   std::mt19937 random(37);
   for (const std::vector<int32_t>& matrix : Matrices(random)) {
-    for (uint32_t width : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 100u, 2480u}) {
+    for (uint32_t width : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u, 64u, 65u, 95u, 100u, 2480u}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", matrix " << matrix[0] << " " << matrix[1] << " ...");
       const std::vector<uint8_t> source = RandomPixels(width, random);
       std::vector<uint8_t> plain = source;

@@ -7,19 +7,26 @@
 #include <vector>
 
 #include "filters/PlaneOrderImage.h"
+#include "foundation/image/PixelTriples.h"
 
 namespace {
 
-// Width 3, bytes per line 4 (one byte of padding per plane line): line y
-// holds red 10y+1.., green 10y+4.., blue 10y+7.., the padding 0xEE.
-void MakePaddedPlanes(CVyrImageRasterAndInformation& image, int32_t lines) {
+// An 8-bit plane-order page of `sync` bytes per plane line.
+VYRIMAGEINFO PlaneOrderInfo(int32_t width, int32_t lines, int32_t sync) {
   VYRIMAGEINFO info = VyrEmptyImageInfo();
-  info.lWidth = 3;
+  info.lWidth = width;
   info.lHeight = lines;
   info.lBps = 8;
   info.lSpp = 3;
   info.lRGBOrder = 1;
-  info.lSync = 4;
+  info.lSync = sync;
+  return info;
+}
+
+// Width 3, bytes per line 4 (one byte of padding per plane line): line y
+// holds red 10y+1.., green 10y+4.., blue 10y+7.., the padding 0xEE.
+void MakePaddedPlanes(CVyrImageRasterAndInformation& image, int32_t lines) {
+  VYRIMAGEINFO info = PlaneOrderInfo(3, lines, 4);
   ASSERT_TRUE(image.CreateImageEx(&info));
   uint8_t* data = image.GetPtr();
   for (int32_t y = 0; y < lines; ++y) {
@@ -43,6 +50,33 @@ TEST(PlaneOrderImage, PaddedPlaneLinesBecomeUnpaddedPixelLines) {
   const std::vector<uint8_t> pixels(image.GetPtr(), image.GetPtr() + image.GetSize());
   EXPECT_EQ(pixels, (std::vector<uint8_t>{1,  4,  7,  2,  5,  8,  3,  6,  9,  11, 14, 17, 12, 15,
                                           18, 13, 16, 19, 21, 24, 27, 22, 25, 28, 23, 26, 29}));
+}
+
+// The blue plane is read where the pixel line is being written: widths
+// around the interleave's steps (16 and 32 pixels, the plain tail) and a
+// page's width, with and without padding, each line the plain interleave
+// of its planes.
+TEST(PlaneOrderImage, EveryLineIsThePlainInterleaveOfItsPlanes) {
+  for (int32_t width : {1, 31, 32, 33, 47, 64, 100, 2480}) {
+    for (int32_t padding : {0, 5}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", padding " << padding);
+      constexpr int32_t kLines = 4;
+      VYRIMAGEINFO info = PlaneOrderInfo(width, kLines, width + padding);
+      CVyrImageRasterAndInformation image;
+      ASSERT_TRUE(image.CreateImageEx(&info));
+      const uint64_t planeLine = 3 * static_cast<uint64_t>(info.lSync);
+      for (uint64_t i = 0; i < kLines * planeLine; ++i) image.GetPtr()[i] = static_cast<uint8_t>(i * 7 + (i >> 7));
+      std::vector<uint8_t> expected(3 * static_cast<size_t>(width) * kLines);
+      for (int32_t y = 0; y < kLines; ++y) {
+        const uint8_t* red = image.GetPtr() + y * planeLine;
+        pixeltriples::InterleavePlanesPlain(red, red + info.lSync, red + 2 * info.lSync,
+                                            expected.data() + 3 * static_cast<size_t>(width) * y, width);
+      }
+      ASSERT_TRUE(planeorder::InterleaveInPlace(image));
+      ASSERT_EQ(image.GetSize(), expected.size());
+      EXPECT_EQ(std::vector<uint8_t>(image.GetPtr(), image.GetPtr() + image.GetSize()), expected);
+    }
+  }
 }
 
 TEST(PlaneOrderImage, OtherPagesAreLeftAsTheyAre) {

@@ -18,6 +18,7 @@
 #include "platform/ProcessorFeatures.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define VYR_SRGB_SSSE3 1
 #endif
@@ -160,13 +161,103 @@ __attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, 
   return done;
 }
 
+// The wide kernel's constants, each 16-byte mask twice (one per 128-bit
+// half) and the coefficients as 32-bit lanes, read from memory where they
+// are used, unaligned: the kernel then relies on no 32-byte alignment of the
+// stack, which the Windows build cannot give.
+struct WideConstants {
+  uint8_t split[3][3][32];
+  uint8_t merge[3][3][32];
+  int32_t rg[3][8];
+  int32_t b1[3][8];
+  explicit WideConstants(const int32_t matrix[9]) : split(), merge(), rg(), b1() {
+    const TripleMasks& masks = Masks();
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b < 3; ++b) {
+        for (int half = 0; half < 2; ++half) {
+          std::copy_n(masks.split[a][b], 16, split[a][b] + 16 * half);
+          std::copy_n(masks.merge[a][b], 16, merge[a][b] + 16 * half);
+        }
+      }
+    }
+    for (int row = 0; row < 3; ++row) {
+      std::fill_n(rg[row], 8, Pair(matrix[3 * row], matrix[3 * row + 1]));
+      std::fill_n(b1[row], 8, Pair(matrix[3 * row + 2], 512));
+    }
+  }
+};
+
+__attribute__((target("avx2"))) __m256i Wide(const void* constant) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(constant));
+}
+
+// The narrow kernel's steps on 32 pixels: each 128-bit half of the
+// registers holds the 16 pixels the narrow kernel would (the first 48 bytes
+// in the low half, the next 48 in the high half), as every step keeps to
+// its half. About half the narrow kernel's time a pixel (ColorDropBenchmark).
+__attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
+  const WideConstants constants(matrix);
+  const WideConstants* c = &constants;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi16(1);
+  uint32_t done = 0;
+  for (; done + 32 <= width; done += 32) {
+    // The constants are read afresh each step (see WideConstants).
+    __asm__("" : "+r"(c));
+    uint8_t* at = pixels + 3 * size_t{done};
+    __m256i in[3];
+    for (int k = 0; k < 3; ++k) {
+      in[k] = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48 + 16 * k)), 1);
+    }
+    __m256i colour[3];
+    for (int k = 0; k < 3; ++k) {
+      colour[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], Wide(c->split[k][0])),
+                                                  _mm256_shuffle_epi8(in[1], Wide(c->split[k][1]))),
+                                  _mm256_shuffle_epi8(in[2], Wide(c->split[k][2])));
+    }
+    __m256i rg[4], b1[4];
+    for (int half = 0; half < 2; ++half) {
+      const __m256i red = half == 0 ? _mm256_unpacklo_epi8(colour[0], zero) : _mm256_unpackhi_epi8(colour[0], zero);
+      const __m256i green = half == 0 ? _mm256_unpacklo_epi8(colour[1], zero) : _mm256_unpackhi_epi8(colour[1], zero);
+      const __m256i blue = half == 0 ? _mm256_unpacklo_epi8(colour[2], zero) : _mm256_unpackhi_epi8(colour[2], zero);
+      rg[2 * half] = _mm256_unpacklo_epi16(red, green);
+      rg[2 * half + 1] = _mm256_unpackhi_epi16(red, green);
+      b1[2 * half] = _mm256_unpacklo_epi16(blue, ones);
+      b1[2 * half + 1] = _mm256_unpackhi_epi16(blue, ones);
+    }
+    __m256i out[3];
+    for (int row = 0; row < 3; ++row) {
+      __m256i sums[4];
+      for (int q = 0; q < 4; ++q) {
+        sums[q] = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(rg[q], Wide(c->rg[row])), _mm256_madd_epi16(b1[q], Wide(c->b1[row]))),
+            10);
+      }
+      out[row] = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    }
+    for (int k = 0; k < 3; ++k) {
+      const __m256i bytes = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(out[0], Wide(c->merge[k][0])),
+                                                            _mm256_shuffle_epi8(out[1], Wide(c->merge[k][1]))),
+                                            _mm256_shuffle_epi8(out[2], Wide(c->merge[k][2])));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * k), _mm256_castsi256_si128(bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 48 + 16 * k), _mm256_extracti128_si256(bytes, 1));
+    }
+  }
+  return done;
+}
+
 }  // namespace
 #endif
 
 void SRGBConvertLine(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
   uint32_t done = 0;
 #if defined(VYR_SRGB_SSSE3)
-  if (vyr::platform::ProcessorHasSsse3() && FitsSixteenBits(matrix)) done = SRGBConvertLineSsse3(pixels, width, matrix);
+  if (vyr::platform::ProcessorHasSsse3() && FitsSixteenBits(matrix)) {
+    if (vyr::platform::ProcessorHasAvx2() && width >= 32) done = SRGBConvertLineAvx2(pixels, width, matrix);
+    done += SRGBConvertLineSsse3(pixels + 3 * size_t{done}, width - done, matrix);
+  }
 #endif
   SRGBConvertLinePlain(pixels + 3 * size_t{done}, width - done, matrix);
 }

@@ -1,6 +1,11 @@
 #include "foundation/image/PixelTriples.h"
 
+#include <cstring>
+
+#include "platform/ProcessorFeatures.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define VYR_PIXELTRIPLES_SSSE3 1
 #endif
@@ -86,6 +91,46 @@ __attribute__((target("ssse3"))) size_t Shuffle48(const uint8_t* a, const uint8_
   return done;
 }
 
+// The interleave 32 pixels a step: each 128-bit half of the registers
+// builds its own 16 pixels with the narrow masks (held twice, read from
+// memory at each use, unaligned, so that no 32-byte value is kept on the
+// stack, whose alignment the Windows build cannot rely on).
+struct WideInterleaveMasks {
+  uint8_t mask[3][3][32];
+  WideInterleaveMasks() : mask() {
+    const ShuffleMasks& narrow = InterleaveMasks();
+    for (int k = 0; k < 3; ++k) {
+      for (int r = 0; r < 3; ++r) {
+        std::memcpy(mask[k][r], narrow.mask[k][r], 16);
+        std::memcpy(mask[k][r] + 16, narrow.mask[k][r], 16);
+      }
+    }
+  }
+};
+
+__attribute__((target("avx2"))) size_t InterleaveWide(const uint8_t* first, const uint8_t* second, const uint8_t* third,
+                                                      uint8_t* out, size_t pixels) {
+  static const WideInterleaveMasks masks;
+  const WideInterleaveMasks* m = &masks;
+  size_t done = 0;
+  for (; done + 32 <= pixels; done += 32) {
+    __asm__("" : "+r"(m));  // the masks are read afresh each step (see above)
+    const __m256i in[3] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + done)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + done)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(third + done))};
+    for (int k = 0; k < 3; ++k) {
+      __m256i bytes = _mm256_setzero_si256();
+      for (int r = 0; r < 3; ++r) {
+        bytes = _mm256_or_si256(
+            bytes, _mm256_shuffle_epi8(in[r], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m->mask[k][r]))));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * done + 16 * k), _mm256_castsi256_si128(bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * done + 48 + 16 * k), _mm256_extracti128_si256(bytes, 1));
+    }
+  }
+  return done;
+}
+
 bool HasSsse3() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -100,8 +145,11 @@ bool HasSsse3() {
 void InterleavePlanes(const uint8_t* first, const uint8_t* second, const uint8_t* third, uint8_t* out, size_t pixels) {
   size_t done = 0;
 #if defined(VYR_PIXELTRIPLES_SSSE3)
-  // The three planes advance 16 bytes a step.
-  if (HasSsse3()) done = Shuffle48(first, second, third, out, pixels, InterleaveMasks(), 1);
+  // The three planes advance 32 bytes a step, then 16.
+  if (vyr::platform::ProcessorHasAvx2()) done = InterleaveWide(first, second, third, out, pixels);
+  if (HasSsse3()) {
+    done += Shuffle48(first + done, second + done, third + done, out + 3 * done, pixels - done, InterleaveMasks(), 1);
+  }
 #endif
   InterleavePlanesPlain(first + done, second + done, third + done, out + 3 * done, pixels - done);
 }

@@ -2,9 +2,10 @@
 // and pixels with their first and third samples exchanged (RGB to BGR).
 //
 // Method: a plain loop, and where the processor has byte shuffles, sixteen
-// pixels (48 bytes) a step, each output register the or of the shuffled
-// registers its bytes come from. Cost O(pixels); the bitmap writer's rows
-// then cost about what writing them costs (ImageFileBenchmark).
+// pixels (48 bytes) a step (the interleave 32 with AVX2), each output
+// register the or of the shuffled registers its bytes come from. Cost
+// O(pixels); the bitmap writer's rows then cost about what writing them
+// costs (ImageFileBenchmark).
 #pragma once
 
 #include <cstddef>

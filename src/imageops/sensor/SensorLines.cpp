@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/ProcessorFeatures.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -176,10 +179,11 @@ struct StreamMasks {
 };
 
 template <uint32_t kStreams>
-__attribute__((target("ssse3"))) uint32_t DeinterleaveBlocks(const uint8_t* raw, uint32_t groups, uint8_t* const* out) {
+__attribute__((target("ssse3"))) uint32_t DeinterleaveBlocks(const uint8_t* raw, uint32_t groups, uint8_t* const* out,
+                                                             uint32_t firstBlock) {
   static const StreamMasks<kStreams> masks;
   const uint32_t blocks = groups / 16;
-  for (uint32_t block = 0; block < blocks; ++block) {
+  for (uint32_t block = firstBlock; block < blocks; ++block) {
     const uint8_t* from = raw + size_t{block} * 16 * kStreams;
     __m128i window[kStreams];
     for (uint32_t k = 0; k < kStreams; ++k)
@@ -195,6 +199,66 @@ __attribute__((target("ssse3"))) uint32_t DeinterleaveBlocks(const uint8_t* raw,
     }
   }
   return 16 * blocks;
+}
+
+// The stream masks twice, once per 128-bit half of a 32-byte register.
+template <uint32_t kStreams>
+struct WideStreamMasks {
+  uint8_t mask[kStreams][kStreams][32];
+  WideStreamMasks() : mask() {
+    const StreamMasks<kStreams> narrow;
+    for (uint32_t stream = 0; stream < kStreams; ++stream) {
+      for (uint32_t k = 0; k < kStreams; ++k) {
+        std::memcpy(mask[stream][k], narrow.mask[stream][k], 16);
+        std::memcpy(mask[stream][k] + 16, narrow.mask[stream][k], 16);
+      }
+    }
+  }
+};
+
+// Two blocks a step on 32-byte registers: block 2i in the low half, block
+// 2i + 1 in the high half, the same masks in both. The halves are swapped
+// before the store, as the later block's samples lie below the earlier
+// one's in the reversed stream. The masks are read from memory at each use
+// (unaligned), so that no 32-byte value is kept on the stack, whose
+// alignment the Windows build cannot rely on. Answers the blocks done.
+template <uint32_t kStreams>
+__attribute__((target("avx2"))) uint32_t DeinterleaveBlockPairs(const uint8_t* raw, uint32_t groups,
+                                                                uint8_t* const* out) {
+  static const WideStreamMasks<kStreams> masks;
+  const WideStreamMasks<kStreams>* m = &masks;
+  const uint32_t pairs = groups / 32;
+  constexpr size_t kBlockBytes = size_t{16} * kStreams;
+  for (uint32_t pair = 0; pair < pairs; ++pair) {
+    __asm__("" : "+r"(m));  // the masks are read afresh each step (see above)
+    const uint8_t* from = raw + pair * 2 * kBlockBytes;
+    __m256i window[kStreams];
+    for (uint32_t k = 0; k < kStreams; ++k) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kBlockBytes + 16 * k));
+      window[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    for (uint32_t stream = 0; stream < kStreams; ++stream) {
+      const uint8_t(&mask)[kStreams][32] = m->mask[stream];
+      __m256i samples = _mm256_shuffle_epi8(window[0], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[0])));
+      for (uint32_t k = 1; k < kStreams; ++k) {
+        samples = _mm256_or_si256(
+            samples, _mm256_shuffle_epi8(window[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask[k]))));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[stream] + groups - 32 - 32 * pair),
+                          _mm256_permute4x64_epi64(samples, 0x4E));
+    }
+  }
+  return 2 * pairs;
+}
+
+// Every whole block of 16 groups: pairs where the processor has 32-byte
+// shuffles, the last odd block (or all, without them) 16 bytes a step.
+// Answers the groups done.
+template <uint32_t kStreams>
+uint32_t DeinterleaveWholeBlocks(const uint8_t* raw, uint32_t groups, uint8_t* const* out) {
+  const uint32_t paired = vyr::platform::ProcessorHasAvx2() ? DeinterleaveBlockPairs<kStreams>(raw, groups, out) : 0;
+  return DeinterleaveBlocks<kStreams>(raw, groups, out, paired);
 }
 
 // The block gather for the line strides of the sensor (3 and 6 streams);
@@ -276,7 +340,7 @@ bool CopyFromStreams(RawLine raw, uint32_t groups, const SideSegments* const* si
   uint8_t rows[kStreams][kMaxStreamGroups];
   uint8_t* out[kStreams];
   for (uint32_t stream = 0; stream < kStreams; ++stream) out[stream] = rows[stream];
-  const uint32_t done = DeinterleaveBlocks<kStreams>(raw.data, groups, out);
+  const uint32_t done = DeinterleaveWholeBlocks<kStreams>(raw.data, groups, out);
   for (uint32_t group = done; group < groups; ++group) {
     for (uint32_t stream = 0; stream < kStreams; ++stream)
       rows[stream][groups - 1 - group] = raw.data[size_t{group} * kStreams + stream];
@@ -379,13 +443,46 @@ void Unpack12(RawLine raw, uint32_t count, uint16_t* samples) {
   }
 }
 
+namespace {
+
+#if defined(VYR_SENSORLINES_SSSE3)
+// Thirty-two bytes from each end a step, reversed in their register (the
+// bytes of each lane, then the lanes) and stored at the other end, while
+// the two ends' steps do not meet. Answers the bytes done at each end.
+__attribute__((target("avx2"))) size_t MirrorEnds32(uint8_t* low, uint8_t* high) {
+  const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10,
+                                           9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  size_t done = 0;
+  for (; high - low >= 64; low += 32, high -= 32, done += 32) {
+    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
+    const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(low),
+                        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(back, reverse), 0x4E));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(high - 32),
+                        _mm256_permute4x64_epi64(_mm256_shuffle_epi8(front, reverse), 0x4E));
+  }
+  return done;
+}
+#endif
+
+}  // namespace
+
 void MirrorBytes(OutputLine line, int64_t count) {
   if (count < 1) return;
   const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(count, line.bytes));
-  // Eight bytes from each end at a time, byte-swapped into place; the
-  // middle that is left goes byte by byte.
+  // Where the processor has 32-byte shuffles, the ends first go 32 bytes a
+  // step (the mirror runs on every front line of a page); then eight bytes
+  // from each end at a time, byte-swapped into place; the middle that is
+  // left goes byte by byte.
   uint8_t* low = line.data;
   uint8_t* high = line.data + n;
+#if defined(VYR_SENSORLINES_SSSE3)
+  if (vyr::platform::ProcessorHasAvx2()) {
+    const size_t done = MirrorEnds32(low, high);
+    low += done;
+    high -= done;
+  }
+#endif
   while (high - low >= 16) {
     uint64_t front = 0, back = 0;
     std::memcpy(&front, low, 8);

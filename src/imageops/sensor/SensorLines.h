@@ -11,7 +11,8 @@
 // per line, O(pixels), no allocation. The plain form gathers each segment
 // from its stream; where the processor has byte shuffles and the segments
 // read inside the line, the line is first split into its streams (16
-// groups a step, each stream's samples already reversed) and each segment
+// groups a step, 32 with 32-byte shuffles, each stream's samples already
+// reversed) and each segment
 // is one copy from its stream (SeparatorBenchmark). Every read is bounded
 // by the raw line and every write by the output line, so a window narrower
 // than the sensor, or a record that claims more than its bytes, reads and

@@ -28,11 +28,11 @@ TEST(PixelTriples, ThePlainLoopsPlaceTheSamples) {
   EXPECT_EQ(swapped, (Bytes{5, 3, 1, 6, 4, 2}));
 }
 
-// Lengths below, at and past whole 16-pixel steps; the bytes behind the
+// Lengths below, at and past whole 16- and 32-pixel steps; the bytes behind the
 // pixels are not written.
 TEST(PixelTriples, TheLinesEqualThePlainLoopsAtEveryLength) {
   for (size_t pixels : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32}, size_t{33},
-                        size_t{100}, size_t{2480}}) {
+                        size_t{47}, size_t{48}, size_t{63}, size_t{64}, size_t{65}, size_t{100}, size_t{2480}}) {
     SCOPED_TRACE(pixels);
     const Bytes first = Counting(pixels, 1), second = Counting(pixels, 90), third = Counting(pixels, 200);
     Bytes plain(3 * pixels + 5, 0xEE), fast(3 * pixels + 5, 0xEE);

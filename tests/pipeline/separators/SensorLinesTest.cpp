@@ -193,4 +193,19 @@ TEST(SensorLines, MirrorReversesOnlyWhatItIsGiven) {
   EXPECT_EQ(line, (Bytes{5, 4, 1, 2, 3}));
 }
 
+// Lengths around the steps of the mirror (32 and 8 bytes from each end, then
+// byte by byte) and a 300 dpi side line: each is the plain reversal, and the
+// bytes past the count stay.
+TEST(SensorLines, MirrorOfEveryStepLengthIsThePlainReversal) {
+  for (uint32_t count : {1u, 2u, 15u, 16u, 17u, 63u, 64u, 65u, 95u, 96u, 127u, 128u, 129u, 200u, 2552u}) {
+    SCOPED_TRACE(::testing::Message() << "count " << count);
+    Bytes line(count + 7);
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i * 37 + (i >> 8));
+    Bytes expected = line;
+    std::reverse(expected.begin(), expected.begin() + count);
+    MirrorBytes({line.data(), static_cast<uint32_t>(line.size())}, count);
+    EXPECT_EQ(line, expected);
+  }
+}
+
 }  // namespace
