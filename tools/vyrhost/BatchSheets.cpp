@@ -704,6 +704,29 @@ std::string ReadOwnSheets(BatchSpec& spec) {
   return "";
 }
 
+namespace {
+
+// What the scanner measures of an upright sheet of `width` x `height`
+// pixels whose last `backingLines` show the backing: the paper lies where
+// the scanner read it, after the lines the product asks ahead of the sheet
+// to see the backing around it (it reads a sheet whole only so).
+scansim::SheetExtentResults UprightExtent(const BatchSpec& spec, uint32_t width, uint32_t height,
+                                          uint32_t backingLines) {
+  scansim::SlantedSheet lying;
+  const double top = WindowPixels(kProductAddedMarginMm, spec.resolution);
+  const double bottom = top + std::max(0.0, double(height) - backingLines);
+  lying.image.width = width;
+  lying.image.height = height + static_cast<uint32_t>(top);
+  lying.image.resolution = spec.resolution;
+  lying.leftTop = {0, top};
+  lying.rightTop = {double(width), top};
+  lying.leftBottom = {0, bottom};
+  lying.rightBottom = {double(width), bottom};
+  return scansim::ExtentResultsOf(lying, kUnitsPerInch);
+}
+
+}  // namespace
+
 std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache) {
   const std::string invalid = CheckBatchSpec(spec);
   if (!invalid.empty()) return invalid;
@@ -726,20 +749,21 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
       paper.autoSize.answer = extent.autoSize;
       paper.margins.answer = extent.margins;
     }
-    if (spec.edgeShadow) {
-      scansim::SlantedSheet lying;
-      lying.image = SourceSheet(spec, sheet, 0);
-      const double width = lying.image.width, margin = ShadowMarginLines(spec);
-      // The paper lies where the scanner read it: after the lines the
-      // product asks ahead of the sheet to see the backing around it.
-      const double top = WindowPixels(kProductAddedMarginMm, spec.resolution);
-      const double bottom = top + std::max(0.0, lying.image.height - margin);
-      lying.image.height += static_cast<uint32_t>(top);
-      lying.leftTop = {0, top};
-      lying.rightTop = {width, top};
-      lying.leftBottom = {0, bottom};
-      lying.rightBottom = {width, bottom};
-      const scansim::SheetExtentResults extent = scansim::ExtentResultsOf(lying, kUnitsPerInch);
+    if (!spec.slanted) {
+      // An upright sheet is measured too, as a real scanner measures every
+      // sheet it reads whole: without a length the product's cut-out has
+      // nothing to cut the whole window's read to. A batch of edge shadows
+      // ends its paper above its last lines (the backing shows there).
+      uint32_t width = WindowPixels(spec.widthMm, spec.resolution);
+      uint32_t height = WindowPixels(spec.heightMm, spec.resolution);
+      uint32_t backing = 0;
+      if (spec.edgeShadow) {
+        const scansim::SheetImage source = SourceSheet(spec, sheet, 0);
+        width = source.width;
+        height = source.height;
+        backing = ShadowMarginLines(spec);
+      }
+      const scansim::SheetExtentResults extent = UprightExtent(spec, width, height, backing);
       paper.paperSize.answer = extent.paperSize;
       paper.margins.answer = extent.margins;
     }
