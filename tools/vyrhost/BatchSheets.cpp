@@ -707,13 +707,11 @@ std::string ReadOwnSheets(BatchSpec& spec) {
 namespace {
 
 // What the scanner measures of an upright sheet of `width` x `height`
-// pixels whose last `backingLines` show the backing: the paper lies where
-// the scanner read it, after the lines the product asks ahead of the sheet
-// to see the backing around it (it reads a sheet whole only so).
+// pixels whose last `backingLines` show the backing, lying `top` lines
+// into the scanner's read.
 scansim::SheetExtentResults UprightExtent(const BatchSpec& spec, uint32_t width, uint32_t height,
-                                          uint32_t backingLines) {
+                                          uint32_t backingLines, double top) {
   scansim::SlantedSheet lying;
-  const double top = WindowPixels(kProductAddedMarginMm, spec.resolution);
   const double bottom = top + std::max(0.0, double(height) - backingLines);
   lying.image.width = width;
   lying.image.height = height + static_cast<uint32_t>(top);
@@ -723,6 +721,23 @@ scansim::SheetExtentResults UprightExtent(const BatchSpec& spec, uint32_t width,
   lying.leftBottom = {0, bottom};
   lying.rightBottom = {double(width), bottom};
   return scansim::ExtentResultsOf(lying, kUnitsPerInch);
+}
+
+// An upright sheet whose read the product opens ahead of it (to read the
+// sheet whole and see the backing around it, as it does to find a page's
+// corners) is measured as a real scanner measures it: without a length
+// the product could not cut the read back to the host's window. A read of
+// the host's window itself is not measured (the answers stay zeros).
+void MeasureUprightSheet(const BatchSpec& spec, const std::vector<Bytes>& windows,
+                         scansim::ScannerSimulator::Sheet& sheet) {
+  if (windows.empty() || windows[0].size() < 22) return;
+  const uint32_t ahead = LinesBeforeTheSheet(windows[0], spec.resolution);
+  if (ahead == 0) return;
+  const scansim::SheetExtentResults extent =
+      UprightExtent(spec, WindowPixels(spec.widthMm, spec.resolution), WindowPixels(spec.heightMm, spec.resolution),
+                    0, ahead);
+  sheet.paperSize.answer = extent.paperSize;
+  sheet.margins.answer = extent.margins;
 }
 
 }  // namespace
@@ -749,23 +764,19 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
       paper.autoSize.answer = extent.autoSize;
       paper.margins.answer = extent.margins;
     }
-    if (!spec.slanted) {
-      // An upright sheet is measured too, as a real scanner measures every
-      // sheet it reads whole: without a length the product's cut-out has
-      // nothing to cut the whole window's read to. A batch of edge shadows
-      // ends its paper above its last lines (the backing shows there).
-      uint32_t width = WindowPixels(spec.widthMm, spec.resolution);
-      uint32_t height = WindowPixels(spec.heightMm, spec.resolution);
-      uint32_t backing = 0;
-      if (spec.edgeShadow) {
-        const scansim::SheetImage source = SourceSheet(spec, sheet, 0);
-        width = source.width;
-        height = source.height;
-        backing = ShadowMarginLines(spec);
-      }
-      const scansim::SheetExtentResults extent = UprightExtent(spec, width, height, backing);
+    if (spec.edgeShadow) {
+      const scansim::SheetImage source = SourceSheet(spec, sheet, 0);
+      // The paper lies where the scanner read it: after the lines the
+      // product asks ahead of the sheet to see the backing around it.
+      const scansim::SheetExtentResults extent =
+          UprightExtent(spec, source.width, source.height, ShadowMarginLines(spec),
+                        WindowPixels(kProductAddedMarginMm, spec.resolution));
       paper.paperSize.answer = extent.paperSize;
       paper.margins.answer = extent.margins;
+    } else if (!spec.slanted) {
+      paper.measure = [spec](const std::vector<Bytes>& windows, scansim::ScannerSimulator::Sheet& taken) {
+        MeasureUprightSheet(spec, windows, taken);
+      };
     }
     paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows, const Bytes& filterControl) {
       return cache != nullptr ? cache->Sheet(spec, sheet, windows, filterControl)
