@@ -5,10 +5,12 @@
 // are, and the answer in its page information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "endtoend/EndToEndSupport.h"
+#include "platform/Platform.h"
 #include "endtoend/PageComparison.h"
 #include "tools/scansim/PageStepSheets.h"
 #include "tools/vyrhost/HostBatch.h"
@@ -274,6 +276,115 @@ TEST_F(CodeSheets, TheLabelsTextAndRectangleArrive) {
     EXPECT_NEAR(got.top, drawn.y * double(label.unitY) / dpi, mmY);
     EXPECT_NEAR(got.right, (drawn.x + drawn.width) * double(label.unitX) / dpi, mmX);
     EXPECT_NEAR(got.bottom, (drawn.y + drawn.height) * double(label.unitY) / dpi, mmY);
+  }
+}
+
+// The codes read at any angle (Code 128, 31; Code 39, 38; EAN/UPC, 40) on
+// the blank sheet of a batch: each code's text, type and rectangle (within
+// a millimetre: the box of its pixels, or inside it for the code at a
+// slant), with the orientation of the pass that found it.
+struct CodeWanted {
+  int32_t type;
+  int32_t orientation;  // of the pass that finds it
+};
+
+void ExpectTheCodes(const CodeAnswer& page, const BatchSpec& spec, const std::vector<CodeWanted>& wanted) {
+  scansim::SheetImage scratch = vyrhost::SourceSheet(spec, 3, 0);
+  const std::vector<scansim::PlacedCode> drawn = scansim::DrawAnyAngleCodes(scratch);
+  ASSERT_EQ(drawn.size(), wanted.size());
+  ASSERT_GT(page.unitX, 0);
+  ASSERT_GT(page.unitY, 0);
+  const double dpi = spec.resolution;
+  const double mmX = page.unitX / 25.4, mmY = page.unitY / 25.4;
+  uint32_t found = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (wanted[i].type == 0) continue;  // not asked for
+    SCOPED_TRACE(drawn[i].text);
+    const auto code = std::find(page.texts.begin(), page.texts.end(), drawn[i].text);
+    ASSERT_NE(code, page.texts.end()) << ::testing::PrintToString(page.texts);
+    ++found;
+    const BARCODEDATA& got = page.codes[size_t(code - page.texts.begin())];
+    EXPECT_EQ(got.nBarcodeType, wanted[i].type);
+    EXPECT_EQ(got.nOrientation, wanted[i].orientation);
+    const scansim::SheetRect& box = drawn[i].box;
+    const double left = box.x * page.unitX / dpi, right = (box.x + box.width) * page.unitX / dpi;
+    const double top = box.y * page.unitY / dpi, bottom = (box.y + box.height) * page.unitY / dpi;
+    if (drawn[i].angle % 90 == 0) {
+      EXPECT_NEAR(got.rcBarcode.left, left, mmX);
+      EXPECT_NEAR(got.rcBarcode.top, top, mmY);
+      EXPECT_NEAR(got.rcBarcode.right, right, mmX);
+      EXPECT_NEAR(got.rcBarcode.bottom, bottom, mmY);
+    } else {
+      // The lines that read a code at a slant cross it inside its box.
+      EXPECT_GE(got.rcBarcode.left, left - mmX);
+      EXPECT_GE(got.rcBarcode.top, top - mmY);
+      EXPECT_LE(got.rcBarcode.right, right + mmX);
+      EXPECT_LE(got.rcBarcode.bottom, bottom + mmY);
+      EXPECT_GT(got.rcBarcode.right - got.rcBarcode.left, (right - left) / 2);
+    }
+  }
+  // Each code once: no pass reports a code another found.
+  EXPECT_EQ(page.codes.size(), found) << ::testing::PrintToString(page.texts);
+}
+
+BatchSpec AnyAngleBatch(uint32_t dpi, std::vector<uint32_t> types, std::string library = "") {
+  BatchSpec spec;
+  spec.sheets = 3;
+  spec.bitsPerPixel = 8;
+  spec.resolution = dpi;
+  spec.heightMm = 150;
+  spec.barcode = true;
+  spec.anyAngleCodes = true;
+  spec.barcodeTypes = std::move(types);
+  spec.barcodeLibrary = std::move(library);
+  return spec;
+}
+
+// The product's own library searches every orientation in one pass (3):
+// all four codes, at both of the sensor's resolutions.
+TEST_F(CodeSheets, CodesReadAtAnyAngleArriveWithTheirTextsAndRectangles) {
+  for (uint32_t dpi : {300u, 600u}) {
+    SCOPED_TRACE(dpi);
+    const BatchSpec spec = AnyAngleBatch(dpi, {31, 38, 40});
+    std::string failure;
+    const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_TRUE(answers[0].codes.empty());
+    EXPECT_TRUE(answers[1].codes.empty());
+    ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
+  }
+}
+
+// A library that cannot search both orientations in one pass (the
+// library named in the request lacks the question) gets two: bars upright
+// (1), then lying (2). The second pass leaves out the types read at any
+// angle, which the first found already, and is skipped when no other
+// type is asked.
+TEST_F(CodeSheets, TheSecondPassSearchesOnlyTheTypesOfOneOrientation) {
+  // Built beside the product, in the test fixtures' folder.
+  const std::string product = vyrhost::Host::ProductPath();
+  const std::string twoPasses = vyr::platform::JoinPath(
+      vyr::platform::JoinPath(vyr::platform::JoinPath(vyr::platform::FolderOf(product), "fixtures"), "codesnoonepass"),
+      vyr::platform::NativeLibraryName("vyrcodes.dll"));
+  struct PassCase {
+    const char* name;
+    std::vector<uint32_t> types;
+    std::vector<CodeWanted> wanted;
+  };
+  const PassCase cases[] = {
+      // The EAN-13 lies turned: only the pass of lying bars reads it.
+      {"Code 128 at any angle and EAN-13", {31, 5}, {{31, 1}, {0, 0}, {5, 2}, {31, 1}}},
+      {"Code 39 at any angle alone", {38}, {{0, 0}, {38, 1}, {0, 0}, {0, 0}}},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchSpec spec = AnyAngleBatch(300, c.types, twoPasses);
+    std::string failure;
+    const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(answers.size(), 3u);
+    ExpectTheCodes(answers[2], spec, c.wanted);
   }
 }
 

@@ -58,4 +58,35 @@ SheetRect DrawCodeLabel(SheetImage& sheet) {
   return DrawBars(sheet, symbol, PlaceBars(symbol, inch, inch, inch / 100.0, inch / 2.0, 0));
 }
 
+std::vector<PlacedCode> DrawAnyAngleCodes(SheetImage& sheet) {
+  struct Wanted {
+    BarKind kind;
+    const char* data;
+    int angle;
+    double left, top;  // inches: the box's corner, or the centre of a code at a slant
+  };
+  static constexpr Wanted kCodes[] = {
+      {BarKind::Code128, "VYR-128", 0, 0.8, 0.8},
+      {BarKind::Code39, "VYR39", 90, 3.5, 0.6},
+      {BarKind::Ean13, "590123412345", 270, 5.5, 0.6},
+      {BarKind::Code128, "TILT-30", 30, 3.0, 3.6},
+  };
+  const double dpi = sheet.resolution != 0 ? sheet.resolution : 300;
+  const double module = dpi / 75;
+  const double barHeight = dpi / 2;
+  std::vector<PlacedCode> placed;
+  for (const Wanted& wanted : kCodes) {
+    const BarSymbol symbol = EncodeBars(wanted.kind, wanted.data);
+    BarPlacement placement;
+    if (wanted.angle % 90 == 0) {
+      placement = PlaceBars(symbol, static_cast<uint32_t>(wanted.left * dpi), static_cast<uint32_t>(wanted.top * dpi),
+                            module, barHeight, wanted.angle);
+    } else {
+      placement = BarPlacement{wanted.left * dpi, wanted.top * dpi, module, barHeight, double(wanted.angle)};
+    }
+    placed.push_back({wanted.kind, symbol.text, wanted.angle, DrawBars(sheet, symbol, placement)});
+  }
+  return placed;
+}
+
 }  // namespace scansim

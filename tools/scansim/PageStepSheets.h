@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "tools/scansim/CodeSheets.h"
 #include "tools/scansim/DetectionSheets.h"
 
 namespace scansim {
@@ -26,5 +29,19 @@ void AddFibres(SheetImage& sheet, uint32_t count, uint32_t lengthPixels, uint8_t
 // half an inch high; answers the box of the pixels inked.
 constexpr const char* kLabelCodeText = "VYR-45";
 SheetRect DrawCodeLabel(SheetImage& sheet);
+
+// The codes a reader finds at any angle, each at a known place, modules of
+// 1/75 inch and bars half an inch high, drawn in this order: a Code 128
+// upright and a Code 39 turned by 90 degrees in the top inch, an EAN-13
+// turned by 270 to their right, and a second Code 128 turned by 30 degrees
+// below them (the sheet at least 7 x 4.5 inches). Answers what each code
+// carries and the box of its pixels.
+struct PlacedCode {
+  BarKind kind;
+  std::string text;  // as a reader reports it (EAN-13 with its check)
+  int angle;         // degrees, clockwise
+  SheetRect box;
+};
+std::vector<PlacedCode> DrawAnyAngleCodes(SheetImage& sheet);
 
 }  // namespace scansim

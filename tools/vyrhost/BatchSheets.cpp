@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tools/scansim/CodeSheets.h"
+#include "tools/scansim/DotSheets.h"
 #include "tools/scansim/PageStepSheets.h"
 #include "tools/scansim/EdgeShadow.h"
 #include "tools/scansim/OffsetColourSensor.h"
@@ -54,6 +55,21 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
   }
   value = static_cast<uint32_t>(std::stoul(text));
   return true;
+}
+
+// Numbers separated by commas, at least one.
+bool ParseNumberList(const std::string& text, std::vector<uint32_t>& values) {
+  values.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    uint32_t value = 0;
+    if (!ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), value))
+      return false;
+    values.push_back(value);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
 }
 
 // ---- the sheets as the scanner sends them
@@ -389,6 +405,17 @@ const std::vector<BatchWord>& BatchWords() {
        [](V v, S& s) { return ParseNumber(v, s.patchCode) && s.patchCode >= 1 && s.patchCode <= 6; }},
       {"barcode", "", "the blank sheets carry a Code 39 label; the product reads it",
        [](V, S& s) { return s.barcode = true, true; }},
+      {"any-angle-codes", "",
+       "the blank sheets carry codes read at any angle (Code 128, Code 39, EAN-13); the product reads them",
+       [](V, S& s) { return s.barcode = s.anyAngleCodes = true, true; }},
+      {"barcode-types=", "31,38,40", "the bar types the host's barcode request names (default 1,5)",
+       [](V v, S& s) { return s.barcode = true, ParseNumberList(v, s.barcodeTypes); }},
+      {"barcode-library=", "PATH", "the barcode library the host's request names (default the product's own)",
+       [](V v, S& s) { return s.barcode = true, s.barcodeLibrary = v, !v.empty(); }},
+      {"dots", "", "every sheet is a dot sheet: black blocks, lone dots on the paper and in the blocks",
+       [](V, S& s) { return s.dotSheets = DotSheets::Dotted, true; }},
+      {"embery=", "1..3", "the product's noise filter of 1-bit pages at this level (lone dots go)",
+       [](V v, S& s) { return ParseNumber(v, s.emberyLevel) && s.emberyLevel >= 1 && s.emberyLevel <= 3; }},
       {"turned=", "0..3", "the sample sheets lie in the feeder turned clockwise by that many quarter turns",
        [](V v, S& s) { return ParseNumber(v, s.quarterTurns) && s.quarterTurns < 4; }},
       {"blank=", "1..N", "the product tells blank pages, at that intensity of its blank-page detection",
@@ -530,6 +557,10 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
     return SheetOfImage(image, spec.resolution, spec.resolution, colour, windowWidth, windowHeight);
   }
   if (spec.forms) return FormSheet(spec, windowWidth, windowHeight, colour);
+  if (spec.dotSheets != DotSheets::None) {
+    scansim::DotSheet dots = scansim::MakeDotSheet(windowWidth, windowHeight, spec.resolution, colour, sheet * 2 + side);
+    return spec.dotSheets == DotSheets::Dotted ? std::move(dots.sheet) : std::move(dots.clean);
+  }
   if (spec.slanted) return SlantedSource(spec, sheet, side, colour).image;
   if (spec.quarterTurns % 4 != 0) {
     BatchSpec upright = spec;
@@ -544,7 +575,13 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   if (spec.fibres && kind == scansim::SheetKind::Blank) AddSheetFibres(made, spec.resolution, sheet * 2 + side);
   if (spec.patchCode != 0 && kind == scansim::SheetKind::Blank)
     scansim::DrawPatch(made, static_cast<int>(spec.patchCode), 0);
-  if (spec.barcode && kind == scansim::SheetKind::Blank) scansim::DrawCodeLabel(made);
+  if (spec.barcode && kind == scansim::SheetKind::Blank) {
+    if (spec.anyAngleCodes) {
+      scansim::DrawAnyAngleCodes(made);
+    } else {
+      scansim::DrawCodeLabel(made);
+    }
+  }
   const uint32_t width = std::min(made.width, windowWidth);
   const uint32_t height = std::min(made.height, windowHeight);
   if (width == made.width && height == made.height) return made;

@@ -19,6 +19,9 @@
 
 namespace vyrhost {
 
+// Which dot sheets lie in the feeder (BatchSpec::dotSheets).
+enum class DotSheets { None, Dotted, WithoutDots };
+
 struct BatchSpec {
   uint32_t sheets = 1;
   bool duplex = false;
@@ -150,6 +153,23 @@ struct BatchSpec {
   // backing (scansim::CastEdgeShadow), the scanner reports the paper's
   // extent, and the host asks the product to remove the shadow.
   bool edgeShadow = false;
+  // Every sheet is a dot sheet (scansim::MakeDotSheet, seeded by sheet and
+  // side: black blocks, and lone dots of the other colour on the paper and
+  // in the blocks), or the same sheet without its dots (what a host asking
+  // the noise filter should receive).
+  DotSheets dotSheets = DotSheets::None;
+  // The host asks the product's noise filter of 1-bit pages at this level
+  // (1 to 3; 0 not asked): a pixel flips when at least 8 - level of its
+  // eight neighbours are of the other colour.
+  uint32_t emberyLevel = 0;
+  // The blank sheets carry the codes a reader finds at any angle
+  // (scansim::DrawAnyAngleCodes) in place of the label.
+  bool anyAngleCodes = false;
+  // The bar types the host's barcode request names (empty: Code 39 and
+  // EAN-13, 1 and 5), and the barcode library it names ("": the product's
+  // own).
+  std::vector<uint32_t> barcodeTypes;
+  std::string barcodeLibrary;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
