@@ -388,4 +388,19 @@ TEST_F(CodeSheets, TheSecondPassSearchesOnlyTheTypesOfOneOrientation) {
   }
 }
 
+// Codes carrying fine specks at 600 dpi: the search on the page meets a
+// speck on every line through each code and finds nothing, so the product
+// searches again on a copy at 300 dpi, which averages the specks away; the
+// codes found there arrive in the page's unit, their rectangles on the
+// 600 dpi page within a millimetre.
+TEST_F(CodeSheets, SpeckledCodesAt600DpiArriveByTheRetryAtHalfTheResolution) {
+  BatchSpec spec = AnyAngleBatch(600, {31, 38, 40});
+  spec.speckledCodes = true;
+  std::string failure;
+  const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(answers.size(), 3u);
+  ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
+}
+
 }  // namespace

@@ -89,4 +89,21 @@ std::vector<PlacedCode> DrawAnyAngleCodes(SheetImage& sheet) {
   return placed;
 }
 
+void AddSpecks(SheetImage& sheet, const SheetRect& area, uint8_t level, uint32_t seed) {
+  constexpr uint8_t kPaperAbove = 128;
+  std::minstd_rand random(seed + 1);
+  const uint32_t right = std::min(sheet.width, area.x + area.width) & ~1u;
+  const uint32_t bottom = std::min(sheet.height, area.y + area.height) & ~1u;
+  for (uint32_t y = area.y & ~1u; y < bottom; y += 2) {
+    for (uint32_t x = area.x & ~1u; x < right; x += 2) {
+      const uint32_t draw = static_cast<uint32_t>(random() % 20);
+      if (draw >= 4) continue;  // four in twenty: a fifth of the blocks
+      const uint32_t u = x + draw % 2, v = y + draw / 2;
+      uint8_t* pixel = sheet.pixels.data() + (uint64_t{v} * sheet.width + u) * sheet.samplesPerPixel;
+      if (pixel[0] <= kPaperAbove) continue;  // ink stays ink
+      std::fill_n(pixel, sheet.samplesPerPixel, level);
+    }
+  }
+}
+
 }  // namespace scansim

@@ -44,4 +44,13 @@ struct PlacedCode {
 };
 std::vector<PlacedCode> DrawAnyAngleCodes(SheetImage& sheet);
 
+// Fine specks over `area`, as a worn print shows them: in a seeded fifth
+// of the 2 x 2 blocks of pixels (counted from the sheet's corner) one
+// paper pixel darkened to `level`. A reading at the sheet's resolution
+// meets them; averaged to half of it, no block holds two, and a block of
+// paper with one stays paper to a reader's threshold of 128 (above it for
+// a level of 0 or more: (level + 3 x 255) / 4 > 191), while a block
+// with ink keeps its side of the threshold.
+void AddSpecks(SheetImage& sheet, const SheetRect& area, uint8_t level, uint32_t seed);
+
 }  // namespace scansim

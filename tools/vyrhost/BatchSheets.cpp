@@ -408,6 +408,8 @@ const std::vector<BatchWord>& BatchWords() {
       {"any-angle-codes", "",
        "the blank sheets carry codes read at any angle (Code 128, Code 39, EAN-13); the product reads them",
        [](V, S& s) { return s.barcode = s.anyAngleCodes = true, true; }},
+      {"speckled-codes", "", "as any-angle-codes, the codes carrying fine specks (read at 600 dpi by the retry)",
+       [](V, S& s) { return s.barcode = s.anyAngleCodes = s.speckledCodes = true, true; }},
       {"barcode-types=", "31,38,40", "the bar types the host's barcode request names (default 1,5)",
        [](V v, S& s) { return s.barcode = true, ParseNumberList(v, s.barcodeTypes); }},
       {"barcode-library=", "PATH", "the barcode library the host's request names (default the product's own)",
@@ -577,7 +579,15 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
     scansim::DrawPatch(made, static_cast<int>(spec.patchCode), 0);
   if (spec.barcode && kind == scansim::SheetKind::Blank) {
     if (spec.anyAngleCodes) {
-      scansim::DrawAnyAngleCodes(made);
+      const std::vector<scansim::PlacedCode> codes = scansim::DrawAnyAngleCodes(made);
+      const uint32_t around = spec.resolution / 10;
+      for (size_t i = 0; spec.speckledCodes && i < codes.size(); ++i) {
+        const scansim::SheetRect& box = codes[i].box;
+        const uint32_t x = box.x > around ? box.x - around : 0, y = box.y > around ? box.y - around : 0;
+        constexpr uint8_t kSpeckLevel = 60;
+        scansim::AddSpecks(made, {x, y, box.width + 2 * around, box.height + 2 * around}, kSpeckLevel,
+                           sheet * 8 + static_cast<uint32_t>(i));
+      }
     } else {
       scansim::DrawCodeLabel(made);
     }

@@ -170,6 +170,11 @@ struct BatchSpec {
   // own).
   std::vector<uint32_t> barcodeTypes;
   std::string barcodeLibrary;
+  // The codes read at any angle carry fine specks (scansim::AddSpecks over
+  // each code's box and a tenth of an inch around it): read at 600 dpi
+  // every line through a code meets some, while a copy at 300 averages
+  // them away.
+  bool speckledCodes = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
