@@ -194,6 +194,8 @@ struct CodeAnswer {
   std::vector<std::string> texts;
   int32_t unitX = 0;
   int32_t unitY = 0;
+  // From the page the host should receive, "" when it is that page.
+  std::string difference;
 };
 
 std::vector<CodeAnswer> ScanCodeSheets(vyrhost::Host& host, const BatchSpec& spec, std::string& failure) {
@@ -208,6 +210,8 @@ std::vector<CodeAnswer> ScanCodeSheets(vyrhost::Host& host, const BatchSpec& spe
                      [&](const vyrhost::ScannedPage& scanned) {
                        CodeAnswer answer;
                        answer.sheet = scanned.sheet;
+                       answer.difference = endtoend::FirstDifference(
+                           vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), scanned.page);
                        DETECTEDINFORMATION information{};
                        information.cbSize = sizeof(information);
                        if (host->GetPageInformationA(&information) == 0) {
@@ -400,6 +404,20 @@ TEST_F(CodeSheets, SpeckledCodesAt600DpiArriveByTheRetryAtHalfTheResolution) {
   const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
   EXPECT_EQ(failure, "");
   ASSERT_EQ(answers.size(), 3u);
+  ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
+}
+
+// A 1-bit batch: the codes are read on the binary page, and the page,
+// which the search needs with a set bit black, still arrives as the
+// sheet's.
+TEST_F(CodeSheets, OnBinaryPagesTheCodesArriveAndThePagesAreTheSheets) {
+  BatchSpec spec = AnyAngleBatch(300, {31, 38, 40});
+  spec.bitsPerPixel = 1;
+  std::string failure;
+  const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(answers.size(), 3u);
+  for (const CodeAnswer& answer : answers) EXPECT_EQ(answer.difference, "") << "sheet " << answer.sheet;
   ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
 }
 
