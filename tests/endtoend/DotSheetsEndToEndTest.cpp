@@ -48,10 +48,9 @@ std::vector<Pixel> DifferingPixels(const DeliveredPage& a, const DeliveredPage& 
 
 // The four corner pixels of every block of a sheet's dot sheet.
 std::vector<Pixel> BlockCorners(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
-  const scansim::DotSheet made =
-      scansim::MakeDotSheet(vyrhost::WindowPixels(spec.widthMm, spec.resolution),
-                            vyrhost::WindowPixels(spec.heightMm, spec.resolution), spec.resolution, false,
-                            sheet * 2 + side);
+  const scansim::DotSheet made = scansim::MakeDotSheet(vyrhost::WindowPixels(spec.widthMm, spec.resolution),
+                                                       vyrhost::WindowPixels(spec.heightMm, spec.resolution),
+                                                       spec.resolution, false, sheet * 2 + side);
   std::vector<Pixel> corners;
   for (const scansim::SheetRect& block : made.blocks) {
     const uint32_t right = block.x + block.width - 1, bottom = block.y + block.height - 1;
@@ -107,9 +106,10 @@ TEST_P(DotBatches, EachPageArrivesAsTheFilterLeavesIt) {
         if (difference.rfind("size", 0) == 0) break;
         const std::vector<Pixel> corners = BlockCorners(spec, scanned.sheet, scanned.side);
         const std::vector<Pixel> differing = DifferingPixels(withoutDots, scanned.page);
-        difference = differing == corners ? "" : "the pixels changed are not the blocks' corners (" +
-                                                     std::to_string(differing.size()) + " changed, " +
-                                                     std::to_string(corners.size()) + " corners)";
+        difference = differing == corners
+                         ? ""
+                         : "the pixels changed are not the blocks' corners (" + std::to_string(differing.size()) +
+                               " changed, " + std::to_string(corners.size()) + " corners)";
         break;
       }
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "endtoend/EndToEndSupport.h"
-#include "platform/Platform.h"
 #include "endtoend/PageComparison.h"
+#include "platform/Platform.h"
 #include "tools/scansim/PageStepSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 
@@ -252,17 +252,24 @@ TEST_F(CodeSheets, ThePatchCodeSheetReportsItsCode) {
     EXPECT_EQ(answer.patchCode, answer.sheet == 3 ? 2 : 0) << "sheet " << answer.sheet;
 }
 
+// A gray batch of text, photo and blank sheets whose blank one carries the
+// label, the host asking the barcode search.
+BatchSpec LabelBatch(uint32_t dpi) {
+  BatchSpec spec;
+  spec.sheets = 3;
+  spec.bitsPerPixel = 8;
+  spec.resolution = dpi;
+  spec.heightMm = 150;
+  spec.barcode = true;
+  return spec;
+}
+
 // The label's text and its rectangle, within a millimetre, in the unit the
 // page information states, at both of the sensor's resolutions.
 TEST_F(CodeSheets, TheLabelsTextAndRectangleArrive) {
   for (uint32_t dpi : {300u, 600u}) {
     SCOPED_TRACE(dpi);
-    BatchSpec spec;
-    spec.sheets = 3;
-    spec.bitsPerPixel = 8;
-    spec.resolution = dpi;
-    spec.heightMm = 150;
-    spec.barcode = true;
+    const BatchSpec spec = LabelBatch(dpi);
     std::string failure;
     const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
     EXPECT_EQ(failure, "");
@@ -331,13 +338,9 @@ void ExpectTheCodes(const CodeAnswer& page, const BatchSpec& spec, const std::ve
   EXPECT_EQ(page.codes.size(), found) << ::testing::PrintToString(page.texts);
 }
 
+// The same batch with the codes read at any angle in place of the label.
 BatchSpec AnyAngleBatch(uint32_t dpi, std::vector<uint32_t> types, std::string library = "") {
-  BatchSpec spec;
-  spec.sheets = 3;
-  spec.bitsPerPixel = 8;
-  spec.resolution = dpi;
-  spec.heightMm = 150;
-  spec.barcode = true;
+  BatchSpec spec = LabelBatch(dpi);
   spec.anyAngleCodes = true;
   spec.barcodeTypes = std::move(types);
   spec.barcodeLibrary = std::move(library);

@@ -560,7 +560,8 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   }
   if (spec.forms) return FormSheet(spec, windowWidth, windowHeight, colour);
   if (spec.dotSheets != DotSheets::None) {
-    scansim::DotSheet dots = scansim::MakeDotSheet(windowWidth, windowHeight, spec.resolution, colour, sheet * 2 + side);
+    scansim::DotSheet dots =
+        scansim::MakeDotSheet(windowWidth, windowHeight, spec.resolution, colour, sheet * 2 + side);
     return spec.dotSheets == DotSheets::Dotted ? std::move(dots.sheet) : std::move(dots.clean);
   }
   if (spec.slanted) return SlantedSource(spec, sheet, side, colour).image;
@@ -756,8 +757,8 @@ namespace {
 // What the scanner measures of an upright sheet of `width` x `height`
 // pixels whose last `backingLines` show the backing, lying `top` lines
 // into the scanner's read.
-scansim::SheetExtentResults UprightExtent(const BatchSpec& spec, uint32_t width, uint32_t height,
-                                          uint32_t backingLines, double top) {
+scansim::SheetExtentResults UprightExtent(const BatchSpec& spec, uint32_t width, uint32_t height, uint32_t backingLines,
+                                          double top) {
   scansim::SlantedSheet lying;
   const double bottom = top + std::max(0.0, double(height) - backingLines);
   lying.image.width = width;
@@ -780,9 +781,8 @@ void MeasureUprightSheet(const BatchSpec& spec, const std::vector<Bytes>& window
   if (windows.empty() || windows[0].size() < 22) return;
   const uint32_t ahead = LinesBeforeTheSheet(windows[0], spec.resolution);
   if (ahead == 0) return;
-  const scansim::SheetExtentResults extent =
-      UprightExtent(spec, WindowPixels(spec.widthMm, spec.resolution), WindowPixels(spec.heightMm, spec.resolution),
-                    0, ahead);
+  const scansim::SheetExtentResults extent = UprightExtent(spec, WindowPixels(spec.widthMm, spec.resolution),
+                                                           WindowPixels(spec.heightMm, spec.resolution), 0, ahead);
   sheet.paperSize.answer = extent.paperSize;
   sheet.margins.answer = extent.margins;
 }

@@ -97,8 +97,7 @@ std::string HostBatch::SendWindow(const BatchSpec& spec, int32_t side) {
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
   const bool pageQuestions = spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 ||
-                             spec.barcode || spec.colourSaturationMode != 0 || spec.prescan ||
-                             spec.emberyLevel != 0;
+                             spec.barcode || spec.colourSaturationMode != 0 || spec.prescan || spec.emberyLevel != 0;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
       spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions || spec.edgeShadow) {
     SCANFILTERSETTINGS filter;
