@@ -5,11 +5,13 @@
 // are, and the answer in its page information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "endtoend/EndToEndSupport.h"
 #include "endtoend/PageComparison.h"
+#include "platform/Platform.h"
 #include "tools/scansim/PageStepSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 
@@ -192,6 +194,8 @@ struct CodeAnswer {
   std::vector<std::string> texts;
   int32_t unitX = 0;
   int32_t unitY = 0;
+  // From the page the host should receive, "" when it is that page.
+  std::string difference;
 };
 
 std::vector<CodeAnswer> ScanCodeSheets(vyrhost::Host& host, const BatchSpec& spec, std::string& failure) {
@@ -206,6 +210,8 @@ std::vector<CodeAnswer> ScanCodeSheets(vyrhost::Host& host, const BatchSpec& spe
                      [&](const vyrhost::ScannedPage& scanned) {
                        CodeAnswer answer;
                        answer.sheet = scanned.sheet;
+                       answer.difference = endtoend::FirstDifference(
+                           vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), scanned.page);
                        DETECTEDINFORMATION information{};
                        information.cbSize = sizeof(information);
                        if (host->GetPageInformationA(&information) == 0) {
@@ -246,17 +252,24 @@ TEST_F(CodeSheets, ThePatchCodeSheetReportsItsCode) {
     EXPECT_EQ(answer.patchCode, answer.sheet == 3 ? 2 : 0) << "sheet " << answer.sheet;
 }
 
+// A gray batch of text, photo and blank sheets whose blank one carries the
+// label, the host asking the barcode search.
+BatchSpec LabelBatch(uint32_t dpi) {
+  BatchSpec spec;
+  spec.sheets = 3;
+  spec.bitsPerPixel = 8;
+  spec.resolution = dpi;
+  spec.heightMm = 150;
+  spec.barcode = true;
+  return spec;
+}
+
 // The label's text and its rectangle, within a millimetre, in the unit the
 // page information states, at both of the sensor's resolutions.
 TEST_F(CodeSheets, TheLabelsTextAndRectangleArrive) {
   for (uint32_t dpi : {300u, 600u}) {
     SCOPED_TRACE(dpi);
-    BatchSpec spec;
-    spec.sheets = 3;
-    spec.bitsPerPixel = 8;
-    spec.resolution = dpi;
-    spec.heightMm = 150;
-    spec.barcode = true;
+    const BatchSpec spec = LabelBatch(dpi);
     std::string failure;
     const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
     EXPECT_EQ(failure, "");
@@ -275,6 +288,140 @@ TEST_F(CodeSheets, TheLabelsTextAndRectangleArrive) {
     EXPECT_NEAR(got.right, (drawn.x + drawn.width) * double(label.unitX) / dpi, mmX);
     EXPECT_NEAR(got.bottom, (drawn.y + drawn.height) * double(label.unitY) / dpi, mmY);
   }
+}
+
+// The codes read at any angle (Code 128, 31; Code 39, 38; EAN/UPC, 40) on
+// the blank sheet of a batch: each code's text, type and rectangle (within
+// a millimetre: the box of its pixels, or inside it for the code at a
+// slant), with the orientation of the pass that found it.
+struct CodeWanted {
+  int32_t type;
+  int32_t orientation;  // of the pass that finds it
+};
+
+void ExpectTheCodes(const CodeAnswer& page, const BatchSpec& spec, const std::vector<CodeWanted>& wanted) {
+  scansim::SheetImage scratch = vyrhost::SourceSheet(spec, 3, 0);
+  const std::vector<scansim::PlacedCode> drawn = scansim::DrawAnyAngleCodes(scratch);
+  ASSERT_EQ(drawn.size(), wanted.size());
+  ASSERT_GT(page.unitX, 0);
+  ASSERT_GT(page.unitY, 0);
+  const double dpi = spec.resolution;
+  const double mmX = page.unitX / 25.4, mmY = page.unitY / 25.4;
+  uint32_t found = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (wanted[i].type == 0) continue;  // not asked for
+    SCOPED_TRACE(drawn[i].text);
+    const auto code = std::find(page.texts.begin(), page.texts.end(), drawn[i].text);
+    ASSERT_NE(code, page.texts.end()) << ::testing::PrintToString(page.texts);
+    ++found;
+    const BARCODEDATA& got = page.codes[size_t(code - page.texts.begin())];
+    EXPECT_EQ(got.nBarcodeType, wanted[i].type);
+    EXPECT_EQ(got.nOrientation, wanted[i].orientation);
+    const scansim::SheetRect& box = drawn[i].box;
+    const double left = box.x * page.unitX / dpi, right = (box.x + box.width) * page.unitX / dpi;
+    const double top = box.y * page.unitY / dpi, bottom = (box.y + box.height) * page.unitY / dpi;
+    if (drawn[i].angle % 90 == 0) {
+      EXPECT_NEAR(got.rcBarcode.left, left, mmX);
+      EXPECT_NEAR(got.rcBarcode.top, top, mmY);
+      EXPECT_NEAR(got.rcBarcode.right, right, mmX);
+      EXPECT_NEAR(got.rcBarcode.bottom, bottom, mmY);
+    } else {
+      // The lines that read a code at a slant cross it inside its box.
+      EXPECT_GE(got.rcBarcode.left, left - mmX);
+      EXPECT_GE(got.rcBarcode.top, top - mmY);
+      EXPECT_LE(got.rcBarcode.right, right + mmX);
+      EXPECT_LE(got.rcBarcode.bottom, bottom + mmY);
+      EXPECT_GT(got.rcBarcode.right - got.rcBarcode.left, (right - left) / 2);
+    }
+  }
+  // Each code once: no pass reports a code another found.
+  EXPECT_EQ(page.codes.size(), found) << ::testing::PrintToString(page.texts);
+}
+
+// The same batch with the codes read at any angle in place of the label.
+BatchSpec AnyAngleBatch(uint32_t dpi, std::vector<uint32_t> types, std::string library = "") {
+  BatchSpec spec = LabelBatch(dpi);
+  spec.anyAngleCodes = true;
+  spec.barcodeTypes = std::move(types);
+  spec.barcodeLibrary = std::move(library);
+  return spec;
+}
+
+// The product's own library searches every orientation in one pass (3):
+// all four codes, at both of the sensor's resolutions.
+TEST_F(CodeSheets, CodesReadAtAnyAngleArriveWithTheirTextsAndRectangles) {
+  for (uint32_t dpi : {300u, 600u}) {
+    SCOPED_TRACE(dpi);
+    const BatchSpec spec = AnyAngleBatch(dpi, {31, 38, 40});
+    std::string failure;
+    const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_TRUE(answers[0].codes.empty());
+    EXPECT_TRUE(answers[1].codes.empty());
+    ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
+  }
+}
+
+// A library that cannot search both orientations in one pass (the
+// library named in the request lacks the question) gets two: bars upright
+// (1), then lying (2). The second pass leaves out the types read at any
+// angle, which the first found already, and is skipped when no other
+// type is asked.
+TEST_F(CodeSheets, TheSecondPassSearchesOnlyTheTypesOfOneOrientation) {
+  // Built beside the product, in the test fixtures' folder.
+  const std::string product = vyrhost::Host::ProductPath();
+  const std::string twoPasses = vyr::platform::JoinPath(
+      vyr::platform::JoinPath(vyr::platform::JoinPath(vyr::platform::FolderOf(product), "fixtures"), "codesnoonepass"),
+      vyr::platform::NativeLibraryName("vyrcodes.dll"));
+  struct PassCase {
+    const char* name;
+    std::vector<uint32_t> types;
+    std::vector<CodeWanted> wanted;
+  };
+  const PassCase cases[] = {
+      // The EAN-13 lies turned: only the pass of lying bars reads it.
+      {"Code 128 at any angle and EAN-13", {31, 5}, {{31, 1}, {0, 0}, {5, 2}, {31, 1}}},
+      {"Code 39 at any angle alone", {38}, {{0, 0}, {38, 1}, {0, 0}, {0, 0}}},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchSpec spec = AnyAngleBatch(300, c.types, twoPasses);
+    std::string failure;
+    const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(answers.size(), 3u);
+    ExpectTheCodes(answers[2], spec, c.wanted);
+  }
+}
+
+// Codes carrying fine specks at 600 dpi: the search on the page meets a
+// speck on every line through each code and finds nothing, so the product
+// searches again on a copy at 300 dpi, which averages the specks away; the
+// codes found there arrive in the page's unit, their rectangles on the
+// 600 dpi page within a millimetre.
+TEST_F(CodeSheets, SpeckledCodesAt600DpiArriveByTheRetryAtHalfTheResolution) {
+  BatchSpec spec = AnyAngleBatch(600, {31, 38, 40});
+  spec.speckledCodes = true;
+  std::string failure;
+  const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(answers.size(), 3u);
+  ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
+}
+
+// A 1-bit batch: the codes are read on the binary page, and the page,
+// which the search needs with a set bit black, still arrives as the
+// sheet's.
+TEST_F(CodeSheets, OnBinaryPagesTheCodesArriveAndThePagesAreTheSheets) {
+  BatchSpec spec = AnyAngleBatch(300, {31, 38, 40});
+  spec.bitsPerPixel = 1;
+  std::string failure;
+  const std::vector<CodeAnswer> answers = ScanCodeSheets(host, spec, failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(answers.size(), 3u);
+  for (const CodeAnswer& answer : answers) EXPECT_EQ(answer.difference, "") << "sheet " << answer.sheet;
+  ExpectTheCodes(answers[2], spec, {{31, 3}, {38, 3}, {40, 3}, {31, 3}});
 }
 
 }  // namespace

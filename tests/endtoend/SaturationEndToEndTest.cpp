@@ -11,6 +11,7 @@
 
 #include "common/TestSupport.h"
 #include "endtoend/EndToEndSupport.h"
+#include "endtoend/PageComparison.h"
 #include "tools/scansim/SampleSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
@@ -27,6 +28,8 @@ struct SaturationAnswer {
   uint32_t side = 0;
   bool answered = false;
   uint32_t colour = 0;
+  // From the page the host's window holds, "" when it is that page.
+  std::string difference;
 };
 
 uint32_t Channel(uint32_t colour, int index) { return (colour >> (8 * index)) & 0xFF; }
@@ -44,6 +47,8 @@ struct SaturationBatches : endtoend::ProductFixture {
       SaturationAnswer answer;
       answer.sheet = scanned.sheet;
       answer.side = scanned.side;
+      answer.difference =
+          endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), scanned.page);
       DETECTEDINFORMATION information{};
       information.cbSize = sizeof(information);
       if (host->GetPageInformationA(&information) == 0) {
@@ -101,6 +106,9 @@ TEST_F(SaturationBatches, EveryPageOfAColourBatchAnswersSimplexAndDuplex) {
     for (const SaturationAnswer& answer : answers) {
       const std::string where = "sheet " + std::to_string(answer.sheet) + " side " + std::to_string(answer.side);
       EXPECT_TRUE(answer.answered) << where;
+      // The question reads the whole window the scanner sees (to find the
+      // page's corners); the host still receives its own window's page.
+      EXPECT_EQ(answer.difference, "") << where;
       // The blank sheet has no saturated pixel; the photo has many.
       if (answer.sheet == 3) {
         EXPECT_EQ(answer.colour, 0u) << where;
@@ -131,6 +139,7 @@ TEST_F(SaturationBatches, ARedPhotoReportsRedInEveryMode) {
       ASSERT_EQ(answers.size(), duplex ? 2u : 1u);
       for (const SaturationAnswer& answer : answers) {
         ASSERT_TRUE(answer.answered) << "side " << answer.side;
+        EXPECT_EQ(answer.difference, "") << "side " << answer.side;
         const uint32_t red = Channel(answer.colour, 0), green = Channel(answer.colour, 1),
                        blue = Channel(answer.colour, 2);
         EXPECT_GE(red, 150u) << std::hex << answer.colour;

@@ -339,4 +339,40 @@ TEST(ScannerSheets, AWindowAboveTheSheetReadsTheBackingAheadOfIt) {
   }
 }
 
+// The scanner measures an upright sheet in a read its window opens ahead
+// of the sheet (the product reading it whole): the paper size holds the
+// lines ahead as its top and the sheet's length, in 1/1200 inch. A read of
+// the sheet's own window is not measured: the answer stays zeros.
+TEST(ScannerSheets, AnUprightSheetIsMeasuredOnlyInAReadOpenedAheadOfIt) {
+  const BatchSpec spec = Spec(8, false);
+  const uint32_t lengthUnits = vyrhost::WindowPixels(spec.heightMm, 300) * 1200 / 300;
+  for (const int32_t upperLeftY : {-472, 0}) {
+    SCOPED_TRACE(upperLeftY);
+    scansim::ScannerSimulator scanner;
+    ASSERT_EQ(vyrhost::FeedSheets(spec, scanner), "");
+    Bytes window = ScannerWindow(0, 5360, 8);
+    for (int i = 0; i < 4; ++i)
+      window[18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(upperLeftY) >> (24 - 8 * i));
+    const uint8_t setWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(window.size()), 0};
+    ASSERT_EQ(scansim::ScannerSimulator::ExecWrite(setWindow, window.data(), static_cast<uint32_t>(window.size()),
+                                                   scanner.Context()),
+              0);
+    const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(scansim::ScannerSimulator::ExecNone(load, sizeof(load), scanner.Context()), 0);
+    const uint8_t paperSize[10] = {0x28, 0, 0x80, 0, 0, 0x04, 0, 0, 16, 0};
+    Bytes answer(16, 0xEE);
+    ASSERT_EQ(scansim::ScannerSimulator::ExecRead(paperSize, answer.data(), 16, scanner.Context()), 0);
+    const auto field = [&](size_t at) {
+      return uint32_t{answer[at]} << 24 | uint32_t{answer[at + 1]} << 16 | uint32_t{answer[at + 2]} << 8 |
+             answer[at + 3];
+    };
+    if (upperLeftY < 0) {
+      EXPECT_EQ(field(4), 472u) << "the sheet's top: the lines read ahead of it";
+      EXPECT_EQ(field(12), lengthUnits) << "the sheet's length";
+    } else {
+      EXPECT_EQ(answer, Bytes(16, 0));
+    }
+  }
+}
+
 }  // namespace

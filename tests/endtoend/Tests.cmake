@@ -20,3 +20,8 @@ else()
   # run in shards side by side.
   vyr_shard_test(${target} 6)
 endif()
+# The barcode library without the one-pass question, named in a host's
+# request to see the product search in two passes.
+if(TARGET vyrcodes_codesnoonepass)
+  add_dependencies(${target} vyrcodes_codesnoonepass)
+endif()

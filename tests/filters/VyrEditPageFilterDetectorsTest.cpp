@@ -502,7 +502,20 @@ TEST_F(DetectorsTest, ABinaryPageTurnsToItsExactSizeWithItsBarcodes) {
   codes.lpBarcodeData[0].rcBarcode = VYRRECT{40, 80, 120, 100};  // MUD: the page is 400 x 200
   codes.nUnitX = codes.nUnitY = 1200;
   ASSERT_TRUE(page->SetBarcodeResult(&codes));
+  // The paper's corners (MUD 40..360 x 20..180) turn with the page and
+  // change names, so that UpperLeft is again the upper left one.
+  SetCorners(*page, {10, 5}, {90, 5}, {10, 45}, {90, 45});
   ASSERT_TRUE(filter.RotationFilter(*page, COMPLETE_IMAGE, 0));
+  ASSERT_FALSE(page->IsNullDetectSlantResult());
+  const DETECTSLANTRESULT& corners = *page->GetDetectSlantResult();
+  EXPECT_EQ(corners.UpperLeft.x, 20);
+  EXPECT_EQ(corners.UpperLeft.y, 40);
+  EXPECT_EQ(corners.UpperRight.x, 180);
+  EXPECT_EQ(corners.UpperRight.y, 40);
+  EXPECT_EQ(corners.LowerLeft.x, 20);
+  EXPECT_EQ(corners.LowerLeft.y, 360);
+  EXPECT_EQ(corners.LowerRight.x, 180);
+  EXPECT_EQ(corners.LowerRight.y, 360);
   EXPECT_EQ(page->GetWidth(), 50u);
   EXPECT_EQ(page->GetHeight(), 100u);
   EXPECT_EQ(page->GetLineSize(), 7u);

@@ -58,4 +58,52 @@ SheetRect DrawCodeLabel(SheetImage& sheet) {
   return DrawBars(sheet, symbol, PlaceBars(symbol, inch, inch, inch / 100.0, inch / 2.0, 0));
 }
 
+std::vector<PlacedCode> DrawAnyAngleCodes(SheetImage& sheet) {
+  struct Wanted {
+    BarKind kind;
+    const char* data;
+    int angle;
+    double left, top;  // inches: the box's corner, or the centre of a code at a slant
+  };
+  static constexpr Wanted kCodes[] = {
+      {BarKind::Code128, "VYR-128", 0, 0.8, 0.8},
+      {BarKind::Code39, "VYR39", 90, 3.5, 0.6},
+      {BarKind::Ean13, "590123412345", 270, 5.5, 0.6},
+      {BarKind::Code128, "TILT-30", 30, 3.0, 3.6},
+  };
+  const double dpi = sheet.resolution != 0 ? sheet.resolution : 300;
+  const double module = dpi / 75;
+  const double barHeight = dpi / 2;
+  std::vector<PlacedCode> placed;
+  for (const Wanted& wanted : kCodes) {
+    const BarSymbol symbol = EncodeBars(wanted.kind, wanted.data);
+    BarPlacement placement;
+    if (wanted.angle % 90 == 0) {
+      placement = PlaceBars(symbol, static_cast<uint32_t>(wanted.left * dpi), static_cast<uint32_t>(wanted.top * dpi),
+                            module, barHeight, wanted.angle);
+    } else {
+      placement = BarPlacement{wanted.left * dpi, wanted.top * dpi, module, barHeight, double(wanted.angle)};
+    }
+    placed.push_back({wanted.kind, symbol.text, wanted.angle, DrawBars(sheet, symbol, placement)});
+  }
+  return placed;
+}
+
+void AddSpecks(SheetImage& sheet, const SheetRect& area, uint8_t level, uint32_t seed) {
+  constexpr uint8_t kPaperAbove = 128;
+  std::minstd_rand random(seed + 1);
+  const uint32_t right = std::min(sheet.width, area.x + area.width) & ~1u;
+  const uint32_t bottom = std::min(sheet.height, area.y + area.height) & ~1u;
+  for (uint32_t y = area.y & ~1u; y < bottom; y += 2) {
+    for (uint32_t x = area.x & ~1u; x < right; x += 2) {
+      const uint32_t draw = static_cast<uint32_t>(random() % 20);
+      if (draw >= 4) continue;  // four in twenty: a fifth of the blocks
+      const uint32_t u = x + draw % 2, v = y + draw / 2;
+      uint8_t* pixel = sheet.pixels.data() + (uint64_t{v} * sheet.width + u) * sheet.samplesPerPixel;
+      if (pixel[0] <= kPaperAbove) continue;  // ink stays ink
+      std::fill_n(pixel, sheet.samplesPerPixel, level);
+    }
+  }
+}
+
 }  // namespace scansim

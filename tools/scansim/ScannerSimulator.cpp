@@ -519,18 +519,25 @@ bool ScannerSimulator::TakeNextSheet() {
   if (m_nextSheet >= m_feeder.size()) return false;
   m_sheet = std::make_unique<LoadedSheet>();
   m_sheet->sheet = std::move(m_feeder[m_nextSheet++]);
-  if (m_sheet->sheet.make || m_sheet->sheet.makeThroughSensor) {
+  if (m_sheet->sheet.make || m_sheet->sheet.makeThroughSensor || m_sheet->sheet.measure) {
     std::vector<Bytes> windows;
     for (const auto& [identifier, data] : m_windows) {
       if (windows.size() <= identifier) windows.resize(size_t{identifier} + 1);
       windows[identifier] = data;
     }
     const Bytes filterControl = LastOf(m_scanModePages, kFilterControlPage);
-    m_sheet->sheet.data = m_sheet->sheet.makeThroughSensor
-                              ? m_sheet->sheet.makeThroughSensor(windows, filterControl, PageSensorInUse())
-                              : m_sheet->sheet.make(windows, filterControl);
+    if (m_sheet->sheet.make || m_sheet->sheet.makeThroughSensor) {
+      m_sheet->sheet.data = m_sheet->sheet.makeThroughSensor
+                                ? m_sheet->sheet.makeThroughSensor(windows, filterControl, PageSensorInUse())
+                                : m_sheet->sheet.make(windows, filterControl);
+    }
     m_sheet->sheet.make = nullptr;
     m_sheet->sheet.makeThroughSensor = nullptr;
+    if (m_sheet->sheet.measure) {
+      const auto measure = std::move(m_sheet->sheet.measure);
+      m_sheet->sheet.measure = nullptr;
+      measure(windows, m_sheet->sheet);
+    }
   }
   ++m_sheetsTaken;
   m_imageStreamSet = true;

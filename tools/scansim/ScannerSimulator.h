@@ -206,6 +206,12 @@ class ScannerSimulator {
     std::function<Bytes(const std::vector<Bytes>& windows, const Bytes& filterControl, const PageSensor& sensor)>
         makeThroughSensor;
     uint64_t Length() const { return data.empty() ? generatedBytes : data.size(); }
+    // Measures the sheet when it is taken, from the SET WINDOW data given
+    // last (as `make` gets them), before any result READ of it is
+    // answered: it may set the answers of the sheet it is given (what the
+    // scanner measured depends on where its window lies on the paper).
+    // Runs inside the simulator: it must not call it.
+    std::function<void(const std::vector<Bytes>& windows, Sheet& sheet)> measure;
   };
   static Sheet GeneratedSheet(uint64_t bytes);
   void AddSheet(Sheet sheet);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tools/scansim/CodeSheets.h"
+#include "tools/scansim/DotSheets.h"
 #include "tools/scansim/PageStepSheets.h"
 #include "tools/scansim/EdgeShadow.h"
 #include "tools/scansim/OffsetColourSensor.h"
@@ -54,6 +55,21 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
   }
   value = static_cast<uint32_t>(std::stoul(text));
   return true;
+}
+
+// Numbers separated by commas, at least one.
+bool ParseNumberList(const std::string& text, std::vector<uint32_t>& values) {
+  values.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    uint32_t value = 0;
+    if (!ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), value))
+      return false;
+    values.push_back(value);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
 }
 
 // ---- the sheets as the scanner sends them
@@ -395,6 +411,19 @@ const std::vector<BatchWord>& BatchWords() {
        [](V v, S& s) { return ParseNumber(v, s.patchCode) && s.patchCode >= 1 && s.patchCode <= 6; }},
       {"barcode", "", "the blank sheets carry a Code 39 label; the product reads it",
        [](V, S& s) { return s.barcode = true, true; }},
+      {"any-angle-codes", "",
+       "the blank sheets carry codes read at any angle (Code 128, Code 39, EAN-13); the product reads them",
+       [](V, S& s) { return s.barcode = s.anyAngleCodes = true, true; }},
+      {"speckled-codes", "", "as any-angle-codes, the codes carrying fine specks (read at 600 dpi by the retry)",
+       [](V, S& s) { return s.barcode = s.anyAngleCodes = s.speckledCodes = true, true; }},
+      {"barcode-types=", "31,38,40", "the bar types the host's barcode request names (default 1,5)",
+       [](V v, S& s) { return s.barcode = true, ParseNumberList(v, s.barcodeTypes); }},
+      {"barcode-library=", "PATH", "the barcode library the host's request names (default the product's own)",
+       [](V v, S& s) { return s.barcode = true, s.barcodeLibrary = v, !v.empty(); }},
+      {"dots", "", "every sheet is a dot sheet: black blocks, lone dots on the paper and in the blocks",
+       [](V, S& s) { return s.dotSheets = DotSheets::Dotted, true; }},
+      {"embery=", "1..3", "the product's noise filter of 1-bit pages at this level (lone dots go)",
+       [](V v, S& s) { return ParseNumber(v, s.emberyLevel) && s.emberyLevel >= 1 && s.emberyLevel <= 3; }},
       {"turned=", "0..3", "the sample sheets lie in the feeder turned clockwise by that many quarter turns",
        [](V v, S& s) { return ParseNumber(v, s.quarterTurns) && s.quarterTurns < 4; }},
       {"blank=", "1..N", "the product tells blank pages, at that intensity of its blank-page detection",
@@ -561,6 +590,11 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
     return SheetOfImage(image, spec.resolution, spec.resolution, colour, windowWidth, windowHeight);
   }
   if (spec.forms) return FormSheet(spec, windowWidth, windowHeight, colour);
+  if (spec.dotSheets != DotSheets::None) {
+    scansim::DotSheet dots =
+        scansim::MakeDotSheet(windowWidth, windowHeight, spec.resolution, colour, sheet * 2 + side);
+    return spec.dotSheets == DotSheets::Dotted ? std::move(dots.sheet) : std::move(dots.clean);
+  }
   if (spec.slanted) return SlantedSource(spec, sheet, side, colour).image;
   if (spec.quarterTurns % 4 != 0) {
     BatchSpec upright = spec;
@@ -575,7 +609,21 @@ scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t 
   if (spec.fibres && kind == scansim::SheetKind::Blank) AddSheetFibres(made, spec.resolution, sheet * 2 + side);
   if (spec.patchCode != 0 && kind == scansim::SheetKind::Blank)
     scansim::DrawPatch(made, static_cast<int>(spec.patchCode), 0);
-  if (spec.barcode && kind == scansim::SheetKind::Blank) scansim::DrawCodeLabel(made);
+  if (spec.barcode && kind == scansim::SheetKind::Blank) {
+    if (spec.anyAngleCodes) {
+      const std::vector<scansim::PlacedCode> codes = scansim::DrawAnyAngleCodes(made);
+      const uint32_t around = spec.resolution / 10;
+      for (size_t i = 0; spec.speckledCodes && i < codes.size(); ++i) {
+        const scansim::SheetRect& box = codes[i].box;
+        const uint32_t x = box.x > around ? box.x - around : 0, y = box.y > around ? box.y - around : 0;
+        constexpr uint8_t kSpeckLevel = 60;
+        scansim::AddSpecks(made, {x, y, box.width + 2 * around, box.height + 2 * around}, kSpeckLevel,
+                           sheet * 8 + static_cast<uint32_t>(i));
+      }
+    } else {
+      scansim::DrawCodeLabel(made);
+    }
+  }
   const uint32_t width = std::min(made.width, windowWidth);
   const uint32_t height = std::min(made.height, windowHeight);
   if (width == made.width && height == made.height) return made;
@@ -735,6 +783,43 @@ std::string ReadOwnSheets(BatchSpec& spec) {
   return "";
 }
 
+namespace {
+
+// What the scanner measures of an upright sheet of `width` x `height`
+// pixels whose last `backingLines` show the backing, lying `top` lines
+// into the scanner's read.
+scansim::SheetExtentResults UprightExtent(const BatchSpec& spec, uint32_t width, uint32_t height, uint32_t backingLines,
+                                          double top) {
+  scansim::SlantedSheet lying;
+  const double bottom = top + std::max(0.0, double(height) - backingLines);
+  lying.image.width = width;
+  lying.image.height = height + static_cast<uint32_t>(top);
+  lying.image.resolution = spec.resolution;
+  lying.leftTop = {0, top};
+  lying.rightTop = {double(width), top};
+  lying.leftBottom = {0, bottom};
+  lying.rightBottom = {double(width), bottom};
+  return scansim::ExtentResultsOf(lying, kUnitsPerInch);
+}
+
+// An upright sheet whose read the product opens ahead of it (to read the
+// sheet whole and see the backing around it, as it does to find a page's
+// corners) is measured as a real scanner measures it: without a length
+// the product could not cut the read back to the host's window. A read of
+// the host's window itself is not measured (the answers stay zeros).
+void MeasureUprightSheet(const BatchSpec& spec, const std::vector<Bytes>& windows,
+                         scansim::ScannerSimulator::Sheet& sheet) {
+  if (windows.empty() || windows[0].size() < 22) return;
+  const uint32_t ahead = LinesBeforeTheSheet(windows[0], spec.resolution);
+  if (ahead == 0) return;
+  const scansim::SheetExtentResults extent = UprightExtent(spec, WindowPixels(spec.widthMm, spec.resolution),
+                                                           WindowPixels(spec.heightMm, spec.resolution), 0, ahead);
+  sheet.paperSize.answer = extent.paperSize;
+  sheet.margins.answer = extent.margins;
+}
+
+}  // namespace
+
 std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner, SheetCache* cache) {
   const std::string invalid = CheckBatchSpec(spec);
   if (!invalid.empty()) return invalid;
@@ -758,21 +843,18 @@ std::string FeedSheets(const BatchSpec& spec, scansim::ScannerSimulator& scanner
       paper.margins.answer = extent.margins;
     }
     if (spec.edgeShadow) {
-      scansim::SlantedSheet lying;
-      lying.image = SourceSheet(spec, sheet, 0);
-      const double width = lying.image.width, margin = ShadowMarginLines(spec);
+      const scansim::SheetImage source = SourceSheet(spec, sheet, 0);
       // The paper lies where the scanner read it: after the lines the
       // product asks ahead of the sheet to see the backing around it.
-      const double top = WindowPixels(kProductAddedMarginMm, spec.resolution);
-      const double bottom = top + std::max(0.0, lying.image.height - margin);
-      lying.image.height += static_cast<uint32_t>(top);
-      lying.leftTop = {0, top};
-      lying.rightTop = {width, top};
-      lying.leftBottom = {0, bottom};
-      lying.rightBottom = {width, bottom};
-      const scansim::SheetExtentResults extent = scansim::ExtentResultsOf(lying, kUnitsPerInch);
+      const scansim::SheetExtentResults extent =
+          UprightExtent(spec, source.width, source.height, ShadowMarginLines(spec),
+                        WindowPixels(kProductAddedMarginMm, spec.resolution));
       paper.paperSize.answer = extent.paperSize;
       paper.margins.answer = extent.margins;
+    } else if (!spec.slanted) {
+      paper.measure = [spec](const std::vector<Bytes>& windows, scansim::ScannerSimulator::Sheet& taken) {
+        MeasureUprightSheet(spec, windows, taken);
+      };
     }
     paper.make = [spec, sheet, cache](const std::vector<Bytes>& windows, const Bytes& filterControl) {
       return cache != nullptr ? cache->Sheet(spec, sheet, windows, filterControl)

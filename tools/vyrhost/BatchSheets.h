@@ -19,6 +19,9 @@
 
 namespace vyrhost {
 
+// Which dot sheets lie in the feeder (BatchSpec::dotSheets).
+enum class DotSheets { None, Dotted, WithoutDots };
+
 struct BatchSpec {
   uint32_t sheets = 1;
   bool duplex = false;
@@ -175,6 +178,28 @@ struct BatchSpec {
   // host's filter settings give (1 to 7, the product's threshold table of
   // that level; 0 leaves the product's default threshold).
   uint32_t colourOrGraySensitivity = 0;
+  // Every sheet is a dot sheet (scansim::MakeDotSheet, seeded by sheet and
+  // side: black blocks, and lone dots of the other colour on the paper and
+  // in the blocks), or the same sheet without its dots (what a host asking
+  // the noise filter should receive).
+  DotSheets dotSheets = DotSheets::None;
+  // The host asks the product's noise filter of 1-bit pages at this level
+  // (1 to 3; 0 not asked): a pixel flips when at least 8 - level of its
+  // eight neighbours are of the other colour.
+  uint32_t emberyLevel = 0;
+  // The blank sheets carry the codes a reader finds at any angle
+  // (scansim::DrawAnyAngleCodes) in place of the label.
+  bool anyAngleCodes = false;
+  // The bar types the host's barcode request names (empty: Code 39 and
+  // EAN-13, 1 and 5), and the barcode library it names ("": the product's
+  // own).
+  std::vector<uint32_t> barcodeTypes;
+  std::string barcodeLibrary;
+  // The codes read at any angle carry fine specks (scansim::AddSpecks over
+  // each code's box and a tenth of an inch around it): read at 600 dpi
+  // every line through a code meets some, while a copy at 300 averages
+  // them away.
+  bool speckledCodes = false;
 };
 
 // The windows the host sets up on each side: 1, or 2 with a second window.

@@ -47,24 +47,26 @@ std::string Failed(const std::string& step, int32_t code) { return step + " answ
 constexpr int32_t kAllPatchCodes = 0x3F;
 constexpr int32_t kPatchAlongTheLeadingEdge = 1;
 
-// The barcode request: Code 39 (1) and EAN-13 (5) in every orientation
-// (3), up to ten codes. The record's search count (byte 28) and orientation
-// (byte 64) lie in bytes the public header keeps reserved.
-DETECTBARCODEINFO& BarcodeRequest() {
-  static DETECTBARCODEITEM items[2] = {{{1, 0, 0}}, {{5, 0, 0}}};
-  static DETECTBARCODEINFO request = [] {
-    DETECTBARCODEINFO info;
-    std::memset(&info, 0, sizeof(info));
-    info.cbSize = sizeof(info);
-    info.nItemCount = 2;
-    info.lpItems = items;
-    const uint32_t count = 10;
-    const uint32_t orientation = 3;
-    std::memcpy(reinterpret_cast<uint8_t*>(&info) + 28, &count, sizeof(count));
-    std::memcpy(reinterpret_cast<uint8_t*>(&info) + 64, &orientation, sizeof(orientation));
-    return info;
-  }();
-  return request;
+// The barcode request: the batch's bar types (Code 39, 1, and EAN-13, 5,
+// unless it names its own) in every orientation (3), up to ten codes, read
+// by the library the batch names (null: the product's own). The record's
+// search count (byte 28) and orientation (byte 64) lie in bytes the public
+// header keeps reserved.
+void FillBarcodeRequest(const BatchSpec& spec, std::vector<DETECTBARCODEITEM>& types, std::string& library,
+                        DETECTBARCODEINFO& request) {
+  const std::vector<uint32_t> asked = spec.barcodeTypes.empty() ? std::vector<uint32_t>{1, 5} : spec.barcodeTypes;
+  types.clear();
+  for (const uint32_t type : asked) types.push_back({{type, 0, 0}});
+  library = spec.barcodeLibrary;
+  std::memset(&request, 0, sizeof(request));
+  request.cbSize = sizeof(request);
+  request.lpszText = library.empty() ? nullptr : library.data();
+  request.nItemCount = static_cast<uint32_t>(types.size());
+  request.lpItems = types.data();
+  const uint32_t count = 10;
+  const uint32_t orientation = 3;
+  std::memcpy(reinterpret_cast<uint8_t*>(&request) + 28, &count, sizeof(count));
+  std::memcpy(reinterpret_cast<uint8_t*>(&request) + 64, &orientation, sizeof(orientation));
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ std::string HostBatch::SendWindow(const BatchSpec& batch, int32_t side, uint32_t
   // The filter settings go only to a batch that asks for one of them.
   const bool turned = spec.feed != scansim::SheetFeed::Normal;
   const bool pageQuestions = spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 ||
-                             spec.barcode || spec.colourSaturationMode != 0 || spec.prescan;
+                             spec.barcode || spec.colourSaturationMode != 0 || spec.prescan || spec.emberyLevel != 0;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
       spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions || spec.edgeShadow) {
     SCANFILTERSETTINGS filter;
@@ -124,12 +126,19 @@ std::string HostBatch::SendWindow(const BatchSpec& batch, int32_t side, uint32_t
       filter.nDetectPatchcodeType = kAllPatchCodes;
       filter.nDetectPatchcodeOrientation = kPatchAlongTheLeadingEdge;
     }
-    if (spec.barcode) filter.lpDetectBarcodeInfo = &BarcodeRequest();
+    if (spec.barcode) {
+      FillBarcodeRequest(spec, m_barcodeTypes, m_barcodeLibrary, m_barcodeRequest);
+      filter.lpDetectBarcodeInfo = &m_barcodeRequest;
+    }
     if (spec.blankPageIntensity != 0) {
       filter.dwFlags16 |= VYRVS_FLAGS16_DETECT_BLANK_PAPER;
       filter.nIntensityOfDetectBlankPaper = static_cast<int32_t>(spec.blankPageIntensity);
     }
     if (spec.prescan) filter.dwFlags24 |= VYRVS_FLAGS24_PRESCAN;
+    if (spec.emberyLevel != 0) {
+      filter.dwFlags184 |= VYRVS_FLAGS184_EMBERY_FILTER;
+      filter.nEmberyFilterLevel = static_cast<int32_t>(spec.emberyLevel);
+    }
     if (spec.colourSaturationMode != 0) {
       filter.nColorSaturationMode = static_cast<int32_t>(spec.colourSaturationMode);
       filter.crSaturation = spec.saturationColour;

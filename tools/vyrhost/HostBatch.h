@@ -98,6 +98,11 @@ class HostBatch {
   scansim::ScannerSimulator& m_scanner;
   DRIVERINFORMATION m_record;
   std::function<bool()> m_stop;
+  // The barcode request the filter settings point to, kept for the batch
+  // (the product reads it while it scans).
+  std::vector<DETECTBARCODEITEM> m_barcodeTypes;
+  std::string m_barcodeLibrary;
+  DETECTBARCODEINFO m_barcodeRequest{};
 };
 
 // The product's log switched on (every level) or off for this process,

@@ -47,4 +47,37 @@ TEST(PageStepSheets, TheFontTextLiesInsideTheMargin) {
   EXPECT_EQ(inkInMargin, 0u);
 }
 
+// Specks darken paper alone, one pixel at most in each 2 x 2 block, so a
+// copy averaged to half the resolution reads as the sheet without them.
+TEST(PageStepSheets, SpecksLeaveInkAndVanishWhenBlocksAreAveraged) {
+  scansim::SheetImage sheet = scansim::MakePlainSheet(200, 120, false, 600, scansim::Gray(255));
+  scansim::FillRect(sheet, {40, 0, 30, 120}, scansim::Gray(0));
+  const scansim::SheetImage clean = sheet;
+  scansim::AddSpecks(sheet, {10, 10, 180, 100}, 60, 4);
+  uint32_t specks = 0;
+  for (uint32_t y = 0; y < sheet.height; y += 2) {
+    for (uint32_t x = 0; x < sheet.width; x += 2) {
+      uint32_t inBlock = 0, sum = 0, cleanSum = 0;
+      for (uint32_t v = y; v < y + 2; ++v) {
+        for (uint32_t u = x; u < x + 2; ++u) {
+          const uint8_t level = sheet.Line(v)[u], was = clean.Line(v)[u];
+          if (level != was) {
+            ++inBlock;
+            EXPECT_EQ(was, 255) << "ink changed at " << u << "," << v;
+            EXPECT_TRUE(u >= 10 && u < 190 && v >= 10 && v < 110) << "outside the area at " << u << "," << v;
+          }
+          sum += level;
+          cleanSum += was;
+        }
+      }
+      EXPECT_LE(inBlock, 1u) << x << "," << y;
+      specks += inBlock;
+      EXPECT_EQ(sum / 4 < 128, cleanSum / 4 < 128) << x << "," << y;
+    }
+  }
+  // A fifth of the blocks of paper in the area: 90 x 50 blocks, 15 of each 90 ink.
+  EXPECT_GT(specks, 90u * 50 * 75 / 90 / 5 * 2 / 3);
+  EXPECT_LT(specks, 90u * 50 * 75 / 90 / 5 * 4 / 3);
+}
+
 }  // namespace
