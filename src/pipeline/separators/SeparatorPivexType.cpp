@@ -1,10 +1,10 @@
 #include "pipeline/separators/SeparatorPivexType.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "foundation/log/LogFile.h"
+#include "pipeline/separators/BitSamples.h"
 #include "settings/VyrGammaTable.h"
 
 using namespace sensorlines;
@@ -196,48 +196,12 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   return kSeparatorOk;
 }
 
-namespace {
-
-// Each byte's bits as eight bytes of 0 or 1, most significant bit first.
-struct SpreadTable {
-  uint8_t samples[256][8];
-  SpreadTable() : samples() {
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-      for (uint32_t bit = 0; bit < 8; ++bit) samples[byte][bit] = static_cast<uint8_t>((byte >> (7 - bit)) & 1);
-    }
-  }
-};
-
-const SpreadTable& Spread() {
-  static const SpreadTable table;
-  return table;
-}
-
-// Eight samples (bytes of 0 or 1, the first in the lowest byte of a
-// little-endian word) as one byte, the first sample in its top bit: the
-// multiplication moves sample i to bit 63 - i, each to a place of its own,
-// so no two products overlap and nothing carries.
-uint8_t PackEight(const uint8_t* samples) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t word = 0;
-    std::memcpy(&word, samples, sizeof(word));
-    return static_cast<uint8_t>(((word & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
-  } else {
-    uint8_t byte = 0;
-    for (uint32_t bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>(byte | ((samples[bit] & 1) << (7 - bit)));
-    return byte;
-  }
-}
-
-}  // namespace
-
 void CSeparatorPivexType::SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
-  const SpreadTable& table = Spread();
-  for (uint32_t i = 0; i < bytes; ++i) std::memcpy(samples + 8 * i, table.samples[packed[i]], 8);
+  bitsamples::Spread(packed, bytes, samples);
 }
 
 void CSeparatorPivexType::PackBits(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
-  for (uint32_t i = 0; i < bytes; ++i) packed[i] = PackEight(samples + 8 * i);
+  bitsamples::Pack(samples, bytes, packed);
 }
 
 void CSeparatorPivexType::PackDecoded(const uint8_t* samples, uint32_t count, uint8_t* packed, uint32_t bytes,
@@ -252,7 +216,9 @@ void CSeparatorPivexType::PackDecoded(const uint8_t* samples, uint32_t count, ui
     const uint8_t behind = filled ? fill : packed[whole];
     uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(tail, samples + 8 * whole, rest);
-    packed[whole] = static_cast<uint8_t>((PackEight(tail) & ~keep) | (behind & keep));
+    uint8_t head = 0;
+    bitsamples::PackPlain(tail, 1, &head);
+    packed[whole] = static_cast<uint8_t>((head & ~keep) | (behind & keep));
     next = whole + 1;
   }
   if (filled && next < bytes) std::memset(packed + next, fill, bytes - next);
