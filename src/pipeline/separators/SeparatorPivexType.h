@@ -14,7 +14,7 @@
 // separator writes the fill into the places the decoder leaves, so that
 // the stage need not fill its page before the lines come. A 1-bit line is
 // spread to one byte per bit, decoded as 8-bit samples and packed back
-// (BitSamples.h, sixteen samples a step where the processor can); only a line
+// (BitSamples.h, 16 or 32 samples a step where the processor can); only a line
 // whose layout reads past the raw line keeps the bits the layout does not
 // write by spreading the output line too.
 #pragma once
