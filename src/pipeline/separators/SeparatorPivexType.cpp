@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/log/LogFile.h"
+#include "pipeline/separators/BitLines.h"
 #include "pipeline/separators/BitSamples.h"
 #include "settings/VyrGammaTable.h"
 
@@ -153,9 +154,11 @@ int32_t CSeparatorPivexType::Separate8(const uint8_t* data, uint64_t lines, uint
 }
 
 // One-bit lines carry the same sensor layout bit by bit: each bit is one
-// sample. A line is spread to one byte per bit, decoded by the 8-bit
-// layouts, and each side packed back, most significant bit first; bits the
-// layout does not write keep what the output held (or get the fill).
+// sample. A line whose layout reads inside it is split as bits
+// (Separate1ByBits). Any other line is spread to one byte per bit, decoded
+// by the 8-bit layouts, and each side packed back, most significant bit
+// first; bits the layout does not write keep what the output held (or get
+// the fill).
 int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint32_t sync) {
   const uint32_t half = sync / 2;
   if (lines * half > m_First.Room() || lines * half > m_Second.Room()) return kSeparatorOutputFull;
@@ -165,6 +168,7 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   const uint32_t rawSamples = 8 * sync;
   const uint32_t sideSamples = 8 * half;
   const LineCoverage coverage = CoverageOf(layout, dpi, rawSamples, sideSamples);
+  if (coverage.whole) return Separate1ByBits(data, lines, sync, layout, coverage);
   m_Bits.assign(uint64_t{rawSamples} + 2ull * sideSamples, 0);
   uint8_t* const raw = m_Bits.data();
   uint8_t* const samples[2] = {raw + rawSamples, raw + rawSamples + sideSamples};
@@ -194,6 +198,75 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   m_Bits.clear();
   m_Bits.shrink_to_fit();
   return kSeparatorOk;
+}
+
+// The bits of the decoders' work: the six streams of the raw line as bit
+// rows, each turned round (the decoders read the streams from their end),
+// then each segment one bit copy from its row into the output line, as the
+// 8-bit decoders copy bytes; the first side turned round where the family
+// mirrors it. The bytes behind the decoded places get the fill first, when
+// set, so that a copy keeps the fill in the bits it does not write.
+int32_t CSeparatorPivexType::Separate1ByBits(const uint8_t* data, uint64_t lines, uint32_t sync, uint32_t layout,
+                                             const LineCoverage& coverage) {
+  const uint32_t half = sync / 2;
+  const uint32_t sideSamples = 8 * half;
+  const uint32_t width = static_cast<uint32_t>(std::max(m_SrcImgInfo.lWidth, 0));
+  const uint32_t dpi = static_cast<uint32_t>(std::max(m_SrcImgInfo.lXResolution, 0));
+  SideSegments ranges[2] = {};
+  const uint32_t version = vyr::GetSensorVersion();
+  FixedRanges8(layout, version, dpi, kFirstSideStreams, ranges[0]);
+  FixedRanges8(layout, version, dpi, kSecondSideStreams, ranges[1]);
+  int32_t top = -1;
+  for (const SideSegments& side : ranges) {
+    for (const Segment& segment : side.segment)
+      if (segment.Pixels() > 0) top = std::max(top, segment.high);
+  }
+  const uint32_t groups = static_cast<uint32_t>(top + 1);
+  const uint32_t rowBytes = (groups + 7) / 8;
+  m_Bits.assign(2 * bitlines::kStreams * size_t{rowBytes} + half, 0);
+  uint8_t* forward[bitlines::kStreams];
+  uint8_t* backward[bitlines::kStreams];
+  for (uint32_t s = 0; s < bitlines::kStreams; ++s) {
+    forward[s] = m_Bits.data() + s * size_t{rowBytes};
+    backward[s] = forward[s] + bitlines::kStreams * size_t{rowBytes};
+  }
+  uint8_t* const turned = m_Bits.data() + 2 * bitlines::kStreams * size_t{rowBytes};
+  Output* outputs[2] = {&m_First, &m_Second};
+  const uint32_t decoded[2] = {coverage.first, coverage.second};
+  for (uint64_t line = 0; line < lines; ++line) {
+    for (uint32_t k = 0; k < 2; ++k) {
+      if (m_Fill[k].planes != 0 && decoded[k] / 8 < half)
+        std::memset(outputs[k]->write + decoded[k] / 8, m_Fill[k].value[0], half - decoded[k] / 8);
+    }
+    bitlines::SplitStreams(data + line * sync, sync, groups, forward);
+    for (uint32_t s = 0; s < bitlines::kStreams; ++s) bitlines::ReverseBitsInto(forward[s], groups, backward[s]);
+    uint32_t written[2] = {0, 0};
+    for (uint32_t k = 0; k < 2; ++k) {
+      int64_t room = sideSamples;
+      for (const Segment& segment : ranges[k].segment) {
+        const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
+        if (wanted <= 0) continue;
+        bitlines::CopyBits(backward[segment.stream], groups - 1 - static_cast<uint32_t>(segment.high), outputs[k]->write,
+                           written[k], static_cast<uint64_t>(wanted));
+        written[k] += static_cast<uint32_t>(wanted);
+        room -= wanted;
+      }
+    }
+    if (const uint32_t mirrored = FirstSideMirrorCount(written[0], sideSamples, width, dpi); mirrored > 0) {
+      bitlines::ReverseBitsInto(m_First.write, mirrored, turned);
+      bitlines::CopyBits(turned, 0, m_First.write, 0, mirrored);
+    }
+    m_First.write += half;
+    m_Second.write += half;
+  }
+  m_Bits.clear();
+  m_Bits.shrink_to_fit();
+  return kSeparatorOk;
+}
+
+uint32_t CSeparatorPivexType::FirstSideMirrorCount(uint32_t /*written*/, uint32_t /*room*/, uint32_t /*width*/,
+                                                   uint32_t /*dpi*/) const {
+  return 0;
 }
 
 void CSeparatorPivexType::SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
@@ -246,8 +319,17 @@ int32_t CSeparatorPivexType::Separate12(const uint8_t* data, uint64_t lines, uin
 }
 
 void CSeparatorStrandelType::MirrorFirstSide(OutputLine first, uint32_t written, uint32_t width, uint32_t dpi) {
+  MirrorBytes(first, MirroredPlaces(written, width, dpi));
+}
+
+int64_t CSeparatorStrandelType::MirroredPlaces(uint32_t written, uint32_t width, uint32_t dpi) {
   const int64_t decoded = int64_t{width / 2} - CurrentDummyPixels(dpi).Total();
-  MirrorBytes(first, std::min<int64_t>(decoded, written));
+  return std::min<int64_t>(decoded, written);
+}
+
+uint32_t CSeparatorStrandelType::FirstSideMirrorCount(uint32_t written, uint32_t room, uint32_t width,
+                                                      uint32_t dpi) const {
+  return static_cast<uint32_t>(std::clamp<int64_t>(MirroredPlaces(written, width, dpi), 0, room));
 }
 
 uint32_t CSeparatorStrandelType::DecodeLineLayout0(OutputLine first, OutputLine second, RawLine raw, uint32_t width,
