@@ -1,6 +1,6 @@
 // Work on 1-bit lines without spreading them: bit ranges copied at any bit
 // offset, bit order reversed, and a raw line of six interleaved sensor
-// streams split into one bit row per stream. Bits run most significant
+// streams split into one bit row per stream, each read from its end. Bits run most significant
 // first: bit 7 of byte 0 is bit 0 of a line.
 #pragma once
 
@@ -19,10 +19,13 @@ void CopyBits(const uint8_t* src, uint64_t srcBit, uint8_t* dst, uint64_t dstBit
 // last byte keeps its bits. src and dst do not overlap.
 void ReverseBitsInto(const uint8_t* src, uint32_t count, uint8_t* dst);
 
-// rows[s] bit g = raw bit kStreams * g + s for g < groups, from a raw line
-// of `rawBytes` bytes that holds at least kStreams * groups bits. Each row
-// needs (groups + 7) / 8 bytes; the bits of its last byte past `groups`
-// are cleared.
-void SplitStreams(const uint8_t* raw, uint32_t rawBytes, uint32_t groups, uint8_t* const* rows);
+// Each stream of the raw line read from its end, as the decoders read it:
+// with pad = TurnedRowPad(groups), rows[s] bit pad + r = raw bit
+// kStreams * (groups - 1 - r) + s for r < groups; the first pad bits are
+// 0. The raw line of `rawBytes` bytes holds at least kStreams * groups
+// bits; each row needs TurnedRowBytes(groups) bytes.
+void SplitStreamsTurned(const uint8_t* raw, uint32_t rawBytes, uint32_t groups, uint8_t* const* rows);
+constexpr uint32_t TurnedRowBytes(uint32_t groups) { return (groups + 7) / 8; }
+constexpr uint32_t TurnedRowPad(uint32_t groups) { return 8 * TurnedRowBytes(groups) - groups; }
 
 }  // namespace bitlines

@@ -201,7 +201,7 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
 }
 
 // The bits of the decoders' work: the six streams of the raw line as bit
-// rows, each turned round (the decoders read the streams from their end),
+// rows, each read from its end (as the decoders read the streams),
 // then each segment one bit copy from its row into the output line, as the
 // 8-bit decoders copy bytes; the first side turned round where the family
 // mirrors it. The bytes behind the decoded places get the fill first, when
@@ -222,15 +222,12 @@ int32_t CSeparatorPivexType::Separate1ByBits(const uint8_t* data, uint64_t lines
       if (segment.Pixels() > 0) top = std::max(top, segment.high);
   }
   const uint32_t groups = static_cast<uint32_t>(top + 1);
-  const uint32_t rowBytes = (groups + 7) / 8;
-  m_Bits.assign(2 * bitlines::kStreams * size_t{rowBytes} + half, 0);
-  uint8_t* forward[bitlines::kStreams];
-  uint8_t* backward[bitlines::kStreams];
-  for (uint32_t s = 0; s < bitlines::kStreams; ++s) {
-    forward[s] = m_Bits.data() + s * size_t{rowBytes};
-    backward[s] = forward[s] + bitlines::kStreams * size_t{rowBytes};
-  }
-  uint8_t* const turned = m_Bits.data() + 2 * bitlines::kStreams * size_t{rowBytes};
+  const uint32_t rowBytes = bitlines::TurnedRowBytes(groups);
+  const uint32_t pad = bitlines::TurnedRowPad(groups);
+  m_Bits.assign(bitlines::kStreams * size_t{rowBytes} + half, 0);
+  uint8_t* rows[bitlines::kStreams];
+  for (uint32_t s = 0; s < bitlines::kStreams; ++s) rows[s] = m_Bits.data() + s * size_t{rowBytes};
+  uint8_t* const turned = m_Bits.data() + bitlines::kStreams * size_t{rowBytes};
   Output* outputs[2] = {&m_First, &m_Second};
   const uint32_t decoded[2] = {coverage.first, coverage.second};
   for (uint64_t line = 0; line < lines; ++line) {
@@ -238,16 +235,15 @@ int32_t CSeparatorPivexType::Separate1ByBits(const uint8_t* data, uint64_t lines
       if (m_Fill[k].planes != 0 && decoded[k] / 8 < half)
         std::memset(outputs[k]->write + decoded[k] / 8, m_Fill[k].value[0], half - decoded[k] / 8);
     }
-    bitlines::SplitStreams(data + line * sync, sync, groups, forward);
-    for (uint32_t s = 0; s < bitlines::kStreams; ++s) bitlines::ReverseBitsInto(forward[s], groups, backward[s]);
+    bitlines::SplitStreamsTurned(data + line * sync, sync, groups, rows);
     uint32_t written[2] = {0, 0};
     for (uint32_t k = 0; k < 2; ++k) {
       int64_t room = sideSamples;
       for (const Segment& segment : ranges[k].segment) {
         const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
         if (wanted <= 0) continue;
-        bitlines::CopyBits(backward[segment.stream], groups - 1 - static_cast<uint32_t>(segment.high), outputs[k]->write,
-                           written[k], static_cast<uint64_t>(wanted));
+        bitlines::CopyBits(rows[segment.stream], pad + groups - 1 - static_cast<uint32_t>(segment.high),
+                           outputs[k]->write, written[k], static_cast<uint64_t>(wanted));
         written[k] += static_cast<uint32_t>(wanted);
         room -= wanted;
       }

@@ -34,7 +34,7 @@ TEST(BitLines, CopyBitsWritesTheRangeAndKeepsEveryOtherBit) {
   const Bytes src = RandomBytes(40, 1);
   for (uint32_t srcBit = 0; srcBit < 9; ++srcBit) {
     for (uint32_t dstBit = 0; dstBit < 9; ++dstBit) {
-      for (uint32_t count : {0u, 1u, 5u, 7u, 8u, 9u, 55u, 56u, 57u, 63u, 64u, 113u, 200u}) {
+      for (uint32_t count : {0u, 1u, 5u, 7u, 8u, 9u, 55u, 56u, 57u, 63u, 64u, 65u, 113u, 119u, 120u, 121u, 200u}) {
         Bytes dst = RandomBytes(40, 100 + count);
         Bytes expected = dst;
         for (uint32_t i = 0; i < count; ++i) SetBit(expected, dstBit + i, BitAt(src, srcBit + i));
@@ -64,7 +64,7 @@ TEST(BitLines, CopyBitsReadsOnlyTheBytesOfTheRange) {
 
 TEST(BitLines, ReverseBitsIntoTurnsTheFirstBitsRoundAndKeepsTheRestOfTheLastByte) {
   const Bytes src = RandomBytes(300, 2);
-  for (uint32_t count : {1u, 3u, 8u, 9u, 15u, 16u, 935u, 2213u, 2400u}) {
+  for (uint32_t count : {1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 935u, 2213u, 2400u}) {
     Bytes dst = RandomBytes(300, 200 + count);
     Bytes expected = dst;
     for (uint32_t i = 0; i < count; ++i) SetBit(expected, i, BitAt(src, count - 1 - i));
@@ -73,18 +73,21 @@ TEST(BitLines, ReverseBitsIntoTurnsTheFirstBitsRoundAndKeepsTheRestOfTheLastByte
   }
 }
 
-TEST(BitLines, SplitStreamsGivesEachStreamItsEverySixthBit) {
+TEST(BitLines, SplitStreamsTurnedGivesEachStreamItsEverySixthBitFromTheEnd) {
   for (uint32_t groups : {1u, 7u, 8u, 9u, 16u, 936u, 1872u}) {
     const uint32_t rawBytes = (bitlines::kStreams * groups + 7) / 8;  // no byte more than the groups need
     const Bytes raw = RandomBytes(rawBytes, 3 + groups);
-    const uint32_t rowBytes = (groups + 7) / 8;
+    const uint32_t rowBytes = bitlines::TurnedRowBytes(groups);
+    const uint32_t pad = bitlines::TurnedRowPad(groups);
+    ASSERT_LT(pad, 8u);
     std::vector<Bytes> rows(bitlines::kStreams, Bytes(rowBytes, 0xA5));
     uint8_t* out[bitlines::kStreams];
     for (uint32_t s = 0; s < bitlines::kStreams; ++s) out[s] = rows[s].data();
-    bitlines::SplitStreams(raw.data(), rawBytes, groups, out);
+    bitlines::SplitStreamsTurned(raw.data(), rawBytes, groups, out);
     for (uint32_t s = 0; s < bitlines::kStreams; ++s) {
       Bytes expected(rowBytes, 0);
-      for (uint32_t g = 0; g < groups; ++g) SetBit(expected, g, BitAt(raw, uint64_t{bitlines::kStreams} * g + s));
+      for (uint32_t r = 0; r < groups; ++r)
+        SetBit(expected, pad + r, BitAt(raw, uint64_t{bitlines::kStreams} * (groups - 1 - r) + s));
       ASSERT_EQ(rows[s], expected) << groups << " groups, stream " << s;
     }
   }
