@@ -14,16 +14,4 @@ bool ProcessorHasSsse3() {
 #endif
 }
 
-bool ProcessorHasAvx2() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
-
 }  // namespace vyr::platform

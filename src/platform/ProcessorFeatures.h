@@ -8,7 +8,4 @@ namespace vyr::platform {
 // elsewhere, so callers keep their plain loops.
 bool ProcessorHasSsse3();
 
-// True where the processor has AVX2 (32-byte integer steps); false elsewhere.
-bool ProcessorHasAvx2();
-
 }  // namespace vyr::platform

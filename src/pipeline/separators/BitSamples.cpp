@@ -2,7 +2,7 @@
 //
 // Plain form: a 256-entry table of eight samples per byte for spreading; one
 // multiplication per eight samples for packing. Vector form (SSSE3, picked
-// at run time): sixteen samples a step, thirty-two with AVX2. Spreading copies each of two bytes
+// at run time): sixteen samples a step. Spreading copies each of two bytes
 // into eight lanes, keeps one bit per lane and compares, so that each lane
 // becomes 0 or 1; packing reverses each group of eight lanes, moves each
 // lane's low bit to its top bit and gathers the sixteen top bits at once.
@@ -15,7 +15,7 @@
 #include "platform/ProcessorFeatures.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
+#include <tmmintrin.h>
 #define VYR_BIT_SAMPLES_VECTOR 1
 #endif
 
@@ -65,7 +65,7 @@ __attribute__((target("ssse3"))) uint32_t SpreadVector(const uint8_t* packed, ui
     std::memcpy(&pair, packed + 2 * step, sizeof(pair));
     const __m128i lanes = _mm_shuffle_epi8(_mm_cvtsi32_si128(pair), broadcast);
     const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(lanes, bits), bits);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 16 * size_t{step}), _mm_and_si128(set, one));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 16 * step), _mm_and_si128(set, one));
   }
   return 2 * steps;
 }
@@ -75,7 +75,7 @@ __attribute__((target("ssse3"))) uint32_t PackVector(const uint8_t* samples, uin
   const __m128i one = _mm_set1_epi8(1);
   const uint32_t steps = bytes / 2;
   for (uint32_t step = 0; step < steps; ++step) {
-    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 16 * size_t{step}));
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 16 * step));
     // Each lane holds 0 or 1 after the mask, so the 16-bit shift moves
     // every lane's bit to its own top bit without touching its neighbour.
     const __m128i tops = _mm_slli_epi16(_mm_and_si128(_mm_shuffle_epi8(lanes, reverse), one), 7);
@@ -83,38 +83,6 @@ __attribute__((target("ssse3"))) uint32_t PackVector(const uint8_t* samples, uin
     std::memcpy(packed + 2 * step, &pair, sizeof(pair));
   }
   return 2 * steps;
-}
-
-// The same steps on 32 lanes: four bytes spread, or 32 samples packed, a step.
-__attribute__((target("avx2"))) uint32_t SpreadWide(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
-  const __m256i broadcast = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
-                                             3, 3, 3, 3, 3, 3, 3, 3);
-  const __m256i bits = _mm256_set1_epi64x(0x0102040810204080ll);
-  const __m256i one = _mm256_set1_epi8(1);
-  const uint32_t steps = bytes / 4;
-  for (uint32_t step = 0; step < steps; ++step) {
-    uint32_t quad = 0;
-    std::memcpy(&quad, packed + 4 * step, sizeof(quad));
-    // The byte shuffle stays inside each 16-byte half: both halves get all four bytes.
-    const __m256i lanes = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(quad)), broadcast);
-    const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(lanes, bits), bits);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + 32 * size_t{step}), _mm256_and_si256(set, one));
-  }
-  return 4 * steps;
-}
-
-__attribute__((target("avx2"))) uint32_t PackWide(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
-  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
-                                           0, 15, 14, 13, 12, 11, 10, 9, 8);
-  const __m256i one = _mm256_set1_epi8(1);
-  const uint32_t steps = bytes / 4;
-  for (uint32_t step = 0; step < steps; ++step) {
-    const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + 32 * size_t{step}));
-    const __m256i tops = _mm256_slli_epi16(_mm256_and_si256(_mm256_shuffle_epi8(lanes, reverse), one), 7);
-    const uint32_t quad = static_cast<uint32_t>(_mm256_movemask_epi8(tops));
-    std::memcpy(packed + 4 * step, &quad, sizeof(quad));
-  }
-  return 4 * steps;
 }
 #endif
 
@@ -132,10 +100,7 @@ void PackPlain(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
 void Spread(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
   uint32_t done = 0;
 #ifdef VYR_BIT_SAMPLES_VECTOR
-  // The wide steps first, then a 16-sample step for what they leave.
-  if (vyr::platform::ProcessorHasAvx2()) done = SpreadWide(packed, bytes, samples);
-  if (vyr::platform::ProcessorHasSsse3())
-    done += SpreadVector(packed + done, bytes - done, samples + 8 * size_t{done});
+  if (vyr::platform::ProcessorHasSsse3()) done = SpreadVector(packed, bytes, samples);
 #endif
   SpreadPlain(packed + done, bytes - done, samples + 8 * size_t{done});
 }
@@ -143,8 +108,7 @@ void Spread(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
 void Pack(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
   uint32_t done = 0;
 #ifdef VYR_BIT_SAMPLES_VECTOR
-  if (vyr::platform::ProcessorHasAvx2()) done = PackWide(samples, bytes, packed);
-  if (vyr::platform::ProcessorHasSsse3()) done += PackVector(samples + 8 * size_t{done}, bytes - done, packed + done);
+  if (vyr::platform::ProcessorHasSsse3()) done = PackVector(samples, bytes, packed);
 #endif
   PackPlain(samples + 8 * size_t{done}, bytes - done, packed + done);
 }

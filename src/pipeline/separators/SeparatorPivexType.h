@@ -14,7 +14,7 @@
 // separator writes the fill into the places the decoder leaves, so that
 // the stage need not fill its page before the lines come. A 1-bit line is
 // spread to one byte per bit, decoded as 8-bit samples and packed back
-// (BitSamples.h, 16 or 32 samples a step where the processor can); only a line
+// (BitSamples.h, 16 samples a step where the processor can); only a line
 // whose layout reads past the raw line goes that way (keeping the bits the
 // layout does not write by spreading the output line too); any other is
 // split as bits (BitLines.h), segment by segment, with no spreading.

@@ -64,9 +64,8 @@ TEST_P(BitSamplesAtLength, PackTakesTheLowBitOfEachSampleFirstSampleOnTop) {
   EXPECT_TRUE(GuardKept(fast, bytes));
 }
 
-// 0 and 1 below every step, 2 and 3 one 16-sample step (and a rest), 4..7
-// one 32-sample step and the 16-sample one, 16/17 several, 670 a side of an
-// A4 line at 300 dpi, 1341 an odd full line.
+// 0 and 1 below the 16-sample step, 2..7 one to three steps (and a rest),
+// 16/17 several, 670 a side of an A4 line at 300 dpi, 1341 an odd full line.
 INSTANTIATE_TEST_SUITE_P(Lengths, BitSamplesAtLength,
                          ::testing::Values(0u, 1u, 2u, 3u, 4u, 6u, 7u, 16u, 17u, 670u, 1341u));
 
