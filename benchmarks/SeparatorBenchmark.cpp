@@ -10,6 +10,7 @@
 
 #include "foundation/image/VyrImageRaster.h"
 #include "pipeline/separators/ArraycorrectPivexType.h"
+#include "pipeline/separators/BitSamples.h"
 #include "pipeline/separators/SeparatorJpeg.h"
 #include "pipeline/separators/SeparatorPivexType.h"
 
@@ -131,3 +132,71 @@ BENCHMARK(BM_MemcpySimplexSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayCollectSimplexSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyJpegStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeparateJpegStream)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ 1-bit sheets
+// The scanner's binary duplex sheet at 300 dpi (3508 lines of 1340 bytes):
+// the separator as it splits it (as bits), against the same split done the
+// way of the 8-bit layouts (each line spread to a byte per bit, split by
+// the 8-bit separator, both sides packed back), and a memcpy of the bytes.
+namespace {
+
+constexpr uint32_t kBinaryLines = 3508;
+constexpr uint32_t kBinarySync = 1340;
+constexpr uint32_t kBinaryBlockLines = 768;
+
+VYRIMAGEINFO BinaryBlock(uint32_t lines, uint32_t sync, int32_t bps) {
+  VYRIMAGEINFO info{};
+  info.lWidth = static_cast<int32_t>(8 * kBinarySync);
+  info.lHeight = static_cast<int32_t>(lines);
+  info.lSync = static_cast<int32_t>(sync);
+  info.lBps = bps;
+  info.lSpp = 1;
+  info.lXResolution = 300;
+  return info;
+}
+
+void BM_MemcpyBinaryDuplexSheet(benchmark::State& state) { Memcpy(state, size_t{kBinaryLines} * kBinarySync); }
+
+void BM_SeparateBinaryDuplexSheet(benchmark::State& state) {
+  const std::vector<uint8_t> raw = Pattern(size_t{kBinaryLines} * kBinarySync);
+  std::vector<uint8_t> first(raw.size() / 2), second(first.size());
+  CSeparatorStrandelType separator;
+  for (auto _ : state) {
+    separator.Start(first.data(), first.size(), second.data(), second.size());
+    for (uint32_t line = 0; line < kBinaryLines; line += kBinaryBlockLines) {
+      const uint32_t lines = std::min(kBinaryBlockLines, kBinaryLines - line);
+      separator.m_SrcImgInfo = BinaryBlock(lines, kBinarySync, 1);
+      separator.Separate(raw.data() + size_t{line} * kBinarySync, size_t{lines} * kBinarySync);
+    }
+    benchmark::DoNotOptimize(first.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+}
+
+void BM_SeparateBinaryDuplexSheetSpread(benchmark::State& state) {
+  const std::vector<uint8_t> raw = Pattern(size_t{kBinaryLines} * kBinarySync);
+  std::vector<uint8_t> first(raw.size() / 2), second(first.size());
+  std::vector<uint8_t> spread(8 * size_t{kBinarySync}), sides(8 * size_t{kBinarySync});
+  CSeparatorStrandelType separator;
+  const uint32_t half = kBinarySync / 2;
+  for (auto _ : state) {
+    for (uint32_t line = 0; line < kBinaryLines; ++line) {
+      bitsamples::Spread(raw.data() + size_t{line} * kBinarySync, kBinarySync, spread.data());
+      separator.Start(sides.data(), 8 * half, sides.data() + 8 * half, 8 * half);
+      separator.m_SrcImgInfo = BinaryBlock(1, 8 * kBinarySync, 8);
+      separator.Separate(spread.data(), spread.size());
+      bitsamples::Pack(sides.data(), half, first.data() + size_t{line} * half);
+      bitsamples::Pack(sides.data() + 8 * half, half, second.data() + size_t{line} * half);
+    }
+    benchmark::DoNotOptimize(first.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemcpyBinaryDuplexSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeparateBinaryDuplexSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeparateBinaryDuplexSheetSpread)->Unit(benchmark::kMillisecond);

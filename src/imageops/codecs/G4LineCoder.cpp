@@ -1,5 +1,8 @@
 #include "imageops/codecs/G4LineCoder.h"
 
+#include <bit>
+#include <cstring>
+
 namespace g4 {
 
 namespace {
@@ -27,7 +30,7 @@ inline void AddByteChanges(uint8_t value, uint32_t position, uint32_t stop, uint
 
 }  // namespace
 
-size_t FindChangingElements(const uint8_t* line, uint32_t width, uint32_t* elements) {
+size_t FindChangingElementsByBytes(const uint8_t* line, uint32_t width, uint32_t* elements) {
   size_t count = 0;
   uint32_t color = 0;  // white
   const uint32_t wholeBytes = width / 8;
@@ -38,6 +41,51 @@ size_t FindChangingElements(const uint8_t* line, uint32_t width, uint32_t* eleme
   }
   if (const uint32_t rest = width % 8; rest != 0) {
     AddByteChanges(line[wholeBytes], wholeBytes * 8, rest, color, elements, count);
+  }
+  for (int i = 0; i < 4; ++i) elements[count + i] = width;
+  return count;
+}
+
+namespace {
+
+// 64 pixels from `bytes` bytes (1..8) of the line: the first pixel in bit
+// 63, pixels past the bytes white.
+inline uint64_t LoadPixels(const uint8_t* line, size_t bytes) {
+  uint8_t part[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(part, line, bytes);
+  uint64_t word = 0;
+  for (size_t i = 0; i < 8; ++i) word = (word << 8) | part[i];
+  return word;
+}
+
+inline uint64_t LoadWholePixels(const uint8_t* line) {
+  uint64_t word = 0;
+  std::memcpy(&word, line, sizeof(word));
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+}  // namespace
+
+size_t FindChangingElements(const uint8_t* line, uint32_t width, uint32_t* elements) {
+  size_t count = 0;
+  uint64_t before = 0;  // the pixel left of the word, in bit 63 (white before the line)
+  const uint32_t wholeWords = width / 64;
+  const size_t lineBytes = (size_t{width} + 7) / 8;
+  for (uint32_t w = 0; w <= wholeWords; ++w) {
+    const uint32_t first = w * 64;
+    if (first >= width) break;
+    const bool whole = w < wholeWords;
+    const uint64_t pixels = whole ? LoadWholePixels(line + first / 8) : LoadPixels(line + first / 8, lineBytes - first / 8);
+    // A bit is set where a pixel differs from its left neighbour.
+    uint64_t changes = pixels ^ ((pixels >> 1) | before);
+    if (!whole) changes &= ~uint64_t{0} << (64 - (width - first));  // only places inside the line
+    before = pixels << 63;
+    while (changes != 0) {
+      const uint32_t place = static_cast<uint32_t>(std::countl_zero(changes));
+      elements[count++] = first + place;
+      changes &= ~(uint64_t{1} << 63 >> place);
+    }
   }
   for (int i = 0; i < 4; ++i) elements[count + i] = width;
   return count;

@@ -1,10 +1,11 @@
 #include "pipeline/separators/SeparatorPivexType.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "foundation/log/LogFile.h"
+#include "pipeline/separators/BitLines.h"
+#include "pipeline/separators/BitSamples.h"
 #include "settings/VyrGammaTable.h"
 
 using namespace sensorlines;
@@ -153,9 +154,11 @@ int32_t CSeparatorPivexType::Separate8(const uint8_t* data, uint64_t lines, uint
 }
 
 // One-bit lines carry the same sensor layout bit by bit: each bit is one
-// sample. A line is spread to one byte per bit, decoded by the 8-bit
-// layouts, and each side packed back, most significant bit first; bits the
-// layout does not write keep what the output held (or get the fill).
+// sample. A line whose layout reads inside it is split as bits
+// (Separate1ByBits). Any other line is spread to one byte per bit, decoded
+// by the 8-bit layouts, and each side packed back, most significant bit
+// first; bits the layout does not write keep what the output held (or get
+// the fill).
 int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint32_t sync) {
   const uint32_t half = sync / 2;
   if (lines * half > m_First.Room() || lines * half > m_Second.Room()) return kSeparatorOutputFull;
@@ -165,6 +168,7 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   const uint32_t rawSamples = 8 * sync;
   const uint32_t sideSamples = 8 * half;
   const LineCoverage coverage = CoverageOf(layout, dpi, rawSamples, sideSamples);
+  if (coverage.whole) return Separate1ByBits(data, lines, sync, layout, coverage);
   m_Bits.assign(uint64_t{rawSamples} + 2ull * sideSamples, 0);
   uint8_t* const raw = m_Bits.data();
   uint8_t* const samples[2] = {raw + rawSamples, raw + rawSamples + sideSamples};
@@ -196,48 +200,77 @@ int32_t CSeparatorPivexType::Separate1(const uint8_t* data, uint64_t lines, uint
   return kSeparatorOk;
 }
 
-namespace {
-
-// Each byte's bits as eight bytes of 0 or 1, most significant bit first.
-struct SpreadTable {
-  uint8_t samples[256][8];
-  SpreadTable() : samples() {
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-      for (uint32_t bit = 0; bit < 8; ++bit) samples[byte][bit] = static_cast<uint8_t>((byte >> (7 - bit)) & 1);
+// The bits of the decoders' work: the six streams of the raw line as bit
+// rows, each read from its end (as the decoders read the streams),
+// then each segment one bit copy from its row into the output line, as the
+// 8-bit decoders copy bytes; the first side turned round where the family
+// mirrors it. The bytes behind the decoded places get the fill first, when
+// set, so that a copy keeps the fill in the bits it does not write.
+int32_t CSeparatorPivexType::Separate1ByBits(const uint8_t* data, uint64_t lines, uint32_t sync, uint32_t layout,
+                                             const LineCoverage& coverage) {
+  const uint32_t half = sync / 2;
+  const uint32_t sideSamples = 8 * half;
+  const uint32_t width = static_cast<uint32_t>(std::max(m_SrcImgInfo.lWidth, 0));
+  const uint32_t dpi = static_cast<uint32_t>(std::max(m_SrcImgInfo.lXResolution, 0));
+  SideSegments ranges[2] = {};
+  const uint32_t version = vyr::GetSensorVersion();
+  FixedRanges8(layout, version, dpi, kFirstSideStreams, ranges[0]);
+  FixedRanges8(layout, version, dpi, kSecondSideStreams, ranges[1]);
+  int32_t top = -1;
+  for (const SideSegments& side : ranges) {
+    for (const Segment& segment : side.segment)
+      if (segment.Pixels() > 0) top = std::max(top, segment.high);
+  }
+  const uint32_t groups = static_cast<uint32_t>(top + 1);
+  const uint32_t rowBytes = bitlines::TurnedRowBytes(groups);
+  const uint32_t pad = bitlines::TurnedRowPad(groups);
+  m_Bits.assign(bitlines::kStreams * size_t{rowBytes} + half, 0);
+  uint8_t* rows[bitlines::kStreams];
+  for (uint32_t s = 0; s < bitlines::kStreams; ++s) rows[s] = m_Bits.data() + s * size_t{rowBytes};
+  uint8_t* const turned = m_Bits.data() + bitlines::kStreams * size_t{rowBytes};
+  Output* outputs[2] = {&m_First, &m_Second};
+  const uint32_t decoded[2] = {coverage.first, coverage.second};
+  for (uint64_t line = 0; line < lines; ++line) {
+    for (uint32_t k = 0; k < 2; ++k) {
+      if (m_Fill[k].planes != 0 && decoded[k] / 8 < half)
+        std::memset(outputs[k]->write + decoded[k] / 8, m_Fill[k].value[0], half - decoded[k] / 8);
     }
+    bitlines::SplitStreamsTurned(data + line * sync, sync, groups, rows);
+    uint32_t written[2] = {0, 0};
+    for (uint32_t k = 0; k < 2; ++k) {
+      int64_t room = sideSamples;
+      for (const Segment& segment : ranges[k].segment) {
+        const int64_t wanted = std::min<int64_t>(segment.Pixels(), room);
+        if (wanted <= 0) continue;
+        bitlines::CopyBits(rows[segment.stream], pad + groups - 1 - static_cast<uint32_t>(segment.high),
+                           outputs[k]->write, written[k], static_cast<uint64_t>(wanted));
+        written[k] += static_cast<uint32_t>(wanted);
+        room -= wanted;
+      }
+    }
+    if (const uint32_t mirrored = FirstSideMirrorCount(written[0], sideSamples, width, dpi); mirrored > 0) {
+      bitlines::ReverseBitsInto(m_First.write, mirrored, turned);
+      bitlines::CopyBits(turned, 0, m_First.write, 0, mirrored);
+    }
+    m_First.write += half;
+    m_Second.write += half;
   }
-};
-
-const SpreadTable& Spread() {
-  static const SpreadTable table;
-  return table;
+  m_Bits.clear();
+  m_Bits.shrink_to_fit();
+  return kSeparatorOk;
 }
 
-// Eight samples (bytes of 0 or 1, the first in the lowest byte of a
-// little-endian word) as one byte, the first sample in its top bit: the
-// multiplication moves sample i to bit 63 - i, each to a place of its own,
-// so no two products overlap and nothing carries.
-uint8_t PackEight(const uint8_t* samples) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t word = 0;
-    std::memcpy(&word, samples, sizeof(word));
-    return static_cast<uint8_t>(((word & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
-  } else {
-    uint8_t byte = 0;
-    for (uint32_t bit = 0; bit < 8; ++bit) byte = static_cast<uint8_t>(byte | ((samples[bit] & 1) << (7 - bit)));
-    return byte;
-  }
+uint32_t CSeparatorPivexType::FirstSideMirrorCount(uint32_t /*written*/, uint32_t /*room*/, uint32_t /*width*/,
+                                                   uint32_t /*dpi*/) const {
+  return 0;
 }
-
-}  // namespace
 
 void CSeparatorPivexType::SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples) {
-  const SpreadTable& table = Spread();
-  for (uint32_t i = 0; i < bytes; ++i) std::memcpy(samples + 8 * i, table.samples[packed[i]], 8);
+  bitsamples::Spread(packed, bytes, samples);
 }
 
 void CSeparatorPivexType::PackBits(const uint8_t* samples, uint32_t bytes, uint8_t* packed) {
-  for (uint32_t i = 0; i < bytes; ++i) packed[i] = PackEight(samples + 8 * i);
+  bitsamples::Pack(samples, bytes, packed);
 }
 
 void CSeparatorPivexType::PackDecoded(const uint8_t* samples, uint32_t count, uint8_t* packed, uint32_t bytes,
@@ -252,7 +285,9 @@ void CSeparatorPivexType::PackDecoded(const uint8_t* samples, uint32_t count, ui
     const uint8_t behind = filled ? fill : packed[whole];
     uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(tail, samples + 8 * whole, rest);
-    packed[whole] = static_cast<uint8_t>((PackEight(tail) & ~keep) | (behind & keep));
+    uint8_t head = 0;
+    bitsamples::PackPlain(tail, 1, &head);
+    packed[whole] = static_cast<uint8_t>((head & ~keep) | (behind & keep));
     next = whole + 1;
   }
   if (filled && next < bytes) std::memset(packed + next, fill, bytes - next);
@@ -280,8 +315,17 @@ int32_t CSeparatorPivexType::Separate12(const uint8_t* data, uint64_t lines, uin
 }
 
 void CSeparatorStrandelType::MirrorFirstSide(OutputLine first, uint32_t written, uint32_t width, uint32_t dpi) {
+  MirrorBytes(first, MirroredPlaces(written, width, dpi));
+}
+
+int64_t CSeparatorStrandelType::MirroredPlaces(uint32_t written, uint32_t width, uint32_t dpi) {
   const int64_t decoded = int64_t{width / 2} - CurrentDummyPixels(dpi).Total();
-  MirrorBytes(first, std::min<int64_t>(decoded, written));
+  return std::min<int64_t>(decoded, written);
+}
+
+uint32_t CSeparatorStrandelType::FirstSideMirrorCount(uint32_t written, uint32_t room, uint32_t width,
+                                                      uint32_t dpi) const {
+  return static_cast<uint32_t>(std::clamp<int64_t>(MirroredPlaces(written, width, dpi), 0, room));
 }
 
 uint32_t CSeparatorStrandelType::DecodeLineLayout0(OutputLine first, OutputLine second, RawLine raw, uint32_t width,

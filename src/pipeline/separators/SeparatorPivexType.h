@@ -13,10 +13,11 @@
 // what the output held, unless a line fill is set (SetLineFill): then the
 // separator writes the fill into the places the decoder leaves, so that
 // the stage need not fill its page before the lines come. A 1-bit line is
-// spread to one byte per bit through a table, decoded as 8-bit samples and
-// packed back eight samples to a byte by one multiplication; only a line
-// whose layout reads past the raw line keeps the bits the layout does not
-// write by spreading the output line too.
+// spread to one byte per bit, decoded as 8-bit samples and packed back
+// (BitSamples.h, 16 samples a step where the processor can); only a line
+// whose layout reads past the raw line goes that way (keeping the bits the
+// layout does not write by spreading the output line too); any other is
+// split as bits (BitLines.h), segment by segment, with no spreading.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,11 @@ class CSeparatorPivexType : public CSeparatorUncomp {
   // The layout and dummy counts of the current sensor at `dpi`.
   static uint32_t CurrentLayout();
   static VYRDUMMYPIXELS CurrentDummyPixels(uint32_t dpi);
+  // How many of the first side's places, from the first, the family's
+  // decoders turn round after `written` were written into a line of `room`
+  // places (0: none). The 1-bit lines split as bits use it in place of
+  // the 8-bit decoders' own mirror.
+  virtual uint32_t FirstSideMirrorCount(uint32_t written, uint32_t room, uint32_t width, uint32_t dpi) const;
 
  private:
   // Both sides of one raw line through the two-side ranges of a layout.
@@ -92,6 +98,9 @@ class CSeparatorPivexType : public CSeparatorUncomp {
   int32_t Separate8(const uint8_t* data, uint64_t lines, uint32_t sync);
   int32_t Separate12(const uint8_t* data, uint64_t lines, uint32_t sync);
   int32_t Separate1(const uint8_t* data, uint64_t lines, uint32_t sync);
+  // The 1-bit lines of a layout that reads inside them, split as bits.
+  int32_t Separate1ByBits(const uint8_t* data, uint64_t lines, uint32_t sync, uint32_t layout,
+                          const LineCoverage& coverage);
   // One byte (0 or 1) per bit, most significant bit first, and back.
   static void SpreadBits(const uint8_t* packed, uint32_t bytes, uint8_t* samples);
   static void PackBits(const uint8_t* samples, uint32_t bytes, uint8_t* packed);
@@ -115,6 +124,11 @@ class CSeparatorStrandelType : public CSeparatorPivexType {
   uint32_t DecodeLineLayout12(sensorlines::OutputLine first, sensorlines::OutputLine second, sensorlines::RawLine raw,
                               uint32_t width, uint32_t dpi) override;
 
+
+ protected:
+  uint32_t FirstSideMirrorCount(uint32_t written, uint32_t room, uint32_t width, uint32_t dpi) const override;
+
  private:
   static void MirrorFirstSide(sensorlines::OutputLine first, uint32_t written, uint32_t width, uint32_t dpi);
+  static int64_t MirroredPlaces(uint32_t written, uint32_t width, uint32_t dpi);
 };

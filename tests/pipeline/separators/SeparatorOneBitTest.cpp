@@ -99,3 +99,59 @@ INSTANTIATE_TEST_SUITE_P(Layouts, OneBitLines,
                          [](const ::testing::TestParamInfo<OneBitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Lines as the scanner sends them at each resolution, for each layout and
+// family: the 1-bit separator (split as bits where the layout reads inside
+// the line) must give exactly the 8-bit separator's result on the spread
+// line, packed, with the outputs holding random bits before.
+struct OneBitWidthCase {
+  const char* name;
+  uint32_t sensorVersion;
+  uint32_t sync;
+  int32_t dpi;
+};
+
+class OneBitLineWidths : public ::testing::TestWithParam<OneBitWidthCase> {};
+
+TEST_P(OneBitLineWidths, SplitAsTheSpreadLineSplits) {
+  const OneBitWidthCase& c = GetParam();
+  ScopedSensorVersion version(c.sensorVersion);
+  constexpr uint32_t kLines = 5;
+  std::mt19937 random(c.sync + static_cast<uint32_t>(c.dpi));
+  Bytes raw(kLines * c.sync), before(kLines * c.sync / 2 * 2);
+  for (uint8_t& byte : raw) byte = static_cast<uint8_t>(random());
+  for (uint8_t& byte : before) byte = static_cast<uint8_t>(random());
+  const size_t side = kLines * c.sync / 2;
+  for (bool mirrored : {false, true}) {
+    const auto separate = [&](const Bytes& data, uint32_t sync, int32_t bps, Bytes& first, Bytes& second) {
+      std::unique_ptr<CSeparatorPivexType> separator(mirrored ? new CSeparatorStrandelType : new CSeparatorPivexType);
+      separator->Start(first.data(), first.size(), second.data(), second.size());
+      VYRIMAGEINFO record = Record(static_cast<int32_t>(8 * c.sync), kLines, static_cast<int32_t>(sync), bps);
+      record.lXResolution = record.lYResolution = c.dpi;
+      separator->m_SrcImgInfo = record;
+      ASSERT_EQ(separator->Separate(data.data(), data.size()), kSeparatorOk);
+    };
+    Bytes first1(before.begin(), before.begin() + static_cast<ptrdiff_t>(side));
+    Bytes second1(before.begin() + static_cast<ptrdiff_t>(side), before.end());
+    Bytes first8 = Spread(first1), second8 = Spread(second1);
+    separate(Spread(raw), 8 * c.sync, 8, first8, second8);
+    separate(raw, c.sync, 1, first1, second1);
+    EXPECT_EQ(first1, Pack(first8)) << (mirrored ? "mirrored" : "unmirrored");
+    EXPECT_EQ(second1, Pack(second8)) << (mirrored ? "mirrored" : "unmirrored");
+  }
+}
+
+// 702 bytes: the 8-bit layouts' whole line at 300 dpi; 1340: the scanner's
+// duplex line at 300 dpi; 1404: the whole line at 600 dpi; 600: a line
+// shorter than the layout reads (the spread path).
+INSTANTIATE_TEST_SUITE_P(
+    Widths, OneBitLineWidths,
+    ::testing::Values(OneBitWidthCase{"layout0_300", 0, 702, 300}, OneBitWidthCase{"layout0_300_wide", 0, 1340, 300},
+                      OneBitWidthCase{"layout0_600", 0, 1404, 600}, OneBitWidthCase{"layout1_300_wide", 2, 1340, 300},
+                      OneBitWidthCase{"layout1_600", 2, 1404, 600}, OneBitWidthCase{"layout2_300_wide", 3, 1340, 300},
+                      OneBitWidthCase{"layout2_600", 3, 1404, 600}, OneBitWidthCase{"layout0_300_short", 0, 600, 300}),
+    [](const ::testing::TestParamInfo<OneBitWidthCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
