@@ -13,6 +13,7 @@
 #include "tools/scansim/OffsetColourSensor.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
+#include "tools/vyrhost/ScannerToneCurve.h"
 #include "tools/vyrhost/SensorColours.h"
 #include "tools/vyrhost/SheetFiles.h"
 
@@ -598,9 +599,13 @@ scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::Shee
 
 namespace {
 
+// What becomes of the levels read: the product's curve on them, or the
+// levels as the scanner sends them.
+enum class Levels { kDelivered, kRead };
+
 // A source sheet as a page of the batch's depth: binarised at the
 // scanner's threshold or the product's, else through the window's curve.
-DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source) {
+DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source, Levels levels) {
   DeliveredPage page;
   page.width = source.width;
   page.height = source.height;
@@ -610,16 +615,18 @@ DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source) {
   page.compression = kCompressionNone;
   if (spec.bitsPerPixel == 1) {
     page.bytesPerLine = (source.width + 7) / 8;
+    // The product binarises the gray it reads after the line-art curve.
+    if (!spec.binarisedInScanner && levels == Levels::kDelivered)
+      MapThroughTone(source.pixels, ScannerToneCurve(ToneKind::kLineArt, spec.brightness));
     page.data = scansim::BinarizeSheet(source, spec.binarisedInScanner ? kScannerThreshold : kProductThreshold);
   } else {
     page.bytesPerLine = source.BytesPerLine();
     page.data = std::move(source.pixels);
-    // The product applies the window's curve where the scanner applied
-    // none: y = x + brightness - 128 at the middle contrast, clamped.
-    const int32_t lift = int32_t{spec.brightness} - 128;
-    if (lift != 0) {
-      for (uint8_t& sample : page.data) sample = static_cast<uint8_t>(std::clamp(sample + lift, 0, 255));
-    }
+    // The product applies the scanner's curve of the window's brightness
+    // where the scanner applied none.
+    if (levels == Levels::kDelivered)
+      MapThroughTone(page.data, ScannerToneCurve(spec.bitsPerPixel == 24 ? ToneKind::kColour : ToneKind::kGray,
+                                                 spec.brightness));
   }
   return page;
 }
@@ -632,7 +639,7 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   if (ReadsColourApart(spec)) source = ColourAsRealigned(spec, source);
   if (spec.edgeShadow) source = SheetOnShadowedBacking(spec, source, side, false);
-  DeliveredPage page = PageOfSource(spec, std::move(source));
+  DeliveredPage page = PageOfSource(spec, std::move(source), Levels::kDelivered);
   // After the curve, colour through the sRGB matrix of the sensor.
   if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
   return page;
@@ -641,7 +648,7 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   if (ReadsColourApart(spec)) source = scansim::ReadThroughOffsetLines(source, spec.resolution, kBackingLevel);
-  return PageOfSource(spec, std::move(source));
+  return PageOfSource(spec, std::move(source), Levels::kRead);
 }
 
 uint32_t ShadowMarginLines(const BatchSpec& spec) { return spec.resolution / 10; }
