@@ -17,6 +17,12 @@ namespace endtoend {
 // The sheets of a long batch.
 constexpr uint32_t kLongBatchSheets = 50;
 
+// The window brightness at which a gray page of the photo sheet keeps its
+// darks through the scanner's tone curve: at the middle brightness (128)
+// the curve lifts the photo's gray (65 to 192 read) to 111 and above, and
+// the blank-page detection then finds it blank.
+constexpr uint8_t kGrayPhotoKeepsItsDarks = 80;
+
 // One batch of the table: sheets, sides, depth and compression.
 struct BatchCase {
   uint32_t sheets;

@@ -38,6 +38,11 @@ constexpr uint8_t kColour = 5;
 // front and the back (1 red, 2 green, 3 blue).
 constexpr size_t kDropOutFront = 11;
 constexpr size_t kDropOutBack = 12;
+// Bytes 15 and 16 of the filter control page: the filter mode of the
+// front and the back.
+constexpr size_t kFilterModeFront = 15;
+constexpr size_t kFilterModeBack = 16;
+constexpr uint8_t kErrorDiffusionMode = 2;
 constexpr uint8_t kLastDropOut = 3;
 
 void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
@@ -311,6 +316,7 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
     return "a duplex batch takes two files a sheet (front, back): " + std::to_string(spec.sheetFiles.size()) +
            " files were given";
+  if (spec.filterMode == kErrorDiffusionMode) return "filter mode 2 (error diffusion's curve) is not modelled";
   return "";
 }
 
@@ -465,6 +471,7 @@ Bytes HostScanModePage(const BatchSpec& spec, uint8_t code) {
     page[10] = kBatch;
   }
   if (code == 0x36) page[kDropOutFront] = page[kDropOutBack] = spec.dropOut;
+  if (code == 0x36) page[kFilterModeFront] = page[kFilterModeBack] = spec.filterMode;
   return page;
 }
 
@@ -599,6 +606,16 @@ scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::Shee
 
 namespace {
 
+// The filter mode leaves the product a curve (0 the page's own, 1 the
+// line-art one); above 2 it applies none.
+bool IsCurved(const BatchSpec& spec) { return spec.filterMode <= 1; }
+
+// The curve the product gives a gray or colour page.
+ToneTable ToneCurveOf(const BatchSpec& spec) {
+  if (spec.filterMode == 1) return ScannerToneCurve(ToneKind::kLineArt, spec.brightness);
+  return ScannerToneCurve(spec.bitsPerPixel == 24 ? ToneKind::kColour : ToneKind::kGray, spec.brightness);
+}
+
 // What becomes of the levels read: the product's curve on them, or the
 // levels as the scanner sends them.
 enum class Levels { kDelivered, kRead };
@@ -616,7 +633,7 @@ DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source, Le
   if (spec.bitsPerPixel == 1) {
     page.bytesPerLine = (source.width + 7) / 8;
     // The product binarises the gray it reads after the line-art curve.
-    if (!spec.binarisedInScanner && levels == Levels::kDelivered)
+    if (!spec.binarisedInScanner && levels == Levels::kDelivered && IsCurved(spec))
       MapThroughTone(source.pixels, ScannerToneCurve(ToneKind::kLineArt, spec.brightness));
     page.data = scansim::BinarizeSheet(source, spec.binarisedInScanner ? kScannerThreshold : kProductThreshold);
   } else {
@@ -624,9 +641,7 @@ DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source, Le
     page.data = std::move(source.pixels);
     // The product applies the scanner's curve of the window's brightness
     // where the scanner applied none.
-    if (levels == Levels::kDelivered)
-      MapThroughTone(page.data, ScannerToneCurve(spec.bitsPerPixel == 24 ? ToneKind::kColour : ToneKind::kGray,
-                                                 spec.brightness));
+    if (levels == Levels::kDelivered && IsCurved(spec)) MapThroughTone(page.data, ToneCurveOf(spec));
   }
   return page;
 }

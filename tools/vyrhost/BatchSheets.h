@@ -150,6 +150,11 @@ struct BatchSpec {
   // backing (scansim::CastEdgeShadow), the scanner reports the paper's
   // extent, and the host asks the product to remove the shadow.
   bool edgeShadow = false;
+  // The filter mode of the host's filter control page, both sides: 0 the
+  // scanner's tone curve of the page's kind, 1 its line-art curve, 3 (or
+  // any other above 2) no curve, the levels as read. 2 (error diffusion's
+  // curve) is not modelled: such a batch is refused.
+  uint8_t filterMode = 0;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
@@ -157,7 +162,7 @@ struct BatchSpec {
 // quality above 100, a sheet larger than the scanner takes, a duplex batch
 // of own sheets with a file short of its back, a folio batch that is also
 // duplex or of own sheets, a drop-out colour other than 1-3 or on a colour
-// window, forms beside own sheets.
+// window, forms beside own sheets, filter mode 2.
 std::string CheckBatchSpec(const BatchSpec& spec);
 
 // The words of a batch, the table the parser reads and the usage prints:
