@@ -145,6 +145,8 @@ bool CVyrKorrixFilter::InternalGamma(CVyrImageRasterAndInformation& image, uint3
   }
   if (m_nInternalGammaBpp[side] != bpp) {
     CLogFile::Printf("CVyrKorrixFilter::InternalGamma Initialize");
+    // Until the tables are made for this depth they serve no band.
+    m_nInternalGammaBpp[side] = 0;
     uint8_t table[kTableLength];
     if (!gamma->InitTable(bpp) || !BuildInternalGammaTable(image, source, side, required, table)) return false;
     for (uint32_t channel = bpp == 24 ? 1 : 0; channel <= (bpp == 24 ? 3u : 0u); ++channel) {
