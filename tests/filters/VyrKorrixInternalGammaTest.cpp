@@ -119,6 +119,19 @@ TEST_F(KorrixInternalGamma, AMiddleBandKeepsTheFirstBandsTable) {
   EXPECT_EQ(Mapped(GRAY_GAMMA_PROCESSED, COMPLETE_IMAGE), Curve(220, 4, 2)) << "a new page builds anew";
 }
 
+// A band of another depth whose table cannot be made leaves the side with
+// no table: the next band builds one for its own depth rather than
+// running through tables sized for the failed one.
+TEST_F(KorrixInternalGamma, AFailedRebuildLeavesNoTableForTheNextBand) {
+  SetWindow(60, 0);
+  const std::vector<uint8_t> first = Mapped(GRAY_GAMMA_PROCESSED, FIRST_BAND);
+  CVyrImageRasterAndInformation colour;
+  MakeImage(colour, 16, 4, 24);
+  SetKeys(colour, 0, 0, 3);  // no feeding type 3: no curve
+  EXPECT_FALSE(filter.InternalGamma(colour, MIDDLE_BAND, 1, D, GRAY_GAMMA_PROCESSED));
+  EXPECT_EQ(Mapped(GRAY_GAMMA_PROCESSED, MIDDLE_BAND), first);
+}
+
 TEST_F(KorrixInternalGamma, AColourPageMapsEveryPlane) {
   SetWindow(170, 0);
   CVyrImageRasterAndInformation page;
