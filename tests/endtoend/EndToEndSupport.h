@@ -80,4 +80,9 @@ struct ProductFixture : ::testing::Test {
   static vyrhost::Host& Product();
 };
 
+// One batch through the product on a simulator of its own: the pages in
+// the order they arrived, with the sheet and side of each. A failure of
+// the set-up or the run is a test failure.
+std::vector<vyrhost::ScannedPage> ScanBatch(vyrhost::Host& host, const vyrhost::BatchSpec& spec);
+
 }  // namespace endtoend

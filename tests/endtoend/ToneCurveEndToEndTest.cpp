@@ -81,15 +81,8 @@ struct ToneCurveBatches : endtoend::ProductFixture {
     EXPECT_TRUE(vyrtest::WriteFileBytes(file, vyrtest::PngFile({ramp.width, ramp.height, 1, ramp.pixels}, kDpi)));
     spec.sheetFiles = {file};
     EXPECT_EQ(vyrhost::ReadOwnSheets(spec), "");
-    scansim::ScannerSimulator scanner;
-    vyrhost::HostBatch batch(host, scanner);
-    EXPECT_EQ(batch.Prepare(spec), "");
-    EXPECT_EQ(batch.Feed(spec), "");
-    std::vector<DeliveredPage> pages;
-    const vyrhost::BatchOutcome outcome =
-        batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned.page); });
-    EXPECT_EQ(outcome.failure, "");
-    return pages.size() == 1 ? pages[0] : DeliveredPage{};
+    const std::vector<vyrhost::ScannedPage> pages = endtoend::ScanBatch(host, spec);
+    return pages.size() == 1 ? pages[0].page : DeliveredPage{};
   }
 };
 
