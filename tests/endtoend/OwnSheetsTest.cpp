@@ -85,16 +85,7 @@ struct OwnSheets : endtoend::ProductFixture {
   std::vector<vyrhost::ScannedPage> Scan(BatchSpec spec, const std::vector<std::string>& files) {
     spec.sheetFiles = files;
     EXPECT_EQ(vyrhost::ReadOwnSheets(spec), "");
-    scansim::ScannerSimulator scanner;
-    vyrhost::HostBatch batch(host, scanner);
-    EXPECT_EQ(batch.Prepare(spec), "");
-    EXPECT_EQ(batch.Feed(spec), "");
-    std::vector<vyrhost::ScannedPage> pages;
-    const vyrhost::BatchOutcome outcome =
-        batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned); });
-    EXPECT_EQ(outcome.failure, "");
-    EXPECT_TRUE(outcome.ended);
-    return pages;
+    return endtoend::ScanBatch(host, spec);
   }
 };
 
