@@ -93,7 +93,7 @@ void BM_KorrixInternalGamma(benchmark::State& state) {
   CVyrImageRasterAndInformation page;
   MakeColourPage(page);
   for (auto _ : state) {
-    if (!filter.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, CVyrSetting::DRIVER, COLOR_GAMMA_PROCESSED)) {
+    if (!filter.InternalGamma(page, COMPLETE_IMAGE, 1, CVyrSetting::DRIVER, COLOR_GAMMA_PROCESSED)) {
       state.SkipWithError("the internal gamma failed (is vyrpix beside the benchmark?)");
       return;
     }

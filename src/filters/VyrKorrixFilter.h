@@ -110,13 +110,11 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   virtual bool Shading16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                          uint32_t driverSource, uint32_t side);
   // ---- internal gamma (VyrKorrixInternalGamma.cpp) ----
-  // The scanner's tone curve applied in place; one table per side, built
-  // at the first band or a whole image. Pages of other than 8 or 24 bits
-  // per pixel pass unchanged. Not yet GRC's hook: until the delivered
-  // pages are checked against the scanner's curve end to end, GRC keeps
-  // the inherited straight curve (InternalGamma).
-  bool KorrixInternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t source,
-                           uint32_t required);
+  // The scanner's tone curve, GRC's hook, applied in place; one table per
+  // side, built at the first band or a whole image. Pages of other than 8
+  // or 24 bits per pixel pass unchanged.
+  bool InternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t mode, uint32_t source,
+                     uint32_t required) override;
   // The window's brightness (0 is 128, at most 255) and contrast step (0
   // is 4, else contrast x 7 / 255 + 1 within 1 to 7).
   static int32_t InternalGammaBrightnessOf(uint32_t brightness);
@@ -311,9 +309,8 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
   CVyrImageRasterAndInformation m_BackgroundImage[kSideCount];
   // Per side, made at its first colour page and kept for the filter's life.
   std::unique_ptr<CVyrColorGapCorrect> m_ColorGapCorrect[kSideCount];
-  // Per side: the internal gamma, whether its table serves the page being
-  // read, and the depth its tables were sized for.
+  // Per side: the internal gamma, and the depth its tables were built for
+  // the page being read (0 until a first band or whole image builds them).
   std::unique_ptr<CVyrGamma> m_InternalGamma[kSideCount];
-  bool m_bInternalGammaBuilt[kSideCount] = {};
   uint32_t m_nInternalGammaBpp[kSideCount] = {};
 };

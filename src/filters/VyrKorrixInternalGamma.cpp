@@ -116,8 +116,8 @@ bool CVyrKorrixFilter::BuildInternalGammaTable(const CVyrImageRasterAndInformati
   return true;
 }
 
-bool CVyrKorrixFilter::KorrixInternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t,
-                                           uint32_t source, uint32_t required) {
+bool CVyrKorrixFilter::InternalGamma(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t,
+                                     uint32_t source, uint32_t required) {
   const ImageKeys keys = KeysOf(image);
   const uint32_t side = keys.Side();
   if (side >= kSideCount) {
@@ -133,7 +133,8 @@ bool CVyrKorrixFilter::KorrixInternalGamma(CVyrImageRasterAndInformation& image,
     }
     gamma = std::move(made);
   }
-  if (imageStatus == FIRST_BAND || imageStatus == COMPLETE_IMAGE) m_bInternalGammaBuilt[side] = false;
+  // A new page side builds its table anew; its later bands keep it.
+  if (imageStatus == FIRST_BAND || imageStatus == COMPLETE_IMAGE) m_nInternalGammaBpp[side] = 0;
   if (image.GetSize() == 0) return true;
   const uint32_t bpp = image.GetSpp() * image.GetBps();
   // The tables hold one entry per 8-bit sample: line art and 16-bit
@@ -142,15 +143,16 @@ bool CVyrKorrixFilter::KorrixInternalGamma(CVyrImageRasterAndInformation& image,
     CLogFile::Printf("CVyrKorrixFilter::InternalGamma, no curve for %d bits per pixel", static_cast<int32_t>(bpp));
     return true;
   }
-  if (!m_bInternalGammaBuilt[side] || m_nInternalGammaBpp[side] != bpp) {
+  if (m_nInternalGammaBpp[side] != bpp) {
     CLogFile::Printf("CVyrKorrixFilter::InternalGamma Initialize");
+    // Until the tables are made for this depth they serve no band.
+    m_nInternalGammaBpp[side] = 0;
     uint8_t table[kTableLength];
     if (!gamma->InitTable(bpp) || !BuildInternalGammaTable(image, source, side, required, table)) return false;
     for (uint32_t channel = bpp == 24 ? 1 : 0; channel <= (bpp == 24 ? 3u : 0u); ++channel) {
       gamma->SetGammaTable(channel, table);
     }
     if (GetFilterValue("GammaDebug", 0) != 0) WriteGammaData(table);
-    m_bInternalGammaBuilt[side] = true;
     m_nInternalGammaBpp[side] = bpp;
   }
   CLogFile::Printf("CVyrKorrixFilter::InternalGamma Start");
@@ -167,16 +169,23 @@ uint32_t CVyrKorrixFilter::GetThresholdSensorVersion() {
   return version == 2 || version == 3 ? 1 : 0;
 }
 
+namespace {
+
+// The detector's table from the builder at the window's level; `caller`
+// names the entry in the log line.
+bool SetThresholdsOfSensor(CVyrKorrixFilter& filter, const char* caller, uint32_t side, uint32_t window,
+                           uint32_t level) {
+  CVyrCustomDetectColorOrGrayThresholdBuilder builder(level, CVyrKorrixFilter::GetThresholdSensorVersion());
+  CLogFile::Printf("CVyrKorrixFilter::%s sensor version = %d", caller, static_cast<int32_t>(builder.GetSensorVersion()));
+  return filter.SetColorOrGrayThresholdTable(side, window, builder);
+}
+
+}  // namespace
+
 bool CVyrKorrixFilter::SetColorOrGrayParameter(uint32_t side, uint32_t window, uint32_t level, uint32_t) {
-  CVyrCustomDetectColorOrGrayThresholdBuilder builder(level, GetThresholdSensorVersion());
-  CLogFile::Printf("CVyrKorrixFilter::SetColorOrGrayParameter sensor version = %d",
-                   static_cast<int32_t>(builder.GetSensorVersion()));
-  return SetColorOrGrayThresholdTable(side, window, builder);
+  return SetThresholdsOfSensor(*this, "SetColorOrGrayParameter", side, window, level);
 }
 
 bool CVyrKorrixFilter::SetColorOrGrayParameterWithGamma(uint32_t side, uint32_t window, uint32_t level, uint32_t) {
-  CVyrCustomDetectColorOrGrayThresholdBuilder builder(level, GetThresholdSensorVersion());
-  CLogFile::Printf("CVyrKorrixFilter::SetColorOrGrayParameterWithGamma sensor version = %d",
-                   static_cast<int32_t>(builder.GetSensorVersion()));
-  return SetColorOrGrayThresholdTable(side, window, builder);
+  return SetThresholdsOfSensor(*this, "SetColorOrGrayParameterWithGamma", side, window, level);
 }

@@ -48,6 +48,7 @@ TEST_P(BlankSeparationBatches, TheBlankSheetsFrontAloneStartsANewBatch) {
   spec.heightMm = 100;
   spec.blankPageSeparation = true;
   spec.blankPageIntensity = GetParam().blankPageIntensity;
+  if (spec.bitsPerPixel == 8) spec.brightness = endtoend::kGrayPhotoKeepsItsDarks;
   scansim::ScannerSimulator scanner;
   vyrhost::HostBatch batch(host, scanner);
   ASSERT_EQ(batch.Prepare(spec), "");

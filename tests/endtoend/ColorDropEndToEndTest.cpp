@@ -18,6 +18,7 @@
 #include "endtoend/EndToEndSupport.h"
 #include "endtoend/PageComparison.h"
 #include "tools/vyrhost/HostBatch.h"
+#include "tools/vyrhost/ScannerToneCurve.h"
 
 namespace {
 
@@ -118,8 +119,10 @@ TEST_P(ColorDropBatches, TheRedRulesFadeIntoThePaperAndTheTextAndBlueRulesStay) 
             : endtoend::FirstDifference(vyrhost::ExpectedPage(spec, scanned.sheet, scanned.side), page);
     if (!difference.empty()) faults.push_back(where + ": " + difference);
     const scansim::FormLayout layout = scansim::FormLayoutOf(page.width, page.height);
-    // A black-and-white page shows the paper as white.
-    const int paper = page.bitsPerPixel == 1 ? 255 : kPaper;
+    // A black-and-white page shows the paper as white; a gray page shows
+    // the levels read through the scanner's tone curve.
+    const vyrhost::ToneTable curve = vyrhost::ScannerToneCurve(vyrhost::ToneKind::kGray, spec.brightness);
+    const int paper = page.bitsPerPixel == 1 ? 255 : curve[kPaper];
     const int redFromPaper = FarthestFrom(page, layout.redRule, paper);
     const uint8_t dropped = GetParam().dropOut;
     if (dropped == kRed && redFromPaper > kDroppedWithin)
@@ -130,10 +133,10 @@ TEST_P(ColorDropBatches, TheRedRulesFadeIntoThePaperAndTheTextAndBlueRulesStay) 
     if (NearestTo(page, layout.blueRule, paper) <= kDroppedWithin)
       faults.push_back(where + ": the blue rule faded with the red");
     // The custom colour's drop keeps every other ink's weighted gray (the
-    // blue rule 57), where the red channel would give 40.
+    // blue rule 57 before the curve), where the red channel would give 40.
     const scansim::SheetRect& blue = layout.blueRule;
     if (GetParam().customRed && page.bitsPerPixel == 8 &&
-        LevelAt(page, blue.x + blue.width / 2, blue.y + blue.height / 2) != kBlueRuleWeightedGray)
+        LevelAt(page, blue.x + blue.width / 2, blue.y + blue.height / 2) != curve[kBlueRuleWeightedGray])
       faults.push_back(where + ": the blue rule is not its weighted gray");
   });
   EXPECT_EQ(outcome.failure, "");

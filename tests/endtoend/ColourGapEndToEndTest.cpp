@@ -45,6 +45,9 @@ BatchSpec SpecOf(const GapCase& c) {
   spec.heightMm = 60;
   spec.colourLinesApart = true;
   spec.colourGapCorrection = c.correction;
+  // The fringes are judged at the levels read: filter mode 3 leaves the
+  // product no tone curve, whose steep darks would widen them.
+  spec.filterMode = 3;
   return spec;
 }
 

@@ -156,4 +156,17 @@ void ProductFixture::SetUp() {
 
 void ProductFixture::TearDown() { host->DestroyVirtualScan(); }
 
+std::vector<vyrhost::ScannedPage> ScanBatch(vyrhost::Host& host, const vyrhost::BatchSpec& spec) {
+  scansim::ScannerSimulator scanner;
+  vyrhost::HostBatch batch(host, scanner);
+  EXPECT_EQ(batch.Prepare(spec), "");
+  EXPECT_EQ(batch.Feed(spec), "");
+  std::vector<vyrhost::ScannedPage> pages;
+  const vyrhost::BatchOutcome outcome =
+      batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned); });
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_TRUE(outcome.ended);
+  return pages;
+}
+
 }  // namespace endtoend

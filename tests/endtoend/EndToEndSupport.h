@@ -17,6 +17,12 @@ namespace endtoend {
 // The sheets of a long batch.
 constexpr uint32_t kLongBatchSheets = 50;
 
+// The window brightness at which a gray page of the photo sheet keeps its
+// darks through the scanner's tone curve: at the middle brightness (128)
+// the curve lifts the photo's gray (65 to 192 read) to 111 and above, and
+// the blank-page detection then finds it blank.
+constexpr uint8_t kGrayPhotoKeepsItsDarks = 80;
+
 // One batch of the table: sheets, sides, depth and compression.
 struct BatchCase {
   uint32_t sheets;
@@ -73,5 +79,10 @@ struct ProductFixture : ::testing::Test {
   void TearDown() override;
   static vyrhost::Host& Product();
 };
+
+// One batch through the product on a simulator of its own: the pages in
+// the order they arrived, with the sheet and side of each. A failure of
+// the set-up or the run is a test failure.
+std::vector<vyrhost::ScannedPage> ScanBatch(vyrhost::Host& host, const vyrhost::BatchSpec& spec);
 
 }  // namespace endtoend

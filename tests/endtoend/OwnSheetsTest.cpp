@@ -1,9 +1,10 @@
 // The user's own pages through the product as a driver loads it: a text
 // page rendered at 300 dpi and written as a PNG file is scanned as the
-// user's sheet and arrives as it was drawn: exact in gray, at 38 dB or
-// more as a colour JPEG, and, binarised by the scanner and coded as G4,
-// exactly the drawing's pixels below 128 in black. A duplex pair of
-// files arrives as the front and the back of one sheet.
+// user's sheet and arrives as it was drawn, through the scanner's tone
+// curve: exact in gray, at 38 dB or more as a colour JPEG, and, binarised
+// by the scanner and coded as G4, exactly the drawing's pixels below 128
+// in black. A duplex pair of files arrives as the front and the back of
+// one sheet.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "tools/scansim/SampleSheets.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
+#include "tools/vyrhost/ScannerToneCurve.h"
 
 namespace {
 
@@ -40,6 +42,14 @@ DeliveredPage PageOf(const scansim::SheetImage& sheet) {
   page.xResolution = page.yResolution = kDpi;
   page.data = sheet.pixels;
   return page;
+}
+
+// The drawing as the product delivers it: through the scanner's tone curve
+// of its kind, at the window's middle brightness.
+scansim::SheetImage Delivered(scansim::SheetImage sheet) {
+  const vyrhost::ToneKind kind = sheet.samplesPerPixel == 3 ? vyrhost::ToneKind::kColour : vyrhost::ToneKind::kGray;
+  vyrhost::MapThroughTone(sheet.pixels, vyrhost::ScannerToneCurve(kind, 128));
+  return sheet;
 }
 
 // The drawing thresholded at 128 (black 1), lines padded to bytes.
@@ -75,16 +85,7 @@ struct OwnSheets : endtoend::ProductFixture {
   std::vector<vyrhost::ScannedPage> Scan(BatchSpec spec, const std::vector<std::string>& files) {
     spec.sheetFiles = files;
     EXPECT_EQ(vyrhost::ReadOwnSheets(spec), "");
-    scansim::ScannerSimulator scanner;
-    vyrhost::HostBatch batch(host, scanner);
-    EXPECT_EQ(batch.Prepare(spec), "");
-    EXPECT_EQ(batch.Feed(spec), "");
-    std::vector<vyrhost::ScannedPage> pages;
-    const vyrhost::BatchOutcome outcome =
-        batch.Run(spec, [&](const vyrhost::ScannedPage& scanned) { pages.push_back(scanned); });
-    EXPECT_EQ(outcome.failure, "");
-    EXPECT_TRUE(outcome.ended);
-    return pages;
+    return endtoend::ScanBatch(host, spec);
   }
 };
 
@@ -95,7 +96,7 @@ TEST_F(OwnSheets, AGrayPageArrivesExactlyAsDrawn) {
   const auto pages = Scan(spec, {WritePng("text.png", drawing)});
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].page.xResolution, kDpi);
-  EXPECT_EQ(endtoend::FirstDifference(PageOf(drawing), pages[0].page), "");
+  EXPECT_EQ(endtoend::FirstDifference(PageOf(Delivered(drawing)), pages[0].page), "");
 }
 
 TEST_F(OwnSheets, AColourJpegPageArrivesCloseToTheDrawing) {
@@ -108,7 +109,7 @@ TEST_F(OwnSheets, AColourJpegPageArrivesCloseToTheDrawing) {
   ASSERT_EQ(pages.size(), 1u);
   DeliveredPage pixels;
   ASSERT_TRUE(endtoend::DecodeJpegPage(pages[0].page, pixels));
-  EXPECT_GE(endtoend::PeakSignalToNoise(PageOf(drawing), pixels), kJpegFloorDb);
+  EXPECT_GE(endtoend::PeakSignalToNoise(PageOf(Delivered(drawing)), pixels), kJpegFloorDb);
 }
 
 TEST_F(OwnSheets, AScannerBinarisedG4PageIsTheDrawingThresholdedAt128) {
@@ -135,13 +136,14 @@ TEST_F(OwnSheets, ADuplexPairOfFilesArrivesAsFrontAndBack) {
   EXPECT_EQ(pages[0].sheet, 1u);
   EXPECT_EQ(pages[0].side, 0u);
   EXPECT_EQ(pages[1].side, 1u);
-  EXPECT_EQ(endtoend::FirstDifference(PageOf(front), pages[0].page), "");
-  EXPECT_EQ(endtoend::FirstDifference(PageOf(back), pages[1].page), "");
+  EXPECT_EQ(endtoend::FirstDifference(PageOf(Delivered(front)), pages[0].page), "");
+  EXPECT_EQ(endtoend::FirstDifference(PageOf(Delivered(back)), pages[1].page), "");
 }
 
 // Automatic resolution: text of 30-pixel glyphs at 300 dpi needs only 200
 // dpi, so the page arrives at 200 dpi, two thirds of its size across and
-// down, each pixel the mean of its block of the drawing.
+// down, each pixel the mean of its block of the drawing (then through the
+// scanner's curve).
 TEST_F(OwnSheets, AutomaticResolutionDeliversTheResolutionTheTextNeeds) {
   scansim::SheetImage drawing = scansim::MakePlainSheet(1200, 900, false, kDpi, scansim::Gray(240));
   scansim::GlyphText text;
@@ -158,6 +160,7 @@ TEST_F(OwnSheets, AutomaticResolutionDeliversTheResolutionTheTextNeeds) {
   EXPECT_EQ(page.yResolution, 200u);
   ASSERT_EQ(page.width, 800u);
   ASSERT_EQ(page.height, 600u);
+  const vyrhost::ToneTable curve = vyrhost::ScannerToneCurve(vyrhost::ToneKind::kGray, 128);
   // 3 source pixels to 2: blocks of 1 and 2 pixels (the step table 1 0 1).
   const auto block = [](uint32_t o) { return std::pair<uint32_t, uint32_t>{o / 2 * 3 + (o % 2), o % 2 == 0 ? 1 : 2}; };
   uint32_t wrong = 0;
@@ -169,7 +172,7 @@ TEST_F(OwnSheets, AutomaticResolutionDeliversTheResolutionTheTextNeeds) {
       for (uint32_t dy = 0; dy < lines; ++dy) {
         for (uint32_t dx = 0; dx < columns; ++dx) sum += drawing.Line(firstLine + dy)[firstColumn + dx];
       }
-      wrong += page.data[uint64_t{y} * page.bytesPerLine + x] != sum / (lines * columns);
+      wrong += page.data[uint64_t{y} * page.bytesPerLine + x] != curve[sum / (lines * columns)];
     }
   }
   EXPECT_EQ(wrong, 0u);
@@ -293,7 +296,7 @@ TEST_F(EnlargedBatches, APageDeliveredAtTwiceTheReadResolutionArrivesEnlarged) {
 
 // On a gray window automatic colour chooses between gray and 1-bit: black
 // text on white arrives 1-bit (a 0 bit white) as the plain threshold
-// gives it, a gray ramp gray and untouched.
+// gives it, a gray ramp gray through the scanner's curve.
 TEST_F(OwnSheets, AutomaticColourOnAGrayWindowBinarisesTheTextPageOnly) {
   const scansim::SheetImage text = Drawing(false);
   scansim::SheetImage ramp = scansim::MakePlainSheet(text.width, text.height, false, kDpi, scansim::Gray(255));
@@ -311,5 +314,5 @@ TEST_F(OwnSheets, AutomaticColourOnAGrayWindowBinarisesTheTextPageOnly) {
   // The simple binarisation's threshold is the middle, 128.
   EXPECT_EQ(endtoend::FirstDifference(ThresholdOf(text), pages[0].page), "");
   EXPECT_EQ(pages[1].page.bitsPerPixel, 8u);
-  EXPECT_EQ(endtoend::FirstDifference(PageOf(ramp), pages[1].page), "");
+  EXPECT_EQ(endtoend::FirstDifference(PageOf(Delivered(ramp)), pages[1].page), "");
 }

@@ -48,6 +48,7 @@ TEST_P(BlankPageBatches, OnlyTheBlankSheetIsReportedBlankAndNoPageChanges) {
   spec.heightMm = 100;
   spec.blankPageIntensity = kBlankIntensity;
   spec.fibres = GetParam().fibres;
+  if (spec.bitsPerPixel == 8) spec.brightness = endtoend::kGrayPhotoKeepsItsDarks;
   scansim::ScannerSimulator scanner;
   vyrhost::HostBatch batch(host, scanner);
   ASSERT_EQ(batch.Prepare(spec), "");

@@ -154,7 +154,7 @@ TEST(SimplexScannerSheets, AnOwnImageReadOnBothSidesShowsTheBackingBehindIt) {
   ASSERT_EQ(vyrhost::ReadOwnSheets(spec), "");
   const uint32_t pixels = 5360;
   const Bytes raw = vyrhost::ScannerSheet(spec, 1, {ScannerWindow(0, pixels, 8), ScannerWindow(1, pixels, 8)});
-  const DeliveredPage front = vyrhost::ExpectedPage(spec, 1, 0);
+  const DeliveredPage front = vyrhost::ScannerReadPage(spec, 1, 0);
   ASSERT_EQ(raw.size(), uint64_t{2 * pixels} * front.height);
   Bytes first, second;
   SeparateSides(raw, pixels, 8, front.height, first, second);

@@ -47,7 +47,7 @@ struct KorrixInternalGamma : ::testing::Test {
   std::vector<uint8_t> Mapped(uint32_t required = GRAY_GAMMA_PROCESSED, uint32_t status = COMPLETE_IMAGE) {
     CVyrImageRasterAndInformation page;
     Ramp(page);
-    EXPECT_TRUE(filter.KorrixInternalGamma(page, status, 1, D, required));
+    EXPECT_TRUE(filter.InternalGamma(page, status, 1, D, required));
     return Bytes(page);
   }
   FilterModel m;
@@ -119,13 +119,26 @@ TEST_F(KorrixInternalGamma, AMiddleBandKeepsTheFirstBandsTable) {
   EXPECT_EQ(Mapped(GRAY_GAMMA_PROCESSED, COMPLETE_IMAGE), Curve(220, 4, 2)) << "a new page builds anew";
 }
 
+// A band of another depth whose table cannot be made leaves the side with
+// no table: the next band builds one for its own depth rather than
+// running through tables sized for the failed one.
+TEST_F(KorrixInternalGamma, AFailedRebuildLeavesNoTableForTheNextBand) {
+  SetWindow(60, 0);
+  const std::vector<uint8_t> first = Mapped(GRAY_GAMMA_PROCESSED, FIRST_BAND);
+  CVyrImageRasterAndInformation colour;
+  MakeImage(colour, 16, 4, 24);
+  SetKeys(colour, 0, 0, 3);  // no feeding type 3: no curve
+  EXPECT_FALSE(filter.InternalGamma(colour, MIDDLE_BAND, 1, D, GRAY_GAMMA_PROCESSED));
+  EXPECT_EQ(Mapped(GRAY_GAMMA_PROCESSED, MIDDLE_BAND), first);
+}
+
 TEST_F(KorrixInternalGamma, AColourPageMapsEveryPlane) {
   SetWindow(170, 0);
   CVyrImageRasterAndInformation page;
   MakeImage(page, 16, 4, 24);
   SetKeys(page, 0, 0);
   const std::vector<uint8_t> before = Bytes(page);
-  ASSERT_TRUE(filter.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, COLOR_GAMMA_PROCESSED));
+  ASSERT_TRUE(filter.InternalGamma(page, COMPLETE_IMAGE, 1, D, COLOR_GAMMA_PROCESSED));
   const std::vector<uint8_t> curve = Curve(170, 4, 5);
   const std::vector<uint8_t> after = Bytes(page);
   for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], curve[before[i]]) << i;
@@ -140,7 +153,7 @@ TEST_F(KorrixInternalGamma, DepthsWithoutAnEntryPerSamplePassUnchanged) {
     SetKeys(page, 0, 0);
     const std::vector<uint8_t> before = Bytes(page);
     vyrtest::LogCapture log;
-    EXPECT_TRUE(filter.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
+    EXPECT_TRUE(filter.InternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
     EXPECT_EQ(Bytes(page), before);
     EXPECT_TRUE(
         log.Contains("CVyrKorrixFilter::InternalGamma, no curve for " + std::to_string(bits) + " bits per pixel"));
@@ -152,7 +165,7 @@ TEST_F(KorrixInternalGamma, CurvesTheSettingsCannotMakeFailTheStep) {
   Ramp(page, 3);  // no feeding type 3
   const std::vector<uint8_t> before = Bytes(page);
   vyrtest::LogCapture log;
-  EXPECT_FALSE(filter.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
+  EXPECT_FALSE(filter.InternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
   EXPECT_TRUE(log.Contains("CVyrKorrixFilter::InternalGamma, CreateGammaTable failed"));
   EXPECT_EQ(Bytes(page), before);
 }
@@ -162,7 +175,7 @@ TEST_F(KorrixInternalGamma, ALibraryWithoutTheLookupFailsTheStep) {
   CVyrImageRasterAndInformation page;
   Ramp(page);
   vyrtest::LogCapture log;
-  EXPECT_FALSE(filter.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
+  EXPECT_FALSE(filter.InternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
   EXPECT_TRUE(log.Contains("CVyrKorrixFilter::InternalGamma, the gamma library could not be loaded"));
 }
 
@@ -173,7 +186,7 @@ TEST_F(KorrixInternalGamma, GammaDebugWritesTheTable) {
   CVyrKorrixFilter debugging(&m.Model());
   CVyrImageRasterAndInformation page;
   Ramp(page);
-  ASSERT_TRUE(debugging.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
+  ASSERT_TRUE(debugging.InternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
   std::ifstream file(temp.File("GammaData"), std::ios::binary);
   ASSERT_TRUE(file.good());
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -1,6 +1,6 @@
-// The Lumo family's internal gamma, which the Korrix band filter inherits:
-// the window's brightness and contrast as the library's straight curve,
-// one table per side, reached from the GRC step.
+// The Lumo family's internal gamma: the window's brightness and contrast
+// as the library's straight curve, one table per side, reached from the
+// GRC step; the Korrix band filter's own curve replaces it there.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +9,8 @@
 #include "filters/VyrKorrixFilter.h"
 #include "filters/VyrLumoFilter.h"
 #include "imageops/libraries/PixTestSupport.h"
+#include "settings/VyrGammaTable.h"
+#include "settings/VyrSetting.h"
 
 namespace {
 
@@ -56,9 +58,16 @@ TEST(LumoInternalGamma, AGrayPageTakesTheWindowsCurve) {
   EXPECT_EQ(GrayPageThroughGrc<CVyrLumoFilter>(steep, 128, 255, B), LibraryCurve(0, 7));
 }
 
-TEST(LumoInternalGamma, AKorrixPageGetsTheLumoCurveMeanwhile) {
+// The Korrix family replaces the straight curve by the scanner's own:
+// GRC reaches the settings' curve of the window's levels.
+TEST(LumoInternalGamma, AKorrixPageGetsTheScannersCurve) {
   FilterModel m;
-  EXPECT_EQ(GrayPageThroughGrc<CVyrKorrixFilter>(m, 100, 10), LibraryCurve(-28, 1));
+  GAMMATABLEPARAMETER parameter{100, 10 * 7 / 255 + 1, 0, 0, 2};
+  std::vector<uint8_t> scanners(256);
+  ASSERT_TRUE(CVyrSetting::CreateGammaTable(scanners.data(), 256, &parameter));
+  const std::vector<uint8_t> page = GrayPageThroughGrc<CVyrKorrixFilter>(m, 100, 10);
+  EXPECT_EQ(page, scanners);
+  EXPECT_NE(page, LibraryCurve(-28, 1));
 }
 
 TEST(LumoInternalGamma, LineArtGoesOnWithoutACurve) {

@@ -14,6 +14,7 @@
 #include "tools/scansim/OffsetColourSensor.h"
 #include "tools/scansim/ScannerSimulator.h"
 #include "tools/scansim/SheetEncoder.h"
+#include "tools/vyrhost/ScannerToneCurve.h"
 #include "tools/vyrhost/SensorColours.h"
 #include "tools/vyrhost/SheetFiles.h"
 
@@ -38,6 +39,11 @@ constexpr uint8_t kColour = 5;
 // front and the back (1 red, 2 green, 3 blue).
 constexpr size_t kDropOutFront = 11;
 constexpr size_t kDropOutBack = 12;
+// Bytes 15 and 16 of the filter control page: the filter mode of the
+// front and the back.
+constexpr size_t kFilterModeFront = 15;
+constexpr size_t kFilterModeBack = 16;
+constexpr uint8_t kErrorDiffusionMode = 2;
 constexpr uint8_t kLastDropOut = 3;
 
 void PutBE(Bytes& bytes, size_t offset, uint64_t value, size_t width) {
@@ -332,6 +338,7 @@ std::string CheckBatchSpec(const BatchSpec& spec) {
   if (!spec.sheetFiles.empty() && spec.duplex && spec.sheetFiles.size() % 2 != 0)
     return "a duplex batch takes two files a sheet (front, back): " + std::to_string(spec.sheetFiles.size()) +
            " files were given";
+  if (spec.filterMode == kErrorDiffusionMode) return "filter mode 2 (error diffusion's curve) is not modelled";
   return "";
 }
 
@@ -509,6 +516,7 @@ Bytes HostScanModePage(const BatchSpec& spec, uint8_t code) {
   // Byte 9 of the option control page: read at 300 dpi, moire reduced.
   constexpr uint8_t kReduceMoireAt300 = 0x80;
   if (code == 0x30 && spec.reduceMoireAt300) page[9] = kReduceMoireAt300;
+  if (code == 0x36) page[kFilterModeFront] = page[kFilterModeBack] = spec.filterMode;
   return page;
 }
 
@@ -677,9 +685,23 @@ scansim::SheetImage ColourAsRealigned(const BatchSpec& spec, const scansim::Shee
 
 namespace {
 
+// The filter mode leaves the product a curve (0 the page's own, 1 the
+// line-art one); above 2 it applies none.
+bool IsCurved(const BatchSpec& spec) { return spec.filterMode <= 1; }
+
+// The curve the product gives a gray or colour page.
+ToneTable ToneCurveOf(const BatchSpec& spec) {
+  if (spec.filterMode == 1) return ScannerToneCurve(ToneKind::kLineArt, spec.brightness);
+  return ScannerToneCurve(spec.bitsPerPixel == 24 ? ToneKind::kColour : ToneKind::kGray, spec.brightness);
+}
+
+// What becomes of the levels read: the product's curve on them, or the
+// levels as the scanner sends them.
+enum class Levels { kDelivered, kRead };
+
 // A source sheet as a page of the batch's depth: binarised at the
 // scanner's threshold or the product's, else through the window's curve.
-DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source) {
+DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source, Levels levels) {
   DeliveredPage page;
   page.width = source.width;
   page.height = source.height;
@@ -689,16 +711,16 @@ DeliveredPage PageOfSource(const BatchSpec& spec, scansim::SheetImage source) {
   page.compression = kCompressionNone;
   if (spec.bitsPerPixel == 1) {
     page.bytesPerLine = (source.width + 7) / 8;
+    // The product binarises the gray it reads after the line-art curve.
+    if (!spec.binarisedInScanner && levels == Levels::kDelivered && IsCurved(spec))
+      MapThroughTone(source.pixels, ScannerToneCurve(ToneKind::kLineArt, spec.brightness));
     page.data = scansim::BinarizeSheet(source, spec.binarisedInScanner ? kScannerThreshold : kProductThreshold);
   } else {
     page.bytesPerLine = source.BytesPerLine();
     page.data = std::move(source.pixels);
-    // The product applies the window's curve where the scanner applied
-    // none: y = x + brightness - 128 at the middle contrast, clamped.
-    const int32_t lift = int32_t{spec.brightness} - 128;
-    if (lift != 0) {
-      for (uint8_t& sample : page.data) sample = static_cast<uint8_t>(std::clamp(sample + lift, 0, 255));
-    }
+    // The product applies the scanner's curve of the window's brightness
+    // where the scanner applied none.
+    if (levels == Levels::kDelivered && IsCurved(spec)) MapThroughTone(page.data, ToneCurveOf(spec));
   }
   return page;
 }
@@ -711,7 +733,7 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   if (ReadsColourApart(spec)) source = ColourAsRealigned(spec, source);
   if (spec.edgeShadow) source = SheetOnShadowedBacking(spec, source, side, false);
-  DeliveredPage page = PageOfSource(spec, std::move(source));
+  DeliveredPage page = PageOfSource(spec, std::move(source), Levels::kDelivered);
   // After the curve, colour through the sRGB matrix of the sensor.
   if (spec.bitsPerPixel == 24) ToSRGBOfSensor(page.data, page.width, page.bytesPerLine, kSimulatorSensorVersion);
   return page;
@@ -720,7 +742,7 @@ DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side)
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   scansim::SheetImage source = SourceSheet(spec, sheet, side);
   if (ReadsColourApart(spec)) source = scansim::ReadThroughOffsetLines(source, spec.resolution, kBackingLevel);
-  return PageOfSource(spec, std::move(source));
+  return PageOfSource(spec, std::move(source), Levels::kRead);
 }
 
 uint32_t ShadowMarginLines(const BatchSpec& spec) { return spec.resolution / 10; }

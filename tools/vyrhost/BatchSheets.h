@@ -200,6 +200,11 @@ struct BatchSpec {
   // every line through a code meets some, while a copy at 300 averages
   // them away.
   bool speckledCodes = false;
+  // The filter mode of the host's filter control page, both sides: 0 the
+  // scanner's tone curve of the page's kind, 1 its line-art curve, 3 (or
+  // any other above 2) no curve, the levels as read. 2 (error diffusion's
+  // curve) is not modelled: such a batch is refused.
+  uint8_t filterMode = 0;
 };
 
 // The windows the host sets up on each side: 1, or 2 with a second window.
@@ -213,7 +218,7 @@ BatchSpec WindowSpec(const BatchSpec& spec, uint32_t window);
 // quality above 100, a sheet larger than the scanner takes, a duplex batch
 // of own sheets with a file short of its back, a folio batch that is also
 // duplex or of own sheets, a drop-out colour other than 1-3 or on a colour
-// window, forms beside own sheets.
+// window, forms beside own sheets, filter mode 2.
 std::string CheckBatchSpec(const BatchSpec& spec);
 
 // The words of a batch, the table the parser reads and the usage prints:
@@ -254,23 +259,23 @@ uint32_t WindowPixels(double mm, uint32_t resolution);
 // no longer be read.
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 scansim::SheetImage SourceSheet(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
-// The page the host should receive for it, uncompressed: the source in the
-// batch's depth, gray and colour through the product's tone curve of the
-// window's brightness (the straight line of VyrPixApi.h, the identity at
-// 128), or
-// batch's depth (binarised for 1 bit, black as 1, at the scanner's threshold
-// or the product's), lines without padding.
 // The slanted sheet of a batch of slanted sheets (BatchSpec::slanted) for
 // sheet `sheet`, side `side`, upright (as fed normally), with its true
 // corners in the side's own pixels.
 scansim::SlantedSheet SlantedSource(const BatchSpec& spec, uint32_t sheet, uint32_t side, bool colour);
+// The page the host should receive for it, uncompressed: the source in the
+// batch's depth, gray and colour through the scanner's tone curve of the
+// window's brightness (ScannerToneCurve.h), 1 bit binarised (black as 1)
+// at the scanner's threshold or, after the line-art curve, at the
+// product's; lines without padding.
 DeliveredPage ExpectedPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
-// The same page before the product's colour conversion: colour as the
-// scanner reads it (ExpectedPage maps it through the sensor's sRGB matrix,
-// SensorColours.h) and, from a sensor whose colour lines lie apart, with
-// their fringes (ExpectedPage realigns them when the batch leaves the
-// colour-gap correction on, ColourAsRealigned); other depths as
-// ExpectedPage.
+// The same page as the scanner sends it: the levels read, without the
+// product's tone curve, colour before the sensor's sRGB matrix
+// (ExpectedPage maps it through it, SensorColours.h) and, from a sensor
+// whose colour lines lie apart, with their fringes (ExpectedPage realigns
+// them when the batch leaves the colour-gap correction on,
+// ColourAsRealigned); 1 bit binarised as ExpectedPage does, without the
+// curve.
 DeliveredPage ScannerReadPage(const BatchSpec& spec, uint32_t sheet, uint32_t side);
 // A colour sheet of a batch whose sensor reads its colour lines apart
 // (BatchSpec::colourLinesApart), as the product delivers it: realigned
