@@ -88,6 +88,70 @@ TEST(KorrixResolutionMatching, TheMoireBitsAndTheTargetChooseTheConversion) {
   }
 }
 
+// With both moire bits set the one for 600 dpi scans decides: 300 x 300
+// is below its 400, though not below the other's 300.
+TEST(KorrixResolutionMatching, TheBitFor600DpiScansDecidesWhenBothAreSet) {
+  FilterModel m;
+  m.SetWindows(1, 1);
+  m.SetResolution(D, F, 0, 300, 300);
+  m.SetResolution(S, F, 0, 1200, 1200);
+  m.SetOptionControl(D, F, 0, CVyrDefineScanModeData::ReduceMoire600, 1);
+  m.SetOptionControl(D, F, 0, CVyrDefineScanModeData::ReduceMoire300, 1);
+  ConvertingKorrix filter(&m.Model());
+  CVyrImageRasterAndInformation page;
+  MakeImage(page, 16, 16, 8, 1200, 1200);
+  SetKeys(page, 0, 0);
+  ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
+  EXPECT_STREQ(filter.last.path, "moire");
+}
+
+// After the resolution detection the page goes to the detected resolution,
+// not the host window's, and the moire bits are judged on it.
+TEST(KorrixResolutionMatching, ADetectedResolutionIsTheTarget) {
+  const struct {
+    uint32_t field;     // the moire bit set
+    uint32_t detected;  // the detection's result; the host window asks 200
+    const char* path;
+  } cases[] = {
+      {CVyrDefineScanModeData::ReduceMoire300, 150, "moire"},
+      {CVyrDefineScanModeData::ReduceMoire300, 300, "plain"},  // 200 would be moire
+      {CVyrDefineScanModeData::ReduceMoire600, 300, "moire"},
+      {0, 150, "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " at " + std::to_string(c.detected));
+    FilterModel m;
+    m.SetWindows(1, 1);
+    m.SetResolution(D, F, 0, 200, 200);
+    m.SetResolution(S, F, 0, 1200, 1200);
+    if (c.field != 0) m.SetOptionControl(D, F, 0, c.field, 1);
+    ConvertingKorrix filter(&m.Model());
+    CVyrImageRasterAndInformation page;
+    MakeImage(page, 16, 16, 8, 1200, 1200);
+    SetKeys(page, 0, 0);
+    page.SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
+    page.SetResolutionResultDPI(static_cast<int32_t>(c.detected));
+    ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
+    EXPECT_STREQ(filter.last.path, c.path);
+    EXPECT_EQ(filter.last.x, c.detected);
+    EXPECT_EQ(filter.last.y, c.detected);
+  }
+}
+
+// A detection that found no resolution leaves nothing to convert to: the
+// page passes unconverted and the walk goes on.
+TEST(KorrixResolutionMatching, ADetectionWithoutAResultConvertsNothing) {
+  ResolutionCase c(200, 300);
+  c.page.SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
+  ConvertingKorrix filter(&c.m.Model());
+  const std::vector<uint8_t> before = Bytes(c.page);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, c.page, 0));
+  EXPECT_STREQ(filter.last.path, "");
+  EXPECT_TRUE(log.Contains("CVyrFilter::XYResolutionsMatching exit (state=NOTSELECTED)"));
+  EXPECT_EQ(Bytes(c.page), before);
+}
+
 TEST(KorrixResolutionMatching, AFailedConversionFailsTheStep) {
   ResolutionCase c(200, 300);
   ConvertingKorrix filter(&c.m.Model());
@@ -186,6 +250,29 @@ TEST_F(KorrixShadow, TheTrailingEdgeAndTheBackingBelowIt) {
   EXPECT_EQ(filter.call.start, 0u);
   EXPECT_EQ(filter.call.end, 3418u) << "3315, and 103 lines past the short bottom margin";
   EXPECT_EQ(page.GetProcessFlag(ProcessList_RemoveShadow), uint32_t{VYR_PROCESS_DONE});
+}
+
+// The model's debug threshold reaches the library as it is set; the
+// low-resolution flag follows the scanner's window, not the page.
+TEST_F(KorrixShadow, TheBlockCarriesTheDebugThresholdAndTheReadResolution) {
+  m.Driver().nFeedingAngle = 180;
+  CRegistryKey general;
+  ASSERT_EQ(general.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
+  ASSERT_EQ(general.SetDWORDValue(40, "DEBUG_SHADOW_THRESHOLD"), 0);
+  const struct {
+    uint32_t scannerResolution;
+    uint32_t lowResolution;
+  } cases[] = {{100, 1}, {150, 1}, {200, 0}, {300, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scannerResolution);
+    m.SetResolution(S, F, 0, c.scannerResolution, c.scannerResolution);
+    ShadowKorrix filter(&m.Model());
+    CVyrImageRasterAndInformation page;
+    Page(page, 3600, 13200, 0, 60, 3600);  // the page itself at 300 dpi
+    ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+    ASSERT_TRUE(filter.call.made);
+    EXPECT_EQ(Words(filter.call.block), (std::vector<uint32_t>{32, c.lowResolution, 0, 0, 40, 0, 3300, 0}));
+  }
 }
 
 TEST_F(KorrixShadow, TheRangeStaysWithinThePage) {
