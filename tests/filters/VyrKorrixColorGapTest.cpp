@@ -245,20 +245,25 @@ TEST_F(KorrixColorGap, AFailedSetUpIsTriedAgainAtEveryPage) {
     uint32_t resolution;
     const char* fixture;
     const char* error;
+    bool toneCurveApplied = false;  // GRC done, with a curve the settings cannot make
   };
   for (const Case c : {Case{"250 dpi", 250, nullptr, "CVyrKorrixFilter::ColorGapCorrect, no sensor lines for 250 dpi"},
                        Case{"no colour-gap entries", 300, "pixnocolorgap",
-                            "CVyrKorrixFilter::ColorGapCorrect, the colour-gap library could not be loaded"}}) {
+                            "CVyrKorrixFilter::ColorGapCorrect, the colour-gap library could not be loaded"},
+                       Case{"no tone table", 300, nullptr,
+                            "CVyrKorrixFilter::ColorGapCorrect, GetGammaTableForImageProc failed", true}}) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<pixtest::FixtureScope> scope;
     if (c.fixture != nullptr) scope = std::make_unique<pixtest::FixtureScope>(c.fixture);
     FilterModel own;
     own.SetWindows(1, 1);
     own.SetResolution(S, F, 0, c.resolution, c.resolution);
+    if (c.toneCurveApplied) own.SetWindowField(S, F, 0, CVyrWindowData::ImageComposition, 3);  // no curve mode 3
     CVyrKorrixFilter korrix(&own.Model());
     for (int pageNumber = 0; pageNumber < 2; ++pageNumber) {
       CVyrImageRasterAndInformation page;
       FringedPage(page);
+      if (c.toneCurveApplied) page.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
       const std::vector<uint8_t> before = Bytes(page);
       vyrtest::LogCapture log;
       EXPECT_FALSE(korrix.RunStep(ProcessList_ColorGapCorrect, page, 0)) << pageNumber;
