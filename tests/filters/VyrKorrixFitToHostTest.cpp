@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,27 @@ class ConvertingKorrix : public CVyrKorrixFilter {
   bool answer = true;
 };
 
+// A gray page read at 1200 dpi for a host window of x by y with the given
+// moire bits of its option control (0 names none), and a filter recording
+// the conversion.
+struct MoireBitsCase {
+  MoireBitsCase(uint32_t x, uint32_t y, std::initializer_list<uint32_t> bits) {
+    m.SetWindows(1, 1);
+    m.SetResolution(D, F, 0, x, y);
+    m.SetResolution(S, F, 0, 1200, 1200);
+    for (uint32_t field : bits) {
+      if (field != 0) m.SetOptionControl(D, F, 0, field, 1);
+    }
+    filter = std::make_unique<ConvertingKorrix>(&m.Model());
+    MakeImage(page, 16, 16, 8, 1200, 1200);
+    SetKeys(page, 0, 0);
+  }
+  bool Run() { return filter->RunStep(ProcessList_XYResolutionsMatching, page, 0); }
+  FilterModel m;
+  std::unique_ptr<ConvertingKorrix> filter;
+  CVyrImageRasterAndInformation page;
+};
+
 TEST(KorrixResolutionMatching, TheMoireBitsAndTheTargetChooseTheConversion) {
   const struct {
     uint32_t field;  // the moire bit set
@@ -71,38 +93,21 @@ TEST(KorrixResolutionMatching, TheMoireBitsAndTheTargetChooseTheConversion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.x) + " x " + std::to_string(c.y));
-    FilterModel m;
-    m.SetWindows(1, 1);
-    m.SetResolution(D, F, 0, c.x, c.y);
-    m.SetResolution(S, F, 0, 1200, 1200);
-    if (c.field != 0) m.SetOptionControl(D, F, 0, c.field, 1);
-    ConvertingKorrix filter(&m.Model());
-    CVyrImageRasterAndInformation page;
-    MakeImage(page, 16, 16, 8, 1200, 1200);
-    SetKeys(page, 0, 0);
-    ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
-    EXPECT_STREQ(filter.last.path, c.path);
-    EXPECT_EQ(filter.last.x, c.x);
-    EXPECT_EQ(filter.last.y, c.y);
-    EXPECT_EQ(page.GetProcessFlag(ProcessList_XYResolutionsMatching), uint32_t{VYR_PROCESS_DONE});
+    MoireBitsCase run(c.x, c.y, {c.field});
+    ASSERT_TRUE(run.Run());
+    EXPECT_STREQ(run.filter->last.path, c.path);
+    EXPECT_EQ(run.filter->last.x, c.x);
+    EXPECT_EQ(run.filter->last.y, c.y);
+    EXPECT_EQ(run.page.GetProcessFlag(ProcessList_XYResolutionsMatching), uint32_t{VYR_PROCESS_DONE});
   }
 }
 
 // With both moire bits set the one for 600 dpi scans decides: 300 x 300
 // is below its 400, though not below the other's 300.
 TEST(KorrixResolutionMatching, TheBitFor600DpiScansDecidesWhenBothAreSet) {
-  FilterModel m;
-  m.SetWindows(1, 1);
-  m.SetResolution(D, F, 0, 300, 300);
-  m.SetResolution(S, F, 0, 1200, 1200);
-  m.SetOptionControl(D, F, 0, CVyrDefineScanModeData::ReduceMoire600, 1);
-  m.SetOptionControl(D, F, 0, CVyrDefineScanModeData::ReduceMoire300, 1);
-  ConvertingKorrix filter(&m.Model());
-  CVyrImageRasterAndInformation page;
-  MakeImage(page, 16, 16, 8, 1200, 1200);
-  SetKeys(page, 0, 0);
-  ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
-  EXPECT_STREQ(filter.last.path, "moire");
+  MoireBitsCase run(300, 300, {CVyrDefineScanModeData::ReduceMoire600, CVyrDefineScanModeData::ReduceMoire300});
+  ASSERT_TRUE(run.Run());
+  EXPECT_STREQ(run.filter->last.path, "moire");
 }
 
 // After the resolution detection the page goes to the detected resolution,
@@ -120,21 +125,13 @@ TEST(KorrixResolutionMatching, ADetectedResolutionIsTheTarget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " at " + std::to_string(c.detected));
-    FilterModel m;
-    m.SetWindows(1, 1);
-    m.SetResolution(D, F, 0, 200, 200);
-    m.SetResolution(S, F, 0, 1200, 1200);
-    if (c.field != 0) m.SetOptionControl(D, F, 0, c.field, 1);
-    ConvertingKorrix filter(&m.Model());
-    CVyrImageRasterAndInformation page;
-    MakeImage(page, 16, 16, 8, 1200, 1200);
-    SetKeys(page, 0, 0);
-    page.SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
-    page.SetResolutionResultDPI(static_cast<int32_t>(c.detected));
-    ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
-    EXPECT_STREQ(filter.last.path, c.path);
-    EXPECT_EQ(filter.last.x, c.detected);
-    EXPECT_EQ(filter.last.y, c.detected);
+    MoireBitsCase run(200, 200, {c.field});
+    run.page.SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
+    run.page.SetResolutionResultDPI(static_cast<int32_t>(c.detected));
+    ASSERT_TRUE(run.Run());
+    EXPECT_STREQ(run.filter->last.path, c.path);
+    EXPECT_EQ(run.filter->last.x, c.detected);
+    EXPECT_EQ(run.filter->last.y, c.detected);
   }
 }
 
