@@ -255,7 +255,7 @@ TEST_F(KorrixShadow, TheBlockCarriesTheDebugThresholdAndTheReadResolution) {
   m.Driver().nFeedingAngle = 180;
   CRegistryKey general;
   ASSERT_EQ(general.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
-  ASSERT_EQ(general.SetDWORDValue(40, "DEBUG_SHADOW_THRESHOLD"), 0);
+  ASSERT_EQ(general.SetDWORDValue(300, "DEBUG_SHADOW_THRESHOLD"), 0);  // above a level: not clamped
   const struct {
     uint32_t scannerResolution;
     uint32_t lowResolution;
@@ -268,7 +268,7 @@ TEST_F(KorrixShadow, TheBlockCarriesTheDebugThresholdAndTheReadResolution) {
     Page(page, 3600, 13200, 0, 60, 3600);  // the page itself at 300 dpi
     ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
     ASSERT_TRUE(filter.call.made);
-    EXPECT_EQ(Words(filter.call.block), (std::vector<uint32_t>{32, c.lowResolution, 0, 0, 40, 0, 3300, 0}));
+    EXPECT_EQ(Words(filter.call.block), (std::vector<uint32_t>{32, c.lowResolution, 0, 0, 300, 0, 3300, 0}));
   }
 }
 
