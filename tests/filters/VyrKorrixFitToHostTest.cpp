@@ -312,6 +312,20 @@ TEST_F(KorrixShadow, TheDirectionFollowsFeedAndSide) {
   }
 }
 
+// With the host's sides read the other way round (ScanSide 1) the host's
+// front is the scanner's back: the shadow lies below the paper and the
+// scanner's back window tells the read resolution.
+TEST_F(KorrixShadow, TheScannersSideDecidesWhenTheHostsSidesAreExchanged) {
+  m.SetReadControl(D, F, 0, CVyrDefineScanModeData::ScanSide, 1);
+  m.SetResolution(S, B, 0, 150, 150);
+  ShadowKorrix filter(&m.Model());
+  CVyrImageRasterAndInformation page;
+  Page(page, 3600, 13200, 0, 60, 3600);  // the host's front, fed as it is
+  ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+  ASSERT_TRUE(filter.call.made);
+  EXPECT_EQ(Words(filter.call.block), (std::vector<uint32_t>{32, 1, 0, 0, 0, 0, 3300, 0}));
+}
+
 TEST_F(KorrixShadow, AWindowBelowTheFirstLineMovesThePaperUp) {
   m.Driver().nFeedingAngle = 180;
   m.SetArea(S, F, 0, 0, 240, 1200, 14000);
