@@ -127,8 +127,47 @@ TEST_F(KorrixColorGap, PagesWithoutFringesToTakeOutPass) {
   }
 }
 
+// Only a page whose step is still to be done is corrected: one already
+// corrected, or read where the scanner aligns its colour lines itself,
+// passes as it is.
+TEST_F(KorrixColorGap, APageNotAwaitingTheStepPassesUntouched) {
+  const struct {
+    const char* name;
+    uint32_t yResolution;
+    bool done;
+    const char* line;
+  } cases[] = {
+      {"already corrected", 300, true, "CVyrKorrixFilter::ColorGapCorrect exit (state=DONE)"},
+      {"400 dpi", 400, false, "CVyrKorrixFilter::ColorGapCorrect exit (state=NOTSELECTED)"},
+      {"600 dpi", 600, false, "CVyrKorrixFilter::ColorGapCorrect exit (state=NOTSELECTED)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterModel own;
+    own.SetWindows(1, 1);
+    own.SetResolution(S, F, 0, c.yResolution, c.yResolution);
+    CVyrImageRasterAndInformation page;
+    FringedPage(page);
+    if (c.done) page.SetProcessFlag(ProcessList_ColorGapCorrect, VYR_PROCESS_DONE);
+    const std::vector<uint8_t> before = Bytes(page);
+    const uint32_t state = page.GetProcessFlag(ProcessList_ColorGapCorrect);
+    CVyrKorrixFilter korrix(&own.Model());
+    vyrtest::LogCapture log;
+    EXPECT_TRUE(korrix.RunStep(ProcessList_ColorGapCorrect, page, 0));
+    EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_EQ(Bytes(page), before);
+    EXPECT_EQ(page.GetProcessFlag(ProcessList_ColorGapCorrect), state);
+    EXPECT_EQ(korrix.GetColorGapCorrect(F), nullptr);
+  }
+}
+
 TEST_F(KorrixColorGap, TheCorrectionsAlreadyMadeGoToTheLibrary) {
   m.Driver().nFeedingAngle = 180;
+  // The host's and the scanner's windows ask different curves: the library
+  // must get the one the scanner applied.
+  for (uint32_t source : {D, S}) m.SetWindowField(source, F, 0, CVyrWindowData::ImageComposition, 5);
+  m.SetWindowField(D, F, 0, CVyrWindowData::Brightness, 200);
+  m.SetWindowField(S, F, 0, CVyrWindowData::Brightness, 60);
   CVyrImageRasterAndInformation page;
   FringedPage(page);
   page.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
@@ -138,6 +177,9 @@ TEST_F(KorrixColorGap, TheCorrectionsAlreadyMadeGoToTheLibrary) {
   const VYRPIXCOLORGAP& record = Wrapper().GetRecord();
   std::vector<uint8_t> expected(256);
   ASSERT_TRUE(filter.GetGammaTableForImageProc(S, F, 0, expected.data()));
+  std::vector<uint8_t> hosts(256);
+  ASSERT_TRUE(filter.GetGammaTableForImageProc(D, F, 0, hosts.data()));
+  ASSERT_NE(expected, hosts);
   ASSERT_EQ(record.dwGammaLength, 256u);
   EXPECT_EQ(std::vector<uint8_t>(record.pGamma, record.pGamma + 256), expected) << "the scanner's tone table";
   EXPECT_EQ(record.byMatrixOn, 1);
@@ -203,20 +245,25 @@ TEST_F(KorrixColorGap, AFailedSetUpIsTriedAgainAtEveryPage) {
     uint32_t resolution;
     const char* fixture;
     const char* error;
+    bool toneCurveApplied = false;  // GRC done, with a curve the settings cannot make
   };
   for (const Case c : {Case{"250 dpi", 250, nullptr, "CVyrKorrixFilter::ColorGapCorrect, no sensor lines for 250 dpi"},
                        Case{"no colour-gap entries", 300, "pixnocolorgap",
-                            "CVyrKorrixFilter::ColorGapCorrect, the colour-gap library could not be loaded"}}) {
+                            "CVyrKorrixFilter::ColorGapCorrect, the colour-gap library could not be loaded"},
+                       Case{"no tone table", 300, nullptr,
+                            "CVyrKorrixFilter::ColorGapCorrect, GetGammaTableForImageProc failed", true}}) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<pixtest::FixtureScope> scope;
     if (c.fixture != nullptr) scope = std::make_unique<pixtest::FixtureScope>(c.fixture);
     FilterModel own;
     own.SetWindows(1, 1);
     own.SetResolution(S, F, 0, c.resolution, c.resolution);
+    if (c.toneCurveApplied) own.SetWindowField(S, F, 0, CVyrWindowData::ImageComposition, 3);  // no curve mode 3
     CVyrKorrixFilter korrix(&own.Model());
     for (int pageNumber = 0; pageNumber < 2; ++pageNumber) {
       CVyrImageRasterAndInformation page;
       FringedPage(page);
+      if (c.toneCurveApplied) page.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
       const std::vector<uint8_t> before = Bytes(page);
       vyrtest::LogCapture log;
       EXPECT_FALSE(korrix.RunStep(ProcessList_ColorGapCorrect, page, 0)) << pageNumber;

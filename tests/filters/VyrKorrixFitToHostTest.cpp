@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,27 @@ class ConvertingKorrix : public CVyrKorrixFilter {
   bool answer = true;
 };
 
+// A gray page read at 1200 dpi for a host window of x by y with the given
+// moire bits of its option control (0 names none), and a filter recording
+// the conversion.
+struct MoireBitsCase {
+  MoireBitsCase(uint32_t x, uint32_t y, std::initializer_list<uint32_t> bits) {
+    m.SetWindows(1, 1);
+    m.SetResolution(D, F, 0, x, y);
+    m.SetResolution(S, F, 0, 1200, 1200);
+    for (uint32_t field : bits) {
+      if (field != 0) m.SetOptionControl(D, F, 0, field, 1);
+    }
+    filter = std::make_unique<ConvertingKorrix>(&m.Model());
+    MakeImage(page, 16, 16, 8, 1200, 1200);
+    SetKeys(page, 0, 0);
+  }
+  bool Run() { return filter->RunStep(ProcessList_XYResolutionsMatching, page, 0); }
+  FilterModel m;
+  std::unique_ptr<ConvertingKorrix> filter;
+  CVyrImageRasterAndInformation page;
+};
+
 TEST(KorrixResolutionMatching, TheMoireBitsAndTheTargetChooseTheConversion) {
   const struct {
     uint32_t field;  // the moire bit set
@@ -71,21 +93,60 @@ TEST(KorrixResolutionMatching, TheMoireBitsAndTheTargetChooseTheConversion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.x) + " x " + std::to_string(c.y));
-    FilterModel m;
-    m.SetWindows(1, 1);
-    m.SetResolution(D, F, 0, c.x, c.y);
-    m.SetResolution(S, F, 0, 1200, 1200);
-    if (c.field != 0) m.SetOptionControl(D, F, 0, c.field, 1);
-    ConvertingKorrix filter(&m.Model());
-    CVyrImageRasterAndInformation page;
-    MakeImage(page, 16, 16, 8, 1200, 1200);
-    SetKeys(page, 0, 0);
-    ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, page, 0));
-    EXPECT_STREQ(filter.last.path, c.path);
-    EXPECT_EQ(filter.last.x, c.x);
-    EXPECT_EQ(filter.last.y, c.y);
-    EXPECT_EQ(page.GetProcessFlag(ProcessList_XYResolutionsMatching), uint32_t{VYR_PROCESS_DONE});
+    MoireBitsCase run(c.x, c.y, {c.field});
+    ASSERT_TRUE(run.Run());
+    EXPECT_STREQ(run.filter->last.path, c.path);
+    EXPECT_EQ(run.filter->last.x, c.x);
+    EXPECT_EQ(run.filter->last.y, c.y);
+    EXPECT_EQ(run.page.GetProcessFlag(ProcessList_XYResolutionsMatching), uint32_t{VYR_PROCESS_DONE});
   }
+}
+
+// With both moire bits set the one for 600 dpi scans decides: 300 x 300
+// is below its 400, though not below the other's 300.
+TEST(KorrixResolutionMatching, TheBitFor600DpiScansDecidesWhenBothAreSet) {
+  MoireBitsCase run(300, 300, {CVyrDefineScanModeData::ReduceMoire600, CVyrDefineScanModeData::ReduceMoire300});
+  ASSERT_TRUE(run.Run());
+  EXPECT_STREQ(run.filter->last.path, "moire");
+}
+
+// After the resolution detection the page goes to the detected resolution,
+// not the host window's, and the moire bits are judged on it.
+TEST(KorrixResolutionMatching, ADetectedResolutionIsTheTarget) {
+  const struct {
+    uint32_t field;     // the moire bit set
+    uint32_t detected;  // the detection's result; the host window asks 200
+    const char* path;
+  } cases[] = {
+      {CVyrDefineScanModeData::ReduceMoire300, 150, "moire"},
+      {CVyrDefineScanModeData::ReduceMoire300, 300, "plain"},  // 200 would be moire
+      {CVyrDefineScanModeData::ReduceMoire600, 300, "moire"},
+      {0, 150, "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " at " + std::to_string(c.detected));
+    MoireBitsCase run(200, 200, {c.field});
+    run.page.SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
+    run.page.SetResolutionResultDPI(static_cast<int32_t>(c.detected));
+    ASSERT_TRUE(run.Run());
+    EXPECT_STREQ(run.filter->last.path, c.path);
+    EXPECT_EQ(run.filter->last.x, c.detected);
+    EXPECT_EQ(run.filter->last.y, c.detected);
+  }
+}
+
+// A detection that found no resolution leaves nothing to convert to: the
+// page passes unconverted and the walk goes on.
+TEST(KorrixResolutionMatching, ADetectionWithoutAResultConvertsNothing) {
+  ResolutionCase c(200, 300);
+  c.page.SetProcessFlag(ProcessList_DetectResolution, VYR_PROCESS_DONE);
+  ConvertingKorrix filter(&c.m.Model());
+  const std::vector<uint8_t> before = Bytes(c.page);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.RunStep(ProcessList_XYResolutionsMatching, c.page, 0));
+  EXPECT_STREQ(filter.last.path, "");
+  EXPECT_TRUE(log.Contains("CVyrFilter::XYResolutionsMatching exit (state=NOTSELECTED)"));
+  EXPECT_EQ(Bytes(c.page), before);
 }
 
 TEST(KorrixResolutionMatching, AFailedConversionFailsTheStep) {
@@ -188,6 +249,29 @@ TEST_F(KorrixShadow, TheTrailingEdgeAndTheBackingBelowIt) {
   EXPECT_EQ(page.GetProcessFlag(ProcessList_RemoveShadow), uint32_t{VYR_PROCESS_DONE});
 }
 
+// The model's debug threshold reaches the library as it is set; the
+// low-resolution flag follows the scanner's window, not the page.
+TEST_F(KorrixShadow, TheBlockCarriesTheDebugThresholdAndTheReadResolution) {
+  m.Driver().nFeedingAngle = 180;
+  CRegistryKey general;
+  ASSERT_EQ(general.CreateCurrentUser(CVyrSetting::GetGeneralKeyPath().c_str()), 0);
+  ASSERT_EQ(general.SetDWORDValue(300, "DEBUG_SHADOW_THRESHOLD"), 0);  // above a level: not clamped
+  const struct {
+    uint32_t scannerResolution;
+    uint32_t lowResolution;
+  } cases[] = {{100, 1}, {150, 1}, {200, 0}, {300, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scannerResolution);
+    m.SetResolution(S, F, 0, c.scannerResolution, c.scannerResolution);
+    ShadowKorrix filter(&m.Model());
+    CVyrImageRasterAndInformation page;
+    Page(page, 3600, 13200, 0, 60, 3600);  // the page itself at 300 dpi
+    ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+    ASSERT_TRUE(filter.call.made);
+    EXPECT_EQ(Words(filter.call.block), (std::vector<uint32_t>{32, c.lowResolution, 0, 0, 300, 0, 3300, 0}));
+  }
+}
+
 TEST_F(KorrixShadow, TheRangeStaysWithinThePage) {
   m.Driver().nFeedingAngle = 180;
   const struct { uint32_t lines, real, end; } cases[] = {{3600, 3330, 3330}, {3350, 3600, 3350}, {3600, 0, 3315}};
@@ -226,6 +310,20 @@ TEST_F(KorrixShadow, TheDirectionFollowsFeedAndSide) {
     EXPECT_EQ(filter.call.block.dwStartLine, c.startLine);
     EXPECT_EQ(filter.call.end, c.end);
   }
+}
+
+// With the host's sides read the other way round (ScanSide 1) the host's
+// front is the scanner's back: the shadow lies below the paper and the
+// scanner's back window tells the read resolution.
+TEST_F(KorrixShadow, TheScannersSideDecidesWhenTheHostsSidesAreExchanged) {
+  m.SetReadControl(D, F, 0, CVyrDefineScanModeData::ScanSide, 1);
+  m.SetResolution(S, B, 0, 150, 150);
+  ShadowKorrix filter(&m.Model());
+  CVyrImageRasterAndInformation page;
+  Page(page, 3600, 13200, 0, 60, 3600);  // the host's front, fed as it is
+  ASSERT_TRUE(filter.RunStep(ProcessList_RemoveShadow, page, 0));
+  ASSERT_TRUE(filter.call.made);
+  EXPECT_EQ(Words(filter.call.block), (std::vector<uint32_t>{32, 1, 0, 0, 0, 0, 3300, 0}));
 }
 
 TEST_F(KorrixShadow, AWindowBelowTheFirstLineMovesThePaperUp) {

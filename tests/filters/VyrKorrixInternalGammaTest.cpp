@@ -195,4 +195,31 @@ TEST_F(KorrixInternalGamma, GammaDebugWritesTheTable) {
   EXPECT_EQ(text, expected);
 }
 
+// A picture flag or a feeding type the settings have no curve family for
+// is named in the log and fails the step with the page as it was.
+TEST_F(KorrixInternalGamma, APictureFlagOrFeedingTypeWithoutAFamilyIsNamed) {
+  const struct {
+    int32_t picture;
+    int32_t feedingType;
+    const char* line;
+  } cases[] = {
+      {2, 0, "CVyrSetting::CreateGammaTable, invalid picture flag(2)"},
+      {0, 3, "CVyrSetting::CreatePictureOffGammaTable, invalid feeding type flag(3)"},
+      {1, 3, "CVyrSetting::CreatePictureOnGammaTable, invalid feeding type(3)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture) + " " + std::to_string(c.feedingType));
+    m.Driver().nPictureMode = static_cast<uint32_t>(c.picture);
+    CVyrKorrixFilter korrix(&m.Model());
+    CVyrImageRasterAndInformation page;
+    Ramp(page, c.feedingType);
+    const std::vector<uint8_t> before = Bytes(page);
+    vyrtest::LogCapture log;
+    EXPECT_FALSE(korrix.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
+    EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_TRUE(log.Contains("CVyrKorrixFilter::InternalGamma, CreateGammaTable failed"));
+    EXPECT_EQ(Bytes(page), before);
+  }
+}
+
 }  // namespace
