@@ -150,6 +150,10 @@ struct BatchSpec {
   // backing (scansim::CastEdgeShadow), the scanner reports the paper's
   // extent, and the host asks the product to remove the shadow.
   bool edgeShadow = false;
+  // The host asks the product to correct the warp of bound pages (its
+  // filter settings): before the batch the product reads the empty paper
+  // path of each side as its background image.
+  bool correctWarp = false;
 };
 
 // Why a batch cannot be scanned ("" when it can): a depth other than 1, 8
