@@ -156,7 +156,7 @@ struct WarpBackgroundEndToEnd : endtoend::ProductFixture, ::testing::WithParamIn
   }
 };
 
-TEST_P(WarpBackgroundEndToEnd, TheBandFiltersBackgroundImagesAreTheSimulatorsPaperPath) {
+TEST_P(WarpBackgroundEndToEnd, TheBackgroundImagesHandedToTheBandFilterAreTheSimulatorsPaperPath) {
   const bool colour = GetParam();
   for (const bool duplex : {false, true}) {
     SCOPED_TRACE(duplex ? "duplex" : "simplex");
