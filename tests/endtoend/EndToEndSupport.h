@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/TestSupport.h"
@@ -72,6 +73,22 @@ struct ProductFixture : ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   static vyrhost::Host& Product();
+};
+
+// DWORD values of the product's own keys ("General", "Filter") for one
+// test, removed when it ends: the program's later cases share the store.
+class ScopedProductValues {
+ public:
+  explicit ScopedProductValues(vyrhost::Host& host) : m_host(host) {}
+  ~ScopedProductValues();
+  ScopedProductValues(const ScopedProductValues&) = delete;
+  ScopedProductValues& operator=(const ScopedProductValues&) = delete;
+  bool Set(const char* key, const char* name, uint32_t value);
+
+ private:
+  std::string KeyPath(const std::string& key) const;
+  vyrhost::Host& m_host;
+  std::vector<std::pair<std::string, std::string>> m_set;  // key, name
 };
 
 }  // namespace endtoend

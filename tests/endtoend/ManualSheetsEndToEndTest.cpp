@@ -18,16 +18,13 @@
 
 #include "common/TestSupport.h"
 #include "endtoend/EndToEndSupport.h"
-#include "platform/Platform.h"
 #include "tools/scansim/PageThroughSensor.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
-#include "tools/vyrhost/SettingsStore.h"
 
 namespace {
 
 using vyrhost::BatchSpec;
-namespace platform = vyr::platform;
 
 constexpr uint32_t kDpi = 300;
 constexpr uint8_t kHalf = 128;
@@ -77,17 +74,7 @@ struct ManualSheetsEndToEnd : endtoend::ProductFixture {
   std::atomic<int> yields{0};
   BatchSpec spec;
 
-  std::string KeyPath(const char* key) const {
-    return "Software\\Quorvel\\VyrVScan\\" + host.ModuleTitle() + "\\" + key;
-  }
-  void TearDown() override {
-    platform::RegKey handle = nullptr;
-    if (platform::RegCreateKey(platform::HiveCurrentUser(), KeyPath("General").c_str(), &handle) == 0) {
-      platform::RegDeleteValue(handle, "ReAdjustmentTimeSpan");
-      platform::RegCloseKey(handle);
-    }
-    endtoend::ProductFixture::TearDown();
-  }
+  endtoend::ScopedProductValues values{host};
 
   scansim::ScannerSimulator::Sheet SecondSheet() const {
     scansim::ScannerSimulator::Sheet paper;
@@ -123,7 +110,7 @@ TEST_F(ManualSheetsEndToEnd, BothSheetsComeOutFlatTheSecondByThePushedData) {
   ASSERT_EQ(vyrhost::ReadOwnSheets(spec), "");
   // Every preparation adjusts anew, so that the sheet after the wait is
   // calibrated for the sensor as it is then.
-  ASSERT_TRUE(vyrhost::SettingsStore::SetUserDword(KeyPath("General"), "ReAdjustmentTimeSpan", 0));
+  ASSERT_TRUE(values.Set("General", "ReAdjustmentTimeSpan", 0));
 
   vyrhost::HostBatch batch(host, scanner);
   ASSERT_EQ(batch.Prepare(spec), "");

@@ -15,16 +15,13 @@
 
 #include "common/TestSupport.h"
 #include "endtoend/EndToEndSupport.h"
-#include "platform/Platform.h"
 #include "tools/scansim/PageThroughSensor.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
-#include "tools/vyrhost/SettingsStore.h"
 
 namespace {
 
 using vyrhost::BatchSpec;
-namespace platform = vyr::platform;
 
 constexpr uint32_t kDpi = 300;
 constexpr uint32_t kWindowLines = 500;
@@ -97,28 +94,12 @@ struct ShortSheetsEndToEnd : endtoend::ProductFixture, ::testing::WithParamInter
   vyrtest::TempFolder folder;
   scansim::ScannerSimulator scanner;
 
+  endtoend::ScopedProductValues values{host};
+
   void SetUp() override {
     endtoend::ProductFixture::SetUp();
-    for (const ShadingTarget& target : kTargets) ASSERT_TRUE(SetProductValue("Filter", target.name, target.level));
-    ASSERT_TRUE(SetProductValue("General", "Is12BitTransfer", GetParam().twelveBitTransfer ? 1 : 0));
-  }
-  void TearDown() override {
-    for (const ShadingTarget& target : kTargets) RemoveProductValue("Filter", target.name);
-    RemoveProductValue("General", "Is12BitTransfer");
-    endtoend::ProductFixture::TearDown();
-  }
-  std::string KeyPath(const char* key) const {
-    return "Software\\Quorvel\\VyrVScan\\" + host.ModuleTitle() + "\\" + key;
-  }
-  bool SetProductValue(const char* key, const char* name, uint32_t value) const {
-    return vyrhost::SettingsStore::SetUserDword(KeyPath(key), name, value);
-  }
-  // The settings stay for the test program's later cases otherwise.
-  void RemoveProductValue(const char* key, const char* name) const {
-    platform::RegKey handle = nullptr;
-    if (platform::RegCreateKey(platform::HiveCurrentUser(), KeyPath(key).c_str(), &handle) != 0) return;
-    platform::RegDeleteValue(handle, name);
-    platform::RegCloseKey(handle);
+    for (const ShadingTarget& target : kTargets) ASSERT_TRUE(values.Set("Filter", target.name, target.level));
+    ASSERT_TRUE(values.Set("General", "Is12BitTransfer", GetParam().twelveBitTransfer ? 1 : 0));
   }
 
   // The batch of one sheet whose pages the scanner ends at kSheetEndsAt.

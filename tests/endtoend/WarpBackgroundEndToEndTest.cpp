@@ -22,7 +22,6 @@
 #include "tools/scansim/PageThroughSensor.h"
 #include "tools/vyrhost/HostBatch.h"
 #include "tools/vyrhost/ImageFileWriters.h"
-#include "tools/vyrhost/SettingsStore.h"
 
 namespace {
 
@@ -77,17 +76,7 @@ struct WarpBackgroundEndToEnd : endtoend::ProductFixture, ::testing::WithParamIn
   vyrtest::TempFolder folder;
   scansim::ScannerSimulator scanner;
 
-  std::string KeyPath(const char* key) const {
-    return "Software\\Quorvel\\VyrVScan\\" + host.ModuleTitle() + "\\" + key;
-  }
-  void TearDown() override {
-    platform::RegKey handle = nullptr;
-    if (platform::RegCreateKey(platform::HiveCurrentUser(), KeyPath("General").c_str(), &handle) == 0) {
-      platform::RegDeleteValue(handle, "DebugWriteBackgroundImage");
-      platform::RegCloseKey(handle);
-    }
-    endtoend::ProductFixture::TearDown();
-  }
+  endtoend::ScopedProductValues values{host};
 
   // The product's dump of a side's background image, in the temporary
   // folder it shares with this program; read and removed.
@@ -110,7 +99,7 @@ struct WarpBackgroundEndToEnd : endtoend::ProductFixture, ::testing::WithParamIn
     }
     spec.sensorAdjustment = true;
     spec.correctWarp = true;
-    ASSERT_TRUE(vyrhost::SettingsStore::SetUserDword(KeyPath("General"), "DebugWriteBackgroundImage", 1));
+    ASSERT_TRUE(values.Set("General", "DebugWriteBackgroundImage", 1));
     ASSERT_EQ(vyrhost::ReadOwnSheets(spec), "");
     vyrhost::HostBatch batch(host, scanner);
     EXPECT_EQ(batch.Prepare(spec), "");
