@@ -254,7 +254,8 @@ std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
 // The same sheet as the sensor reads it (BatchSpec::sensorAdjustment): each
 // 8-bit line through the sensor model under the registers `sensor` holds,
 // the paper's level its reflectance, so that only the product's shading
-// makes it the paper's again.
+// makes it the paper's again. A simplex window of 12 bits is served too:
+// the sensor's levels packed as the scanner sends them.
 std::vector<uint8_t> ScannerSheetThroughSensor(const BatchSpec& spec, uint32_t sheet,
                                                const std::vector<std::vector<uint8_t>>& windows,
                                                const std::vector<uint8_t>& filterControl,
