@@ -17,7 +17,10 @@ uint32_t UnreadSensorPositions(uint32_t sensorKind, uint32_t xResolution, uint32
   return static_cast<uint32_t>(std::min<uint64_t>(samples % 3, arrangedPixels));
 }
 
-void FillUnreadSensorPositions(uint16_t* line, uint32_t pixels, uint32_t spp, uint32_t side, uint32_t unread) {
+namespace {
+
+template <class Sample>
+void FillFromNearestRead(Sample* line, uint32_t pixels, uint32_t spp, uint32_t side, uint32_t unread) {
   if (line == nullptr || spp == 0 || unread == 0 || unread >= pixels) return;
   const bool front = side == 0;
   const uint64_t from = front ? pixels - unread - 1 : unread;
@@ -25,6 +28,16 @@ void FillUnreadSensorPositions(uint16_t* line, uint32_t pixels, uint32_t spp, ui
     const uint64_t to = front ? pixels - 1 - k : k;
     std::copy_n(line + from * spp, spp, line + to * spp);
   }
+}
+
+}  // namespace
+
+void FillUnreadSensorPositions(uint16_t* line, uint32_t pixels, uint32_t spp, uint32_t side, uint32_t unread) {
+  FillFromNearestRead(line, pixels, spp, side, unread);
+}
+
+void FillUnreadSensorPositions(uint8_t* line, uint32_t pixels, uint32_t spp, uint32_t side, uint32_t unread) {
+  FillFromNearestRead(line, pixels, spp, side, unread);
 }
 
 void FillUnreadSensorPositions(CVyrImageRasterAndInformation& line, uint32_t side, uint32_t sensorKind) {

@@ -25,6 +25,8 @@ uint32_t UnreadSensorPositions(uint32_t sensorKind, uint32_t xResolution, uint32
 // samples the samples of their nearest read pixel: the last ones of a
 // front (side 0), the first ones of a back.
 void FillUnreadSensorPositions(uint16_t* line, uint32_t pixels, uint32_t spp, uint32_t side, uint32_t unread);
+// The same on an 8-bit line (the background image brought to 8 bits).
+void FillUnreadSensorPositions(uint8_t* line, uint32_t pixels, uint32_t spp, uint32_t side, uint32_t unread);
 
 // The same on a one-line 16-bit measurement of a side (other images are
 // left as they are).

@@ -18,6 +18,7 @@
 #include "foundation/diagnostics/LogDump.h"
 #include "foundation/image/VyrImageFile.h"
 #include "foundation/log/LogFile.h"
+#include "korrix/SensorLineCoverage.h"
 #include "korrix/VyrVSKorrix.h"
 #include "korrix/VyrVSKorrixMerge.h"
 #include "scanner/VyrResultCodes.h"
@@ -49,6 +50,20 @@ void WriteDebugBitmap(CVyrImageRaster& image, const char* format, uint32_t numbe
 uint32_t SideOf(CVyrImageRasterAndInformation& image) {
   const ADDITIONALIMAGEINFORMATION* additional = image.GetAdditionalImageInformation();
   return additional != nullptr && additional->nSide == 1 ? 1u : 0u;
+}
+
+// The positions of a side's line the sensor never reads come out of the
+// read as 0 (the front's last ones, the back's first ones, when the
+// arranged line is not a whole number of the sensor's triples); they take
+// the level of their nearest read neighbour, as the calibration lines do,
+// so that the paper path shows no dark columns.
+void FillUnreadBackgroundPositions(CVyrImageRaster& image, uint32_t side) {
+  const uint32_t pixels = image.GetWidth();
+  const uint32_t unread =
+      korrix::UnreadSensorPositions(CVyrKorrixFilter::GetSensorKind(), image.GetXResolution(), pixels);
+  const uint32_t spp = image.GetSpp() == 3 ? 3 : 1;
+  for (uint64_t line = 0; unread != 0 && line < image.GetHeight(); ++line)
+    korrix::FillUnreadSensorPositions(image.GetPtr() + line * image.GetSync(), pixels, spp, side, unread);
 }
 
 }  // namespace
@@ -339,6 +354,7 @@ int32_t CVyrVSKorrix::Change12in16_to_8_for_GetBackgroundImage(CVyrImageRasterAn
       }
     }
   }
+  FillUnreadBackgroundPositions(converted, SideOf(image));
   // The image keeps its results, states and side data; its pixels change.
   static_cast<CVyrImageRaster&>(image).Attach(converted);
   CLogFile::Printf("CVyrVSKorrix::Change12in16_to_8_for_GetBackgroundImage end");

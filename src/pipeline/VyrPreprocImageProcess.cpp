@@ -26,6 +26,26 @@ unsigned long long Address(const void* pointer) {
   return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+// A single side's 12-bit lines come out of the array correction as 16-bit
+// samples in image order, as wide as the sensor writes; the page was laid
+// out from the window in packed 12-bit lines. Before its first bytes it
+// takes the corrected line, so that every later stage reads its lines as
+// the blocks wrote them (else each line runs into the next and the
+// samples read as packed ones). False when the page cannot be resized.
+bool TakeCorrectedLines(CVyrImageRasterAndInformation& page, uint64_t written,
+                        const CVyrImageRasterAndInformation& block) {
+  constexpr int32_t kPacked12 = 12, kCorrected16 = 16;
+  const VYRIMAGEINFO& corrected = block.m_vyrImageInfo;
+  if (written != 0 || page.m_vyrImageInfo.lBps != kPacked12 || corrected.lBps != kCorrected16) return true;
+  page.m_vyrImageInfo.lBps = corrected.lBps;
+  page.m_vyrImageInfo.lWidth = corrected.lWidth;
+  page.m_vyrImageInfo.lSync = corrected.lSync;
+  if (!page.ResizeBuffer(CVyrImageRaster::NewBytes::Zero)) return false;
+  page.m_vyrImageInfo.lpData = page.GetSize() != 0 ? page.GetPtr() : nullptr;
+  page.m_vyrImageInfo.ullDataSize = page.GetSize();
+  return true;
+}
+
 }  // namespace
 
 using preprocrecords::EnsureAdditionalInfo;
@@ -312,7 +332,15 @@ bool CVyrPreprocImageProcess::OnImageData(CVyrMsg* msg) {
   // A single side's raw sensor lines are put into image order first: at
   // 12 bits that widens them, and the page must make room for what is
   // appended. Compressed blocks come back untouched.
-  if (!combined) m_arraycorrectStrandelType.ArrayCollect(*block);
+  if (!combined && m_arraycorrectStrandelType.ArrayCollect(*block)) {
+    const uint32_t order = static_cast<uint32_t>(m_QueueSide);
+    if (m_PageImage[order].IsValid() && !TakeCorrectedLines(*m_PageImage[order], m_WriteOffset[order], *block)) {
+      LogError("CVyrPreprocImageProcess::OnImageData, m_PageImage[%s] cannot take the corrected 16-bit lines",
+               GetOrderName(order));
+      SendInnerError();
+      return false;
+    }
+  }
   if (!CheckAndEnlargeBufferSize(*block)) {
     LogError("CVyrPreprocImageProcess::OnImageData, !CheckAndEnlargeBufferSize(%d)",
              static_cast<int32_t>(block->GetSize()));

@@ -7,6 +7,7 @@
 
 #include "endtoend/ChildProcess.h"
 #include "platform/Platform.h"
+#include "tools/vyrhost/SettingsStore.h"
 
 namespace platform = vyr::platform;
 
@@ -167,6 +168,24 @@ std::vector<vyrhost::ScannedPage> ScanBatch(vyrhost::Host& host, const vyrhost::
   EXPECT_EQ(outcome.failure, "");
   EXPECT_TRUE(outcome.ended);
   return pages;
+}
+
+std::string ScopedProductValues::KeyPath(const std::string& key) const {
+  return "Software\\Quorvel\\VyrVScan\\" + m_host.ModuleTitle() + "\\" + key;
+}
+
+bool ScopedProductValues::Set(const char* key, const char* name, uint32_t value) {
+  m_set.emplace_back(key, name);
+  return vyrhost::SettingsStore::SetUserDword(KeyPath(key), name, value);
+}
+
+ScopedProductValues::~ScopedProductValues() {
+  for (const auto& [key, name] : m_set) {
+    platform::RegKey handle = nullptr;
+    if (platform::RegCreateKey(platform::HiveCurrentUser(), KeyPath(key).c_str(), &handle) != 0) continue;
+    platform::RegDeleteValue(handle, name.c_str());
+    platform::RegCloseKey(handle);
+  }
 }
 
 }  // namespace endtoend

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/TestSupport.h"
@@ -84,5 +85,21 @@ struct ProductFixture : ::testing::Test {
 // the order they arrived, with the sheet and side of each. A failure of
 // the set-up or the run is a test failure.
 std::vector<vyrhost::ScannedPage> ScanBatch(vyrhost::Host& host, const vyrhost::BatchSpec& spec);
+
+// DWORD values of the product's own keys ("General", "Filter") for one
+// test, removed when it ends: the program's later cases share the store.
+class ScopedProductValues {
+ public:
+  explicit ScopedProductValues(vyrhost::Host& host) : m_host(host) {}
+  ~ScopedProductValues();
+  ScopedProductValues(const ScopedProductValues&) = delete;
+  ScopedProductValues& operator=(const ScopedProductValues&) = delete;
+  bool Set(const char* key, const char* name, uint32_t value);
+
+ private:
+  std::string KeyPath(const std::string& key) const;
+  vyrhost::Host& m_host;
+  std::vector<std::pair<std::string, std::string>> m_set;  // key, name
+};
 
 }  // namespace endtoend

@@ -90,6 +90,17 @@ TEST(SensorLineCoverage, PixelOrderedColourCopiesTheWholePixel) {
   EXPECT_EQ(tiny, (std::vector<uint16_t>{0, 0}));
 }
 
+// The background image at 8 bits in pixel order: two unread pixels of
+// each side take their nearest read pixel whole, nothing else changes.
+TEST(SensorLineCoverage, AnEightBitColourLineTakesTheNearestReadPixel) {
+  std::vector<uint8_t> front = {10, 20, 30, 11, 21, 31, 12, 22, 32, 0, 0, 0, 0, 0, 0};
+  korrix::FillUnreadSensorPositions(front.data(), 5, 3, 0, 2);
+  EXPECT_EQ(front, (std::vector<uint8_t>{10, 20, 30, 11, 21, 31, 12, 22, 32, 12, 22, 32, 12, 22, 32}));
+  std::vector<uint8_t> back = {0, 0, 0, 0, 0, 0, 12, 22, 32, 13, 23, 33};
+  korrix::FillUnreadSensorPositions(back.data(), 4, 3, 1, 2);
+  EXPECT_EQ(back, (std::vector<uint8_t>{12, 22, 32, 12, 22, 32, 12, 22, 32, 13, 23, 33}));
+}
+
 // The one-line colour measurement in line order: three planes as long as
 // the scanned line, the image's width already cut to the usable positions.
 TEST(SensorLineCoverage, ALineOrderColourMeasurementFillsEachPlaneAtItsStride) {

@@ -218,6 +218,10 @@ TEST_P(SensorPages, TheStagesPagesMatchTheDecoderOverTheWholePage) {
   const VYRIMAGEINFO whole = BlockRecord(setup, lines, c.combined);
   const ByteList raw = Counting(static_cast<size_t>(lines) * whole.lSync, 3);
   std::vector<ByteList> expected;
+  // A single side's page is laid out in the lines the decoder writes (at
+  // 12 bits: 16-bit samples of the sensor's width), or later stages read
+  // each line into the next.
+  uint32_t expectedWidth = 0, expectedBps = 0, expectedSync = 0;
   if (c.combined) {
     const uint64_t perSide = CSeparatorPivexType::GetOutputBytesPerSide(whole);
     ByteList first(perSide), second(perSide);
@@ -233,6 +237,7 @@ TEST_P(SensorPages, TheStagesPagesMatchTheDecoderOverTheWholePage) {
     CArraycorrectStrandelType corrector;
     ASSERT_TRUE(corrector.ArrayCollect(image));
     expected = {ByteList(image.GetPtr(), image.GetPtr() + image.GetSize())};
+    expectedWidth = image.GetWidth(), expectedBps = image.GetBps(), expectedSync = image.GetSync();
   }
 
   StageRun run(m);
@@ -250,6 +255,11 @@ TEST_P(SensorPages, TheStagesPagesMatchTheDecoderOverTheWholePage) {
     ASSERT_GE(pages[side]->GetSize(), expected[side].size()) << "side " << side;
     EXPECT_TRUE(std::equal(expected[side].begin(), expected[side].end(), pages[side]->GetPtr())) << "side " << side;
     EXPECT_EQ(pages[side]->GetRealImageHeight(), static_cast<uint32_t>(lines));
+    if (!c.combined) {
+      EXPECT_EQ(pages[side]->GetWidth(), expectedWidth);
+      EXPECT_EQ(pages[side]->GetBps(), expectedBps);
+      EXPECT_EQ(pages[side]->GetSync(), expectedSync);
+    }
   }
 }
 

@@ -26,4 +26,9 @@ struct PageSensor {
 std::vector<uint8_t> ReadLineThroughSensor(const PageSensor& sensor, uint32_t side, uint32_t colour,
                                            const SensorReading& reading, const std::vector<uint8_t>& paper);
 
+// The same line as a 12-bit transfer carries it: the sensor's levels
+// themselves.
+std::vector<uint16_t> ReadLineThroughSensor12(const PageSensor& sensor, uint32_t side, uint32_t colour,
+                                              const SensorReading& reading, const std::vector<uint8_t>& paper);
+
 }  // namespace scansim

@@ -48,6 +48,14 @@ SideLayout CountedLayout(const SheetSensor& sensor, const uint32_t (&streams)[3]
   return WithStreams(groups, high, low, streams);
 }
 
+// The same counted from a raw line's own groups.
+SideLayout CountedLayoutOf(const SheetSensor& sensor, uint32_t groups, const uint32_t (&streams)[3]) {
+  const SensorGeometry dummies = SensorGeometryOf(sensor.version, sensor.dpi);
+  const uint32_t high[3] = {groups - dummies.right - 1, groups - dummies.middle - 1, groups - 1};
+  const uint32_t low[3] = {0, 0, dummies.left};
+  return WithStreams(groups, high, low, streams);
+}
+
 // The fixed 8-bit ranges of the sensor layouts.
 SideLayout FixedLayout8(const SheetSensor& sensor, const uint32_t (&streams)[3]) {
   const bool fine = sensor.dpi == 600;
@@ -140,6 +148,24 @@ Bytes EncodeSimplexLine12(const SheetSensor& sensor, const Samples& line, uint16
   if (SidePixels(sensor) == 0 || line.size() != SidePixels(sensor)) return {};
   Samples raw(SimplexLineSamples(sensor, 12), fill);
   PlaceSide(SimplexLayout(sensor, 12), kSimplexStreams, line, false, raw);
+  return PackSamples12(raw);
+}
+
+uint32_t CountedSimplexPixels(const SheetSensor& sensor, uint32_t rawSamples) {
+  const SensorGeometry dummies = SensorGeometryOf(sensor.version, sensor.dpi);
+  const uint32_t groups = rawSamples / kSimplexStreams;
+  if (LayoutOf(sensor.version) != 0 || SidePixels(sensor) == 0 || groups <= dummies.right || groups <= dummies.middle ||
+      groups <= dummies.left)
+    return 0;
+  return kSimplexStreams * groups - dummies.Dummies();
+}
+
+Bytes EncodeWideSimplexLine12(const SheetSensor& sensor, const Samples& line, uint32_t rawSamples, uint16_t fill) {
+  const uint32_t pixels = CountedSimplexPixels(sensor, rawSamples);
+  if (pixels == 0 || line.size() != pixels) return {};
+  Samples raw(rawSamples, fill);
+  PlaceSide(CountedLayoutOf(sensor, rawSamples / kSimplexStreams, kSimplexStreamsOrder), kSimplexStreams, line, false,
+            raw);
   return PackSamples12(raw);
 }
 

@@ -47,6 +47,13 @@ uint32_t DuplexLineSamples(const SheetSensor& sensor, uint32_t bits);
 // each); empty for an unknown resolution or a line of another length.
 Bytes EncodeSimplexLine8(const SheetSensor& sensor, const Bytes& line, uint8_t fill = 0);
 Bytes EncodeSimplexLine12(const SheetSensor& sensor, const Samples& line, uint16_t fill = 0);
+// A one-side 12-bit raw line of a window wider than the side, of
+// `rawSamples` samples: the segments of layout 0 are counted from the
+// line's own groups (rawSamples / 3), as the preprocess stage counts them,
+// and `line` holds the positions they write (CountedSimplexPixels). Empty
+// for another layout or a line of another length.
+uint32_t CountedSimplexPixels(const SheetSensor& sensor, uint32_t rawSamples);
+Bytes EncodeWideSimplexLine12(const SheetSensor& sensor, const Samples& line, uint32_t rawSamples, uint16_t fill = 0);
 Bytes EncodeDuplexLine8(const SheetSensor& sensor, const Bytes& first, const Bytes& second, uint8_t fill = 0);
 Bytes EncodeDuplexLine12(const SheetSensor& sensor, const Samples& first, const Samples& second, uint16_t fill = 0);
 

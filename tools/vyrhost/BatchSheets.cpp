@@ -82,7 +82,7 @@ bool ParseNumberList(const std::string& text, std::vector<uint32_t>& values) {
 
 // What the scanner was told for the front window: the line it sends.
 struct ScannerLine {
-  uint32_t bits = 0;    // per sample: 1 or 8
+  uint32_t bits = 0;    // per sample: 1 or 8 (12 through the sensor model)
   uint32_t planes = 1;  // 3 for colour, sent plane line by plane line
   uint32_t sync = 0;    // bytes of a raw line (both sides of a combined line)
   uint32_t compression = 0;
@@ -241,6 +241,22 @@ Bytes SensorLine(const scansim::PageSensor* sensor, const ScannerLine& window, c
   return scansim::ReadLineThroughSensor(*sensor, side, reading.colour ? plane : 0, reading, line);
 }
 
+// A front line of a 12-bit simplex transfer as the sensor reads it: the
+// window's samples packed in the sensor's arrangement, the positions past
+// the sheet white.
+Bytes SensorLine12(const scansim::PageSensor& pageSensor, const scansim::SheetSensor& sensor,
+                   const ScannerLine& window, const Bytes& filterControl, uint32_t plane, Bytes line) {
+  constexpr uint16_t kWhite12 = 0x0FFF;
+  const uint32_t rawSamples = static_cast<uint32_t>(uint64_t{window.sync} * 8 / 12);
+  line.resize(scansim::CountedSimplexPixels(sensor, rawSamples), 0xFF);
+  const scansim::SensorReading reading = ReadingOfSide(window, filterControl, 0);
+  Bytes raw = scansim::EncodeWideSimplexLine12(
+      sensor, scansim::ReadLineThroughSensor12(pageSensor, 0, reading.colour ? plane : 0, reading, line), rawSamples,
+      kWhite12);
+  raw.resize(window.sync, 0xFF);
+  return raw;
+}
+
 Bytes MakeScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<Bytes>& windows,
                        const Bytes& filterControl, const scansim::PageSensor* pageSensor) {
   // A folio sheet is read on both sides, whatever the host's windows; a
@@ -248,8 +264,12 @@ Bytes MakeScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<
   // gave the scanner a back window.
   const bool bothSides = spec.duplex || spec.folio || HasBackWindow(windows);
   ScannerLine window;
+  // A 12-bit transfer is served on one side through the sensor model,
+  // whose levels it carries as they are.
+  const bool twelveBits = pageSensor != nullptr && !bothSides && windows.size() > 0 && windows[0].size() >= 52 &&
+                          windows[0][34] == 12;
   if (!ReadScannerLine(windows, bothSides, window) || window.compression != kCompressionNone ||
-      (window.bits != 1 && window.bits != 8) || (window.resolution != 300 && window.resolution != 600))
+      (window.bits != 1 && window.bits != 8 && !twelveBits) || (window.resolution != 300 && window.resolution != 600))
     return {};
   // The sheet at the resolution the scanner was told to read: the host's
   // own, or, for a window above what the sensor reads, the sensor's (the
@@ -275,6 +295,11 @@ Bytes MakeScannerSheet(const BatchSpec& spec, uint32_t sheet, const std::vector<
   for (uint64_t line = 0; line < uint64_t{ahead} + front.sheet.height; ++line) {
     const uint32_t y = line < ahead ? kPastTheSheet : static_cast<uint32_t>(line - ahead);
     for (uint32_t plane = 0; plane < window.planes; ++plane) {
+      if (twelveBits) {
+        Bytes raw = SensorLine12(*pageSensor, sensor, window, filterControl, plane, front.Line(y, plane));
+        data.insert(data.end(), raw.begin(), raw.end());
+        continue;
+      }
       const Bytes frontLine = SensorLine(pageSensor, window, filterControl, 0, plane, front.Line(y, plane));
       const Bytes raw =
           bothSides ? RawLine(sensor, window, &frontLine,

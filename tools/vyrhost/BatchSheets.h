@@ -205,6 +205,10 @@ struct BatchSpec {
   // any other above 2) no curve, the levels as read. 2 (error diffusion's
   // curve) is not modelled: such a batch is refused.
   uint8_t filterMode = 0;
+  // The host asks the product to correct the warp of bound pages (its
+  // filter settings): before the batch the product reads the empty paper
+  // path of each side as its background image.
+  bool correctWarp = false;
 };
 
 // The windows the host sets up on each side: 1, or 2 with a second window.
@@ -311,7 +315,8 @@ std::vector<uint8_t> ScannerSheet(const BatchSpec& spec, uint32_t sheet,
 // The same sheet as the sensor reads it (BatchSpec::sensorAdjustment): each
 // 8-bit line through the sensor model under the registers `sensor` holds,
 // the paper's level its reflectance, so that only the product's shading
-// makes it the paper's again.
+// makes it the paper's again. A simplex window of 12 bits is served too:
+// the sensor's levels packed as the scanner sends them.
 std::vector<uint8_t> ScannerSheetThroughSensor(const BatchSpec& spec, uint32_t sheet,
                                                const std::vector<std::vector<uint8_t>>& windows,
                                                const std::vector<uint8_t>& filterControl,

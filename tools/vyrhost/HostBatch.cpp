@@ -100,7 +100,8 @@ std::string HostBatch::SendWindow(const BatchSpec& batch, int32_t side, uint32_t
   const bool pageQuestions = spec.blankPageIntensity != 0 || spec.textOrientation || spec.patchCode != 0 ||
                              spec.barcode || spec.colourSaturationMode != 0 || spec.prescan || spec.emberyLevel != 0;
   if (spec.binarisedInScanner || spec.autoResolution || spec.autoColor || spec.folio || spec.deskew || turned ||
-      spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions || spec.edgeShadow) {
+      spec.preventBleedThrough || spec.customDropOutColour != 0 || pageQuestions || spec.edgeShadow ||
+      spec.correctWarp) {
     SCANFILTERSETTINGS filter;
     std::memset(&filter, 0, sizeof(filter));
     filter.cbSize = sizeof(filter);
@@ -162,6 +163,7 @@ std::string HostBatch::SendWindow(const BatchSpec& batch, int32_t side, uint32_t
       filter.nFolioSettingCount = 1;
     }
     if (spec.edgeShadow) filter.dwFlags16 |= VYRVS_FLAGS16_REMOVE_SHADOW;
+    if (spec.correctWarp) filter.nCorrectWarp = 1;
     if ((code = m_host->SetScanFilterSettings(&filter, 0, 0)) != 0) return Failed("SetScanFilterSettings", code);
   }
   return "";
