@@ -215,7 +215,7 @@ TEST_F(KorrixInternalGamma, APictureFlagOrFeedingTypeWithoutAFamilyIsNamed) {
     Ramp(page, c.feedingType);
     const std::vector<uint8_t> before = Bytes(page);
     vyrtest::LogCapture log;
-    EXPECT_FALSE(korrix.KorrixInternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
+    EXPECT_FALSE(korrix.InternalGamma(page, COMPLETE_IMAGE, 1, D, GRAY_GAMMA_PROCESSED));
     EXPECT_TRUE(log.Contains(c.line));
     EXPECT_TRUE(log.Contains("CVyrKorrixFilter::InternalGamma, CreateGammaTable failed"));
     EXPECT_EQ(Bytes(page), before);
