@@ -93,6 +93,20 @@ struct FourPointTest : ::testing::Test {
     m.SetScanData(S, true);
   }
   void AskDeskew(uint32_t side) { m.Driver(side).nDeskew = 1; }
+  void UseCarrierSheet() {
+    SCANFEEDSETTINGS feed{};
+    feed.cbSize = sizeof(feed);
+    feed.nCarrierSheet = 1;
+    ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
+  }
+  // A sheet's two 8-bit gray sides, keyed front and back of window 0.
+  static void MakeSides(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, int32_t width,
+                        int32_t height) {
+    MakeImage(front, width, height, 8);
+    MakeImage(back, width, height, 8);
+    SetKeys(front, 0, 0);
+    SetKeys(back, 1, 0);
+  }
   FilterModel m;
 };
 
@@ -266,10 +280,7 @@ TEST_F(FourPointTest, AToneCurveThatLiftsTheShadowThresholdGivesTheWholeImage) {
   EXPECT_EQ(filter.ConvertThresholdByGamma(1, 0, 0, 300), 300u);
 
   CVyrImageRasterAndInformation front, back;
-  MakeImage(front, 2400, 3300, 8);
-  MakeImage(back, 2400, 3300, 8);
-  SetKeys(front, 0, 0);
-  SetKeys(back, 1, 0);
+  MakeSides(front, back, 2400, 3300);
   front.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter.DetectSlandAnd4PointsWidthDuplex(front, back, 3, 1, 0));
@@ -287,17 +298,11 @@ TEST_F(FourPointTest, AToneCurveThatLiftsTheShadowThresholdGivesTheWholeImage) {
 }
 
 TEST_F(FourPointTest, TheCarrierSheetSettings) {
-  SCANFEEDSETTINGS feed{};
-  feed.cbSize = sizeof(feed);
-  feed.nCarrierSheet = 1;
-  ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
+  UseCarrierSheet();
   AskDeskew(F);
   RecordingKorrix filter(&m.Model());
   CVyrImageRasterAndInformation front, back;
-  MakeImage(front, 64, 64, 8);
-  MakeImage(back, 64, 64, 8);
-  SetKeys(front, 0, 0);
-  SetKeys(back, 1, 0);
+  MakeSides(front, back, 64, 64);
   vyrtest::LogCapture log;
   filter.DetectSlandAnd4PointsWidthDuplex(front, back, 3, 1, 0);
   ASSERT_EQ(filter.records.made, 1);
@@ -487,20 +492,14 @@ TEST_F(FourPointTest, AWindowLongerThan31BitsOfLinesStillDetects) {
 // (on a side that passed the tone step, white through its curve), and does
 // not come out as its low byte (300 as 44).
 TEST_F(FourPointTest, ACarrierSheetBlackLevelAbove255IsWhite) {
-  SCANFEEDSETTINGS feed{};
-  feed.cbSize = sizeof(feed);
-  feed.nCarrierSheet = 1;
-  ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
+  UseCarrierSheet();
   AskDeskew(F);
   for (const uint32_t setting : {255u, 300u, 0x1FFu}) {
     SCOPED_TRACE(setting);
     m.SetFilterValue("DetectSlant_CSBlackTh", setting);
     RecordingKorrix filter(&m.Model());
     CVyrImageRasterAndInformation front, back;
-    MakeImage(front, 64, 64, 8);
-    MakeImage(back, 64, 64, 8);
-    SetKeys(front, 0, 0);
-    SetKeys(back, 1, 0);
+    MakeSides(front, back, 64, 64);
     front.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
     vyrtest::LogCapture log;
     filter.DetectSlandAnd4PointsWidthDuplex(front, back, 3, 1, 0);
