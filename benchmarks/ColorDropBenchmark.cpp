@@ -95,6 +95,22 @@ void BM_SRGBConvertLinePlain(benchmark::State& state) {
 }
 BENCHMARK(BM_SRGBConvertLinePlain)->Unit(benchmark::kMillisecond);
 
+// The kernel set up again for every line, as a line-at-a-time caller has
+// it: beside BM_SRGBConversionUseMatrix, which sets it up once a page.
+void BM_SRGBConvertLineByLine(benchmark::State& state) {
+  std::vector<uint8_t> pixels = Page().pixels;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(Page().pixels.begin(), Page().pixels.end(), pixels.begin());
+    state.ResumeTiming();
+    for (uint32_t y = 0; y < kHeight; ++y)
+      SRGBConvertLine(pixels.data() + size_t{y} * kWidth * 3, kWidth, &kSRGBMatrixSensor2[0][0]);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetBytesProcessed(state.iterations() * PageBytes());
+}
+BENCHMARK(BM_SRGBConvertLineByLine)->Unit(benchmark::kMillisecond);
+
 void BM_ColorToGray(benchmark::State& state) {
   CVyrImageRasterAndInformation source;
   source.CreateImage(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), 24);

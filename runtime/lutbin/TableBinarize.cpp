@@ -31,14 +31,6 @@ void SetBlack(uint8_t* line, uint32_t x) { line[x / 8] &= static_cast<uint8_t>(~
 // exceeds 255 nor falls below 0), and keeps the products in 32 bits.
 int32_t BoundedOffset(int32_t offset) { return std::clamp(offset, -256, 256); }
 
-// The column sums of the area's line: added, or taken off.
-void AddLine(const uint8_t* line, uint32_t width, uint32_t* sums) {
-  for (uint32_t x = 0; x < width; ++x) sums[x] += line[x];
-}
-void TakeLine(const uint8_t* line, uint32_t width, uint32_t* sums) {
-  for (uint32_t x = 0; x < width; ++x) sums[x] -= line[x];
-}
-
 // Clears the bits of the black pixels among `count` from bit `first` on.
 void ClearBlack(const uint8_t* black, uint32_t first, uint32_t count, uint8_t* bits) {
   const uint32_t end = first + count;
@@ -77,8 +69,10 @@ void BinarizeByLocalMean(const GrayArea& area, int32_t offset, const BitLines& o
   for (uint32_t y = area.top; y < area.bottom; ++y) {
     const uint32_t wantTop = y >= area.top + kHalf ? y - kHalf : area.top;
     const uint32_t wantBottom = std::min(area.bottom, y + kHalf + 1);
-    for (; windowBottom < wantBottom; ++windowBottom) AddLine(areaLine(windowBottom), width, columns.data());
-    for (; windowTop < wantTop; ++windowTop) TakeLine(areaLine(windowTop), width, columns.data());
+    for (; windowBottom < wantBottom; ++windowBottom) {
+      vyrrt::AddLineToColumns(areaLine(windowBottom), width, columns.data());
+    }
+    for (; windowTop < wantTop; ++windowTop) vyrrt::TakeLineFromColumns(areaLine(windowTop), width, columns.data());
     const auto lines = static_cast<int32_t>(windowBottom - windowTop);
     vyrrt::RunningSums(columns.data(), width, running.data());
     const uint8_t* line = areaLine(y);

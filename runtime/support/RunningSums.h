@@ -1,5 +1,6 @@
 // Running sums of a line of 32-bit values, for window sums along a line as
-// one difference each.
+// one difference each; and the column sums of a window of lines they are
+// taken over, a line added as it enters and taken off as it leaves.
 //
 // Method: four at a time where the processor has 128-bit lanes (each four's
 // own running sums by two shifted additions, then the total so far added to
@@ -34,6 +35,15 @@ inline void RunningSums(const uint32_t* values, uint32_t width, uint32_t* runnin
   total = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
 #endif
   for (; x < width; ++x) running[x + 1] = total += values[x];
+}
+
+// sums[x] += line[x] (AddLineToColumns) or -= (TakeLineFromColumns), x
+// below width; 32 bits wrapping, exact while a window's true sums fit.
+inline void AddLineToColumns(const uint8_t* line, uint32_t width, uint32_t* sums) {
+  for (uint32_t x = 0; x < width; ++x) sums[x] += line[x];
+}
+inline void TakeLineFromColumns(const uint8_t* line, uint32_t width, uint32_t* sums) {
+  for (uint32_t x = 0; x < width; ++x) sums[x] -= line[x];
 }
 
 }  // namespace vyrrt

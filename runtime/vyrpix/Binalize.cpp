@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/support/WeightedGray.h"
 #include "runtime/vyrpix/BandStream.h"
 #include "runtime/vyrpix/LocalThreshold.h"
 #include "runtime/vyrpix/PixOperations.h"
@@ -62,8 +63,7 @@ bool IsKnownMethod(uint32_t method) {
 bool Doubles(uint32_t method) { return method >= kVyrPixBinalizeDoubledDiffusion; }
 
 uint8_t GrayOf(const uint8_t* pixel, uint32_t channels) {
-  return channels == 1 ? pixel[0]
-                       : static_cast<uint8_t>((307u * pixel[0] + 604u * pixel[1] + 113u * pixel[2]) >> 10);
+  return channels == 1 ? pixel[0] : vyrrt::WeightedGray(pixel);
 }
 
 void GrayLine(const vyrrt::RasterView& source, uint32_t y, std::vector<uint8_t>& out) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/support/HandleTable.h"
+#include "runtime/support/WeightedGray.h"
 #include "runtime/vyrpix/ColorDropKernel.h"
 #include "runtime/vyrpix/ColorDropOperations.h"
 #include "runtime/vyrpix/PixOperations.h"
@@ -45,10 +46,6 @@ vyrrt::HandleTable<CustomColorCells>& CustomColors() {
   return table;
 }
 
-uint8_t WeightedGray(const uint8_t* pixel) {
-  return static_cast<uint8_t>((307u * pixel[0] + 604u * pixel[1] + 113u * pixel[2]) >> 10);
-}
-
 uint32_t HueDistance(uint32_t a, uint32_t b) {
   const uint32_t d = a > b ? a - b : b - a;
   return d > 180 ? 360 - d : d;
@@ -73,7 +70,7 @@ void ToGray(const vyrrt::RasterView& from, const vyrrt::RasterView& to, bool dro
     uint8_t* out = to.Line(y);
     for (uint32_t x = 0; x < from.width; ++x, in += 3) {
       if (!selected(in)) {
-        out[x] = WeightedGray(in);
+        out[x] = vyrrt::WeightedGray(in);
         continue;
       }
       out[x] = dropOut ? std::max({in[0], in[1], in[2]}) : std::min({in[0], in[1], in[2]});

@@ -1,6 +1,7 @@
 // The full-colour drop's line kernel (see the header for the method).
 #include "runtime/vyrpix/ColorDropKernel.h"
 #include "platform/ProcessorFeatures.h"
+#include "runtime/support/WeightedGray.h"
 
 #include <algorithm>
 
@@ -20,10 +21,6 @@ uint32_t SectorHue(uint32_t base, int32_t numerator, uint32_t d) {
   const uint32_t scaled = 60u * static_cast<uint32_t>(-numerator);
   const uint32_t whole = scaled / d;
   return scaled % d == 0 ? base - whole : base - whole - 1;
-}
-
-uint8_t WeightedGray(const uint8_t* pixel) {
-  return static_cast<uint8_t>((307u * pixel[0] + 604u * pixel[1] + 113u * pixel[2]) >> 10);
 }
 
 bool Selects(const FullColorDropRule& rule, const uint8_t* pixel) {
@@ -160,7 +157,9 @@ uint32_t HueOf(uint32_t r, uint32_t g, uint32_t b) {
 }
 
 void FullColorDropLinePlain(const uint8_t* in, uint8_t* out, uint32_t width, const FullColorDropRule& rule) {
-  for (uint32_t x = 0; x < width; ++x, in += 3) out[x] = Selects(rule, in) ? Selected(rule, in) : WeightedGray(in);
+  for (uint32_t x = 0; x < width; ++x, in += 3) {
+    out[x] = Selects(rule, in) ? Selected(rule, in) : vyrrt::WeightedGray(in);
+  }
 }
 
 void FullColorDropLine(const uint8_t* in, uint8_t* out, uint32_t width, const FullColorDropRule& rule) {

@@ -67,13 +67,13 @@ void PackLine(const uint8_t* verdict, uint32_t width, uint8_t* out) {
 }
 
 void AddLine(const uint8_t* line, uint32_t width, uint32_t* sums, uint32_t* squares) {
-  for (uint32_t x = 0; x < width; ++x) sums[x] += line[x];
+  vyrrt::AddLineToColumns(line, width, sums);
   if (squares == nullptr) return;
   for (uint32_t x = 0; x < width; ++x) squares[x] += uint32_t{line[x]} * line[x];
 }
 
 void TakeLine(const uint8_t* line, uint32_t width, uint32_t* sums, uint32_t* squares) {
-  for (uint32_t x = 0; x < width; ++x) sums[x] -= line[x];
+  vyrrt::TakeLineFromColumns(line, width, sums);
   if (squares == nullptr) return;
   for (uint32_t x = 0; x < width; ++x) squares[x] -= uint32_t{line[x]} * line[x];
 }

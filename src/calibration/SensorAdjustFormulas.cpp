@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
+#include "calibration/LineStatistics.h"
 #include "foundation/log/LogFile.h"
 
 namespace vyrcal {
@@ -25,12 +25,6 @@ uint32_t ClampRegister(double value) {
   const double truncated = std::trunc(value);
   if (!(truncated > 0.0)) return 0;
   return truncated >= 255.0 ? 255u : static_cast<uint32_t>(truncated);
-}
-
-uint16_t Sample16(const uint8_t* data, uint64_t index) {
-  uint16_t sample;
-  std::memcpy(&sample, data + 2 * index, sizeof(sample));
-  return sample;
 }
 
 }  // namespace
@@ -66,12 +60,10 @@ int32_t InterpolateRegister(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
 
 double GetRate(int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t dark, int32_t rate, int32_t target) {
   const double level = static_cast<double>(int64_t{rate} * target / 100 - dark) / 3.0;
-  double intercept = 0.0;
-  if (x1 == x2) {
-    LogError("GetRate : (x1 - x2) == 0");
-  } else {
-    intercept = (static_cast<double>(y2 - dark) * x1 - static_cast<double>(y1 - dark) * x2) / (x1 - x2);
-  }
+  // Equal powers give no line: its intercept counts as 0 (the caller says
+  // so once for the whole line).
+  const double intercept =
+      x1 == x2 ? 0.0 : (static_cast<double>(y2 - dark) * x1 - static_cast<double>(y1 - dark) * x2) / (x1 - x2);
   const double denominator = static_cast<double>(y2 - dark) - intercept;
   if (denominator == 0.0) {
     LogError("GetRate : denom == 0.0");
@@ -128,20 +120,16 @@ void Make_Average(CVyrImageRaster& image, VYRBACKGROUNDAVERAGE& record) {
     return;
   }
   record.wBitCount = static_cast<uint16_t>(image.GetBps());
-  const uint8_t* data = image.GetPtr();
+  // The line's samples are known to be there: the averages cannot fail.
+  uint16_t red = 0, green = 0, blue = 0;
+  const uint16_t gray = GetAverageRGB(image, red, green, blue);
   if (spp == 1) {
-    uint64_t sum = 0;
-    for (uint64_t x = 0; x < width; ++x) sum += Sample16(data, x);
-    record.wGray = static_cast<uint16_t>(sum / width);
+    record.wGray = gray;
     return;
   }
-  uint64_t sums[3] = {};
-  for (uint64_t x = 0; x < width; ++x) {
-    for (uint64_t c = 0; c < 3; ++c) sums[c] += Sample16(data, planes ? c * planeSamples + x : 3 * x + c);
-  }
-  record.wRed = static_cast<uint16_t>(sums[0] / width);
-  record.wGreen = static_cast<uint16_t>(sums[1] / width);
-  record.wBlue = static_cast<uint16_t>(sums[2] / width);
+  record.wRed = red;
+  record.wGreen = green;
+  record.wBlue = blue;
   record.wGray = GrayOfColours(record.wRed, record.wGreen, record.wBlue);
 }
 

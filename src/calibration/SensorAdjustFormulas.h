@@ -39,7 +39,8 @@ int32_t DecidedLightLevel(int32_t value, bool grayWithoutDropOut, bool emphasis)
 int32_t InterpolateRegister(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t level);
 // The ratio of the register that brings a pixel's dark-corrected response
 // to ((rate x target) / 100 - dark) / 3 to the register x2, on the line
-// through (x1, y1) and (x2, y2). 0 when that line is flat.
+// through (x1, y1) and (x2, y2). 0 when that line is flat; equal powers
+// (x1 == x2) take the line through the origin, unlogged.
 double GetRate(int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t dark, int32_t rate, int32_t target);
 // The LED power the sensor takes at an X resolution: 900 at 300 dpi, 2000
 // at 600; 0 for any other.

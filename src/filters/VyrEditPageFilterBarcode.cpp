@@ -140,6 +140,11 @@ bool CVyrEditPageFilter::DetectBarcodeCore(CVyrImageRasterAndInformation& image)
   const DETECTBARCODEITEM* const codes = local.lpItems;
   const uint32_t codeCount = local.nItemCount;
   const std::vector<uint32_t> passes = reader.PassOrientations(local.dwSearchOrientation);
+  // Binarised, set bit black and turned back once for all its passes.
+  if (local.dwSearchCount > 0 && !reader.HoldPreparedPage(image)) {
+    LogError("DetectBarcodeCore Init failed");
+    return true;
+  }
   std::vector<std::unique_ptr<BARCODEDATA>> kept;
   for (size_t pass = 0; pass < passes.size() && kept.size() < local.dwSearchCount; ++pass) {
     local.dwSearchOrientation = passes[pass];
@@ -155,26 +160,27 @@ bool CVyrEditPageFilter::DetectBarcodeCore(CVyrImageRasterAndInformation& image)
       LogError("DetectBarcodeCore Init failed");
       break;
     }
-    const BARCODEDETECTRESULT& result = reader.GetResult();
     CLogFile::Printf("orientation %d; %d barcodes detected", static_cast<int>(passes[pass]),
-                     static_cast<int>(result.dwCount));
-    for (uint32_t i = 0; result.lpItems != nullptr && i < result.dwCount && kept.size() < local.dwSearchCount; ++i) {
-      const BARCODEDETECTITEM& item = result.lpItems[i];
+                     static_cast<int>(reader.GetResult().dwCount));
+    // The pass's codes with their own texts (the release frees the
+    // library's), taken from there on without another copy.
+    BARCODERESULT found;
+    const bool copied = reader.CopyResult(found, static_cast<int32_t>(passes[pass]));
+    reader.ReleaseResult();
+    if (!copied) {
+      LogError("failed to new BARCODEINFOEXA");
+      return false;
+    }
+    for (int32_t i = 0; i < found.nBarcodeCount && kept.size() < local.dwSearchCount; ++i) {
+      BARCODEDATA& code = found.lpBarcodeData[i];
       auto entry = std::make_unique<BARCODEDATA>();
-      entry->nBarcodeType = static_cast<int32_t>(item.dwBarType);
-      if (!entry->SetText(item.lpszText)) {
-        LogError("failed to new BARCODEINFOEXA");
-        reader.ReleaseResult();
-        return false;
-      }
-      entry->rcBarcode.left = Scale(item.lLeft, mud, xres);
-      entry->rcBarcode.right = Scale(item.lRight, mud, xres);
-      entry->rcBarcode.top = Scale(item.lTop, mud, yres);
-      entry->rcBarcode.bottom = Scale(item.lBottom, mud, yres);
-      entry->nOrientation = static_cast<int32_t>(passes[pass]);
+      entry->Take(code);
+      entry->rcBarcode.left = Scale(entry->rcBarcode.left, mud, xres);
+      entry->rcBarcode.right = Scale(entry->rcBarcode.right, mud, xres);
+      entry->rcBarcode.top = Scale(entry->rcBarcode.top, mud, yres);
+      entry->rcBarcode.bottom = Scale(entry->rcBarcode.bottom, mud, yres);
       kept.push_back(std::move(entry));
     }
-    reader.ReleaseResult();
   }
   if (kept.empty()) return true;
 
@@ -183,12 +189,7 @@ bool CVyrEditPageFilter::DetectBarcodeCore(CVyrImageRasterAndInformation& image)
     LogError("failed to new BARCODEINFOEXA");
     return false;
   }
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (!store.lpBarcodeData[i].Copy(*kept[i])) {
-      LogError("failed to new BARCODEINFOEXA");
-      return false;
-    }
-  }
+  for (size_t i = 0; i < kept.size(); ++i) store.lpBarcodeData[i].Take(*kept[i]);
   store.nUnitX = static_cast<int32_t>(mud);
   store.nUnitY = static_cast<int32_t>(mud);
   if (!image.SetBarcodeResult(&store)) {

@@ -101,11 +101,6 @@ class CVyrKorrixFilter : public CVyrLumoFilter {
                            uint32_t side);
   virtual bool ShadingColor(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
                             uint32_t side);
-  // One 8-bit plane-order line (planes `sync` bytes apart) into pixel
-  // triples; null lines shade nothing. False when the lines do not reach
-  // every sample (those pass unshaded).
-  virtual bool ShadeOrderedLine(uint8_t* destination, const uint8_t* source, uint32_t width, uint32_t sync,
-                                CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains);
   // 16-bit plane-order levels shaded into 12-bit levels.
   virtual bool Shading16(CVyrImageRasterAndInformation& image, uint32_t imageStatus, uint32_t scannerSource,
                          uint32_t driverSource, uint32_t side);

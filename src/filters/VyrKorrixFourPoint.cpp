@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filters/UnshadedRun.h"
 #include "filters/VyrKorrixFilter.h"
 #include "foundation/log/LogFile.h"
 #include "imageops/libraries/VyrDetectSlantAndSize.h"
@@ -71,20 +72,14 @@ bool MakeDetectionCopy(CVyrImageRasterAndInformation& band, CVyrImageRasterAndIn
   const uint8_t* in = band.GetPtr();
   uint8_t* out = copy.GetPtr();
   const uint64_t inStep = band.GetLineSize64();
-  const auto level = [&](const uint8_t* line, uint64_t i) -> uint8_t {
-    if (!sixteen) return line[i];
-    uint16_t value = 0;
-    std::memcpy(&value, line + 2 * i, sizeof(value));
-    return static_cast<uint8_t>(std::min<uint32_t>(value, 4095) >> 4);
-  };
   for (uint64_t y = 0; y < lines; ++y) {
     const uint8_t* line = in + y * inStep;
     uint8_t* target = out + y * spp * width;
-    for (uint64_t x = 0; x < width; ++x) {
-      for (uint64_t c = 0; c < spp; ++c) {
-        target[spp * x + c] = planes ? level(line + c * sync, x) : level(line, spp * x + c);
-      }
+    if (!planes) {
+      unshaded::Run(target, 1, line, spp * width, sixteen);
+      continue;
     }
+    for (uint64_t c = 0; c < 3; ++c) unshaded::Run(target + c, 3, line + c * sync, width, sixteen);
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "filters/PlaneOrderImage.h"
+#include "filters/UnshadedRun.h"
 #include "filters/VyrKorrixFilter.h"
 #include "foundation/log/LogFile.h"
 
@@ -32,9 +33,6 @@ uint16_t Load16(const uint8_t* bytes, uint64_t index) {
 }
 
 void Store16(uint8_t* bytes, uint64_t index, uint16_t value) { std::memcpy(bytes + 2 * index, &value, sizeof(value)); }
-
-// A 12-bit level in a 16-bit sample brought to 8 bits without shading.
-uint8_t Unshaded16(uint32_t level) { return static_cast<uint8_t>(std::min<uint32_t>(level * 16, 65535) >> 8); }
 
 uint8_t Shade16(uint32_t level, uint32_t black, uint32_t gain) {
   const uint32_t dark = 16 * black;
@@ -61,13 +59,7 @@ void ShadeRun(uint8_t* out, uint32_t outStep, const uint8_t* in, const uint8_t* 
       *out = Shade8(in[i], Load16(black, i), Load16(gain, i));
     }
   }
-  for (; i < total; ++i, out += outStep) {
-    if constexpr (Sixteen) {
-      *out = Unshaded16(Load16(in, i));
-    } else {
-      *out = in[i];
-    }
-  }
+  if (i < total) unshaded::Run(out, outStep, in + (Sixteen ? 2 : 1) * i, total - i, Sixteen);
 }
 
 void ShadeRun(bool sixteen, uint8_t* out, uint32_t outStep, const uint8_t* in, const uint8_t* black,
@@ -263,7 +255,7 @@ bool CVyrKorrixFilter::ReduceUnshadedTo8Bits(CVyrImageRasterAndInformation& imag
     // every output offset is below its input offset.
     const uint8_t* in = data + run * sync;
     uint8_t* out = data + run * samples;
-    for (uint64_t x = 0; x < samples; ++x) out[x] = Unshaded16(Load16(in, x));
+    unshaded::Run(out, 1, in, samples, true);
   }
   image.m_vyrImageInfo.lBps = 8;
   image.m_vyrImageInfo.lSync = static_cast<int32_t>(samples);
@@ -286,28 +278,6 @@ bool CVyrKorrixFilter::ShadingColor(CVyrImageRasterAndInformation& destination, 
     return false;
   }
   return ShadeLines(destination, source, &m_ShadingBlack[side], &m_ShadingWhite[side], "ShadingColor");
-}
-
-bool CVyrKorrixFilter::ShadeOrderedLine(uint8_t* destination, const uint8_t* source, uint32_t width, uint32_t sync,
-                                        CVyrImageRasterAndInformation* black, CVyrImageRasterAndInformation* gains) {
-  // The planes of a line: red, green and blue `sync` bytes apart; every
-  // colour takes its own gain plane and the first black plane.
-  bool whole = true;
-  for (uint32_t p = 0; p < 3; ++p) {
-    uint64_t corrected = 0;
-    const uint8_t* blackPlane = nullptr;
-    const uint8_t* gainPlane = nullptr;
-    if (black != nullptr && gains != nullptr) {
-      const LineSamples dark(*black);
-      const LineSamples gain(*gains);
-      corrected = std::min(dark.HeldInPlane(0, width), gain.HeldInPlane(p, width));
-      blackPlane = dark.data;
-      gainPlane = corrected > 0 ? gain.Plane(p) : nullptr;
-      whole &= corrected == width;
-    }
-    ShadeRun(false, destination + p, 3, source + uint64_t{p} * sync, blackPlane, gainPlane, corrected, width);
-  }
-  return whole;
 }
 
 bool CVyrKorrixFilter::ShadeLines(CVyrImageRasterAndInformation& destination, CVyrImageRasterAndInformation& source,
@@ -339,42 +309,35 @@ bool CVyrKorrixFilter::ShadeLines(CVyrImageRasterAndInformation& destination, CV
   uint8_t* out = destination.GetPtr();
   const uint64_t inStep = source.GetLineSize64();
   const uint64_t outStep = destination.GetLineSize64();
-  if (planes && !sixteen) {
-    for (uint32_t y = 0; y < lines; ++y) {
-      whole &= ShadeOrderedLine(out + y * outStep, in + y * inStep, static_cast<uint32_t>(width),
-                                static_cast<uint32_t>(sourceSync), black, gains);
-    }
-  } else {
-    uint64_t corrected[3] = {0, 0, 0};
-    const uint8_t* blackAt[3] = {nullptr, nullptr, nullptr};
-    const uint8_t* gainAt[3] = {nullptr, nullptr, nullptr};
-    if (black != nullptr && gains != nullptr) {
-      const LineSamples dark(*black);
-      const LineSamples gain(*gains);
-      if (planes) {
-        for (uint32_t p = 0; p < 3; ++p) {
-          corrected[p] = std::min(dark.HeldInPlane(0, width), gain.HeldInPlane(p, width));
-          blackAt[p] = dark.data;
-          gainAt[p] = corrected[p] > 0 ? gain.Plane(p) : nullptr;
-          whole &= corrected[p] == width;
-        }
-      } else {
-        corrected[0] = std::min({outSamples, dark.count, gain.count});
-        blackAt[0] = dark.data;
-        gainAt[0] = gain.data;
-        whole = corrected[0] == outSamples;
+  uint64_t corrected[3] = {0, 0, 0};
+  const uint8_t* blackAt[3] = {nullptr, nullptr, nullptr};
+  const uint8_t* gainAt[3] = {nullptr, nullptr, nullptr};
+  if (black != nullptr && gains != nullptr) {
+    const LineSamples dark(*black);
+    const LineSamples gain(*gains);
+    if (planes) {
+      for (uint32_t p = 0; p < 3; ++p) {
+        corrected[p] = std::min(dark.HeldInPlane(0, width), gain.HeldInPlane(p, width));
+        blackAt[p] = dark.data;
+        gainAt[p] = corrected[p] > 0 ? gain.Plane(p) : nullptr;
+        whole &= corrected[p] == width;
       }
+    } else {
+      corrected[0] = std::min({outSamples, dark.count, gain.count});
+      blackAt[0] = dark.data;
+      gainAt[0] = gain.data;
+      whole = corrected[0] == outSamples;
     }
-    for (uint32_t y = 0; y < lines; ++y) {
-      const uint8_t* line = in + y * inStep;
-      uint8_t* target = out + y * outStep;
-      if (planes) {
-        for (uint32_t p = 0; p < 3; ++p) {
-          ShadeRun(sixteen, target + p, 3, line + p * sourceSync, blackAt[p], gainAt[p], corrected[p], width);
-        }
-      } else {
-        ShadeRun(sixteen, target, 1, line, blackAt[0], gainAt[0], corrected[0], outSamples);
+  }
+  for (uint32_t y = 0; y < lines; ++y) {
+    const uint8_t* line = in + y * inStep;
+    uint8_t* target = out + y * outStep;
+    if (planes) {
+      for (uint32_t p = 0; p < 3; ++p) {
+        ShadeRun(sixteen, target + p, 3, line + p * sourceSync, blackAt[p], gainAt[p], corrected[p], width);
       }
+    } else {
+      ShadeRun(sixteen, target, 1, line, blackAt[0], gainAt[0], corrected[0], outSamples);
     }
   }
   if (!whole && black != nullptr) {

@@ -406,7 +406,8 @@ class CVyrVSKorrix : public CVyrVSLumoScan {
   virtual int32_t AdjustLight_GetAdjustData(CAdjustLightHandler& handler);
   // The Reference 2 LED powers at 300 or 600 dpi; -4996 for another.
   int32_t AdjustLight_GetReferenceRegister(uint32_t xResolution, uint32_t& red, uint32_t& green, uint32_t& blue);
-  // A lit scan (window id 254) as one 16-bit line per scanned side.
+  // A scan of window `scanid` (254, the lit one) as one 16-bit line per
+  // scanned side.
   virtual int32_t ScanAdjustImageOneLine(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back,
                                          uint32_t scanid);
   // The LED power decision into the handler's working adjust data, per

@@ -9,6 +9,7 @@
 #include "calibration/SensorAdjustFormulas.h"
 #include "filterbase/ProcessList.h"
 #include "foundation/log/LogFile.h"
+#include "korrix/AnaproSettings.h"
 #include "korrix/SensorLineCoverage.h"
 #include "korrix/VyrVSKorrix.h"
 #include "scanner/VyrResultCodes.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kDarkWindowId = 255;
 constexpr uint32_t kLitWindowId = 254;
 constexpr uint32_t kDefaultOffsetTarget = 96;
-constexpr uint32_t kDefaultGainTarget = 3072;
 constexpr uint32_t kScannerSource = 1;
 constexpr uint32_t kDriverSource = 0;
 const char* const kSideNames[2] = {"FRONT", "BACK"};
@@ -71,8 +71,7 @@ void CVyrVSKorrix::TraceAnaproLines(CVyrImageRasterAndInformation (&lines)[kSide
 }
 
 int32_t CVyrVSKorrix::AdjustAnaproOffset(CVyrStrandelAdjustData& adj) {
-  uint32_t enabled = 1;
-  if (ReadGeneralValue("EnableAnaproAdjustment", enabled) && enabled == 0) return kVyrSuccess;
+  if (korrix::AnaproAdjustmentDisabled(m_GeneralKey)) return kVyrSuccess;
   CLogFile::Printf("CVyrVSKorrix::AdjustAnaproOffset");
   if (const int32_t code = SendAdjustData(adj); code != kVyrSuccess) return code;
   CVyrImageRasterAndInformation lines[kSideCount];
@@ -96,19 +95,12 @@ int32_t CVyrVSKorrix::AdjustAnaproOffset(CVyrStrandelAdjustData& adj) {
 }
 
 int32_t CVyrVSKorrix::AdjustAnaproGain(CVyrStrandelAdjustData& adj) {
-  uint32_t enabled = 1;
-  if (ReadGeneralValue("EnableAnaproAdjustment", enabled) && enabled == 0) return kVyrSuccess;
+  if (korrix::AnaproAdjustmentDisabled(m_GeneralKey)) return kVyrSuccess;
   CLogFile::Printf("CVyrVSKorrix::AdjustAnaproGain");
   if (const int32_t code = SendAdjustData(adj); code != kVyrSuccess) return code;
   CVyrImageRasterAndInformation lines[kSideCount];
   if (const int32_t code = ScanAdjustLines(kLitWindowId, lines[FRONT], lines[BACK]); code != kVyrSuccess) return code;
-  uint32_t target = m_GeneralKey.QueryDWORDValue("GainAdjTarget", kDefaultGainTarget);
-  if (target == 0) {
-    // A target of 0 would divide by zero: it counts as absent.
-    LogError("CVyrVSKorrix::AdjustAnaproGain \"GainAdjTarget\" 0 counts as absent (%d)",
-             static_cast<int>(kDefaultGainTarget));
-    target = kDefaultGainTarget;
-  }
+  const uint32_t target = korrix::GainAdjustTarget(m_GeneralKey, "CVyrVSKorrix::AdjustAnaproGain");
   const uint32_t sides = GetScanSideCount();
   for (uint32_t side = 0; side < sides; ++side) {
     const uint32_t maxData = LargestSample(lines[side]);
@@ -127,7 +119,6 @@ int32_t CVyrVSKorrix::AdjustAnaproGain(CVyrStrandelAdjustData& adj) {
 }
 
 int32_t CVyrVSKorrix::SendAdjustDataToScanner(CVyrStrandelAdjustData& adj) {
-  uint32_t enabled = 1;
-  if (ReadGeneralValue("EnableAnaproAdjustment", enabled) && enabled == 0) return kVyrSuccess;
+  if (korrix::AnaproAdjustmentDisabled(m_GeneralKey)) return kVyrSuccess;
   return SendAdjustData(adj);
 }

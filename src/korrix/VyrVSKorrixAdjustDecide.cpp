@@ -13,6 +13,7 @@
 
 #include "calibration/SensorAdjustFormulas.h"
 #include "foundation/log/LogFile.h"
+#include "korrix/AnaproSettings.h"
 #include "korrix/VyrVSKorrix.h"
 #include "scanner/VyrResultCodes.h"
 
@@ -22,7 +23,6 @@ using Handler = CAdjustLightHandler;
 
 constexpr uint32_t kDefaultInterpolationRate = 95;
 constexpr uint32_t kDefaultGrayRate = 100;
-constexpr uint32_t kDefaultGainTarget = 3072;
 const char* const kSideNames[2] = {"Front", "Back"};
 const char* const kColourNames[3] = {"Red", "Green", "Blue"};
 
@@ -59,7 +59,6 @@ double ResponseRatio(Handler& handler, uint32_t side, uint32_t colour, uint32_t 
 
 int32_t CVyrVSKorrix::GET_ADJUST_TARGET_USE_RGBMIN(CAdjustLightHandler& handler, int32_t rate, uint32_t side) {
   CLogFile::Printf("GET_ADJUST_TARGET_USE_RGBMIN");
-  if (side > 1) return 0;
   int32_t saturation = std::numeric_limits<int32_t>::max();
   int32_t dark = 0;
   for (uint32_t c = 0; c < 3; ++c) {
@@ -93,14 +92,9 @@ int32_t CVyrVSKorrix::DecideTargetRegister_for_OrvaneGray(CAdjustLightHandler& h
     CLogFile::Printf("CVyrVSKorrix::DecideTargetRegister_for_OrvaneGray handler.IsOrgGrayNoOption() != TRUE");
     return kVyrSuccess;
   }
-  if (side > 1) return kVyrSuccess;
   const int32_t rate = static_cast<int32_t>(m_GeneralKey.QueryDWORDValue("LightTargetRate", kDefaultGrayRate));
-  int32_t target = static_cast<int32_t>(m_GeneralKey.QueryDWORDValue("GainAdjTarget", kDefaultGainTarget));
-  if (target == 0) {
-    LogError("DecideTargetRegister_for_OrvaneGray \"GainAdjTarget\" 0 counts as absent (%d)",
-             static_cast<int>(kDefaultGainTarget));
-    target = kDefaultGainTarget;
-  }
+  const int32_t target =
+      static_cast<int32_t>(korrix::GainAdjustTarget(m_GeneralKey, "DecideTargetRegister_for_OrvaneGray"));
   rst::CVyrRaster& r1 = handler.m_OneLineImageData[Entry(Handler::Reference1, side, Handler::Red)];
   rst::CVyrRaster& r2 = handler.m_OneLineImageData[Entry(Handler::Reference2, side, Handler::Red)];
   rst::CVyrRaster& dark = handler.m_OneLineImageData[Entry(Handler::Dark, side, Handler::Red)];
@@ -113,6 +107,9 @@ int32_t CVyrVSKorrix::DecideTargetRegister_for_OrvaneGray(CAdjustLightHandler& h
   const int32_t x2 = static_cast<int32_t>(handler.m_LightData[Entry(Handler::Reference2, side, Handler::Red)].reg);
   const uint32_t pixels = SamplesOf(r2);
   const uint32_t usable = std::min({pixels, SamplesOf(r1), SamplesOf(dark)});
+  // Equal powers give no line through the two references: said once for
+  // the line, not once a pixel.
+  if (x1 == x2) LogError("GetRate : (x1 - x2) == 0");
   double minimum = std::numeric_limits<double>::max();
   for (uint32_t i = 0; i < usable; ++i) {
     minimum = std::min(minimum, vyrcal::GetRate(x1, x2, SampleOf(r1, i), SampleOf(r2, i), SampleOf(dark, i), rate,

@@ -178,8 +178,8 @@ int32_t CVyrVSKorrix::AdjustLight_GetReferenceRegister(uint32_t xResolution, uin
 }
 
 int32_t CVyrVSKorrix::ScanAdjustImageOneLine(CVyrImageRasterAndInformation& front,
-                                             CVyrImageRasterAndInformation& back, uint32_t) {
-  return ScanAdjustLines(kLitWindowId, front, back);
+                                             CVyrImageRasterAndInformation& back, uint32_t scanid) {
+  return ScanAdjustLines(scanid, front, back);
 }
 
 int32_t CVyrVSKorrix::ReadLitLines(CAdjustLightHandler& handler, const uint32_t (&powers)[3],

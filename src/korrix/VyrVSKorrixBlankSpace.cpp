@@ -172,8 +172,9 @@ bool CVyrVSKorrix::AddBlankSpace(uint32_t completed) {
   }
   const uint64_t bits = window->GetValueOr(CVyrWindowData::Bps, 0);
   const bool color = window->GetValueOr(CVyrWindowData::ImageComposition, 0) == CVyrWindowData::kCompositionRGB;
-  const uint64_t pixels = window->GetValueOr(CVyrWindowData::Width, 0) * xResolution / unit;
-  const uint64_t lines = window->GetValueOr(CVyrWindowData::Length, 0) * yResolution / unit;
+  // The window as the scanner sends it: its dummy pixels count.
+  const uint64_t pixels = GetWidthInPixelsOfModel(SCANNER, FRONT, 0);
+  const uint64_t lines = GetLengthInPixels(SCANNER, FRONT, 0);
   uint64_t sync = (bits * pixels + 7) / 8 * (color ? 3 : 1);
   if (combined) sync *= 2;
   const uint64_t required = (lines + offset) * sync;

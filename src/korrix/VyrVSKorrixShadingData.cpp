@@ -31,8 +31,7 @@ int32_t CVyrVSKorrix::CreateShadingData() {
   CLogFile::Printf("CVyrVSKorrix::CreateShadingData start");
   const uint32_t sides = GetScanSideCount();
   for (uint32_t side = 0; side < sides; ++side) {
-    MarkShadingFront(m_BlackShadingData[side]);
-    MarkShadingFront(m_WhiteShadingData[side]);
+    // The copy takes the background line's results with it, side and all.
     m_BlackShadingData[side] = m_BlackBackGroundData[side];
     m_WhiteShadingData[side] = m_WhiteBackGroundData[side];
   }
@@ -64,11 +63,13 @@ int32_t CVyrVSKorrix::CreateShadingData() {
 }
 
 int32_t CVyrVSKorrix::CreateBackGroundAverage() {
+  // One filter shades both sides' lines (the side is the call's).
+  std::unique_ptr<CVyrKorrixFilter> filter;
   for (uint32_t side = 0; side < GetScanSideCount(); ++side) {
     m_BackGroundAverage[side] = VYRBACKGROUNDAVERAGE{};
     CVyrImageRasterAndInformation shaded;
     shaded = m_WhiteBackGroundData[side];
-    std::unique_ptr<CVyrKorrixFilter> filter(CreateFilterObject());
+    if (filter == nullptr) filter.reset(CreateFilterObject());
     if (filter == nullptr) {
       LogError("CVyrVSKorrix::CreateBackGroundAverage flt == NULL");
       return kVyrErrorFailed;

@@ -159,6 +159,7 @@ bool CVyrEditImageProcess::OnPointer(CVyrMsg* msg) {
         result = false;
       } else {
         m_FilterObject.reset(carrier->Detach());
+        m_bFrontWaiting = false;  // the new filter holds no front
       }
       delete msg;
       break;
@@ -263,11 +264,21 @@ bool CVyrEditImageProcess::PushPieceImage(CVyrMsg* msg) {
     LogError("CVyrEditImageProcess::PushPieceImage ImageRaster == NULL");
     return false;
   }
+  const bool pairs = m_ScanSetting.IsFourPointDetectionOrFolio(m_nFeedingType);
+  // Attached, a second front would take the place of the one waiting and
+  // that sheet's front would be lost without a word.
+  if (pairs && m_nSide == kFrontSide && m_bFrontWaiting) {
+    LogError("CVyrEditImageProcess::PushPieceImage, a front came while the last front still waits for its back; "
+             "the page fails");
+    delete image;
+    return false;
+  }
   const bool attached = m_FilterObject->SetImageToEditImageFilter(*image, m_nSide);
   delete image;  // emptied by the attach
   if (!attached) return false;
 
-  if (m_ScanSetting.IsFourPointDetectionOrFolio(m_nFeedingType)) {
+  if (pairs) {
+    m_bFrontWaiting = m_nSide == kFrontSide;
     if (m_nSide == kFrontSide) return true;  // the front waits for the back
     if (!m_FilterObject->EditImageFilter_CommonPart_Duplex(m_nStageState, m_nSide)) {
       LogError("CVyrEditImageProcess::PushPieceImage EditImageFilter_CommonPart_Duplex(m_ImageStatus, %s) is failed",

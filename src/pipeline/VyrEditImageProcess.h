@@ -127,4 +127,7 @@ class CVyrEditImageProcess : public CVyrProcess {
   CRegistryKey m_hGeneralKey;
   CVyrImageSetting m_ScanSetting{nullptr};
   CVyrMsgQueue m_StoreQueue[kSideCount];
+  // A sheet's front is in the filter, waiting for its back (the pair is
+  // measured together).
+  bool m_bFrontWaiting = false;
 };

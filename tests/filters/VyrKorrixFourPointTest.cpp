@@ -93,6 +93,20 @@ struct FourPointTest : ::testing::Test {
     m.SetScanData(S, true);
   }
   void AskDeskew(uint32_t side) { m.Driver(side).nDeskew = 1; }
+  void UseCarrierSheet() {
+    SCANFEEDSETTINGS feed{};
+    feed.cbSize = sizeof(feed);
+    feed.nCarrierSheet = 1;
+    ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
+  }
+  // A sheet's two 8-bit gray sides, keyed front and back of window 0.
+  static void MakeSides(CVyrImageRasterAndInformation& front, CVyrImageRasterAndInformation& back, int32_t width,
+                        int32_t height) {
+    MakeImage(front, width, height, 8);
+    MakeImage(back, width, height, 8);
+    SetKeys(front, 0, 0);
+    SetKeys(back, 1, 0);
+  }
   FilterModel m;
 };
 
@@ -266,10 +280,7 @@ TEST_F(FourPointTest, AToneCurveThatLiftsTheShadowThresholdGivesTheWholeImage) {
   EXPECT_EQ(filter.ConvertThresholdByGamma(1, 0, 0, 300), 300u);
 
   CVyrImageRasterAndInformation front, back;
-  MakeImage(front, 2400, 3300, 8);
-  MakeImage(back, 2400, 3300, 8);
-  SetKeys(front, 0, 0);
-  SetKeys(back, 1, 0);
+  MakeSides(front, back, 2400, 3300);
   front.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
   vyrtest::LogCapture log;
   ASSERT_TRUE(filter.DetectSlandAnd4PointsWidthDuplex(front, back, 3, 1, 0));
@@ -287,17 +298,11 @@ TEST_F(FourPointTest, AToneCurveThatLiftsTheShadowThresholdGivesTheWholeImage) {
 }
 
 TEST_F(FourPointTest, TheCarrierSheetSettings) {
-  SCANFEEDSETTINGS feed{};
-  feed.cbSize = sizeof(feed);
-  feed.nCarrierSheet = 1;
-  ASSERT_TRUE(m.Model().StoreScanFeedSettings(&feed));
+  UseCarrierSheet();
   AskDeskew(F);
   RecordingKorrix filter(&m.Model());
   CVyrImageRasterAndInformation front, back;
-  MakeImage(front, 64, 64, 8);
-  MakeImage(back, 64, 64, 8);
-  SetKeys(front, 0, 0);
-  SetKeys(back, 1, 0);
+  MakeSides(front, back, 64, 64);
   vyrtest::LogCapture log;
   filter.DetectSlandAnd4PointsWidthDuplex(front, back, 3, 1, 0);
   ASSERT_EQ(filter.records.made, 1);
@@ -409,6 +414,126 @@ TEST_F(FourPointTest, WholeImageResultNeedsResolutionsAndMud) {
   EXPECT_EQ(image.GetDetectSlantResult()->SlantVector.x, 4);
   image.SetXResolution(0);
   EXPECT_FALSE(filter.SetWholeImageSlantResult(image));
+}
+
+// The scanner's margins reach the detector as counts of pixels: one it
+// reports outside the paper (negative) counts as none, not as some 4 G.
+TEST_F(FourPointTest, MarginsOutsideThePaperReachTheDetectorAsNone) {
+  AskDeskew(F);
+  struct Case {
+    int32_t margin;    // in units of the MUD (1200), each side alike
+    uint32_t pixels;   // at 300 dpi
+  };
+  const Case cases[] = {{400, 100}, {0, 0}, {-400, 0}, {INT32_MIN, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.margin);
+    RecordingKorrix filter(&m.Model());
+    CVyrImageRasterAndInformation band;
+    MakeSheetBand(band, 400, 500, 50, 60, 350, 440);
+    SetKeys(band, 0, 0);
+    MARGINRESULT margins;
+    margins.LeftMargin = c.margin;
+    margins.TopMargin = c.margin;
+    margins.RightMargin = c.margin;
+    margins.BottomMargin = c.margin;
+    band.SetMarginResult(&margins);
+    vyrtest::LogCapture log;
+    filter.RunStep(ProcessList_FourPointDetection, band, 0);
+    ASSERT_EQ(filter.records.made, 1);
+    const VYRPIXSLANTPAPER& paper = filter.records.paper;
+    EXPECT_EQ(paper.dwLeftMargin, c.pixels);
+    EXPECT_EQ(paper.dwRightMargin, c.pixels);
+    EXPECT_EQ(paper.dwTopMargin, c.pixels);
+    EXPECT_EQ(paper.dwBottomMargin, c.pixels);
+  }
+}
+
+// A margin of more pixels than 32 bits hold (a MUD of 1 at 1200 dpi)
+// reaches the detector as the most it holds, not as its low 32 bits.
+TEST_F(FourPointTest, AMarginBeyond32BitsOfPixelsIsTheMost) {
+  AskDeskew(F);
+  m.SetMud(1);
+  for (uint32_t side : {F, B}) m.SetResolution(S, side, 0, 1200, 1200);
+  RecordingKorrix filter(&m.Model());
+  CVyrImageRasterAndInformation band;
+  MakeSheetBand(band, 400, 500, 50, 60, 350, 440);
+  SetKeys(band, 0, 0);
+  MARGINRESULT margins;
+  margins.LeftMargin = 4000000;  // 4.8 G pixels
+  band.SetMarginResult(&margins);
+  vyrtest::LogCapture log;
+  filter.RunStep(ProcessList_FourPointDetection, band, 0);
+  ASSERT_EQ(filter.records.made, 1);
+  EXPECT_EQ(filter.records.paper.dwLeftMargin, UINT32_MAX);
+  EXPECT_EQ(filter.records.paper.dwRightMargin, 0u);
+}
+
+// A window longer than 2^31 lines (its length in units of a MUD equal to
+// the resolution) is set up as the longest image the detector takes, not
+// as one of a negative height it refuses: the sheet's corners are found.
+TEST_F(FourPointTest, AWindowLongerThan31BitsOfLinesStillDetects) {
+  AskDeskew(F);
+  m.SetMud(300);
+  m.SetArea(S, F, 0, 0, 0, 400, 0x90000000u);
+  CVyrKorrixFilter filter(&m.Model());
+  CVyrImageRasterAndInformation band;
+  MakeSheetBand(band, 400, 500, 50, 60, 350, 440);
+  SetKeys(band, 0, 0);
+  vyrtest::LogCapture log;
+  ASSERT_TRUE(filter.RunStep(ProcessList_FourPointDetection, band, 0));
+  EXPECT_FALSE(log.Contains("CVyrKorrixFilter::PrepareDetectSlandAnd4Points, SetImageInfo failed"));
+  const DETECTSLANTRESULT* slant = band.GetDetectSlantResult();
+  ASSERT_NE(slant, nullptr);
+  EXPECT_NEAR(slant->UpperLeft.y, 60, 2);
+  EXPECT_NEAR(slant->LowerRight.y, 440, 2);
+}
+
+// The carrier sheet's black level is 8 bits: a setting above 255 is white
+// (on a side that passed the tone step, white through its curve), and does
+// not come out as its low byte (300 as 44).
+TEST_F(FourPointTest, ACarrierSheetBlackLevelAbove255IsWhite) {
+  UseCarrierSheet();
+  AskDeskew(F);
+  for (const uint32_t setting : {255u, 300u, 0x1FFu}) {
+    SCOPED_TRACE(setting);
+    m.SetFilterValue("DetectSlant_CSBlackTh", setting);
+    RecordingKorrix filter(&m.Model());
+    CVyrImageRasterAndInformation front, back;
+    MakeSides(front, back, 64, 64);
+    front.SetProcessFlag(ProcessList_GRC, VYR_PROCESS_DONE);
+    vyrtest::LogCapture log;
+    filter.DetectSlandAnd4PointsWidthDuplex(front, back, 3, 1, 0);
+    ASSERT_EQ(filter.records.made, 1);
+    ASSERT_EQ(filter.records.carriers.size(), 2u);
+    // The front passed the tone step: its level is white through the curve.
+    const uint32_t frontWhite = filter.ConvertThresholdByGamma(1, 0, 0, 255);
+    ASSERT_LT(frontWhite, 256u);
+    for (const VYRPIXCARRIERSHEET& sheet : filter.records.carriers) {
+      EXPECT_EQ(sheet.dwColorA, frontWhite * 0x010101u);
+      EXPECT_EQ(sheet.dwColorB, 0xFFFFFFu);
+    }
+  }
+}
+
+// A stored background depth above 16 bits is no scanner's: the value is
+// taken as an 8-bit level as it is, not shifted right by 9 or more (which
+// left every bright background dark, or shifted by 32 and more).
+TEST_F(FourPointTest, ABackgroundDepthAbove16BitsTakesTheValueAsItIs) {
+  CVyrKorrixFilter filter(&m.Model());
+  struct Case {
+    uint16_t level;
+    uint16_t bits;
+    int32_t edge;
+  };
+  const Case cases[] = {{0xFFFF, 16, 20}, {0x1FD, 17, 20}, {0x1FC, 17, 30}, {253, 40, 20}, {253, 41, 20},
+                        {0x1FD, 0xFFFF, 20}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(filter.SetBackGroundAverage(0, VYRBACKGROUNDAVERAGE{c.level, 0, c.level, 0, c.bits}));
+    int32_t shadow = 100;
+    int32_t edge = -1;
+    ASSERT_TRUE(filter.AdjustDetectSlantThresholds(0, 0, 1, 0, 24, shadow, edge));
+    EXPECT_EQ(edge, c.edge) << c.level << " at " << c.bits << " bits";
+  }
 }
 
 }  // namespace

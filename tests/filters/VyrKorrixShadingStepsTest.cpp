@@ -191,6 +191,50 @@ TEST_F(ShadingStepTest, PlaneOrderComesOutInPixelOrderWithTheFirstBlackPlane) {
   }
 }
 
+// An 8-bit plane-order band shades to the bytes of its 12-bit form (each
+// level sixteen times): per plane its own gains and the first black plane,
+// samples past shading lines shorter than the band unshaded, dark samples
+// at 0 and bright ones at 255; lines reaching the whole band alike.
+TEST_F(ShadingStepTest, EightBitPlaneOrderShadesAsItsTwelveBitForm) {
+  struct Case {
+    uint32_t width;
+    uint32_t held;  // samples a shading plane holds
+  };
+  for (const Case& c : {Case{37, 37}, Case{37, 29}, Case{5, 1}}) {
+    SCOPED_TRACE(c.held);
+    std::vector<uint16_t> black(3 * c.held), gains(3 * c.held);
+    for (uint32_t i = 0; i < 3 * c.held; ++i) {
+      black[i] = static_cast<uint16_t>((i * 7) % 40);
+      gains[i] = static_cast<uint16_t>(2048 + (i * 997) % 12000);
+    }
+    SetLines(black, gains);
+    const uint32_t lines = 3;
+    std::vector<uint16_t> eight(3 * c.width * lines);
+    for (size_t i = 0; i < eight.size(); ++i) eight[i] = static_cast<uint16_t>((i * 53 + 11) % 256);
+    std::vector<std::vector<uint8_t>> shaded[2];
+    for (const int32_t bps : {8, 16}) {
+      for (uint32_t y = 0; y < lines; ++y) {
+        std::vector<uint16_t> line(eight.begin() + 3 * c.width * y, eight.begin() + 3 * c.width * (y + 1));
+        if (bps == 16) {
+          for (uint16_t& level : line) level = static_cast<uint16_t>(level * 16);
+        }
+        CVyrImageRasterAndInformation band;
+        MakeBand(band, line, bps, 3, 1);
+        vyrtest::LogCapture log;
+        ASSERT_TRUE(Shade(band));
+        ASSERT_EQ(band.GetRGBOrder(), 0u);
+        shaded[bps / 16].push_back(Line8(band));
+      }
+    }
+    EXPECT_EQ(shaded[0], shaded[1]);
+    // The first pixel's green: its level less the red plane's first black,
+    // by the green plane's first gain.
+    const uint32_t green = eight[c.width];
+    const uint32_t expected = green <= black[0] ? 0 : std::min<uint32_t>(gains[c.held] * (green - black[0]) / 4096, 255);
+    EXPECT_EQ(shaded[0][0][1], expected);
+  }
+}
+
 TEST_F(ShadingStepTest, BlankSpaceIsNotShaded) {
   SetLines({10, 10, 10, 10, 10, 10}, {8192, 8192, 8192, 8192, 8192, 8192});
   {

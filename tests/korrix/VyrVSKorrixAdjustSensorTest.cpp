@@ -240,6 +240,37 @@ TEST_F(AdjustSensorFixture, AGainTargetOf0CountsAsAbsent) {
                       "DecideTargetRegister_for_OrvaneGray \"GainAdjTarget\" 0 counts as absent (3072)"));
 }
 
+// The two reference powers equal (the red reference at the dark
+// reference's 250): the line model has no slope, which is said once for
+// the line, not once for each of its pixels.
+TEST_F(AdjustSensorFixture, EqualReferencePowersAreLoggedOnceForTheLine) {
+  Prepare(Simplex());
+  SetRegistryValue("FeederReferencePower.Color.Red", 250);
+  LogCapture log;
+  korrix.AdjustImageSensor();
+  size_t said = 0;
+  bool rated = false;
+  for (const LogCapture::Line& line : log.Lines()) {
+    said += line.level == CLogFile::kLevelError && line.text == "GetRate : (x1 - x2) == 0";
+    rated |= line.text.rfind("Minimum rate : ", 0) == 0;
+  }
+  EXPECT_EQ(said, 1u);
+  EXPECT_TRUE(rated) << "the gray side's rate was worked out over its pixels";
+}
+
+// A one-line adjustment scan goes to the window it is asked for (the lit
+// one at each measurement), not always to the lit one.
+TEST_F(AdjustSensorFixture, AOneLineScanUsesTheWindowAskedFor) {
+  Prepare(Simplex());
+  ASSERT_EQ(korrix.PrepareAdjustOneline(), 0);
+  for (const auto& [id, hex] : {std::pair{254u, "FE"}, std::pair{255u, "FF"}}) {
+    scanner.ClearLog();
+    CVyrImageRasterAndInformation lines[2];
+    EXPECT_EQ(korrix.ScanAdjustImageOneLine(lines[0], lines[1], id), 0);
+    EXPECT_EQ(ScanIds(scanner), std::vector<std::string>{hex}) << id;
+  }
+}
+
 TEST_F(AdjustSensorFixture, NoAdjustmentKeepsShadingLinesOnlyWhileTheyFitTheScan) {
   Prepare(Simplex());
   ASSERT_EQ(korrix.AdjustImageSensor(), 0);

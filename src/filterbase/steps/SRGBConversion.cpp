@@ -4,16 +4,19 @@
 // pixels a step are split into their three colours, widened to 16 bits and
 // multiplied pairwise (R G and B 1 against two coefficients each, summed
 // into 32 bits, so the rounding 512 rides as the fourth coefficient), then
-// shifted, clamped by the saturating packs and interleaved back. That kernel
-// is exact for coefficients that fit 16 bits (every built-in matrix; a
-// registry matrix beyond them takes the plain loop). Cost: 9 multiplications
+// shifted, clamped by the saturating packs and interleaved back with the
+// pixel interleave's own masks; its registers are set up once an image.
+// That kernel is exact for coefficients that fit 16 bits (every built-in
+// matrix; a registry matrix beyond them takes the plain loop). Cost: 9 multiplications
 // a pixel, one pass; the kernel about a quarter of the plain loop's time
 // (ColorDropBenchmark).
 #include "filterbase/steps/SRGBConversion.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
+#include "foundation/image/PixelTriples.h"
 #include "foundation/log/LogFile.h"
 #include "platform/ProcessorFeatures.h"
 
@@ -62,29 +65,26 @@ void SRGBConvertLinePlain(uint8_t* pixel, uint32_t width, const int32_t matrix[9
 #if defined(VYR_SRGB_SSSE3)
 namespace {
 
-// Shuffle masks between 48 interleaved bytes (three registers) and three
-// registers of 16 samples of one colour: split[c][r] takes colour c's
-// bytes out of input register r, merge[k][c] puts colour c's into output
-// register k; 0x80 clears a byte.
-struct TripleMasks {
+// Shuffle masks that split 48 interleaved bytes (three registers) into
+// three registers of 16 samples of one colour: split[c][r] takes colour
+// c's bytes out of input register r; 0x80 clears a byte. The way back is
+// the interleave's own masks.
+struct SplitMasks {
   alignas(16) uint8_t split[3][3][16];
-  alignas(16) uint8_t merge[3][3][16];
-  TripleMasks() : split(), merge() {
+  SplitMasks() : split() {
     for (int c = 0; c < 3; ++c) {
       for (int r = 0; r < 3; ++r) {
         for (int j = 0; j < 16; ++j) {
           const int from = 3 * j + c;  // byte of sample j of colour c
           split[c][r][j] = from / 16 == r ? static_cast<uint8_t>(from % 16) : 0x80;
-          const int to = 16 * r + j;  // byte j of output register r
-          merge[r][c][j] = to % 3 == c ? static_cast<uint8_t>(to / 3) : 0x80;
         }
       }
     }
   }
 };
 
-const TripleMasks& Masks() {
-  static const TripleMasks masks;
+const SplitMasks& Masks() {
+  static const SplitMasks masks;
   return masks;
 }
 
@@ -99,6 +99,27 @@ int32_t Pair(int32_t low, int32_t high) {
   return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFF));
 }
 
+// The kernel's registers for one matrix, loaded once for all its lines.
+struct Kernel {
+  __m128i split[3][3], merge[3][3];
+  __m128i rgCoefficients[3], bCoefficients[3];
+};
+
+__attribute__((target("ssse3"))) void PrepareKernel(const int32_t matrix[9], Kernel& kernel) {
+  const SplitMasks& masks = Masks();
+  const pixeltriples::InterleaveShuffle& interleave = pixeltriples::InterleaveShuffleMasks();
+  for (int a = 0; a < 3; ++a) {
+    for (int b = 0; b < 3; ++b) {
+      kernel.split[a][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.split[a][b]));
+      kernel.merge[a][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(interleave[a][b]));
+    }
+  }
+  for (int row = 0; row < 3; ++row) {
+    kernel.rgCoefficients[row] = _mm_set1_epi32(Pair(matrix[3 * row], matrix[3 * row + 1]));
+    kernel.bCoefficients[row] = _mm_set1_epi32(Pair(matrix[3 * row + 2], 512));
+  }
+}
+
 // One output colour of 16 pixels from their (R, G) and (B, 1) word pairs.
 __attribute__((target("ssse3"))) __m128i OutputRow(const __m128i rg[4], const __m128i b1[4], __m128i rgCoefficients,
                                                    __m128i bCoefficients) {
@@ -111,21 +132,8 @@ __attribute__((target("ssse3"))) __m128i OutputRow(const __m128i rg[4], const __
 }
 
 // Converts the line's pixels in steps of 16 and answers how many it did.
-__attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, uint32_t width,
-                                                               const int32_t matrix[9]) {
-  const TripleMasks& masks = Masks();
-  __m128i split[3][3], merge[3][3];
-  for (int a = 0; a < 3; ++a) {
-    for (int b = 0; b < 3; ++b) {
-      split[a][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.split[a][b]));
-      merge[a][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.merge[a][b]));
-    }
-  }
-  __m128i rgCoefficients[3], bCoefficients[3];
-  for (int row = 0; row < 3; ++row) {
-    rgCoefficients[row] = _mm_set1_epi32(Pair(matrix[3 * row], matrix[3 * row + 1]));
-    bCoefficients[row] = _mm_set1_epi32(Pair(matrix[3 * row + 2], 512));
-  }
+__attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(const Kernel& kernel, uint8_t* pixels,
+                                                               uint32_t width) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i ones = _mm_set1_epi16(1);
   uint32_t done = 0;
@@ -136,8 +144,9 @@ __attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, 
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32))};
     __m128i colour[3];
     for (int c = 0; c < 3; ++c) {
-      colour[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], split[c][0]), _mm_shuffle_epi8(in[1], split[c][1])),
-                               _mm_shuffle_epi8(in[2], split[c][2]));
+      colour[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], kernel.split[c][0]),
+                                            _mm_shuffle_epi8(in[1], kernel.split[c][1])),
+                               _mm_shuffle_epi8(in[2], kernel.split[c][2]));
     }
     const __m128i words[3][2] = {{_mm_unpacklo_epi8(colour[0], zero), _mm_unpackhi_epi8(colour[0], zero)},
                                  {_mm_unpacklo_epi8(colour[1], zero), _mm_unpackhi_epi8(colour[1], zero)},
@@ -150,11 +159,13 @@ __attribute__((target("ssse3"))) uint32_t SRGBConvertLineSsse3(uint8_t* pixels, 
       b1[2 * half + 1] = _mm_unpackhi_epi16(words[2][half], ones);
     }
     __m128i out[3];
-    for (int row = 0; row < 3; ++row) out[row] = OutputRow(rg, b1, rgCoefficients[row], bCoefficients[row]);
+    for (int row = 0; row < 3; ++row) {
+      out[row] = OutputRow(rg, b1, kernel.rgCoefficients[row], kernel.bCoefficients[row]);
+    }
     for (int k = 0; k < 3; ++k) {
-      const __m128i bytes =
-          _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(out[0], merge[k][0]), _mm_shuffle_epi8(out[1], merge[k][1])),
-                       _mm_shuffle_epi8(out[2], merge[k][2]));
+      const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(out[0], kernel.merge[k][0]),
+                                                      _mm_shuffle_epi8(out[1], kernel.merge[k][1])),
+                                         _mm_shuffle_epi8(out[2], kernel.merge[k][2]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * k), bytes);
     }
   }
@@ -171,12 +182,13 @@ struct WideConstants {
   int32_t rg[3][8];
   int32_t b1[3][8];
   explicit WideConstants(const int32_t matrix[9]) : split(), merge(), rg(), b1() {
-    const TripleMasks& masks = Masks();
+    const SplitMasks& masks = Masks();
+    const pixeltriples::InterleaveShuffle& interleave = pixeltriples::InterleaveShuffleMasks();
     for (int a = 0; a < 3; ++a) {
       for (int b = 0; b < 3; ++b) {
         for (int half = 0; half < 2; ++half) {
           std::copy_n(masks.split[a][b], 16, split[a][b] + 16 * half);
-          std::copy_n(masks.merge[a][b], 16, merge[a][b] + 16 * half);
+          std::copy_n(interleave[a][b], 16, merge[a][b] + 16 * half);
         }
       }
     }
@@ -195,8 +207,8 @@ __attribute__((target("avx2"))) __m256i Wide(const void* constant) {
 // registers holds the 16 pixels the narrow kernel would (the first 48 bytes
 // in the low half, the next 48 in the high half), as every step keeps to
 // its half. About half the narrow kernel's time a pixel (ColorDropBenchmark).
-__attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
-  const WideConstants constants(matrix);
+__attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(const WideConstants& constants, uint8_t* pixels,
+                                                              uint32_t width) {
   const WideConstants* c = &constants;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi16(1);
@@ -251,20 +263,39 @@ __attribute__((target("avx2"))) uint32_t SRGBConvertLineAvx2(uint8_t* pixels, ui
 }  // namespace
 #endif
 
-void SRGBConvertLine(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
-  uint32_t done = 0;
+namespace {
+
+// `lines` lines through the kernel where it applies (prepared once), the
+// pixels it leaves through the plain loop.
+void ConvertLines(uint8_t* data, uint32_t width, uint64_t bytesPerLine, uint32_t lines, const int32_t matrix[9]) {
 #if defined(VYR_SRGB_SSSE3)
   if (vyr::platform::ProcessorHasSsse3() && FitsSixteenBits(matrix)) {
-    if (vyr::platform::ProcessorHasAvx2() && width >= 32) done = SRGBConvertLineAvx2(pixels, width, matrix);
-    done += SRGBConvertLineSsse3(pixels + 3 * size_t{done}, width - done, matrix);
+    Kernel kernel;
+    PrepareKernel(matrix, kernel);
+    const bool wide = vyr::platform::ProcessorHasAvx2() && width >= 32;
+    std::optional<WideConstants> wideConstants;
+    if (wide) wideConstants.emplace(matrix);
+    for (uint32_t y = 0; y < lines; ++y) {
+      uint8_t* line = data + y * bytesPerLine;
+      uint32_t done = wide ? SRGBConvertLineAvx2(*wideConstants, line, width) : 0;
+      done += SRGBConvertLineSsse3(kernel, line + 3 * size_t{done}, width - done);
+      SRGBConvertLinePlain(line + 3 * size_t{done}, width - done, matrix);
+    }
+    return;
   }
 #endif
-  SRGBConvertLinePlain(pixels + 3 * size_t{done}, width - done, matrix);
+  for (uint32_t y = 0; y < lines; ++y) SRGBConvertLinePlain(data + y * bytesPerLine, width, matrix);
+}
+
+}  // namespace
+
+void SRGBConvertLine(uint8_t* pixels, uint32_t width, const int32_t matrix[9]) {
+  ConvertLines(pixels, width, 0, 1, matrix);
 }
 
 bool SRGBConversionUseMatrix(uint8_t* data, uint32_t width, uint32_t bytesPerLine, uint32_t lines,
                              const int32_t matrix[9]) {
-  for (uint32_t y = 0; y < lines; ++y) SRGBConvertLine(data + uint64_t{y} * bytesPerLine, width, matrix);
+  ConvertLines(data, width, bytesPerLine, lines, matrix);
   return true;
 }
 

@@ -29,7 +29,6 @@ void SwapOuterSamplesPlain(const uint8_t* in, uint8_t* out, size_t pixels) {
   }
 }
 
-#if defined(VYR_PIXELTRIPLES_SSSE3)
 namespace {
 
 // Output register k (bytes 16k to 16k + 15 of 48) takes byte j from input
@@ -58,6 +57,13 @@ const ShuffleMasks& InterleaveMasks() {
   });
   return masks;
 }
+
+}  // namespace
+
+const InterleaveShuffle& InterleaveShuffleMasks() { return InterleaveMasks().mask; }
+
+#if defined(VYR_PIXELTRIPLES_SSSE3)
+namespace {
 
 // Byte b of 16 swapped pixels comes from byte 3 (b / 3) + 2 - b % 3.
 const ShuffleMasks& SwapMasks() {

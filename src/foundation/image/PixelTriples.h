@@ -19,6 +19,13 @@ void InterleavePlanes(const uint8_t* first, const uint8_t* second, const uint8_t
 // and `out` must not overlap.
 void SwapOuterSamples(const uint8_t* in, uint8_t* out, size_t pixels);
 
+// The byte shuffles of the interleave (16-byte aligned): byte j of output
+// register k (bytes 16k to 16k + 15 of sixteen interleaved pixels) is byte
+// mask[k][r][j] of plane register r, or 0 where that byte is 0x80. For
+// kernels that interleave three registers of samples of their own.
+using InterleaveShuffle = uint8_t[3][3][16];
+const InterleaveShuffle& InterleaveShuffleMasks();
+
 // The loops alone, for tests that hold the shuffles to them.
 void InterleavePlanesPlain(const uint8_t* first, const uint8_t* second, const uint8_t* third, uint8_t* out,
                            size_t pixels);

@@ -78,6 +78,19 @@ bool BARCODEDATA::Copy(const BARCODEDATA& source) {
   return true;
 }
 
+void BARCODEDATA::Take(BARCODEDATA& source) {
+  if (&source == this) return;
+  Clear();
+  nBarcodeType = source.nBarcodeType;
+  rcBarcode = source.rcBarcode;
+  nOrientation = source.nOrientation;
+  lpszText = source.lpszText;
+  bOwner = source.bOwner;
+  source.lpszText = nullptr;
+  source.bOwner = 0;
+  source.Clear();
+}
+
 // ------------------------------------------------------------ BARCODERESULT
 
 void BARCODERESULT::Clear() {

@@ -36,6 +36,9 @@ struct BARCODEDATA {
   bool SetText(const char* text);
   // Type, rectangle, orientation and an own copy of the text.
   bool Copy(const BARCODEDATA& source);
+  // The same, taking the source's text (owned or not) with it in place of
+  // a copy; the source is left cleared.
+  void Take(BARCODEDATA& source);
 };
 
 // The barcodes found on the page.

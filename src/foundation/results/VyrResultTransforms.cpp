@@ -275,7 +275,10 @@ bool CVyrDetectedInformation::ChangeDetectedResults_FlipHorizontal(int32_t width
     slant->UpperRight = {Sub(width, old.UpperLeft.x), old.UpperLeft.y};
     slant->LowerLeft = {Sub(width, old.LowerRight.x), old.LowerRight.y};
     slant->LowerRight = {Sub(width, old.LowerLeft.x), old.LowerLeft.y};
-    slant->SlantVector = {old.SlantVector.y, old.SlantVector.x};
+    // The top edge now runs from the old upper right's mirror to the old
+    // upper left's: as long along x, the other way along y (exchanging x
+    // and y would turn an upright sheet's slant a quarter turn).
+    slant->SlantVector = {old.SlantVector.x, Wrap(-int64_t{old.SlantVector.y})};
   }
   if (MARGINRESULT* margin = GetMarginResult()) {
     std::swap(margin->LeftMargin, margin->RightMargin);

@@ -86,6 +86,9 @@ bool CVyrBarcode::IsOnePassModule() const {
 int32_t CVyrBarcode::SetBinarizeParameter(uint32_t threshold, uint32_t method) {
   m_BinarizeThreshold = threshold;
   m_BinarizeMethod = method;
+  // A page prepared with the old setting would be shown as it was.
+  m_HeldPage = nullptr;
+  m_HeldShown = nullptr;
   return 0;
 }
 
@@ -153,6 +156,14 @@ CVyrImageRaster* CVyrBarcode::PrepareImage(CVyrImageRasterAndInformation& page, 
   return shown;
 }
 
+bool CVyrBarcode::HoldPreparedPage(CVyrImageRasterAndInformation& page) {
+  m_HeldPage = nullptr;
+  m_HeldShown = PrepareImage(page, m_HeldWork, m_HeldTurned);
+  if (m_HeldShown == nullptr) return false;
+  m_HeldPage = &page;
+  return true;
+}
+
 bool CVyrBarcode::Detect(CVyrImageRasterAndInformation& page, const DETECTBARCODEINFO& info) {
   return Search(page, LibraryView(info));
 }
@@ -164,7 +175,7 @@ bool CVyrBarcode::Search(CVyrImageRasterAndInformation& page, VYRBARDETECTINFO r
   }
   CVyrImageRasterAndInformation work;
   CVyrImageRaster turned;
-  CVyrImageRaster* shown = PrepareImage(page, work, turned);
+  CVyrImageRaster* shown = &page == m_HeldPage ? m_HeldShown : PrepareImage(page, work, turned);
   if (shown == nullptr) return false;
   VYRBARIMAGEINFO image;
   std::memcpy(static_cast<void*>(&image), shown->GetImageInfo(), sizeof(image));
@@ -211,6 +222,7 @@ bool CVyrBarcode::CopyResult(BARCODERESULT& destination, int32_t orientation) co
 bool CVyrBarcode::DetectPasses(CVyrImageRasterAndInformation& page, const DETECTBARCODEINFO& info,
                                BARCODERESULT& found) {
   found.Clear();
+  if (!HoldPreparedPage(page)) return false;
   VYRBARDETECTINFO request = LibraryView(info);
   const std::vector<uint32_t> orientations = PassOrientations(request.dwSearchOrientation);
   std::vector<BARCODERESULT> passes(orientations.size());

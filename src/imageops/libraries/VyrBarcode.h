@@ -41,6 +41,11 @@ class CVyrBarcode : public CVyrLibrary {
   // held (GetResult) until ReleaseResult. The caller's record is not
   // written: the library is handed a copy naming the prepared page.
   bool Detect(CVyrImageRasterAndInformation& page, const DETECTBARCODEINFO& info);
+  // Prepares `page` (binarised, set bit black, turned back) once for every
+  // following search of that page by this object, in place of once a
+  // search; the page must not change meanwhile. A new binarisation
+  // setting lets it go. False when the page cannot be prepared.
+  bool HoldPreparedPage(CVyrImageRasterAndInformation& page);
   const BARCODEDETECTRESULT& GetResult() const { return m_Result; }
   // Hands the held result back to the library and resets it; 0.
   int32_t ReleaseResult();
@@ -58,7 +63,8 @@ class CVyrBarcode : public CVyrLibrary {
   // both ways in one pass when the library reads them so, else upright
   // and lying apart; any other orientation alone.
   std::vector<uint32_t> PassOrientations(uint32_t orientation) const;
-  // Every pass of the orientation the record asks; after each pass its
+  // Every pass of the orientation the record asks, on the page prepared
+  // once (HoldPreparedPage); after each pass its
   // codes are copied into `found` (own texts, in pixels of the image the
   // library saw, nOrientation the pass's orientation) before the release.
   // False, `found` reset, when a pass fails.
@@ -89,6 +95,11 @@ class CVyrBarcode : public CVyrLibrary {
   BARCODEDETECTRESULT m_Result;
   uint32_t m_BinarizeThreshold = kDefaultThreshold;
   uint32_t m_BinarizeMethod = 0;
+  // The page HoldPreparedPage prepared, and what it shows the library.
+  const CVyrImageRasterAndInformation* m_HeldPage = nullptr;
+  CVyrImageRaster* m_HeldShown = nullptr;
+  CVyrImageRasterAndInformation m_HeldWork;
+  CVyrImageRaster m_HeldTurned;
   // The resolutions of the image the last search was shown.
   uint32_t m_ShownXResolution = 0;
   uint32_t m_ShownYResolution = 0;

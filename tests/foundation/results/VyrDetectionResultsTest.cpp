@@ -220,6 +220,41 @@ TEST(VyrDetectionResultsBarcode, SetTextReplacesAndAcceptsItsOwnText) {
   EXPECT_EQ(entry.bOwner, 0);
 }
 
+// Taking an entry moves its text, owned or borrowed, without a copy: the
+// taker frees only what it was given to own, the source is left empty,
+// and an entry's own text survives being taken by itself.
+TEST(VyrDetectionResultsBarcode, TakeMovesTheTextWithItsOwnership) {
+  BARCODEDATA owned;
+  ASSERT_TRUE(owned.SetText("moved"));
+  owned.nBarcodeType = 7;
+  owned.rcBarcode = VYRRECT{1, 2, 3, 4};
+  owned.nOrientation = 3;
+  const char* text = owned.lpszText;
+  BARCODEDATA taker;
+  ASSERT_TRUE(taker.SetText("replaced"));
+  taker.Take(owned);
+  EXPECT_EQ(taker.lpszText, text);
+  EXPECT_EQ(taker.bOwner, 1);
+  EXPECT_EQ(taker.nBarcodeType, 7);
+  EXPECT_EQ(taker.rcBarcode.bottom, 4);
+  EXPECT_EQ(taker.nOrientation, 3);
+  EXPECT_EQ(owned.lpszText, nullptr);
+  EXPECT_EQ(owned.bOwner, 0);
+  EXPECT_EQ(owned.nBarcodeType, 0);
+  taker.Take(taker);
+  EXPECT_STREQ(taker.lpszText, "moved");
+
+  char stack[] = "borrowed";
+  BARCODEDATA borrowed;
+  borrowed.lpszText = stack;
+  BARCODEDATA holder;
+  holder.Take(borrowed);
+  EXPECT_EQ(holder.lpszText, stack);
+  EXPECT_EQ(holder.bOwner, 0);
+  holder.Clear();  // freeing the stack text would be caught
+  EXPECT_STREQ(stack, "borrowed");
+}
+
 // ------------------------------------------------------------ imprinter
 
 TEST(VyrDetectionResultsImprinter, AllocateRefusesCountsBelowOne) {

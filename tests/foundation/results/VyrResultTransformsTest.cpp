@@ -148,6 +148,30 @@ TEST(VyrResultTransformsRotation, TurnsThatAddUpToAWholeCircleRestoreEverything)
 
 // ------------------------------------------------------------ mirror
 
+// The slant vector is the top edge's direction: mirrored, it is the edge
+// from the new upper left to the new upper right, so an upright sheet
+// stays upright and a slant turns the other way; it never trades x for y.
+TEST(VyrResultTransformsMirror, TheSlantVectorFollowsTheMirroredTopEdge) {
+  struct Case {
+    VYRPOINT upperLeft, upperRight;
+  };
+  for (const Case& c : {Case{{10, 20}, {110, 20}}, Case{{10, 20}, {110, 25}}, Case{{10, 40}, {410, 10}}}) {
+    CVyrDetectedInformation holder;
+    DETECTSLANTRESULT slant;
+    slant.UpperLeft = c.upperLeft;
+    slant.UpperRight = c.upperRight;
+    slant.LowerLeft = {c.upperLeft.x, c.upperLeft.y + 300};
+    slant.LowerRight = {c.upperRight.x, c.upperRight.y + 300};
+    slant.SlantVector = {c.upperRight.x - c.upperLeft.x, c.upperRight.y - c.upperLeft.y};
+    holder.SetDetectSlantResult(&slant);
+    ASSERT_NE(holder.GetDetectSlantResult(), nullptr);
+    ASSERT_TRUE(holder.ChangeDetectedResults_FlipHorizontal(800));
+    const DETECTSLANTRESULT* s = holder.GetDetectSlantResult();
+    EXPECT_EQ(s->SlantVector.x, s->UpperRight.x - s->UpperLeft.x) << c.upperRight.y;
+    EXPECT_EQ(s->SlantVector.y, s->UpperRight.y - s->UpperLeft.y) << c.upperRight.y;
+  }
+}
+
 TEST(VyrResultTransformsMirror, MirrorsLeftToRightAndBackAgain) {
   CVyrDetectedInformation holder;
   FillGeometry(holder);
@@ -157,8 +181,8 @@ TEST(VyrResultTransformsMirror, MirrorsLeftToRightAndBackAgain) {
   EXPECT_EQ(s->UpperLeft.x, 690);  // from the old upper right (110, 25)
   EXPECT_EQ(s->UpperLeft.y, 25);
   EXPECT_EQ(s->LowerRight.x, 795);  // from the old lower left (5, 220)
-  EXPECT_EQ(s->SlantVector.x, 7);
-  EXPECT_EQ(s->SlantVector.y, 3);
+  EXPECT_EQ(s->SlantVector.x, 3);  // as long along x, the other way along y
+  EXPECT_EQ(s->SlantVector.y, -7);
   EXPECT_EQ(holder.GetMarginResult()->LeftMargin, 3);
   EXPECT_EQ(holder.GetMarginResult()->RightMargin, 1);
   const VYRRECT& r = holder.GetBarcodeResult()->lpBarcodeData[0].rcBarcode;

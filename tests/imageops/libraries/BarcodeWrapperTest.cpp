@@ -298,6 +298,31 @@ TEST(BarcodeWrapper, ATurnedPageIsShownTurnedBackAndAWidePageAtTheLibrarysLimit)
   EXPECT_EQ(shown.ullDataSize, uint64_t{5000} * 16);
 }
 
+// A held page is prepared once for all its searches: a gray page
+// binarised before the first shows the library the same bits at every
+// search, even after the page itself has turned white; a new threshold
+// lets the held page go, and the next search sees the page as it now is.
+TEST(BarcodeWrapper, AHeldPageIsPreparedOnceForAllItsSearches) {
+  CVyrImageRasterAndInformation page;
+  LoadImage(page, CodeSheet());
+  WatchedLibrary watch("codesnoonepass");
+  watch.reset(0);
+  CVyrBarcode reader;
+  ASSERT_TRUE(reader.Init(watch.path.c_str()));
+  ASSERT_TRUE(reader.HoldPreparedPage(page));
+  std::memset(page.GetPtr(), 255, page.GetSize());
+  std::vector<BARTYPEITEM> types = CodeTypes();
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(reader.Detect(page, Request(types, kVyrBarBarsUpright)));
+    EXPECT_EQ(reader.GetResult().dwCount, 1u) << "pass " << pass << " reads the bits held before the page turned white";
+    reader.ReleaseResult();
+  }
+  reader.SetBinarizeParameter(CVyrBarcode::kDefaultThreshold, 0);
+  ASSERT_TRUE(reader.Detect(page, Request(types, kVyrBarBarsUpright)));
+  EXPECT_EQ(reader.GetResult().dwCount, 0u) << "no longer held: the white page as it is";
+  reader.ReleaseResult();
+}
+
 TEST(BarcodeWrapper, BothWaysIsOneSearchWhenTheLibraryReadsThemSoElseTwo) {
   struct Case {
     const char* folder;

@@ -136,6 +136,40 @@ TEST_F(BandStageTest, AFolioScanDeletesTheBacksMessagesAndSendsTheJoinedFrontOnl
   EXPECT_FALSE(Contains(calls, "individual B0 copy"));
 }
 
+// Pairs measured together: a second front before the back of the first
+// fails the page with its line instead of taking the waiting front's place
+// (the waiting front stays in the filter); fronts and backs in turn are
+// welcome sheet after sheet.
+constexpr const char* kFrontStillWaits =
+    "CVyrEditImageProcess::PushPieceImage, a front came while the last front still waits for its back; the page "
+    "fails";
+
+TEST_F(BandStageTest, AFrontWhileAFrontWaitsForItsBackFailsThePage) {
+  Prepare(1, 1, true);
+  model->SetFolio();
+  SendFilter();
+  queues.Feed(SideSet(F, 0, 0x10));
+  queues.Feed(SideSet(F, 0, 0x11));
+  const Messages out = Run();
+  EXPECT_TRUE(log.Has(CLogFile::kLevelError, kFrontStillWaits));
+  EXPECT_EQ(Find(out, "error 7/01").size(), 1u);
+  EXPECT_EQ(Count(calls, "attach F"), 1) << "the waiting front was not replaced";
+}
+
+TEST_F(BandStageTest, FrontsAndBacksInTurnPairSheetAfterSheet) {
+  Prepare(1, 1, true);
+  model->SetFolio();
+  SendFilter();
+  for (uint32_t sheet = 0; sheet < 2; ++sheet) {
+    queues.Feed(SideSet(F, 0, 0x10 + sheet));
+    queues.Feed(SideSet(B, 0, 0x20 + sheet));
+  }
+  const Messages out = Run();
+  EXPECT_FALSE(log.Has(CLogFile::kLevelError, kFrontStillWaits));
+  EXPECT_EQ(Find(out, "error 7/01").size(), 0u);
+  EXPECT_EQ(Count(calls, "common duplex B status 3"), 2);
+}
+
 TEST_F(BandStageTest, WithHoleRemovalAndTwoHostWindowsTheFrontIsDiscardedAfterTheBacksRun) {
   Prepare(2, 2, true);
   model->SetHoleRemoval();
