@@ -23,6 +23,7 @@
 #include "platform/Platform.h"
 #include "tools/vyrhost/BatchSheets.h"
 #include "tools/vyrhost/HostBatch.h"
+#include "tools/vyrhost/ScannerToneCurve.h"
 #include "tools/vyrhost/SensorColours.h"
 #include "tools/vyrhost/SheetFiles.h"
 
@@ -54,6 +55,10 @@ BatchSpec SpecOf(const WindowsCase& c) {
   spec.heightMm = 60;
   spec.secondWindowResolution = kSecond;
   spec.reduceMoireAt300 = c.reduceMoire;
+  // The moire-reduced pages are judged at the levels as read (filter mode
+  // 3, no tone curve): the curve's steep toe would turn the conversion's
+  // one level into two.
+  if (c.reduceMoire) spec.filterMode = 3;
   if (c.part) {
     spec.secondWindowLeftMm = 20;
     spec.secondWindowTopMm = 10;
@@ -68,8 +73,9 @@ BatchSpec SpecOf(const WindowsCase& c) {
 // the window out, so the blocks across follow the line's ratio, not the
 // window's. The line is the scanner's widest window (the simulator's
 // 21440 units, 5360 pixels at 300 dpi) less the sensor's offsets: 5104
-// pixels, the sheet at its start, then the backing. Colour then goes
-// through the sensor's matrix, which the product applies after both.
+// pixels, the sheet at its start, then the backing. The page then goes
+// through the scanner's tone curve and colour through the sensor's matrix,
+// which the product applies after both.
 constexpr uint32_t kBandLineWidth = 5104;
 DeliveredPage BoxReducedLine(const BatchSpec& spec, uint32_t sheet, uint32_t side) {
   const DeliveredPage read = vyrhost::ScannerReadPage(spec, sheet, side);
@@ -83,6 +89,12 @@ DeliveredPage BoxReducedLine(const BatchSpec& spec, uint32_t sheet, uint32_t sid
                 line.data.begin() + uint64_t{y} * line.bytesPerLine);
   DeliveredPage reduced =
       endtoend::BoxReduced(line, line.width * kSecond / kRead, line.height * kSecond / kRead, kSecond);
+  // The scanner's tone curve of the page's kind, which the product applies
+  // to the converted page before the sensor's matrix.
+  if (spec.filterMode == 0) {
+    const vyrhost::ToneKind kind = reduced.bitsPerPixel == 24 ? vyrhost::ToneKind::kColour : vyrhost::ToneKind::kGray;
+    vyrhost::MapThroughTone(reduced.data, vyrhost::ScannerToneCurve(kind, spec.brightness));
+  }
   if (reduced.bitsPerPixel == 24)
     vyrhost::ToSRGBOfSensor(reduced.data, reduced.width, reduced.bytesPerLine, vyrhost::kSimulatorSensorVersion);
   return reduced;
