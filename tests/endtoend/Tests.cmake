@@ -11,13 +11,12 @@ foreach(runtime vyrvs vyrhost vyrjournal vyrjcodec preflow vyrgate)
     add_dependencies(${target} ${runtime})
   endif()
 endforeach()
+# The cases run in shards side by side: natively each has a registry folder
+# of its own, under Wine a prefix of its own (the product's program key and
+# the log library's settings live in the one registry of a prefix).
 if(WIN32)
-  # The product's program key and the log library's settings live in the one
-  # registry that every test program of a Wine prefix shares.
-  set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+  vyr_shard_test(${target} 4)
 else()
-  # Natively each program has a registry folder of its own, so the cases
-  # run in shards side by side.
   vyr_shard_test(${target} 6)
 endif()
 # The barcode library without the one-pass question, named in a host's

@@ -10,10 +10,14 @@ add_dependencies(${target} vyrvs vyrhost vyrjournal)
 # The export lists the product is built from, beside the tests.
 configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.def ${CMAKE_BINARY_DIR}/bin/test-data/vyrvs.def COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/src/vyrvs.map ${CMAKE_BINARY_DIR}/bin/test-data/vyrvs.map COPYONLY)
-# The tests set the log library's settings and the product's program key,
-# which on Windows live in the one registry that every test program of the
-# Wine prefix shares: they run alone.
-set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+# The tests set the log library's settings and the product's program key:
+# natively they run alone; under Wine, where those live in the registry
+# every program of a prefix shares, in a prefix of their own.
+if(WIN32)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "VYR_WINE_OWN_PREFIX=${target}")
+else()
+  set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+endif()
 # The page files the host double writes are read back with libtiff where it
 # is packaged (Linux).
 if(NOT WIN32)
