@@ -101,7 +101,7 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vyrvs-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
 # Programs that need a registry of their own run in copies of it beside it
 # ("$WINEPREFIX"-name, cmake/wine-run.sh).
-trap 'for prefix in "$WINEPREFIX" "$WINEPREFIX"-*; do [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1; done
+trap 'for prefix in "$WINEPREFIX" "$WINEPREFIX"-*; do [ -d "$prefix" ] && { WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; }; done
       rm -rf "$WINEPREFIX" "$WINEPREFIX"-* "$native_log" "$windows_log" "$tsan_build_log"' EXIT
 ( (wineboot --init >/dev/null 2>&1; wineserver -w) || true
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" >"$windows_log" 2>&1) &
