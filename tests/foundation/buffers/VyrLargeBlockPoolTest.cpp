@@ -412,9 +412,9 @@ struct OpenPoolPathCase {
 
 class ArraysWhilePoolOpen : public ::testing::TestWithParam<OpenPoolPathCase> {};
 
-// While a batch holds the pool open, arrays of a transfer block (64 KiB)
-// and more come from the pool; below that, or with the pool closed, they
-// stay on the heap as before.
+// While a batch holds the pool open, arrays of half a transfer block
+// (32 KiB) and more come from the pool; below that, or with the pool
+// closed, they stay on the heap as before.
 TEST_P(ArraysWhilePoolOpen, BlockSizedArraysComeFromThePool) {
   const OpenPoolPathCase& c = GetParam();
   std::optional<CVyrLargeBlockPool::Scope> open;
@@ -432,8 +432,8 @@ TEST_P(ArraysWhilePoolOpen, BlockSizedArraysComeFromThePool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ArraysWhilePoolOpen,
-                         ::testing::Values(OpenPoolPathCase{65535, true, false}, OpenPoolPathCase{65536, true, true},
-                                           OpenPoolPathCase{65536, false, false},
+                         ::testing::Values(OpenPoolPathCase{32767, true, false}, OpenPoolPathCase{32768, true, true},
+                                           OpenPoolPathCase{59520, true, true}, OpenPoolPathCase{59520, false, false},
                                            OpenPoolPathCase{102400, true, true},
                                            OpenPoolPathCase{102400, false, false}));
 
@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ArraysWhilePoolOpen,
 // the same memory, not mapped afresh, and zeros where zeros are asked.
 TEST(LargeBlockPool, ABlockGivenBackOnAnotherThreadServesTheNextOne) {
   CVyrLargeBlockPool::Scope open;
-  constexpr uint32_t kBlock = 65536;
+  constexpr uint32_t kBlock = 59520;  // two lines of a colour A4 600 dpi duplex stream
   auto first = std::make_unique<rst::CVyrVectorBuffer>(kBlock);
   ASSERT_EQ(first->GetSize(), kBlock);
   const uint8_t* address = first->GetPtr();
