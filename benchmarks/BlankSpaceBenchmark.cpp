@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/blocks/VyrWindowData.h"
+#include "foundation/buffers/VyrLargeBlockPool.h"
 #include "foundation/messages/VyrImgMsg.h"
 #include "foundation/results/VyrImageRasterAndInformation.h"
 #include "korrix/VyrVSKorrix.h"
@@ -113,6 +114,13 @@ void BM_PadSecondHalf(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (required - completed)));
 }
 
+// The padding as a batch runs it: its threads hold the large-block pool
+// open, so the blocks the consumer gives back serve the next ones.
+void BM_PadSecondHalfInBatch(benchmark::State& state) {
+  rst::CVyrLargeBlockPool::Scope batch;
+  BM_PadSecondHalf(state);
+}
+
 void BM_MemsetReusedBuffer(benchmark::State& state) {
   PaddingKorrix korrix;
   if (!korrix.SetUp()) {
@@ -189,5 +197,6 @@ void BM_MemsetBlocksThroughQueue(benchmark::State& state) {
 
 BENCHMARK(BM_MemsetBlocksThroughQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PadSecondHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PadSecondHalfInBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemsetReusedBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemsetFreshBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();

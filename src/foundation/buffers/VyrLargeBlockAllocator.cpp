@@ -51,7 +51,8 @@ uint8_t* CVyrLargeBlockAllocator::Allocate(int64_t n, bool* pZeroed) {
   if (n <= 0) return nullptr;
   if (InjectedFailure()) throw CVyrBadAlloc();
   const auto nBytes = static_cast<uint64_t>(n);
-  if (nBytes > kVirtualMemoryThreshold) {
+  if (nBytes > kVirtualMemoryThreshold ||
+      (nBytes >= kPooledWhileOpenThreshold && CVyrLargeBlockPool::Process().IsOpen())) {
     if (nBytes > SIZE_MAX) throw CVyrBadAlloc();
     // Make room in the list first: once the block is taken, nothing may fail.
     try {

@@ -2,7 +2,8 @@
 //
 // Arrays above 102400 bytes come from the system's virtual memory, so that
 // whole pages (tens of MB) are taken and given back without fragmenting the
-// heap; smaller arrays use the heap. Large blocks pass through the process's
+// heap; smaller arrays use the heap, except that while the block pool is
+// open (a batch runs) arrays of 32 KiB and more go through the pool too. Large blocks pass through the process's
 // block pool (VyrLargeBlockPool.h), which, while a batch runs, hands blocks
 // given back out again instead of mapping fresh ones. The allocator
 // remembers the large blocks it handed out, so Release knows where an
@@ -29,6 +30,14 @@ class CVyrBadAlloc : public std::bad_alloc {
 class CVyrLargeBlockAllocator {
  public:
   static constexpr uint64_t kVirtualMemoryThreshold = 102400;
+  // While a batch holds the block pool open, arrays from this size up also
+  // come from the pool: the transfer blocks and the scan queue's image
+  // blocks (whole lines within 64 KiB, so at least half of it for lines up
+  // to 32 KiB) are made on one thread and given back on another hundreds
+  // of times a page, which on the heap costs both threads the allocator's
+  // lock and, each time the freed memory is trimmed, the pages faulted in
+  // again; the pool hands the same blocks back out.
+  static constexpr uint64_t kPooledWhileOpenThreshold = 32768;
 
   struct Counters {
     uint64_t nVirtualAllocations;

@@ -29,6 +29,7 @@ CVyrLargeBlockPool& CVyrLargeBlockPool::Process() {
 void CVyrLargeBlockPool::Open() {
   std::lock_guard<std::mutex> hold(m_mutex);
   if (m_nOpenCount++ == 0) m_nHighWaterBytes = std::max(m_nRequestedBytes, m_nHandedOutBytes);
+  m_bOpen.store(true, std::memory_order_relaxed);
 }
 
 void CVyrLargeBlockPool::Close() {
@@ -37,6 +38,7 @@ void CVyrLargeBlockPool::Close() {
     std::lock_guard<std::mutex> hold(m_mutex);
     if (m_nOpenCount == 0) return;
     if (--m_nOpenCount == 0) {
+      m_bOpen.store(false, std::memory_order_relaxed);
       m_nHighWaterBytes = 0;
       TrimLocked(released);
     }

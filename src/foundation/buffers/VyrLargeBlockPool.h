@@ -51,6 +51,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -99,6 +100,8 @@ class CVyrLargeBlockPool {
   void Open();
   // The last close gives every cached block back to the system.
   void Close();
+  // Whether a batch holds the pool open now (a snapshot, without the lock).
+  bool IsOpen() const noexcept { return m_bOpen.load(std::memory_order_relaxed); }
 
   // A block of at least `bytes` bytes (pBase null when the system has none
   // left); `fresh` tells whether it was just mapped (and so reads as zeros).
@@ -141,6 +144,7 @@ class CVyrLargeBlockPool {
   mutable std::mutex m_mutex;
   std::vector<Cached> m_cached;  // oldest first
   uint32_t m_nOpenCount = 0;
+  std::atomic<bool> m_bOpen{false};  // m_nOpenCount != 0, readable without the lock
   uint64_t m_nRequestedBytes = 0;
   uint64_t m_nHandedOutBytes = 0;
   uint64_t m_nCachedBytes = 0;

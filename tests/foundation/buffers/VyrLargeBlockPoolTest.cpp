@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <cstring>
 #include <vector>
@@ -394,6 +396,66 @@ TEST(LargeBlockPool, ImagesMadeForOverwritingAndForReadingOnReusedMemory) {
     ASSERT_EQ(image.GetSize(), 1000u * 300u);
     EXPECT_EQ(image.GetPtr()[12345], newBytes == CVyrImageRaster::NewBytes::Zero ? 0 : 0x99);
   }
+}
+
+}  // namespace
+
+// ------------------------------------------------- block-sized arrays in a batch
+
+namespace {
+
+struct OpenPoolPathCase {
+  uint32_t nSize;
+  bool bOpen;
+  bool bFromPool;
+};
+
+class ArraysWhilePoolOpen : public ::testing::TestWithParam<OpenPoolPathCase> {};
+
+// While a batch holds the pool open, arrays of half a transfer block
+// (32 KiB) and more come from the pool; below that, or with the pool
+// closed, they stay on the heap as before.
+TEST_P(ArraysWhilePoolOpen, BlockSizedArraysComeFromThePool) {
+  const OpenPoolPathCase& c = GetParam();
+  std::optional<CVyrLargeBlockPool::Scope> open;
+  if (c.bOpen) open.emplace();
+  const auto before = rst::CVyrLargeBlockAllocator::GetCounters();
+  {
+    rst::CVyrVectorBuffer buffer(c.nSize);
+    ASSERT_EQ(buffer.GetSize(), c.nSize);
+    EXPECT_EQ(buffer.GetAllocator().IsVirtualBlock(buffer.GetPtr()), c.bFromPool);
+    EXPECT_EQ(buffer.GetPtr()[c.nSize - 1], 0);
+  }
+  const auto after = rst::CVyrLargeBlockAllocator::GetCounters();
+  EXPECT_EQ(after.nVirtualReleases - before.nVirtualReleases, c.bFromPool ? 1u : 0u);
+  EXPECT_EQ(after.nHeapReleases - before.nHeapReleases, c.bFromPool ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ArraysWhilePoolOpen,
+                         ::testing::Values(OpenPoolPathCase{32767, true, false}, OpenPoolPathCase{32768, true, true},
+                                           OpenPoolPathCase{59520, true, true}, OpenPoolPathCase{59520, false, false},
+                                           OpenPoolPathCase{102400, true, true},
+                                           OpenPoolPathCase{102400, false, false}));
+
+// A block made on one thread and given back on another, as the scan queue
+// hands its image blocks over, serves the next block of that size again:
+// the same memory, not mapped afresh, and zeros where zeros are asked.
+TEST(LargeBlockPool, ABlockGivenBackOnAnotherThreadServesTheNextOne) {
+  CVyrLargeBlockPool::Scope open;
+  constexpr uint32_t kBlock = 59520;  // two lines of a colour A4 600 dpi duplex stream
+  auto first = std::make_unique<rst::CVyrVectorBuffer>(kBlock);
+  ASSERT_EQ(first->GetSize(), kBlock);
+  const uint8_t* address = first->GetPtr();
+  std::memset(first->GetPtr(), 0x5A, kBlock);
+  std::thread consumer([&first] { first.reset(); });
+  consumer.join();
+  const auto before = Pool().GetStatistics();
+  rst::CVyrVectorBuffer next(kBlock);
+  ASSERT_EQ(next.GetSize(), kBlock);
+  EXPECT_EQ(Pool().GetStatistics().nReuses - before.nReuses, 1u);
+  EXPECT_EQ(Pool().GetStatistics().nSystemAllocations, before.nSystemAllocations);
+  EXPECT_EQ(next.GetPtr(), address);
+  EXPECT_TRUE(std::all_of(next.GetPtr(), next.GetPtr() + kBlock, [](uint8_t b) { return b == 0; }));
 }
 
 }  // namespace
