@@ -14,10 +14,12 @@ endforeach()
 # The cases run in shards side by side: natively each has a registry folder
 # of its own, under Wine a prefix of its own (the product's program key and
 # the log library's settings live in the one registry of a prefix).
+# Natively seven: the longest cases (the 200-sheet bound, the 50-sheet
+# duplex colour and G4 batches) then fall to different shards.
 if(WIN32)
   vyr_shard_test(${target} 4)
 else()
-  vyr_shard_test(${target} 6)
+  vyr_shard_test(${target} 7)
 endif()
 # The barcode library without the one-pass question, named in a host's
 # request to see the product search in two passes.
