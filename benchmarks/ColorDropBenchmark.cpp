@@ -81,34 +81,27 @@ void BM_SRGBConversionUseMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_SRGBConversionUseMatrix)->Unit(benchmark::kMillisecond);
 
-void BM_SRGBConvertLinePlain(benchmark::State& state) {
+// A fresh copy of the page converted a line at a time by `convertLine`.
+template <typename ConvertLine>
+void ConvertPageLineByLine(benchmark::State& state, ConvertLine convertLine) {
   std::vector<uint8_t> pixels = Page().pixels;
   for (auto _ : state) {
     state.PauseTiming();
     std::copy(Page().pixels.begin(), Page().pixels.end(), pixels.begin());
     state.ResumeTiming();
     for (uint32_t y = 0; y < kHeight; ++y)
-      SRGBConvertLinePlain(pixels.data() + size_t{y} * kWidth * 3, kWidth, &kSRGBMatrixSensor2[0][0]);
+      convertLine(pixels.data() + size_t{y} * kWidth * 3, kWidth, &kSRGBMatrixSensor2[0][0]);
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetBytesProcessed(state.iterations() * PageBytes());
 }
+
+void BM_SRGBConvertLinePlain(benchmark::State& state) { ConvertPageLineByLine(state, SRGBConvertLinePlain); }
 BENCHMARK(BM_SRGBConvertLinePlain)->Unit(benchmark::kMillisecond);
 
 // The kernel set up again for every line, as a line-at-a-time caller has
 // it: beside BM_SRGBConversionUseMatrix, which sets it up once a page.
-void BM_SRGBConvertLineByLine(benchmark::State& state) {
-  std::vector<uint8_t> pixels = Page().pixels;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::copy(Page().pixels.begin(), Page().pixels.end(), pixels.begin());
-    state.ResumeTiming();
-    for (uint32_t y = 0; y < kHeight; ++y)
-      SRGBConvertLine(pixels.data() + size_t{y} * kWidth * 3, kWidth, &kSRGBMatrixSensor2[0][0]);
-    benchmark::DoNotOptimize(pixels.data());
-  }
-  state.SetBytesProcessed(state.iterations() * PageBytes());
-}
+void BM_SRGBConvertLineByLine(benchmark::State& state) { ConvertPageLineByLine(state, SRGBConvertLine); }
 BENCHMARK(BM_SRGBConvertLineByLine)->Unit(benchmark::kMillisecond);
 
 void BM_ColorToGray(benchmark::State& state) {

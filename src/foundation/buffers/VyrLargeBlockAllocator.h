@@ -3,9 +3,10 @@
 // Arrays above 102400 bytes come from the system's virtual memory, so that
 // whole pages (tens of MB) are taken and given back without fragmenting the
 // heap; smaller arrays use the heap, except that while the block pool is
-// open (a batch runs) arrays of 32 KiB and more go through the pool too. Large blocks pass through the process's
-// block pool (VyrLargeBlockPool.h), which, while a batch runs, hands blocks
-// given back out again instead of mapping fresh ones. The allocator
+// open (a batch runs) arrays of 32 KiB and more go through the pool too.
+// Large blocks pass through the process's block pool (VyrLargeBlockPool.h),
+// which, while a batch runs, hands blocks given back out again instead of
+// mapping fresh ones. The allocator
 // remembers the large blocks it handed out, so Release knows where an
 // address goes. Process-wide counters let tests prove which path an array
 // took (the pool's own statistics tell a fresh block from a reused one).

@@ -137,13 +137,6 @@ __attribute__((target("avx2"))) size_t InterleaveWide(const uint8_t* first, cons
   return done;
 }
 
-bool HasSsse3() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return has;
-}
 
 }  // namespace
 #endif
@@ -153,7 +146,7 @@ void InterleavePlanes(const uint8_t* first, const uint8_t* second, const uint8_t
 #if defined(VYR_PIXELTRIPLES_SSSE3)
   // The three planes advance 32 bytes a step, then 16.
   if (vyr::platform::ProcessorHasAvx2()) done = InterleaveWide(first, second, third, out, pixels);
-  if (HasSsse3()) {
+  if (vyr::platform::ProcessorHasSsse3()) {
     done += Shuffle48(first + done, second + done, third + done, out + 3 * done, pixels - done, InterleaveMasks(), 1);
   }
 #endif
@@ -164,7 +157,7 @@ void SwapOuterSamples(const uint8_t* in, uint8_t* out, size_t pixels) {
   size_t done = 0;
 #if defined(VYR_PIXELTRIPLES_SSSE3)
   // The three registers are the consecutive thirds of 48 bytes.
-  if (HasSsse3()) done = Shuffle48(in, in + 16, in + 32, out, pixels, SwapMasks(), 3);
+  if (vyr::platform::ProcessorHasSsse3()) done = Shuffle48(in, in + 16, in + 32, out, pixels, SwapMasks(), 3);
 #endif
   SwapOuterSamplesPlain(in + 3 * done, out + 3 * done, pixels - done);
 }

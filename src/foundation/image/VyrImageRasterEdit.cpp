@@ -18,6 +18,7 @@
 
 #include "foundation/log/LogFile.h"
 #include "foundation/image/VyrImageRaster.h"
+#include "platform/ProcessorFeatures.h"
 
 namespace {
 
@@ -117,13 +118,6 @@ __attribute__((target("avx2"))) void CopyBitLinesWide(const uint8_t* src, size_t
   }
 }
 
-bool HasWideRegisters() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
 // One output line of a 1-bit cut-out: `width` bits from bit `shift` (0..7)
@@ -167,7 +161,7 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t shift) 
 void CopyBitLines(const uint8_t* src, size_t srcSync, uint8_t* dst, size_t dstSync, uint32_t width, uint32_t height,
                   uint32_t shift) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  if (shift != 0 && HasWideRegisters()) {
+  if (shift != 0 && vyr::platform::ProcessorHasAvx2()) {
     CopyBitLinesWide(src, srcSync, dst, dstSync, width, height, shift);
     return;
   }

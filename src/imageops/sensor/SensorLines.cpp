@@ -150,13 +150,6 @@ __attribute__((target("ssse3"))) int64_t GatherBackwardBlocks(const uint8_t* rea
   return 16 * blocks;
 }
 
-bool HasSsse3() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return has;
-}
 
 // All streams of a line at once, each read backwards: out[s][G - 1 - g] =
 // raw[g x kStreams + s] for the first `groups` groups. Sixteen groups (one
@@ -267,7 +260,7 @@ int64_t GatherBackwardFast(const uint8_t* read, uint32_t stride, uint8_t* write,
                            const uint8_t* lowest) {
   static const GatherMasks simplex = MakeGatherMasks(kSimplexStreams);
   static const GatherMasks duplex = MakeGatherMasks(kDuplexStreams);
-  if (count < 16 || !HasSsse3()) return 0;
+  if (count < 16 || !vyr::platform::ProcessorHasSsse3()) return 0;
   if (stride == kSimplexStreams) return GatherBackwardBlocks<3>(read, stride, write, count, lowest, simplex);
   if (stride == kDuplexStreams) return GatherBackwardBlocks<6>(read, stride, write, count, lowest, duplex);
   return 0;
@@ -336,7 +329,7 @@ template <uint32_t kStreams>
 bool CopyFromStreams(RawLine raw, uint32_t groups, const SideSegments* const* sides, const OutputLine* outs,
                      uint32_t count, uint32_t* written) {
 #if defined(VYR_SENSORLINES_SSSE3)
-  if (groups == 0 || groups > kMaxStreamGroups || uint64_t{groups} * kStreams > raw.bytes || !HasSsse3()) return false;
+  if (groups == 0 || groups > kMaxStreamGroups || uint64_t{groups} * kStreams > raw.bytes || !vyr::platform::ProcessorHasSsse3()) return false;
   uint8_t rows[kStreams][kMaxStreamGroups];
   uint8_t* out[kStreams];
   for (uint32_t stream = 0; stream < kStreams; ++stream) out[stream] = rows[stream];
